@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/Files.h"
+#include "platform/MemoryBlock.h"
+#include "platform/MessageSink.h"
+#include "platform/Messages.h"
+
+using namespace platform;
+
+TEST(Messages, NamesGetStableIdsFromC000) {
+    MessageId a = RegisterWindowMessage("PLATFORM_TEST_A");
+    MessageId b = RegisterWindowMessage("PLATFORM_TEST_B");
+    EXPECT_GE(a, kFirstRegisteredMessage);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, RegisterWindowMessage(std::string("PLATFORM_TEST_A")));
+    EXPECT_EQ(0u, RegisterWindowMessage(""));
+}
+
+struct Recorder : Window {
+    std::vector<std::uintptr_t> seen;
+    std::intptr_t OnMessage(MessageId, std::uintptr_t w, std::intptr_t) override {
+        seen.push_back(w);
+        return 7;
+    }
+};
+
+TEST(Messages, SendIsSynchronousAndNullReceivesNothing) {
+    Recorder r;
+    EXPECT_EQ(7, SendMessage(r.Handle(), 0xC123, 42, 0));
+    EXPECT_EQ(std::vector<std::uintptr_t>{42}, r.seen);
+    EXPECT_EQ(0, SendMessage(nullptr, 0xC123, 1, 0));
+}
+
+TEST(Messages, DrainRunsTheInstalledPumpOnly) {
+    int runs = 0;
+    DrainMessageQueue(); // none installed: nothing happens
+    InstallMessagePump([](void* c) { ++*static_cast<int*>(c); }, &runs);
+    DrainMessageQueue();
+    DrainMessageQueue();
+    InstallMessagePump(nullptr, nullptr);
+    DrainMessageQueue();
+    EXPECT_EQ(2, runs);
+}
+
+TEST(MemoryBlock, ZeroFilledAndLocksNest) {
+    MemoryBlock block;
+    EXPECT_EQ(nullptr, block.Lock());
+    ASSERT_TRUE(block.Allocate(64));
+    auto* p = static_cast<unsigned char*>(block.Lock());
+    ASSERT_NE(nullptr, p);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(0, p[i]);
+    EXPECT_EQ(p, block.Lock());
+    EXPECT_TRUE(block.Unlock());
+    EXPECT_FALSE(block.Unlock());
+    EXPECT_FALSE(block.Unlock()); // not below zero
+    EXPECT_EQ(0u, block.LockCount());
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("platform_files_" + std::to_string(getpid()));
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Read(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(FilesTest, WritesPiecesInOrderAndReadsAtOffsets) {
+    std::string path = dir / "out.bin";
+    File out = File::Create(path);
+    ASSERT_TRUE(out.IsOpen());
+    std::string a = "hello ", b = "", c = "world";
+    iovec pieces[] = {{a.data(), a.size()}, {b.data(), 0}, {c.data(), c.size()}};
+    ASSERT_TRUE(out.WriteAll(pieces, 3));
+    out.Close();
+    EXPECT_EQ("hello world", Read(path));
+    EXPECT_EQ(11, FileSize(path).value_or(-1));
+
+    File in = File::OpenForReading(path);
+    char buf[8] = {};
+    EXPECT_EQ(5, in.ReadAt(6, buf, 8));
+    EXPECT_EQ("world", std::string(buf, 5));
+    EXPECT_EQ(11, in.Size());
+}
+
+TEST_F(FilesTest, ManyPiecesBeyondOneSystemCall) {
+    std::string path = dir / "many.bin";
+    std::vector<char> bytes(3000);
+    std::vector<iovec> pieces;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char('a' + i % 26);
+        pieces.push_back({&bytes[i], 1});
+    }
+    File out = File::Create(path);
+    ASSERT_TRUE(out.WriteAll(pieces.data(), int(pieces.size())));
+    out.Close();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), Read(path));
+}
+
+TEST_F(FilesTest, ExistenceDeletionFoldersAndFreeSpace) {
+    std::string path = dir / "x.dat";
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(File::OpenForReading(path).IsOpen());
+    File::Create(path);
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_TRUE(DeleteFile(path));
+    EXPECT_FALSE(DeleteFile(path));
+    EXPECT_EQ(dir.string(), FolderOf(path));
+    EXPECT_EQ("/", FolderOf("/x"));
+    EXPECT_EQ(".", FolderOf("x"));
+    // A file that does not exist yet is measured by its folder.
+    auto free = FreeBytes(path);
+    ASSERT_TRUE(free.has_value());
+    EXPECT_EQ(*free, FreeBytes(dir).value());
+    EXPECT_FALSE(FreeBytes("/no/such/folder/file").has_value());
+}
+
+TEST(MessageSink, DefaultAndInstalledSinks) {
+    std::vector<MessageBoxRequest> seen;
+    SetMessageSink(
+        [](void* c, const MessageBoxRequest& r) {
+            static_cast<std::vector<MessageBoxRequest>*>(c)->push_back(r);
+            return kIdOk;
+        },
+        &seen);
+    EXPECT_EQ(kIdOk, ShowMessageBox("Title", "Text", kMbIconExclamation));
+    SetMessageSink(nullptr, nullptr);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("Title", seen[0].title);
+    EXPECT_EQ("Text", seen[0].text);
+    EXPECT_EQ(unsigned(kMbIconExclamation), seen[0].flags);
+}
