@@ -1,0 +1,45 @@
+/* Sevrin: Video CD DAT files to MPEG-1 system and elementary streams. */
+#ifndef SEVRIN_SEVRIN_H
+#define SEVRIN_SEVRIN_H
+
+#define SEVRIN_API __attribute__((visibility("default")))
+
+/* The registered window message that carries a file's percentage (wParam). */
+#define IDM_CONVERT_PERCENT "IDM_CONVERT_PERCENT"
+
+/* Last error codes (MCDDLL_GetMPEGErrorCode). */
+enum {
+    MPEGERR_OPEN = 258,     /* the source cannot be opened */
+    MPEGERR_CREATE = 260,   /* an output cannot be created */
+    MPEGERR_NOT_RIFF = 264, /* the source does not begin with "RIFF" */
+    MPEGERR_MEMORY = 513,   /* the reader's buffer cannot be allocated */
+    MPEGERR_READ = 514,     /* reading the source failed */
+    MPEGERR_STREAM = 769    /* damaged sector or packet, or an output write failed */
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Writes the data field of every MPEG sector of the DAT file to destination.
+   progressWindow is a platform window handle or null. 1 on success, else 0. */
+SEVRIN_API int MCDDLL_MPEG1VCDSysExtractFromFile(const char* source, const char* destination,
+                                                 void* progressWindow);
+
+/* Writes the audio (".abs") and video (".vbs") elementary streams next to
+   destinationBase. streamSelector: 1 audio only, 2 video only, else both. */
+SEVRIN_API int MCDDLL_MPEG1VCDDemuxFromFile(const char* source, const char* destinationBase,
+                                            void* progressWindow, int streamSelector);
+
+/* The last error code; reading it clears it. */
+SEVRIN_API unsigned short MCDDLL_GetMPEGErrorCode(void);
+
+/* Asks the running conversion to stop at its next sector. Safe in a signal
+   handler. */
+SEVRIN_API void DatMpgConvert_Cancel(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
