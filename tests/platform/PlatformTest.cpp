@@ -120,10 +120,13 @@ TEST_F(FilesTest, ExistenceDeletionFoldersAndFreeSpace) {
     EXPECT_EQ(dir.string(), FolderOf(path));
     EXPECT_EQ("/", FolderOf("/x"));
     EXPECT_EQ(".", FolderOf("x"));
-    // A file that does not exist yet is measured by its folder.
+    // A file that does not exist yet is measured by its folder; other
+    // processes may write meanwhile, so the two readings are only close.
     auto free = FreeBytes(path);
-    ASSERT_TRUE(free.has_value());
-    EXPECT_EQ(*free, FreeBytes(dir).value());
+    auto ofFolder = FreeBytes(dir);
+    ASSERT_TRUE(free.has_value() && ofFolder.has_value());
+    EXPECT_GT(*free, 0u);
+    EXPECT_LT(*free > *ofFolder ? *free - *ofFolder : *ofFolder - *free, 256ull << 20);
     EXPECT_FALSE(FreeBytes("/no/such/folder/file").has_value());
 }
 
