@@ -185,10 +185,11 @@ void ConversionRun::Start() {
     for (int i = 0; i < entryCount; ++i)
         total += std::uint64_t(system_.FileSize(ui_.EntryText(i)).value_or(0));
     // Free space that cannot be measured counts as none.
-    if (system_.FreeBytes(folder).value_or(0) <= total)
+    const bool roomForAll = system_.FreeBytes(folder).value_or(0) > total;
+    if (!roomForAll)
         shortOfSpace = true;
 
-    while (!shortOfSpace && donePercent != kFullPercent && !cancelled && lastResult == 1) {
+    while (roomForAll && donePercent != kFullPercent && !cancelled && lastResult == 1) {
         const std::string entry = ui_.EntryText(index);
         if (!IsDatEntry(entry)) {
             PassOver(index);
