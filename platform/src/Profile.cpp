@@ -56,16 +56,25 @@ std::string ConfigFolder() {
     return base + "/.config";
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
+// complete is false when the file is larger than any profile should be.
+std::vector<std::string> ReadLines(const std::string& path, bool* complete = nullptr) {
     std::vector<std::string> lines;
+    if (complete)
+        *complete = true;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return lines;
     std::string text;
     char chunk[4096];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < kMaxProfileBytes)
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (text.size() + got > kMaxProfileBytes) {
+            if (complete)
+                *complete = false;
+            break;
+        }
         text.append(chunk, got);
+    }
     std::fclose(f);
     std::size_t start = 0;
     while (start < text.size()) {
@@ -213,7 +222,11 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
         key.find_first_of("=\r\n[") != std::string_view::npos)
         return false;
     std::string path = ProfilePath();
-    std::vector<std::string> lines = ReadLines(path);
+    bool complete = true;
+    std::vector<std::string> lines = ReadLines(path, &complete);
+    // Rewriting only what was read would lose the rest.
+    if (!complete)
+        return false;
     std::string entry = std::string(key) + "=" + Quoted(value);
 
     bool inSection = false;
