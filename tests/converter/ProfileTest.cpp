@@ -184,3 +184,11 @@ TEST_F(ProfileTest, LanguageFromTheProfileElseTheSystem) {
     }
     ::unsetenv("LANG");
 }
+
+TEST_F(ProfileTest, AnOversizedFileIsReadButNeverRewritten) {
+    std::string big = "[Options]\nMode=2\n" + std::string(2 << 20, 'x') + "\n";
+    WriteFile(big);
+    EXPECT_EQ(2, GetProfileInt("Options", "Mode", 0));
+    EXPECT_FALSE(WriteProfileInt("Options", "Mode", 3));
+    EXPECT_EQ(big.size(), ReadFile().size());
+}
