@@ -55,7 +55,7 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     std::string folder = ".";
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "+f:o:yn", kLong, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "f:o:yn", kLong, nullptr)) != -1) {
         switch (c) {
         case 'f': {
             bool known = false;

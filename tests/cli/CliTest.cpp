@@ -225,6 +225,16 @@ TEST_F(Cli, BadUsage) {
     }
 }
 
+TEST_F(Cli, OptionsMayFollowTheFiles) {
+    MakeDat("a.dat");
+    EXPECT_EQ(0, Run({"a.dat", "-f", "video", "-o", "out"}).status);
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "a.vbs"));
+    // After "--" every argument is a file.
+    Result r = Run({"-o", "out", "--", "-y"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("-y: not a DAT file, passed over\n", r.err);
+}
+
 TEST_F(Cli, HelpAndVersion) {
     Result help = Run({"--help"});
     EXPECT_EQ(0, help.status);
