@@ -10,14 +10,22 @@
 
 namespace {
 std::string gPath;
+std::string gFolder;
+
+void RemoveFolder() {
+    ::unlink(gPath.c_str());
+    ::rmdir(gFolder.c_str());
 }
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/ravelin-profile-fuzz-XXXXXX";
     if (!::mkdtemp(pattern))
         std::abort();
     ::setenv("XDG_CONFIG_HOME", pattern, 1);
+    gFolder = pattern;
     gPath = platform::ProfilePath();
+    std::atexit(RemoveFolder);
     return 0;
 }
 
