@@ -93,6 +93,7 @@ TEST(Exports, SourcesThatCannotBeReadAsDatFail) {
             if (c.create) {
                 FILE* f = std::fopen(source.c_str(), "wb");
                 ASSERT_NE(nullptr, f);
+                if (!c.contents.empty())
                 std::fwrite(c.contents.data(), 1, c.contents.size(), f);
                 std::fclose(f);
             }

@@ -22,7 +22,8 @@ struct Source {
     Bytes bytes;
     explicit Source(std::size_t size) : bytes(Filled(size, 3)) {
         FILE* f = std::fopen((dir / "src").c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
         file = platform::File::OpenForReading(dir / "src");
     }
