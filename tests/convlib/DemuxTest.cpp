@@ -76,16 +76,14 @@ TEST(Demux, BaseIsCutAtTheFirstDotOfItsLastComponent) {
     struct Case {
         std::string base, expected;
     };
-    for (const Case& c : {Case{"dest/avseq01", "dest/avseq01"},
-                          Case{"my.dir/avseq01", "my.dir/avseq01"},
-                          Case{"dest/avseq01.mpg", "dest/avseq01"},
-                          Case{"my.dir/avseq01.x.y", "my.dir/avseq01"}}) {
+    for (const Case& c :
+         {Case{"dest/avseq01", "dest/avseq01"}, Case{"my.dir/avseq01", "my.dir/avseq01"},
+          Case{"dest/avseq01.mpg", "dest/avseq01"}, Case{"my.dir/avseq01.x.y", "my.dir/avseq01"}}) {
         SCOPED_TRACE(c.base);
         TempDir dir;
         AvDat av;
         ASSERT_TRUE(av.dat.WriteTo(dir / "in.dat"));
-        std::filesystem::create_directories(
-            std::filesystem::path(dir / c.expected).parent_path());
+        std::filesystem::create_directories(std::filesystem::path(dir / c.expected).parent_path());
         EXPECT_EQ(1, Demux(dir / "in.dat", dir / c.base, 0));
         EXPECT_EQ(av.Audio(), datfix::ReadFileBytes(dir / (c.expected + ".abs")));
         EXPECT_EQ(av.Video(), datfix::ReadFileBytes(dir / (c.expected + ".vbs")));

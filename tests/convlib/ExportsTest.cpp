@@ -94,7 +94,7 @@ TEST(Exports, SourcesThatCannotBeReadAsDatFail) {
                 FILE* f = std::fopen(source.c_str(), "wb");
                 ASSERT_NE(nullptr, f);
                 if (!c.contents.empty())
-                std::fwrite(c.contents.data(), 1, c.contents.size(), f);
+                    std::fwrite(c.contents.data(), 1, c.contents.size(), f);
                 std::fclose(f);
             }
             EXPECT_EQ(0, Convert(demux, source, dir / "out.mpg"));
@@ -140,7 +140,7 @@ TEST(SystemExtract, WritesTheDataFieldsOfKeptSectorsThroughDamage) {
         .Form2(datfix::kVideoSubheader, video)
         .Garbage({0x00, 0xFF, 0xFF, 0x12, 0x00, 0x00, 0xFF})
         .Form2({7, 1, 0x64, 0x7F}, audio) // the file number does not matter
-        .ShortSector(shortOne, 10) // cut inside its sync
+        .ShortSector(shortOne, 10)        // cut inside its sync
         .Form2(datfix::kVideoSubheader, afterShort)
         .Mode1(other)
         .Form2({1, 0, 0x62, 0x0F}, other)
@@ -227,7 +227,9 @@ TEST(Cancel, RequestBeforeACallStopsItAtItsFirstPassOnly) {
 }
 
 namespace {
-void CancelOnSignal(int) { DatMpgConvert_Cancel(); }
+void CancelOnSignal(int) {
+    DatMpgConvert_Cancel();
+}
 } // namespace
 
 TEST(Cancel, DuringARunKeepsWhatWasWrittenFromAWindowOrASignalHandler) {

@@ -86,9 +86,9 @@ TEST(Failures, SourceThatFailsToReadWhileCopyingIs769) {
     EXPECT_GT(fields, 100u);
     EXPECT_LE(datfix::kRiffHeaderSize + fields * datfix::kSectorSize, 400000u);
     for (std::size_t i = 0; i < fields; ++i) {
-        auto field = source.begin() +
-                     std::ptrdiff_t(datfix::kRiffHeaderSize + i * datfix::kSectorSize +
-                                    datfix::kDataFieldOffset);
+        auto field =
+            source.begin() + std::ptrdiff_t(datfix::kRiffHeaderSize + i * datfix::kSectorSize +
+                                            datfix::kDataFieldOffset);
         ASSERT_TRUE(std::equal(field, field + datfix::kDataFieldSize,
                                out.begin() + std::ptrdiff_t(i * datfix::kDataFieldSize)));
     }

@@ -31,10 +31,10 @@ TEST(LargeFile, DatAboveFourGiBConvertsWithRisingProgress) {
     ASSERT_EQ(0, ftruncate(fd, size));
     // Groups of sectors: after the header, at 2 GiB, across the 4 GiB
     // boundary, and at the very end.
-    const std::vector<std::int64_t> groups = {
-        std::int64_t(datfix::kRiffHeaderSize), 2 * kGiB,
-        4 * kGiB - 3 * std::int64_t(datfix::kSectorSize),
-        size - kSectorsPerGroup * std::int64_t(datfix::kSectorSize)};
+    const std::vector<std::int64_t> groups = {std::int64_t(datfix::kRiffHeaderSize), 2 * kGiB,
+                                              4 * kGiB - 3 * std::int64_t(datfix::kSectorSize),
+                                              size - kSectorsPerGroup *
+                                                         std::int64_t(datfix::kSectorSize)};
     Bytes header = datfix::MakeRiffHeader(0);
     ASSERT_EQ(ssize_t(header.size()), pwrite(fd, header.data(), header.size(), 0));
     Bytes expected;

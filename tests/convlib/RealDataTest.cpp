@@ -21,7 +21,9 @@ int RunQuiet(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
 
 const char* const kFfmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y";
 
@@ -50,9 +52,9 @@ TEST_P(RealData, ConvertsVcdStreamsExactly) {
     TempDir dir;
     const std::string source = dir / "source.mpg";
     ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -f lavfi -i testsrc=duration=2:size=" +
-                     (pal ? "352x288:rate=25" : "352x240:rate=30000/1001") +
-                     " -f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -target " +
-                     target + " " + Quote(source)))
+                          (pal ? "352x288:rate=25" : "352x240:rate=30000/1001") +
+                          " -f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -target " +
+                          target + " " + Quote(source)))
         << "ffmpeg cannot make a " << target << " stream";
     const Bytes stream = datfix::ReadFileBytes(source);
     // A Video CD stream is made of whole 2324-byte packs.
@@ -64,17 +66,17 @@ TEST_P(RealData, ConvertsVcdStreamsExactly) {
     ASSERT_TRUE(dat.WriteTo(dir / "avseq01.dat"));
 
     const std::string dat_path = dir / "avseq01.dat";
-    EXPECT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile(dat_path.c_str(), (dir / "out.mpg").c_str(),
-                                                   nullptr));
+    EXPECT_EQ(
+        1, MCDDLL_MPEG1VCDSysExtractFromFile(dat_path.c_str(), (dir / "out.mpg").c_str(), nullptr));
     EXPECT_EQ(1, MCDDLL_MPEG1VCDDemuxFromFile(dat_path.c_str(), (dir / "out").c_str(), nullptr, 0));
     EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
     EXPECT_EQ(WithoutEmptyPacks(stream), datfix::ReadFileBytes(dir / "out.mpg"));
 
     const std::string mpg = dir / "out.mpg";
     ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -i " + Quote(mpg) +
-                     " -map 0:v -c copy -f mpeg1video " + Quote(dir / "ref.vbs")));
+                          " -map 0:v -c copy -f mpeg1video " + Quote(dir / "ref.vbs")));
     ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -i " + Quote(mpg) + " -map 0:a -c copy -f mp2 " +
-                     Quote(dir / "ref.abs")));
+                          Quote(dir / "ref.abs")));
     const Bytes video = datfix::ReadFileBytes(dir / "out.vbs");
     const Bytes audio = datfix::ReadFileBytes(dir / "out.abs");
     EXPECT_FALSE(video.empty());
@@ -94,8 +96,8 @@ TEST(Sample, CommittedSampleConverts) {
     TempDir dir;
     EXPECT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile(sample.c_str(), (dir / "avseq01.mpg").c_str(),
                                                    nullptr));
-    EXPECT_EQ(1, MCDDLL_MPEG1VCDDemuxFromFile(sample.c_str(), (dir / "avseq01").c_str(), nullptr,
-                                              0));
+    EXPECT_EQ(1,
+              MCDDLL_MPEG1VCDDemuxFromFile(sample.c_str(), (dir / "avseq01").c_str(), nullptr, 0));
     const Bytes mpg = datfix::ReadFileBytes(dir / "avseq01.mpg");
     ASSERT_FALSE(mpg.empty());
     EXPECT_EQ(0u, mpg.size() % datfix::kDataFieldSize);

@@ -105,11 +105,11 @@ TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1) {
         std::uint32_t subheader;
         bool kept;
     };
-    for (Case c : {Case{0x0101620F, true}, Case{0x0101647F, true},
-                   Case{0xFF01FF0F, true}, Case{0x00016E7F, true}, Case{0x0100620F, false},
-                   Case{0x0102620F, false}, Case{0x0101420F, false}, Case{0x0101220F, false},
-                   Case{0x0101600F, false}, Case{0x0101627F, false}, Case{0x0101640F, false},
-                   Case{0x0101620E, false}, Case{0x00006000, false}}) {
+    for (Case c : {Case{0x0101620F, true}, Case{0x0101647F, true}, Case{0xFF01FF0F, true},
+                   Case{0x00016E7F, true}, Case{0x0100620F, false}, Case{0x0102620F, false},
+                   Case{0x0101420F, false}, Case{0x0101220F, false}, Case{0x0101600F, false},
+                   Case{0x0101627F, false}, Case{0x0101640F, false}, Case{0x0101620E, false},
+                   Case{0x00006000, false}}) {
         SCOPED_TRACE(c.subheader);
         EXPECT_EQ(c.kept, sevrin::IsKeptSector(c.subheader));
     }

@@ -85,8 +85,8 @@ TEST(WriteFailure, TheOtherStreamHoldsOnlyWhatCameBeforeTheFailingPacket) {
     ASSERT_EQ(5 * 300u, video.size());
     {
         FileSizeLimit limit(kLimit);
-        EXPECT_EQ(0, MCDDLL_MPEG1VCDDemuxFromFile((dir / "in.dat").c_str(),
-                                                  (dir / "out").c_str(), nullptr, 0));
+        EXPECT_EQ(0, MCDDLL_MPEG1VCDDemuxFromFile((dir / "in.dat").c_str(), (dir / "out").c_str(),
+                                                  nullptr, 0));
     }
     EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
     EXPECT_EQ(audio, datfix::ReadFileBytes(dir / "out.abs"));

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(fd);
 
     const int selector = size > 0 ? data[size - 1] % 4 : 0;
-    int ok = MCDDLL_MPEG1VCDSysExtractFromFile(source.c_str(), (folder + "/out.mpg").c_str(),
-                                               nullptr);
+    int ok =
+        MCDDLL_MPEG1VCDSysExtractFromFile(source.c_str(), (folder + "/out.mpg").c_str(), nullptr);
     unsigned code = MCDDLL_GetMPEGErrorCode();
     if ((ok == 1) != (code == 0))
         std::abort();
