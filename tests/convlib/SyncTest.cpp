@@ -127,3 +127,95 @@ TEST(Progress, PercentageRoundsHalvesUpAndStaysInRange) {
     EXPECT_EQ(93, sevrin::PercentageOf(std::int64_t(4200) << 20, std::int64_t(4500) << 20));
     EXPECT_EQ(100, sevrin::PercentageOf(10, 0));
 }
+
+namespace {
+
+// The search as a plain byte-by-byte scan over the whole file: the header
+// offset of the next whole sector from start, or -1.
+std::int64_t ReferenceFindSync(const Bytes& b, std::size_t start) {
+    bool candidate = false;
+    int ones = 0;
+    std::size_t p = start;
+    for (;;) {
+        if (p + 4 > b.size())
+            return -1;
+        std::uint8_t x = b[p++];
+        if (x == 0x00) {
+            if (candidate && ones == 10)
+                break;
+            candidate = true;
+            ones = 0;
+        } else if (x == 0xFF) {
+            if (candidate && ones == 10) {
+                candidate = false;
+                ones = 0;
+            } else if (candidate) {
+                ++ones;
+            }
+        } else {
+            candidate = false;
+            ones = 0;
+        }
+    }
+    return p + 2340 <= b.size() ? std::int64_t(p) : -1;
+}
+
+// Random bytes, runs of zeros (some longer than a block), runs of 8 to 12
+// ones, and whole sync patterns.
+Bytes Noise(unsigned seed, std::size_t size) {
+    std::uint32_t state = seed * 2654435761u + 1;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    Bytes b;
+    while (b.size() < size) {
+        switch (next() % 5) {
+        case 0:
+            for (int i = int(next() % 64); i > 0; --i)
+                b.push_back(std::uint8_t(next()));
+            break;
+        case 1:
+            b.insert(b.end(), next() % 3 == 0 ? next() % 20000 : next() % 16, 0x00);
+            break;
+        case 2:
+            b.push_back(0x00);
+            b.insert(b.end(), 8 + next() % 5, 0xFF);
+            break;
+        case 3: {
+            Bytes sync = datfix::MakeSector({}, 0);
+            b.insert(b.end(), sync.begin(), sync.begin() + 12);
+            break;
+        }
+        default:
+            b.push_back(next() % 2 ? 0xFF : 0x00);
+        }
+    }
+    b.resize(size);
+    return b;
+}
+
+} // namespace
+
+TEST(Sync, FindSyncAgreesWithAPlainScanAcrossRefills) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        const Bytes bytes = Noise(seed, 600000);
+        Scan scan(bytes);
+        std::size_t from = 0;
+        int found = 0;
+        for (;;) {
+            std::int64_t expected = ReferenceFindSync(bytes, from);
+            bool ok = sevrin::FindSync(*scan.reader);
+            ASSERT_EQ(expected >= 0, ok) << "from " << from;
+            if (!ok)
+                break;
+            ASSERT_EQ(expected, scan.reader->GetFilePosition());
+            from = std::size_t(expected);
+            ++found;
+        }
+        EXPECT_GT(found, 10);
+    }
+}
