@@ -80,6 +80,8 @@ bool FindSync(CFileStream& reader) {
         // Bytes are looked at one by one while at least four are buffered;
         // runs that cannot change the state are passed over in bulk.
         const std::uint8_t* data = reader.Data();
+        if (!data)
+            return false;
         std::int32_t at = reader.Position();
         const std::int32_t stop = reader.Limit() - kSearchLookahead + 1;
         bool found = false;
