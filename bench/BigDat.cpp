@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
-    std::vector<char> sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> sample((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     if (sample.size() < kRiffHeaderSize + kSectorSize) {
         std::fprintf(stderr, "%s: %s is not a DAT file\n", argv[0], argv[1]);
         return 1;

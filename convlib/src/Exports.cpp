@@ -20,7 +20,9 @@ constexpr std::int32_t kReaderCapacity = 0x40000;
 constexpr std::uint32_t kRiff = 0x52494646; // "RIFF"
 
 // Paths are copied whole: no length limit.
-std::string CopyPath(const char* path) { return path ? std::string(path) : std::string(); }
+std::string CopyPath(const char* path) {
+    return path ? std::string(path) : std::string();
+}
 
 // Unlocks the reader's buffer when the run ends, however it ends.
 class RunLock {
@@ -85,8 +87,12 @@ SEVRIN_API int MCDDLL_MPEG1VCDDemuxFromFile(const char* source, const char* dest
     });
 }
 
-SEVRIN_API unsigned short MCDDLL_GetMPEGErrorCode(void) { return sevrin::TakeError(); }
+SEVRIN_API unsigned short MCDDLL_GetMPEGErrorCode(void) {
+    return sevrin::TakeError();
+}
 
-SEVRIN_API void DatMpgConvert_Cancel(void) { sevrin::RequestCancel(); }
+SEVRIN_API void DatMpgConvert_Cancel(void) {
+    sevrin::RequestCancel();
+}
 
 } // extern "C"

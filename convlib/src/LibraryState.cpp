@@ -21,14 +21,17 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 std::uint8_t gLastPercentage = 0;
 
-const platform::MessageId gProgressMessage =
-    platform::RegisterWindowMessage(IDM_CONVERT_PERCENT);
+const platform::MessageId gProgressMessage = platform::RegisterWindowMessage(IDM_CONVERT_PERCENT);
 
 } // namespace
 
-std::uint16_t LastError() { return gLastError; }
+std::uint16_t LastError() {
+    return gLastError;
+}
 
-void SetError(std::uint16_t code) { gLastError = code; }
+void SetError(std::uint16_t code) {
+    gLastError = code;
+}
 
 std::uint16_t TakeError() {
     std::uint16_t code = gLastError;
@@ -36,15 +39,25 @@ std::uint16_t TakeError() {
     return code;
 }
 
-void RequestCancel() { gCancel.store(1, std::memory_order_relaxed); }
+void RequestCancel() {
+    gCancel.store(1, std::memory_order_relaxed);
+}
 
-bool CancelRequested() { return gCancel.load(std::memory_order_relaxed) != 0; }
+bool CancelRequested() {
+    return gCancel.load(std::memory_order_relaxed) != 0;
+}
 
-void ClearCancel() { gCancel.store(0, std::memory_order_relaxed); }
+void ClearCancel() {
+    gCancel.store(0, std::memory_order_relaxed);
+}
 
-std::uint8_t LastReportedPercentage() { return gLastPercentage; }
+std::uint8_t LastReportedPercentage() {
+    return gLastPercentage;
+}
 
-platform::MessageId ProgressMessageId() { return gProgressMessage; }
+platform::MessageId ProgressMessageId() {
+    return gProgressMessage;
+}
 
 std::uint8_t PercentageOf(std::int64_t position, std::int64_t end) {
     // Without a size (query failed or empty source) there is nothing left.

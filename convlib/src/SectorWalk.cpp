@@ -24,6 +24,19 @@ constexpr std::uint8_t kVideo = 0x02;
 constexpr std::uint8_t kVideoCoding = 0x0F;
 constexpr std::uint8_t kAudioCoding = 0x7F;
 
+// Runs of zeros (a disc's empty areas, holes of a sparse file) are passed
+// over a block at a time.
+constexpr std::int32_t kZeroBlock = 4096;
+const std::uint8_t kZeros[kZeroBlock] = {};
+
+std::int32_t SkipZeros(const std::uint8_t* data, std::int32_t at, std::int32_t stop) {
+    while (stop - at >= kZeroBlock && std::memcmp(data + at, kZeros, kZeroBlock) == 0)
+        at += kZeroBlock;
+    while (at < stop && data[at] == 0x00)
+        ++at;
+    return at;
+}
+
 // A top-up that failed because the source could not be read is error 514;
 // one that failed because a queued write failed is the walk's to report.
 bool TopUpForSearch(CFileStream& reader) {
@@ -67,6 +80,8 @@ bool FindSync(CFileStream& reader) {
         // Bytes are looked at one by one while at least four are buffered;
         // runs that cannot change the state are passed over in bulk.
         const std::uint8_t* data = reader.Data();
+        if (!data)
+            return false;
         std::int32_t at = reader.Position();
         const std::int32_t stop = reader.Limit() - kSearchLookahead + 1;
         bool found = false;
@@ -80,8 +95,7 @@ bool FindSync(CFileStream& reader) {
                 candidate = true;
                 ones = 0;
                 // More zeros leave the state as it is.
-                while (at < stop && data[at] == 0x00)
-                    ++at;
+                at = SkipZeros(data, at, stop);
             } else if (b == 0xFF) {
                 if (candidate && ones == kSyncOnes) {
                     candidate = false;

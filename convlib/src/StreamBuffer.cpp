@@ -8,7 +8,9 @@
 
 namespace sevrin {
 
-CStreamBuffer::CStreamBuffer(std::int32_t capacity) { Allocate(capacity); }
+CStreamBuffer::CStreamBuffer(std::int32_t capacity) {
+    Allocate(capacity);
+}
 
 CStreamBuffer::~CStreamBuffer() {
     if (lockCount_ > 0)

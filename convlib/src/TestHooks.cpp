@@ -9,9 +9,13 @@ std::atomic<bool> gAllocationFails{false};
 std::atomic<std::int64_t> gReadFailureOffset{-1};
 } // namespace
 
-void SetAllocationFailure(bool fail) { gAllocationFails.store(fail, std::memory_order_relaxed); }
+void SetAllocationFailure(bool fail) {
+    gAllocationFails.store(fail, std::memory_order_relaxed);
+}
 
-bool AllocationFails() { return gAllocationFails.load(std::memory_order_relaxed); }
+bool AllocationFails() {
+    return gAllocationFails.load(std::memory_order_relaxed);
+}
 
 void SetReadFailureOffset(std::int64_t offset) {
     gReadFailureOffset.store(offset, std::memory_order_relaxed);

@@ -7,8 +7,7 @@
 namespace sevrin {
 
 // Writes the data field of every kept sector to destination.
-void ExtractSystemStream(CFileStream& reader, const std::string& destination,
-                         void* progressWindow);
+void ExtractSystemStream(CFileStream& reader, const std::string& destination, void* progressWindow);
 
 // Writes the payloads of audio stream 0 and video stream 0 packets to
 // destinationBase + ".abs" / ".vbs"; streamSelector 1 audio, 2 video, else
