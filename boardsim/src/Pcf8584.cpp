@@ -19,6 +19,7 @@ void Pcf8584::SendAddress(std::uint8_t address, bool repeated) {
     master_ = true;
     receiver_ = address & 1;
     current_ = FindSlave(address);
+    currentAddress_ = std::uint8_t(address & 0xFE);
     bool ack = current_ && int(address & 0xFE) != nackAddress &&
                current_->Start(std::uint8_t(address & 0xFE), receiver_);
     if (!ack)
@@ -58,7 +59,7 @@ void Pcf8584::WriteData(std::uint8_t value) {
         return;
     }
     if (master_ && !receiver_) {
-        bool ack = current_ && current_->Send(value);
+        bool ack = current_ && current_->Send(value) && int(currentAddress_) != nackDataAddress;
         lrb_ = !ack;
         pin_ = false;
         trace_->AppendI2c(Trace::Hex2(value) + (ack ? " A" : " N"));

@@ -35,6 +35,7 @@ public:
 
     // Faults.
     int nackAddress = -1;
+    int nackDataAddress = -1;
     bool pinStuck = false;
     bool busStuck = false;
 
@@ -59,6 +60,7 @@ private:
     bool addressNext_ = false; // after a repeated START the next S0 write is an address
     bool receiving_ = false;
     I2cSlave* current_ = nullptr;
+    std::uint8_t currentAddress_ = 0;
 };
 
 } // namespace boardsim
