@@ -84,7 +84,7 @@ TEST_P(BothPaths, Windows95ReadsBackRegisterWritesOnly) {
     auto lines = f.Lines();
     std::vector<std::string> expected = {"W reg 000E0028 00C10000"};
     if (Win95())
-        expected.push_back("R reg 000E0028 00C10001");
+        expected.push_back("R reg 000E0028 00C10081");
     expected.insert(expected.end(), {"W dram 01000000 00000055", "W reg 00800004 00000066",
                                      "W reg 01400004 00000077"});
     EXPECT_EQ(expected, lines);

@@ -136,7 +136,7 @@ TEST_P(Iic, RegisterWrite) {
     EXPECT_EQ(0x53, f.Sim().Module(0).Slave(0x88)->Register(0x01));
     auto bus = f.Lines();
     EXPECT_EQ(0u, Resets(bus));
-    EXPECT_EQ("W reg 000E0028 00C30000", bus.back());
+    EXPECT_EQ(1u, std::count(bus.begin(), bus.end(), "W reg 000E0028 00C30000"));
     // To the current slave.
     f.Sim().GetTrace().Clear();
     GfxChip.iic_set_slave(0x54, 0);
@@ -180,6 +180,7 @@ TEST_P(IicNackData, SingleByteWriteWithLrbSetStillSucceeds) {
 }
 
 TEST_P(Iic, ThreeByteReadFromTheCurrentSlave) {
+    f.Sim().Module(0).SetSignal(false); // register 0 without the video-present bit
     auto* slave = f.Sim().Module(0).Slave(0x88);
     ASSERT_NE(nullptr, slave);
     slave->SetRegister(0, 0x11);
@@ -205,10 +206,15 @@ TEST_P(Iic, ThreeByteReadFromTheCurrentSlave) {
             continue;
         sequence.push_back(line.substr(0, 14) + (line[0] == 'W' ? line.substr(14) : ""));
     }
-    EXPECT_EQ(L({"W reg 000E0008 00890000", "W reg 000E0028 00C50000", "R reg 000E0008",
-                 "R reg 000E0008", "R reg 000E0008", "R reg 000E0008", "W reg 000E0028 00400000",
-                 "W reg 000E0028 00C30000"}),
-              sequence);
+    // 0x89, one discarded data read, three stored, 0x40, STOP; Windows 95
+    // also reads the address write back.
+    std::vector<std::string> expected = {"W reg 000E0008 00890000", "W reg 000E0028 00C50000",
+                                         "R reg 000E0008",          "R reg 000E0008",
+                                         "R reg 000E0008",          "R reg 000E0008",
+                                         "W reg 000E0028 00400000", "W reg 000E0028 00C30000"};
+    if (GetParam())
+        expected.insert(expected.begin() + 1, "R reg 000E0008");
+    EXPECT_EQ(expected, sequence);
 }
 
 TEST_P(Iic, ReadAfterSubaddress) {

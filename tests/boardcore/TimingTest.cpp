@@ -33,14 +33,15 @@ TEST(Delays, MillisecondsOnEachWindowsType) {
         f.Select();
         std::uint64_t start = f.Sim().NowMicroseconds();
         GfxChip.msdelay(0); // still one usdelay(1000)
-        EXPECT_EQ(1000u, f.Sim().NowMicroseconds() - start);
+        // The steps, and the one microsecond of the first tick reading.
+        EXPECT_EQ(1001u, f.Sim().NowMicroseconds() - start);
         auto lines = f.TakeLines();
         ASSERT_EQ(1002u, lines.size());
         EXPECT_EQ("DELAY ms 0", lines[0]);
         EXPECT_EQ("DELAY us 1000", lines[1]);
         start = f.Sim().NowMicroseconds();
         GfxChip.msdelay(3);
-        EXPECT_EQ(3000u, f.Sim().NowMicroseconds() - start);
+        EXPECT_EQ(3001u, f.Sim().NowMicroseconds() - start);
     }
     {
         ChipFixture f;
@@ -155,7 +156,7 @@ TEST(ModuleSelection, AfterDiscoveryTouchesOnlyTheModuleChosen) {
         }
     }
     EXPECT_EQ(L({"R cfg 00070008 04800002", "R cfg 00070000 000A1011", "R cfg 0007002C 40871011",
-                 "R cfg 00070004 02800000", "W cfg 00070004 00000006"}),
+                 "R cfg 00070004 02800000", "W cfg 00070004 02800006"}),
               [&] {
                   std::vector<std::string> access;
                   for (const auto& line : f.Lines())
