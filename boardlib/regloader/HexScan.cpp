@@ -2,9 +2,7 @@
 
 namespace halvard {
 
-namespace {
-
-int HexDigit(char c) {
+int HexDigit(int c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -13,8 +11,6 @@ int HexDigit(char c) {
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 bool ScanHex32(const char* text, std::size_t limit, std::uint32_t& value, std::size_t* consumed) {
     std::size_t i = 0;

@@ -18,6 +18,9 @@ bool ScanHex32(const char* text, std::size_t limit, std::uint32_t& value,
 // a number beyond 32 bits gives 0xFFFFFFFF, a minus sign negates.
 std::uint32_t StrToUl16(const char* text);
 
+// The value of a hexadecimal digit, or -1.
+int HexDigit(int c);
+
 // Space, tab, line feed, carriage return, vertical tab, form feed.
 inline bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
