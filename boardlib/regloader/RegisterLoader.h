@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#ifndef HALVARD_API
-#define HALVARD_API __attribute__((visibility("default")))
-#endif
+#include "core/HalvardApi.h"
 
 // One entry of the table that LoadTemplate collects.
 struct HALVARD_API CTemplateEntry {
