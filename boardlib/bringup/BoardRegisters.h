@@ -4,7 +4,7 @@
 
 #include "platform/MessageSink.h"
 
-namespace halvard {
+namespace halvard::bringup {
 
 // Module register offsets.
 inline constexpr std::int32_t kVideoControl = 0xE0000;
@@ -113,4 +113,4 @@ struct CSetupEntry {
 inline constexpr unsigned kInfoBox = platform::kMbSetForeground | platform::kMbIconInformation;
 inline constexpr unsigned kWarningBox = platform::kMbSetForeground | platform::kMbIconExclamation;
 
-} // namespace halvard
+} // namespace halvard::bringup

@@ -6,6 +6,7 @@
 #include "platform/MessageSink.h"
 
 using namespace halvard;
+using namespace halvard::bringup;
 
 namespace {
 
@@ -52,7 +53,7 @@ bool CanBringUp(const CDriver_data& data, int standard) {
 
 } // namespace
 
-namespace halvard {
+namespace halvard::bringup {
 
 const char* BringupStepName(int index) {
     constexpr int count = sizeof kBringupSteps / sizeof kBringupSteps[0];
@@ -101,7 +102,7 @@ void WriteVideoWindow(CChip& chip, int chipPass, int standard) {
               static_cast<std::uint32_t>(w.endA) << kWindowEndShift);
 }
 
-} // namespace halvard
+} // namespace halvard::bringup
 
 void CChip::init_output(int loadMicrocode, int standard, int videoOption, int decoderInput,
                         int gemFlag, int diagnosticMessages, int burstMode) {

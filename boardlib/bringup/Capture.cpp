@@ -4,6 +4,7 @@
 #include "core/CChip.h"
 
 using namespace halvard;
+using namespace halvard::bringup;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "platform/MessageSink.h"
 
 using namespace halvard;
+using namespace halvard::bringup;
 
 namespace {
 

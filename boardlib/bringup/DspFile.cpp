@@ -2,7 +2,7 @@
 
 #include "regloader/HexScan.h"
 
-namespace halvard {
+namespace halvard::bringup {
 
 int DspFileReader::Peek(std::size_t ahead) {
     while (pendingCount_ <= ahead) {
@@ -48,4 +48,4 @@ bool DspFileReader::NextTriple(std::uint32_t& b0, std::uint32_t& b1, std::uint32
     return Next(b0) && Next(b1) && Next(b2);
 }
 
-} // namespace halvard
+} // namespace halvard::bringup

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace halvard {
+namespace halvard::bringup {
 
 // The AD2181's program words go into the module's second window, one
 // register per word; the window ends where DRAM begins.
@@ -46,4 +46,4 @@ private:
     bool stopped_ = false;
 };
 
-} // namespace halvard
+} // namespace halvard::bringup

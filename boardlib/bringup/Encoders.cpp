@@ -3,10 +3,12 @@
 
 #include "bringup/BoardRegisters.h"
 #include "bringup/I2cRegisters.h"
+#include "bringup/Names.h"
 #include "core/CChip.h"
 #include "regloader/RegisterLoader.h"
 
 using namespace halvard;
+using namespace halvard::bringup;
 
 namespace {
 
@@ -27,7 +29,7 @@ constexpr int kBt856BlockBytes = 31;
 
 } // namespace
 
-namespace halvard {
+namespace halvard::bringup {
 
 std::string EncoderTemplateName(int encoderType, int standard) {
     if (encoderType < 0 || encoderType >= kEncoderCount || !ValidStandard(standard))
@@ -42,7 +44,7 @@ std::string GemTemplateName(int standard) {
     return std::string(kRegistersFolder) + "gem_" + kStandardSuffix[standard] + kTemplateExtension;
 }
 
-} // namespace halvard
+} // namespace halvard::bringup
 
 void CChip::init_encoder() {
     CChip& chip = GfxChip;

@@ -2,7 +2,7 @@
 
 #include "core/CChip.h"
 
-namespace halvard {
+namespace halvard::bringup {
 
 bool WriteSlaveRegister(CChip& chip, int reg, int value, int attempts) {
     for (int i = 0; i < attempts; ++i) {
@@ -32,4 +32,4 @@ bool ReadSlaveBlock(CChip& chip, int count, char* buffer) {
     return false;
 }
 
-} // namespace halvard
+} // namespace halvard::bringup

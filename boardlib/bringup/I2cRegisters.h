@@ -6,7 +6,7 @@
 
 class CChip;
 
-namespace halvard {
+namespace halvard::bringup {
 
 inline constexpr int kRegisterAttempts = 5;
 // What a register read gives when every attempt failed.
@@ -20,4 +20,4 @@ bool ReadSlaveRegister(CChip& chip, int reg, int& value);
 // Up to five tries of iic_write_byte(0) and a read of `count` bytes.
 bool ReadSlaveBlock(CChip& chip, int count, char* buffer);
 
-} // namespace halvard
+} // namespace halvard::bringup

@@ -2,7 +2,7 @@
 
 #include "regloader/HexScan.h"
 
-namespace halvard {
+namespace halvard::bringup {
 
 bool IsRawMicrocodeName(const std::string& name) {
     return name.find(".bin") != std::string::npos || name.find(".BIN") != std::string::npos;
@@ -61,4 +61,4 @@ std::size_t ForEachTextRecord(const char* data, std::size_t length,
     return count;
 }
 
-} // namespace halvard
+} // namespace halvard::bringup

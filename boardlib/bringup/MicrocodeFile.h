@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace halvard {
+namespace halvard::bringup {
 
 // Both formats are read in one piece into a buffer of this size; whatever
 // lies beyond it is not loaded.
@@ -46,4 +46,4 @@ bool ParseTextRecord(const char* data, std::size_t length, std::size_t start, st
 std::size_t ForEachTextRecord(const char* data, std::size_t length,
                               const std::function<void(std::uint32_t, std::uint32_t)>& write);
 
-} // namespace halvard
+} // namespace halvard::bringup

@@ -5,12 +5,14 @@
 #include "bringup/BoardRegisters.h"
 #include "bringup/DspFile.h"
 #include "bringup/MicrocodeFile.h"
+#include "bringup/Names.h"
 #include "bringup/Texts.h"
 #include "core/CChip.h"
 #include "platform/MessageSink.h"
 #include "regloader/DataFile.h"
 
 using namespace halvard;
+using namespace halvard::bringup;
 
 namespace {
 
@@ -25,7 +27,7 @@ constexpr int kDspHostWordMiddle = 0;
 
 } // namespace
 
-namespace halvard {
+namespace halvard::bringup {
 
 // "%s_%d" and the extension of microcode part 1 or 2 for the file type and
 // burst mode; empty when the chip pass has no microcode of its own (pass 0
@@ -39,7 +41,7 @@ std::string MicrocodeFileName(CChip& chip, int part, int fileType, int burstMode
     return Format("%s_%d", base, part) + (raw ? ".bin" : ".dat");
 }
 
-} // namespace halvard
+} // namespace halvard::bringup
 
 void CChip::init_control_store() {
     CChip& chip = GfxChip;

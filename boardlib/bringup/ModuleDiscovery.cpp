@@ -3,7 +3,6 @@
 
 #include "bringup/BoardRegisters.h"
 #include "core/CChip.h"
-#include "platform/DriverChannel.h"
 
 namespace {
 
@@ -18,7 +17,6 @@ enum VxdRequest : int {
 };
 
 constexpr int kWindows95 = 0;
-constexpr int kWindowsNt = 1;
 constexpr std::uint32_t kSelectorMask = 0xFFFF;
 constexpr int kCfgPciId = 0;
 constexpr int kCfgRevision = 8;
@@ -45,12 +43,6 @@ void CChip::init_ioseg_table(int module) {
 int CChip::ModuleSize() {
     CChip& chip = GfxChip;
     CDriver_data& data = chip.m_driverData;
-    // A second discovery on Windows NT opens the driver again; the handle of
-    // the first would otherwise stay open with nothing left to close it.
-    if (data.windowsType == kWindowsNt && data.driverHandle != kInvalidDriverHandle &&
-        data.driverHandle != 0 && platform::IsDriverHandleOpen(data.driverHandle))
-        platform::CloseDriverHandle(data.driverHandle);
-
     chip.init_data_table();
     data.windowsType = chip.GetOs();
 

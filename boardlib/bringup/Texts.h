@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace halvard {
+namespace halvard::bringup {
 
 inline constexpr const char* kTitleChipInit = "Chip Initialization ";
 inline constexpr const char* kTitleMemorySizing = "Memory Sizing";
@@ -37,4 +37,4 @@ template <typename... Args> std::string Format(const char* format, Args... args)
     return text;
 }
 
-} // namespace halvard
+} // namespace halvard::bringup

@@ -5,7 +5,7 @@
 
 class CChip;
 
-namespace halvard {
+namespace halvard::bringup {
 
 // The video control value as the control-register step leaves it: capture
 // bits cleared, the video option bit placed by chip pass, and on passes
@@ -18,4 +18,4 @@ void WriteVideoWindow(CChip& chip, int chipPass, int standard);
 // The name of bring-up step `index` (0 to 9), null outside.
 const char* BringupStepName(int index);
 
-} // namespace halvard
+} // namespace halvard::bringup

@@ -9,6 +9,7 @@
 #include "bringup/MicrocodeFile.h"
 
 using namespace halvard;
+using namespace halvard::bringup;
 
 namespace {
 

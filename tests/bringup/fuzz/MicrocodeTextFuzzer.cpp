@@ -6,15 +6,15 @@
 #include "bringup/MicrocodeFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > halvard::kMicrocodeBufferSize)
-        size = halvard::kMicrocodeBufferSize;
+    if (size > halvard::bringup::kMicrocodeBufferSize)
+        size = halvard::bringup::kMicrocodeBufferSize;
     // Exactly as long as the data, so that a read past it is caught.
     std::vector<char> buffer(data, data + size);
     std::size_t writes = 0;
-    const std::size_t count = halvard::ForEachTextRecord(
+    const std::size_t count = halvard::bringup::ForEachTextRecord(
         buffer.data(), buffer.size(), [&](std::uint32_t, std::uint32_t) { ++writes; });
-    if (count != writes || count > halvard::TextRecordCount(size))
+    if (count != writes || count > halvard::bringup::TextRecordCount(size))
         __builtin_trap();
-    halvard::DecodeRawPairs(buffer.data(), buffer.size());
+    halvard::bringup::DecodeRawPairs(buffer.data(), buffer.size());
     return 0;
 }
