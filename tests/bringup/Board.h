@@ -43,7 +43,9 @@ inline boardsim::SimConfig Config(const std::string& options) {
     return config;
 }
 
-inline std::string Hex8(std::uint32_t v) { return boardsim::Trace::Hex8(v); }
+inline std::string Hex8(std::uint32_t v) {
+    return boardsim::Trace::Hex8(v);
+}
 
 // The values written to one address of a region ("reg", "dram", "cfg",
 // "pairs"), in order.
@@ -53,7 +55,8 @@ inline std::vector<std::uint32_t> WritesTo(const std::vector<std::string>& lines
     std::vector<std::uint32_t> out;
     for (const std::string& line : lines) {
         if (line.rfind(prefix, 0) == 0)
-            out.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(prefix.size()), nullptr, 16)));
+            out.push_back(
+                static_cast<std::uint32_t>(std::stoul(line.substr(prefix.size()), nullptr, 16)));
     }
     return out;
 }

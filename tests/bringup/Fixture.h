@@ -41,8 +41,9 @@ public:
     }
     // Copies a folder of the repository's samples below the scratch folder.
     static void CopySamples(const std::string& from) {
-        std::filesystem::copy(from, ".", std::filesystem::copy_options::recursive |
-                                             std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(from, ".",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
     }
 
 private:
