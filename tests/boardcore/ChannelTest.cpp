@@ -103,8 +103,8 @@ TEST(GetVxdInfo, AnswerLengths) {
         int bytes; // -1: the driver's normal length
         bool answered;
     } cases[] = {
-        {1, 3, false},  // a version in 3 bytes is no version
-        {3, 4, true},   {3, 3, false}, {3, 5, false}, {4, 0, false},
+        {1, 3, false}, // a version in 3 bytes is no version
+        {3, 4, true},    {3, 3, false},  {3, 5, false},  {4, 0, false},
         {8, 359, false}, {8, 360, true}, {12, -1, true}, {2, 8, false},
     };
     for (const Case& c : cases) {
@@ -142,7 +142,8 @@ TEST(GetVxdInfo, AdapterBlockOfSixModulesAndSelectors) {
     GfxChip.GetDriverData(&d);
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(f.Sim().SelectorOf(k), d.moduleSelector[k]);
-        EXPECT_EQ(std::uint32_t(f.Sim().Module(k).DeviceNumber()), (d.adapters[k].slot & 0xF8) >> 3);
+        EXPECT_EQ(std::uint32_t(f.Sim().Module(k).DeviceNumber()),
+                  (d.adapters[k].slot & 0xF8) >> 3);
     }
 }
 

@@ -113,8 +113,10 @@ TEST(Ports, VideoAndDspSelection) {
         int dspType;
         std::uint32_t before;
         std::uint32_t after;
-    } dsp[] = {{1, 0x00000003, 0x00000008}, {0, 0x00000003, 0x00000000},
-               {1, 0x80000001, 0x80000008}, {0, 0x0000000B, 0x00000008}};
+    } dsp[] = {{1, 0x00000003, 0x00000008},
+               {0, 0x00000003, 0x00000000},
+               {1, 0x80000001, 0x80000008},
+               {0, 0x0000000B, 0x00000008}};
     for (const Case& c : dsp) {
         ChipFixture f;
         f.Select();
@@ -243,11 +245,16 @@ TEST(Accessors, MicrocodeFilenameTable) {
         int standard;
         const char* name;
     } cases[] = {
-        {2, 1, "Microcode\\mpgenr"},         {2, 0, "Microcode\\mpgens"},
-        {2, 3, "Microcode\\mpgepr"},         {1, 0, "Microcode\\mpegenc_p1_n_s"},
-        {1, 2, "Microcode\\mpegenc_p1_p_s"}, {0, 3, "pr"},
-        {0, 0, "ns"},                        {3, 0, ""}, // outside the table: no name
-        {2, 4, ""},                          {-1, 0, ""},
+        {2, 1, "Microcode\\mpgenr"},
+        {2, 0, "Microcode\\mpgens"},
+        {2, 3, "Microcode\\mpgepr"},
+        {1, 0, "Microcode\\mpegenc_p1_n_s"},
+        {1, 2, "Microcode\\mpegenc_p1_p_s"},
+        {0, 3, "pr"},
+        {0, 0, "ns"},
+        {3, 0, ""}, // outside the table: no name
+        {2, 4, ""},
+        {-1, 0, ""},
         {1, -1, ""},
     };
     for (const Case& c : cases) {

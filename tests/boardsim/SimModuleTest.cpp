@@ -121,8 +121,10 @@ TEST(SimModule, VideoControlStatusBits) {
         const char* options;
         std::uint32_t bits;
     } cases[] = {
-        {"decoder=saa7111", 0x00000000}, {"decoder=saa7110", 0x80000000},
-        {"decoder=bt819", 0x80001000},   {"decoder=badbits", 0x00001000},
+        {"decoder=saa7111", 0x00000000},
+        {"decoder=saa7110", 0x80000000},
+        {"decoder=bt819", 0x80001000},
+        {"decoder=badbits", 0x00001000},
         {"signal=no,decoder=saa7111", 0x00004000},
     };
     for (const Case& c : cases) {
@@ -206,7 +208,7 @@ TEST(SimModule, SlavesAnswerTheirAddressesAndAutoIncrement) {
     EXPECT_TRUE(bus.Write(0x8A, {0x00, 0x00}));
     EXPECT_TRUE(bus.Write(0x8A, {0x00}));
     EXPECT_EQ((std::vector<std::uint8_t>{0x80}), bus.Read(0x8A, 1)); // video present
-    EXPECT_FALSE(bus.Write(0x54, {0}));                                // no ADV7176 here
+    EXPECT_FALSE(bus.Write(0x54, {0}));                              // no ADV7176 here
     EXPECT_TRUE(bus.Read(0x54, 1).empty());
     auto lines = trace.Lines(TraceView::kI2c);
     EXPECT_EQ("I2C S 88 A 10 A 01 A 02 A 03 A P", lines.at(0));
