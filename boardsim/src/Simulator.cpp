@@ -282,7 +282,10 @@ bool Simulator::VxdRequest(std::uint32_t code, const void* in, std::uint32_t inS
                            std::uint32_t outSize, std::uint32_t* returned) {
     *returned = 0;
     std::int32_t words[3] = {0, 0, 0};
-    std::memcpy(words, in, std::min<std::size_t>(inSize, sizeof words));
+    if (in)
+        std::memcpy(words, in, std::min<std::size_t>(inSize, sizeof words));
+    else
+        inSize = 0;
     std::string text = "IOCTL " + Trace::Hex2(code);
     for (std::uint32_t i = 0; i < std::min<std::uint32_t>(inSize / 4, 3); ++i)
         text += " " + Trace::Hex8(std::uint32_t(words[i]));
