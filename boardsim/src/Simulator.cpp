@@ -258,6 +258,10 @@ void Simulator::Note(platform::DriverNote note, std::int32_t value) {
     switch (note) {
     case platform::DriverNote::kDelayMicroseconds:
         trace_.Add(Trace::Kind::kOther, "DELAY us " + std::to_string(value));
+        // Behind the NT driver the wait is a counting loop; here it lasts
+        // exactly as long as asked. Behind the VxD its port steps count.
+        if (config_.personality == Personality::kNt && value > 0)
+            nowUs_ += std::uint64_t(value);
         break;
     case platform::DriverNote::kDelayMilliseconds:
         trace_.Add(Trace::Kind::kOther, "DELAY ms " + std::to_string(value));

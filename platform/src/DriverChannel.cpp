@@ -56,6 +56,8 @@ void DriverBackend::Note(DriverNote, std::int32_t) {}
 
 void SetDriverBackend(DriverBackend* backend) {
     Channel& channel = TheChannel();
+    if (backend == channel.chosen)
+        return; // no change, and the open handles stay
     DriverBackend* previous = &channel.Backend();
     for (auto it = channel.handles.begin(); it != channel.handles.end();) {
         if (it->second.backend == previous)

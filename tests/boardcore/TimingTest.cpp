@@ -21,9 +21,10 @@ TEST(Delays, MicrosecondsOnEachWindowsType) {
         std::uint64_t start = f.Sim().NowMicroseconds();
         GfxChip.usdelay(0);
         GfxChip.usdelay(250);
-        // A plain count: no port, no time read.
+        // A plain count: no port, no time read; the simulator lets it last
+        // as long as asked.
         EXPECT_EQ(L({"DELAY us 0", "DELAY us 250"}), f.Lines());
-        EXPECT_EQ(start, f.Sim().NowMicroseconds());
+        EXPECT_EQ(start + 250, f.Sim().NowMicroseconds());
     }
 }
 
