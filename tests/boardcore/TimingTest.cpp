@@ -118,8 +118,9 @@ TEST(Ports, VideoAndDspSelection) {
                {0, 0x00000003, 0x00000000},
                {1, 0x80000001, 0x80000008},
                {0, 0x0000000B, 0x00000008}};
-    for (const Case& c : dsp) {
-        ChipFixture f;
+    for (int run = 0; run < 8; ++run) {
+        const Case& c = dsp[run % 4];
+        ChipFixture f(run >= 4 ? Vxd() : SimConfig());
         f.Select();
         f.Sim().Module(0).ConfigWrite(0xF8, c.before);
         f.Sim().Module(0).Write(0xF8000, 0x0C00FF00);
@@ -135,14 +136,23 @@ TEST(Ports, VideoAndDspSelection) {
 }
 
 TEST(HostInterface, RegisterCIsWrittenTwice) {
-    ChipFixture f;
-    f.Select();
-    EXPECT_EQ(1, GfxChip.hip_write(0xC, 0x1234));
-    EXPECT_EQ(1, GfxChip.hip_write(0x8, 0x1234));
-    EXPECT_EQ(L({"W reg 0000000C 00000034", "W reg 0000000C 00000034", "W reg 00000008 00000034"}),
-              f.TakeLines());
-    f.Sim().Module(0).Write(0x4, 0xABCD);
-    EXPECT_EQ(0xCD, GfxChip.hip_read(0x4));
+    for (bool vxd : {false, true}) {
+        ChipFixture f(vxd ? Vxd() : SimConfig());
+        f.Select();
+        EXPECT_EQ(1, GfxChip.hip_write(0xC, 0x1234));
+        EXPECT_EQ(1, GfxChip.hip_write(0x8, 0x1234));
+        std::vector<std::string> writes;
+        for (const auto& line : f.TakeLines())
+            if (line[0] == 'W')
+                writes.push_back(line);
+        EXPECT_EQ(
+            L({"W reg 0000000C 00000034", "W reg 0000000C 00000034", "W reg 00000008 00000034"}),
+            writes)
+            << vxd;
+        f.Sim().Module(0).Write(0x4, 0xABCD);
+        EXPECT_EQ(0xCD, GfxChip.hip_read(0x4));
+        EXPECT_EQ(L({"R reg 00000004 0000ABCD"}), f.Lines());
+    }
 }
 
 TEST(ModuleSelection, AfterDiscoveryTouchesOnlyTheModuleChosen) {
@@ -229,6 +239,16 @@ TEST(Accessors, DetectedStateAndSetters) {
     CChip other;
     EXPECT_EQ(0x200000, other.GetDramSize());
     EXPECT_EQ(GfxChip.GetVxDPtr(), other.GetVxDPtr());
+}
+
+TEST(Accessors, ChipVendorAsksTheDriverOnWindows95) {
+    SimConfig c = Vxd();
+    c.subsystemId = 0xBEEF1011;
+    ChipFixture f(c);
+    f.Select();
+    EXPECT_EQ(0x1011, GfxChip.GetChipVendor());
+    EXPECT_EQ(L({"R cfg 0007002C BEEF1011", "IOCTL 0A 00000000 0000002C -> 4 BEEF1011"}),
+              f.Lines());
 }
 
 TEST(Accessors, BusSlotWithoutModuleIsMinusOne) {
