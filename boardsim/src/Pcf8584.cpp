@@ -19,12 +19,14 @@ void Pcf8584::SendAddress(std::uint8_t address, bool repeated) {
     master_ = true;
     receiver_ = address & 1;
     current_ = FindSlave(address);
+    currentAddress_ = std::uint8_t(address & 0xFE);
     bool ack = current_ && int(address & 0xFE) != nackAddress &&
                current_->Start(std::uint8_t(address & 0xFE), receiver_);
     if (!ack)
         current_ = nullptr;
     lrb_ = !ack;
-    pin_ = false;
+    pin_ = true;
+    transferring_ = true;
     trace_->AppendI2c(ack ? "A" : "N");
 }
 
@@ -58,9 +60,10 @@ void Pcf8584::WriteData(std::uint8_t value) {
         return;
     }
     if (master_ && !receiver_) {
-        bool ack = current_ && current_->Send(value);
+        bool ack = current_ && current_->Send(value) && int(currentAddress_) != nackDataAddress;
         lrb_ = !ack;
-        pin_ = false;
+        pin_ = true;
+        transferring_ = true;
         trace_->AppendI2c(Trace::Hex2(value) + (ack ? " A" : " N"));
     }
 }
@@ -68,8 +71,11 @@ void Pcf8584::WriteData(std::uint8_t value) {
 std::uint8_t Pcf8584::ReadData() {
     if (!(control_ & kEso))
         return (control_ & kEs1) ? clock_ : ownAddress_;
-    FinishReception();
     std::uint8_t value = s0_;
+    // While a byte is still on the wire S0 gives what it holds and starts
+    // nothing.
+    if (transferring_ || receiving_)
+        return value;
     if (master_ && receiver_) {
         // Reading S0 in master receiver mode starts the next byte.
         receiving_ = true;
@@ -86,6 +92,7 @@ void Pcf8584::WriteControl(std::uint8_t value) {
     }
     if (value & kSto) {
         FinishReception();
+        transferring_ = false;
         if (master_) {
             if (current_)
                 current_->Stop();
@@ -100,6 +107,7 @@ void Pcf8584::WriteControl(std::uint8_t value) {
     }
     if (value & kSta) {
         FinishReception();
+        transferring_ = false;
         if (busStuck && !master_)
             return; // another master holds the bus: no START, nothing finishes
         if (value & kPin) {
@@ -121,6 +129,10 @@ void Pcf8584::WriteControl(std::uint8_t value) {
 
 std::uint8_t Pcf8584::ReadStatus() {
     FinishReception();
+    if (transferring_) {
+        transferring_ = false;
+        pin_ = false;
+    }
     bool pin = pin_ || pinStuck;
     bool busFree = !master_ && !busStuck;
     return std::uint8_t((pin ? 0x80 : 0) | (lrb_ ? 0x08 : 0) | (busFree ? 0x01 : 0));

@@ -82,6 +82,10 @@ bool Apply(const std::string& key, const std::string& value, SimConfig* c) {
         if (!ParseNumber(value, 0, 0xFF, &n))
             return false;
         c->nackAddress = int(n) & 0xFE;
+    } else if (key == "nackdata") {
+        if (!ParseNumber(value, 0, 0xFF, &n))
+            return false;
+        c->nackDataAddress = int(n) & 0xFE;
     } else if (key == "bt856") {
         return ParseYesNo(value, &c->bt856);
     } else if (key == "capturereads") {

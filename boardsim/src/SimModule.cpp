@@ -30,7 +30,7 @@ constexpr std::uint8_t kBt819GemAddress = 0x8A;
 } // namespace
 
 SimModule::SimModule(const SimConfig& config, int index, Trace* trace)
-    : cfg_(config), index_(index), trace_(trace), signal_(config.signal), iic_(trace) {
+    : cfg_(config), index_(index), signal_(config.signal), iic_(trace) {
     config_[0] = kModuleId;
     config_[1] = kStatusFixed << 16;
     config_[2] = kClassMultimedia | (std::uint32_t(config.pass) & 0xF);
@@ -41,6 +41,7 @@ SimModule::SimModule(const SimConfig& config, int index, Trace* trace)
     dram_.assign(std::size_t(mib) * 0x100000 / 4, 0);
 
     iic_.nackAddress = config.nackAddress;
+    iic_.nackDataAddress = config.nackDataAddress;
     iic_.pinStuck = config.pinStuck;
     iic_.busStuck = config.busStuck;
     bool taken88 = false;

@@ -343,11 +343,13 @@ bool Simulator::VxdRequest(std::uint32_t code, const void* in, std::uint32_t inS
     }
     if (length == 4)
         std::memcpy(answer, &word, 4);
+    // A test may make the driver claim another length than it has (even
+    // more than asked for); no more than the buffer is ever copied.
     if (code < kVxdRequests && answerBytes[code] >= 0)
-        length = std::min<std::uint32_t>(std::uint32_t(answerBytes[code]), kAdapterBlockBytes);
-    length = std::min(length, outSize);
-    if (out && length)
-        std::memcpy(out, answer, length);
+        length = std::uint32_t(answerBytes[code]);
+    std::uint32_t copied = std::min({length, outSize, kAdapterBlockBytes});
+    if (out && copied)
+        std::memcpy(out, answer, copied);
     *returned = length;
     std::uint32_t shown = 0;
     std::memcpy(&shown, answer, 4);

@@ -1,9 +1,12 @@
 #pragma once
 // The PCF8584 I2C bus controller as the module maps it: S0 (data, and by
 // selection the own-address and clock registers) and S1 (control/status).
-// Bytes go out as soon as they are written; a byte to receive is started by
-// a read of S0 and finishes at the next status read (or S0 read, or STOP),
-// acknowledged by the master when ACK is set at that moment.
+// A byte goes on the wire when it is written and is finished (PIN 0) at the
+// next status read; a byte to receive is started by a read of S0 and is
+// finished at the next status read (or START or STOP), acknowledged by the
+// master when ACK is set at that moment. S0 accesses while a byte is on the
+// wire start nothing, as on the chip, where the library's read-back of a
+// write comes long before the byte has been clocked out.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +38,7 @@ public:
 
     // Faults.
     int nackAddress = -1;
+    int nackDataAddress = -1;
     bool pinStuck = false;
     bool busStuck = false;
 
@@ -58,7 +62,9 @@ private:
     bool receiver_ = false;
     bool addressNext_ = false; // after a repeated START the next S0 write is an address
     bool receiving_ = false;
+    bool transferring_ = false; // a byte sent, finished at the next status read
     I2cSlave* current_ = nullptr;
+    std::uint8_t currentAddress_ = 0;
 };
 
 } // namespace boardsim

@@ -38,6 +38,7 @@ struct SimConfig {
 
     // Faults.
     int nackAddress = -1;      // this slave address (write form) is never acknowledged
+    int nackDataAddress = -1;  // this slave acknowledges its address but no byte sent to it
     bool pinStuck = false;     // the controller never finishes a byte
     bool busStuck = false;     // the bus never reads free
     int wrongRegister = -1;    // this decoder register reads back one bit off
@@ -53,7 +54,7 @@ struct SimConfig {
 // KEY=VALUE,... as `halvard --sim=` takes it: pass, decoder (saa7111,
 // saa7110, bt819, badbits), btid, encoder (adv7176, saa7185, none), dsp
 // (ad2171, ad2181), dram (1, 2, 4), signal (yes, no), modules (1-6), nack,
-// and for faults and timing bt856 (yes, no), capturereads, busyreads,
+// and for faults and timing nackdata, bt856 (yes, no), capturereads, busyreads,
 // subsystem, pinstuck, busstuck, wrongreg, driver (yes, no), vxdversion.
 // Numbers in C notation. False with a message on a bad key or value.
 bool ParseSimOptions(std::string_view text, SimConfig* config, std::string* error);

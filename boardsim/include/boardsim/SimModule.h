@@ -76,7 +76,6 @@ private:
 
     SimConfig cfg_;
     int index_;
-    Trace* trace_;
     bool signal_;
     std::uint32_t config_[64] = {};
     std::uint32_t statusErrors_ = 0;
