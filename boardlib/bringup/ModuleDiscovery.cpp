@@ -1,0 +1,91 @@
+// Module discovery: the driver's view of the modules into the module table.
+#include <cstring>
+
+#include "bringup/BoardRegisters.h"
+#include "core/CChip.h"
+
+namespace {
+
+// Driver request codes of the Windows 95 VxD.
+enum VxdRequest : int {
+    kGetContigMemory = 2,
+    kGetPciServices = 3,
+    kGetPciSelBr0 = 4,
+    kGetPciSelContig = 7,
+    kGetVxdStructure = 8,
+    kGetLinearMemory = 12,
+};
+
+constexpr int kWindows95 = 0;
+constexpr std::uint32_t kSelectorMask = 0xFFFF;
+constexpr int kCfgPciId = 0;
+constexpr int kCfgRevision = 8;
+constexpr int kCfgSubsystem = 0x2C;
+constexpr std::int32_t kChipPassMask = 0xF;
+constexpr std::int32_t kSecondWindowBase = 0x800000;
+
+} // namespace
+
+void CChip::init_data_table() {
+    std::memset(&GfxChip.m_driverData, 0, sizeof(CDriver_data));
+}
+
+void CChip::init_ioseg_table(int module) {
+    CChip& chip = GfxChip;
+    if (module < 0 || module >= kMaxModules)
+        return;
+    if (chip.m_driverData.pciId != kModulePciId)
+        return;
+    chip.m_segments[module].registerBase = 0;
+    chip.m_segments[module].secondBase = kSecondWindowBase;
+}
+
+int CChip::ModuleSize() {
+    CChip& chip = GfxChip;
+    CDriver_data& data = chip.m_driverData;
+    chip.init_data_table();
+    data.windowsType = chip.GetOs();
+
+    auto readIdentity = [&]() {
+        data.chipPass = chip.cfg_read(kCfgRevision) & kChipPassMask;
+        data.pciId = static_cast<std::uint32_t>(chip.cfg_read(kCfgPciId));
+        data.subsystemId = static_cast<std::uint32_t>(chip.cfg_read(kCfgSubsystem));
+    };
+
+    if (data.windowsType == kWindows95) {
+        data.adapterBlock = chip.get_vxd_info(kGetVxdStructure);
+        if (data.adapterBlock != 0) {
+            data.pciServices = chip.get_vxd_info(kGetPciServices);
+            if (data.pciServices == 0)
+                return 0;
+            int count = 0;
+            while (count < kMaxModules && data.adapters[count].pciId == kModulePciId)
+                ++count;
+            data.modulesFound = count;
+            if (count > 0) {
+                for (int k = 0; k < count; ++k) {
+                    data.moduleIndex = k;
+                    data.moduleSelector[k] = chip.get_vxd_info(kGetPciSelBr0) & kSelectorMask;
+                    readIdentity();
+                    if (data.moduleSelector[k] == 0)
+                        return 0;
+                    chip.init_ioseg_table(k);
+                }
+                data.linearMemory = chip.get_vxd_info(kGetLinearMemory);
+                data.contigMemory = chip.get_vxd_info(kGetContigMemory);
+                data.contigSelector = chip.get_vxd_info(kGetPciSelContig) & kSelectorMask;
+            }
+        }
+    } else {
+        data.driverHandle = chip.GetNThandle();
+        if (data.driverHandle != kInvalidDriverHandle) {
+            data.modulesFound = 1;
+            data.moduleIndex = 0;
+            readIdentity();
+            data.adapters[0].pciId = kModulePciId;
+            chip.init_ioseg_table(0);
+        }
+    }
+    data.moduleIndex = -1;
+    return data.modulesFound;
+}

@@ -1,0 +1,94 @@
+// Delays, the module reset line, the video and DSP port selection and the
+// DSP host interface.
+#include "core/ChipInternal.h"
+#include "platform/Clock.h"
+
+using namespace halvard;
+
+namespace {
+
+constexpr int kMicrosecondsPerMillisecond = 1000;
+constexpr std::uint32_t kResetBit = 0x80000000u;
+constexpr std::uint32_t kVideoPortBit = 0x1;
+constexpr std::uint32_t kPortBits = 0x3;
+constexpr std::uint32_t kAd2181Bit = 0x8;
+constexpr std::uint32_t kMicrocodePortMask = 0xF3FFFFFFu; // clears bits 26-27
+constexpr int kHipDoubleWrite = 0xC;
+constexpr int kAd2181 = 1;
+
+} // namespace
+
+void CChip::usdelay(int microseconds) {
+    platform::NoteDriver(platform::DriverNote::kDelayMicroseconds, microseconds);
+    if (GfxChip.m_driverData.windowsType == kWindows95) {
+        int steps = microseconds;
+        do {
+            platform::PortOut8(kDelayPort, 0);
+            (void)platform::PortIn8(kDelayPort);
+        } while (--steps > 0);
+        return;
+    }
+    // A plain count, as the driver gives no finer timer.
+    volatile int n = microseconds;
+    while (n > 0)
+        n = n - 1;
+}
+
+void CChip::msdelay(int milliseconds) {
+    platform::NoteDriver(platform::DriverNote::kDelayMilliseconds, milliseconds);
+    std::uint32_t first = platform::ClockTickCount();
+    if (GfxChip.m_driverData.windowsType == kWindowsNT) {
+        // Elapsed ticks, so that a wait across the tick's wrap-around lasts
+        // as long as any other; a negative count waits as 0 does.
+        std::uint32_t wait = milliseconds > 0 ? std::uint32_t(milliseconds) : 0;
+        while (platform::ClockTickCount() - first <= wait) {
+        }
+        return;
+    }
+    int count = milliseconds;
+    do {
+        usdelay(kMicrosecondsPerMillisecond);
+    } while (--count > 0);
+}
+
+void CChip::SetReset() {
+    std::uint32_t v = std::uint32_t(read_reg(kModuleControl));
+    write_reg(kModuleControl, std::int32_t(v | kResetBit));
+}
+
+void CChip::ClearReset() {
+    std::uint32_t v = std::uint32_t(read_reg(kModuleControl));
+    write_reg(kModuleControl, std::int32_t(v & ~kResetBit));
+}
+
+void CChip::SelectVideoPort() {
+    std::uint32_t v = std::uint32_t(read_reg(kModuleControl));
+    write_reg(kModuleControl, std::int32_t(v | kVideoPortBit));
+    std::uint32_t m = std::uint32_t(read_reg(kMicrocodeControl));
+    write_reg(kMicrocodeControl, std::int32_t(m & kMicrocodePortMask));
+}
+
+void CChip::SelectDspPort() {
+    std::uint32_t v = std::uint32_t(read_reg(kModuleControl));
+    if (GfxChip.m_driverData.dspType == kAd2181)
+        v |= kAd2181Bit;
+    v &= ~kPortBits;
+    write_reg(kModuleControl, std::int32_t(v));
+    std::uint32_t m = std::uint32_t(read_reg(kMicrocodeControl));
+    write_reg(kMicrocodeControl, std::int32_t(m & kMicrocodePortMask));
+}
+
+int CChip::hip_write(int offset, int value) {
+    write_reg(offset, value & 0xFF);
+    // The host interface latches this register only on a second write.
+    if (offset == kHipDoubleWrite)
+        write_reg(offset, value & 0xFF);
+    return 1;
+}
+
+int CChip::hip_read(int offset) {
+    return read_reg(offset) & 0xFF;
+}
+
+void CChip::enable_interrupt(int) {}
+void CChip::disable_interrupt(int) {}

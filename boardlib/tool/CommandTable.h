@@ -1,0 +1,66 @@
+#pragma once
+// The commands of the halvard program and what they share.
+//
+// Extension point: a file of commands adds them to the table from a
+// function of its own, called by the program at start. The bring-up
+// commands (init, signal, capture, microcode) live in BringupCommands.cpp,
+// which defines
+//     void AddBringupCommands(CommandTable& table);
+// The program calls it when that file is part of the build (CMake defines
+// HALVARD_BRINGUP_COMMANDS then); nothing else needs to change.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace boardsim {
+class Simulator;
+}
+
+namespace halvard_tool {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1; // a failed transfer, no module
+inline constexpr int kExitUsage = 2;  // a bad command line
+
+struct ToolContext {
+    int module = 0;                     // --module
+    boardsim::Simulator* sim = nullptr; // --sim, null on a real module
+    bool windows95 = false;             // --windows95
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+};
+
+using Arguments = std::vector<std::string>;
+using CommandFunction = int (*)(ToolContext& context, const Arguments& arguments);
+
+struct Command {
+    std::string name;
+    std::string usage; // arguments, for the help text
+    CommandFunction run;
+};
+
+class CommandTable {
+public:
+    // A later command of the same name replaces an earlier one.
+    void Add(Command command);
+    const Command* Find(const std::string& name) const;
+    const std::vector<Command>& All() const { return commands_; }
+
+private:
+    std::vector<Command> commands_;
+};
+
+void AddCoreCommands(CommandTable& table);
+void AddBringupCommands(CommandTable& table);
+
+// Module discovery and selection of the --module module, as every command
+// that talks to a module begins; prints why and returns false when there
+// is no such module.
+bool OpenModule(ToolContext& context);
+// A number in C notation (0x for hexadecimal) within [min, max].
+bool ParseNumber(const std::string& text, long long min, long long max, long long* value);
+// Prints "halvard: " and the text to the error stream; returns kExitUsage.
+int UsageError(ToolContext& context, const std::string& text);
+
+} // namespace halvard_tool

@@ -1,0 +1,97 @@
+#pragma once
+// One simulated capture/encoder module: its PCI configuration space and its
+// base region 0 (registers, the I2C controller, the DSP host interface, the
+// second window, DRAM). Reads and writes go to per-offset handlers.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "boardsim/I2cSlaves.h"
+#include "boardsim/Pcf8584.h"
+#include "boardsim/SimConfig.h"
+#include "boardsim/Trace.h"
+
+namespace boardsim {
+
+// Module address space.
+inline constexpr std::uint32_t kRegionSize = 0x2000000;
+inline constexpr std::uint32_t kConfigWindow = 0x70000;
+inline constexpr std::uint32_t kConfigSize = 0x100;
+inline constexpr std::uint32_t kSecondWindow = 0x800000;
+inline constexpr std::uint32_t kSecondWindowSize = 0x10000;
+inline constexpr std::uint32_t kDramBase = 0x1000000;
+inline constexpr std::uint32_t kDramWindowSize = 0x400000;
+
+// Registers.
+inline constexpr std::uint32_t kVideoControl = 0xE0000;
+inline constexpr std::uint32_t kVideoAck = 0xE0004;
+inline constexpr std::uint32_t kIicData = 0xE0008;
+inline constexpr std::uint32_t kVideoVertical = 0xE000C;
+inline constexpr std::uint32_t kVideoWindowA = 0xE0010;
+inline constexpr std::uint32_t kVideoWindowB = 0xE0018;
+inline constexpr std::uint32_t kIicControl = 0xE0028;
+inline constexpr std::uint32_t kMicrocodeControl = 0xF8000;
+inline constexpr std::uint32_t kHipLast = 0x1C; // DSP host interface 0x00 to 0x1C
+// The module control register is configuration dword 0xF8, so it appears
+// at 0x700F8 of region 0 as well.
+inline constexpr std::uint32_t kCfgModuleControl = 0xF8;
+
+inline constexpr std::uint32_t kNoDevice = 0xFFFFFFFFu;
+
+class SimModule {
+public:
+    SimModule(const SimConfig& config, int index, Trace* trace);
+
+    // Configuration dwords by offset (bits 0-1 ignored).
+    std::uint32_t ConfigRead(std::uint32_t offset);
+    void ConfigWrite(std::uint32_t offset, std::uint32_t value);
+    // Words of region 0; outside it a read gives 0xFFFFFFFF, a write is lost.
+    std::uint32_t Read(std::uint32_t address);
+    void Write(std::uint32_t address, std::uint32_t value);
+
+    int Index() const { return index_; }
+    int DeviceNumber() const { return 0x0B + index_; }
+
+    // For tests and the program: what the module holds now.
+    std::uint32_t Peek(std::uint32_t address) const;
+    std::uint32_t ModuleControl() const { return config_[kCfgModuleControl / 4]; }
+    std::uint32_t CommandStatus() const { return config_[1]; }
+    unsigned ResetPulses() const { return resetPulses_; }
+    unsigned Writes(std::uint32_t address) const;
+    bool CaptureRunning() const { return running_; }
+    Pcf8584& Iic() { return iic_; }
+    RegisterSlave* Decoder() { return decoder_; }
+    RegisterSlave* Slave(std::uint8_t address);
+    void SetSignal(bool present) { signal_ = present; }
+    // AD2171 words received over the host interface, in order.
+    const std::vector<std::uint32_t>& HipWrites() const { return hipLog_; }
+
+private:
+    std::uint32_t ReadRegister(std::uint32_t address);
+    void WriteRegister(std::uint32_t address, std::uint32_t value);
+    std::uint32_t VideoControlValue();
+    std::uint32_t CaptureEnableBit() const;
+    bool DspPortSelected() const;
+
+    SimConfig cfg_;
+    int index_;
+    bool signal_;
+    std::uint32_t config_[64] = {};
+    std::uint32_t statusErrors_ = 0;
+    std::vector<std::uint32_t> dram_;
+    std::map<std::uint32_t, std::uint32_t> second_;
+    std::map<std::uint32_t, std::uint32_t> other_;
+    std::map<std::uint32_t, unsigned> writes_;
+    std::vector<std::uint32_t> hipLog_;
+    std::uint32_t videoControl_ = 0;
+    bool running_ = false;
+    int runningCountdown_ = 0;
+    std::uint32_t microcode_ = 0;
+    int busyReads_ = 0;
+    unsigned resetPulses_ = 0;
+    Pcf8584 iic_;
+    RegisterSlave* decoder_ = nullptr;
+};
+
+} // namespace boardsim

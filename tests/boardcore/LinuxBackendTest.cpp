@@ -1,0 +1,132 @@
+// The Linux backend against a fake sysfs tree of regular files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "ChipFixture.h"
+#include "platform/DriverLinux.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeSysfs : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("halvard-sysfs-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override {
+        platform::SetDriverBackend(nullptr);
+        fs::remove_all(root_);
+    }
+
+    // A device folder with the given identity, a 256-byte configuration
+    // space and a region of `size` bytes.
+    fs::path Device(const std::string& name, const char* vendor, const char* device,
+                    std::size_t size) {
+        fs::path dir = root_ / name;
+        fs::create_directories(dir);
+        std::ofstream(dir / "vendor") << vendor << "\n";
+        std::ofstream(dir / "device") << device << "\n";
+        std::string config(256, '\0');
+        std::uint32_t id = (std::uint32_t(std::stoul(device, nullptr, 16)) << 16) |
+                           std::uint32_t(std::stoul(vendor, nullptr, 16));
+        std::memcpy(config.data(), &id, 4);
+        config[8] = 2; // chip pass
+        std::ofstream(dir / "config", std::ios::binary) << config;
+        std::ofstream(dir / "resource0", std::ios::binary) << std::string(size, '\0');
+        return dir;
+    }
+
+    std::uint32_t WordAt(const fs::path& file, std::size_t offset) {
+        std::ifstream in(file, std::ios::binary);
+        in.seekg(std::streamoff(offset));
+        std::uint32_t word = 0;
+        in.read(reinterpret_cast<char*>(&word), 4);
+        return word;
+    }
+
+    fs::path root_;
+};
+
+} // namespace
+
+TEST_F(FakeSysfs, FindsTheModuleAmongOtherDevices) {
+    Device("0000:00:00.0", "0x8086", "0x1237", 16);
+    EXPECT_FALSE(platform::FindModuleDevice(root_.string()));
+    fs::path module = Device("0000:00:0b.0", "0x1011", "0x000a", 0x1000);
+    EXPECT_EQ(module.string(), platform::FindModuleDevice(root_.string()).value_or(""));
+    EXPECT_FALSE(platform::FindModuleDevice((root_ / "missing").string()));
+}
+
+TEST_F(FakeSysfs, NoModuleMeansNoDriver) {
+    Device("0000:00:00.0", "0x1011", "0x0009", 16);
+    platform::LinuxPciBackend backend(root_.string());
+    platform::SetDriverBackend(&backend);
+    EXPECT_EQ(platform::kInvalidDriverHandle,
+              platform::CreateDriverFile(platform::kNtDriverPath, 0, 0, 0, 0));
+}
+
+TEST_F(FakeSysfs, LibraryReachesRegistersAndConfigurationSpace) {
+    fs::path dir = Device("0000:00:0b.0", "0x1011", "0x000a", 0x100000);
+    platform::LinuxPciBackend backend(root_.string());
+    platform::SetDriverBackend(&backend);
+    platform::SetMessageSink([](void*, const platform::MessageBoxRequest&) { return 1; }, nullptr);
+    CChipTestAccess::Reset(GfxChip);
+    CDriver_data& d = CChipTestAccess::Data(GfxChip);
+    d.windowsType = GfxChip.GetOs();
+    EXPECT_EQ(1, d.windowsType);
+    d.driverHandle = GfxChip.GetNThandle();
+    ASSERT_NE(kInvalidDriverHandle, d.driverHandle);
+    d.modulesFound = 1;
+    GfxChip.SetModuleToTest(0);
+    EXPECT_EQ(0x000A1011, GfxChip.GetModuleDeviceType());
+    EXPECT_EQ(2, GfxChip.GetChipPass());
+    EXPECT_EQ(0x6u, WordAt(dir / "config", 4) & 0x6); // memory and bus master on
+
+    GfxChip.write_reg(0xE0004, 0x12345678);
+    EXPECT_EQ(0x12345678u, WordAt(dir / "resource0", 0xE0004));
+    EXPECT_EQ(0x12345678, GfxChip.read_reg(0xE0004));
+    std::int32_t block[2] = {11, 22};
+    GfxChip.write_reg_block(0x100, 2, block);
+    EXPECT_EQ(22u, WordAt(dir / "resource0", 0x104));
+    // The module control register lives in configuration space.
+    GfxChip.SetReset();
+    EXPECT_EQ(0x80000000u, WordAt(dir / "config", 0xF8));
+
+    // Outside the mapped region: all ones, writes dropped, no crash.
+    EXPECT_EQ(std::int32_t(0xFFFFFFFF), GfxChip.read_reg(0x100000));
+    EXPECT_EQ(std::int32_t(0xFFFFFFFF), GfxChip.read_reg(0x7FFFFFFC));
+    GfxChip.write_reg(0x100000, 1);
+    GfxChip.write_dram(0, 1);
+    std::int32_t across[2] = {0, 0};
+    GfxChip.read_reg_block(0xFFFFC, 2, across);
+    EXPECT_EQ(std::int32_t(0xFFFFFFFF), across[1]);
+    EXPECT_EQ(0x100000u, fs::file_size(dir / "resource0"));
+    GfxChip.ExitHandler();
+    platform::SetMessageSink(nullptr, nullptr);
+}
+
+TEST_F(FakeSysfs, ShortConfigFileReadsAllOnesBeyondItsEnd) {
+    fs::path dir = Device("0000:00:0b.0", "0x1011", "0x000a", 0x1000);
+    fs::resize_file(dir / "config", 64);
+    platform::LinuxPciBackend backend(root_.string());
+    platform::SetDriverBackend(&backend);
+    platform::DriverHandle h = platform::CreateDriverFile(platform::kNtDriverPath, 0, 0, 0, 0);
+    ASSERT_NE(platform::kInvalidDriverHandle, h);
+    std::uint32_t word = 0, done = 0;
+    ASSERT_TRUE(platform::SetDriverPointer(h, 0x70000 + 0x80));
+    ASSERT_TRUE(platform::ReadDriver(h, &word, 4, &done));
+    EXPECT_EQ(0xFFFFFFFFu, word);
+    ASSERT_TRUE(platform::SetDriverPointer(h, 0x70000));
+    ASSERT_TRUE(platform::ReadDriver(h, &word, 4, &done));
+    EXPECT_EQ(0x000A1011u, word);
+    EXPECT_TRUE(platform::CloseDriverHandle(h));
+    EXPECT_FALSE(platform::IsDriverHandleOpen(h));
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Shared pieces of the bring-up tests: a scratch folder made current for the
+// test, and a message sink that records every box.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/MessageSink.h"
+
+namespace bringup_test {
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = std::filesystem::temp_directory_path() /
+                ("bringup-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
+                 info->name());
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchFolder() {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(path_);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Writes a file below the folder ("Registers/gem_ns.dat").
+    static void Write(const std::string& name, const std::string& data) {
+        std::filesystem::path p(name);
+        if (p.has_parent_path())
+            std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << data;
+    }
+    // Copies a folder of the repository's samples below the scratch folder.
+    static void CopySamples(const std::string& from) {
+        std::filesystem::copy(from, ".",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path old_;
+};
+
+struct Message {
+    std::string title;
+    std::string text;
+    unsigned flags;
+    bool operator==(const Message&) const = default;
+};
+
+inline void PrintTo(const Message& m, std::ostream* os) {
+    *os << "[" << m.title << "] " << m.text << " (" << std::hex << m.flags << ")";
+}
+
+// Records every message box; hand Record and the recorder to the simulator's
+// installation as the next sink.
+class MessageRecorder {
+public:
+    std::vector<Message> messages;
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const Message& m : messages)
+            out.push_back(m.text);
+        return out;
+    }
+    static int Record(void* context, const platform::MessageBoxRequest& r) {
+        static_cast<MessageRecorder*>(context)->messages.push_back({r.title, r.text, r.flags});
+        return platform::kIdOk;
+    }
+};
+
+} // namespace bringup_test
