@@ -54,13 +54,25 @@ void CChip::GetDriverData(CDriver_data* data) {
         std::memcpy(data, &GfxChip.m_driverData, sizeof(CDriver_data));
 }
 
-int CChip::GetSlotsFound() { return GfxChip.m_driverData.modulesFound; }
-int CChip::GetModuleToTest() { return GfxChip.m_driverData.moduleIndex; }
-int CChip::GetModuleDeviceType() { return int(GfxChip.m_driverData.pciId); }
-int CChip::GetModuleSubsystemType() { return int(GfxChip.m_driverData.subsystemId); }
-int CChip::GetChipPass() { return GfxChip.m_driverData.chipPass; }
+int CChip::GetSlotsFound() {
+    return GfxChip.m_driverData.modulesFound;
+}
+int CChip::GetModuleToTest() {
+    return GfxChip.m_driverData.moduleIndex;
+}
+int CChip::GetModuleDeviceType() {
+    return int(GfxChip.m_driverData.pciId);
+}
+int CChip::GetModuleSubsystemType() {
+    return int(GfxChip.m_driverData.subsystemId);
+}
+int CChip::GetChipPass() {
+    return GfxChip.m_driverData.chipPass;
+}
 
-int CChip::GetChipVendor() { return int(std::uint32_t(cfg_read(kCfgSubsystem)) & kVendorMask); }
+int CChip::GetChipVendor() {
+    return int(std::uint32_t(cfg_read(kCfgSubsystem)) & kVendorMask);
+}
 
 int CChip::GetPciBusSlot() {
     // No module selected: no adapter entry, no slot.
@@ -70,12 +82,24 @@ int CChip::GetPciBusSlot() {
     return int((d.adapters[d.moduleIndex].slot & kSlotMask) >> kSlotShift);
 }
 
-int CChip::GetDspType() { return GfxChip.m_driverData.dspType; }
-int CChip::GetDecoderType() { return GfxChip.m_driverData.decoderType; }
-int CChip::GetEncoderType() { return GfxChip.m_driverData.encoderType; }
-int CChip::GetDramSize() { return GfxChip.m_driverData.dramSize; }
-void CChip::SetDramSize(int size) { GfxChip.m_driverData.dramSize = size; }
-void CChip::SetMicrocodeFileType(int type) { GfxChip.m_driverData.microcodeFileType = type; }
+int CChip::GetDspType() {
+    return GfxChip.m_driverData.dspType;
+}
+int CChip::GetDecoderType() {
+    return GfxChip.m_driverData.decoderType;
+}
+int CChip::GetEncoderType() {
+    return GfxChip.m_driverData.encoderType;
+}
+int CChip::GetDramSize() {
+    return GfxChip.m_driverData.dramSize;
+}
+void CChip::SetDramSize(int size) {
+    GfxChip.m_driverData.dramSize = size;
+}
+void CChip::SetMicrocodeFileType(int type) {
+    GfxChip.m_driverData.microcodeFileType = type;
+}
 
 const char* CChip::GetMicrocodeFilename() {
     const CDriver_data& d = GfxChip.m_driverData;
@@ -87,7 +111,15 @@ const char* CChip::GetMicrocodeFilename() {
     return kMicrocodeNames[kStandards * d.chipPass + d.videoStandard];
 }
 
-void CChip::SetBurstMode(int mode) { GfxChip.m_driverData.burstMode = mode; }
-void CChip::SetCaptureBoth(int flag) { GfxChip.m_driverData.captureBoth = flag; }
-int CChip::GetWindowsType() { return GfxChip.m_driverData.windowsType; }
-CVxDAdapterType* CChip::GetVxDPtr() { return GfxChip.m_driverData.adapters; }
+void CChip::SetBurstMode(int mode) {
+    GfxChip.m_driverData.burstMode = mode;
+}
+void CChip::SetCaptureBoth(int flag) {
+    GfxChip.m_driverData.captureBoth = flag;
+}
+int CChip::GetWindowsType() {
+    return GfxChip.m_driverData.windowsType;
+}
+CVxDAdapterType* CChip::GetVxDPtr() {
+    return GfxChip.m_driverData.adapters;
+}

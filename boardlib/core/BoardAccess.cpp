@@ -18,7 +18,9 @@ constexpr std::uint32_t kNoReadBackBits = (1u << 23) | (1u << 24);
 // inside 32 bits.
 constexpr std::int32_t kMaxTransferWords = 0x1000000;
 
-bool IsWindows95() { return GfxChip.GetWindowsType() == kWindows95; }
+bool IsWindows95() {
+    return GfxChip.GetWindowsType() == kWindows95;
+}
 
 std::uint32_t Address(std::int32_t base, std::int32_t offset) {
     return std::uint32_t(base) + std::uint32_t(offset);
@@ -151,13 +153,15 @@ namespace {
 void Win95ReadBlock(std::uint16_t selector, std::uint32_t address, std::int32_t count,
                     std::int32_t* buffer) {
     for (std::int32_t i = 0; i < count; ++i)
-        buffer[i] = std::int32_t(platform::SelectorRead32(selector, address + 4 * std::uint32_t(i)));
+        buffer[i] =
+            std::int32_t(platform::SelectorRead32(selector, address + 4 * std::uint32_t(i)));
 }
 
 void Win95WriteBlock(std::uint16_t selector, std::uint32_t address, std::int32_t count,
                      const std::int32_t* buffer) {
     for (std::int32_t i = 0; i < count; ++i)
-        platform::SelectorWrite32(selector, address + 4 * std::uint32_t(i), std::uint32_t(buffer[i]));
+        platform::SelectorWrite32(selector, address + 4 * std::uint32_t(i),
+                                  std::uint32_t(buffer[i]));
 }
 
 } // namespace
@@ -276,7 +280,9 @@ std::int32_t CChip::cfg_read(int module, int offset) {
     return got == sizeof answer ? std::int32_t(answer) : 0;
 }
 
-std::int32_t CChip::cfg_read(int offset) { return cfg_read(GfxChip.m_driverData.moduleIndex, offset); }
+std::int32_t CChip::cfg_read(int offset) {
+    return cfg_read(GfxChip.m_driverData.moduleIndex, offset);
+}
 
 void CChip::cfg_write(int offset, std::uint32_t value) {
     if (!IsWindows95()) {

@@ -66,9 +66,9 @@ struct HALVARD_API CDriver_data {
     std::int32_t burstMode;
     std::int32_t gemFlag;
     std::int32_t iicClock;
-    std::uint32_t linearMemory;    // "Get_Linear_Memory"
-    std::uint32_t currentSelector; // used by write_mem/read_mem
-    std::uint32_t contigSelector;  // low 16 bits of "Get_PCI_SelContig"
+    std::uint32_t linearMemory;                // "Get_Linear_Memory"
+    std::uint32_t currentSelector;             // used by write_mem/read_mem
+    std::uint32_t contigSelector;              // low 16 bits of "Get_PCI_SelContig"
     std::uint32_t moduleSelector[kMaxModules]; // low 16 bits of "Get_PCI_SelBR0"
     std::int32_t reserved084[12];
     std::int32_t windowsType; // 0 Windows 95, 1 Windows NT

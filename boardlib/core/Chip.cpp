@@ -13,9 +13,9 @@ CChip GfxChip;
 namespace halvard {
 
 const char* const kVxdRequestNames[kVxdRequestCount] = {
-    "Get_Dioc_Version",  "Get_VxD_Version",   "Get_Contig_Memory", "Get_PCI_Services",
-    "Get_PCI_SelBR0",    "Get_PCI_SelBR1",    "Get_PCI_SelBR2",    "Get_PCI_SelContig",
-    "Get_VxD_Structure", "Pci_Find_Module",   "Pci_Cnfg_Read",     "Pci_Cnfg_Write",
+    "Get_Dioc_Version",  "Get_VxD_Version", "Get_Contig_Memory", "Get_PCI_Services",
+    "Get_PCI_SelBR0",    "Get_PCI_SelBR1",  "Get_PCI_SelBR2",    "Get_PCI_SelContig",
+    "Get_VxD_Structure", "Pci_Find_Module", "Pci_Cnfg_Read",     "Pci_Cnfg_Write",
     "Get_Linear_Memory",
 };
 
@@ -43,7 +43,9 @@ CDriverHandle gNtHandle = kInvalidDriverHandle;
 
 CChip::CChip() : m_status(0) {}
 
-CChip::~CChip() { m_registerShadow.RemoveAll(); }
+CChip::~CChip() {
+    m_registerShadow.RemoveAll();
+}
 
 int CChip::GetOs() {
     std::uint32_t version = platform::GetVersion();
@@ -102,8 +104,8 @@ std::uint32_t CChip::get_vxd_info(int code) {
             return 0;
         std::uint32_t version = 0;
         std::uint32_t got = 0;
-        platform::DeviceIoControl(d.driverHandle, kGetVxdVersion, &module, sizeof module,
-                                  &version, sizeof version, &got);
+        platform::DeviceIoControl(d.driverHandle, kGetVxdVersion, &module, sizeof module, &version,
+                                  sizeof version, &got);
         if (got != sizeof version || version < kMinVxdVersion)
             return 0;
         gVxdReady = 1;

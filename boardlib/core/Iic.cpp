@@ -65,8 +65,12 @@ constexpr int kBt819 = 3;
 
 } // namespace
 
-void CChip::SendControl(int value) { iic_write_csr(kControlRegister, value); }
-void CChip::SendData(int value) { iic_write_csr(kDataRegister, value); }
+void CChip::SendControl(int value) {
+    iic_write_csr(kControlRegister, value);
+}
+void CChip::SendData(int value) {
+    iic_write_csr(kDataRegister, value);
+}
 
 int CChip::iic_write_csr(int reg, int value) {
     if (reg == kControlRegister) {
@@ -114,7 +118,9 @@ void CChip::iic_reset() {
     SendControl(kIdle);
 }
 
-void CChip::iic_enable() { SendControl(kIdle); }
+void CChip::iic_enable() {
+    SendControl(kIdle);
+}
 
 void CChip::iic_set_slave(const char* name) {
     if (!name)

@@ -86,7 +86,9 @@ int CChip::hip_write(int offset, int value) {
     return 1;
 }
 
-int CChip::hip_read(int offset) { return read_reg(offset) & 0xFF; }
+int CChip::hip_read(int offset) {
+    return read_reg(offset) & 0xFF;
+}
 
 void CChip::enable_interrupt(int) {}
 void CChip::disable_interrupt(int) {}

@@ -24,9 +24,9 @@ inline constexpr int kExitFailed = 1; // a failed transfer, no module
 inline constexpr int kExitUsage = 2;  // a bad command line
 
 struct ToolContext {
-    int module = 0;                      // --module
-    boardsim::Simulator* sim = nullptr;  // --sim, null on a real module
-    bool windows95 = false;              // --windows95
+    int module = 0;                     // --module
+    boardsim::Simulator* sim = nullptr; // --sim, null on a real module
+    bool windows95 = false;             // --windows95
     std::FILE* out = stdout;
     std::FILE* err = stderr;
 };

@@ -39,7 +39,9 @@ struct Space {
     void (*write)(std::uint32_t offset, std::uint32_t value);
 };
 
-std::int32_t RegRead(std::uint32_t offset) { return GfxChip.read_reg(std::int32_t(offset)); }
+std::int32_t RegRead(std::uint32_t offset) {
+    return GfxChip.read_reg(std::int32_t(offset));
+}
 void RegWrite(std::uint32_t offset, std::uint32_t value) {
     GfxChip.write_reg(std::int32_t(offset), std::int32_t(value));
 }
@@ -51,8 +53,12 @@ std::int32_t DramRead(std::uint32_t offset) {
 void DramWrite(std::uint32_t offset, std::uint32_t value) {
     GfxChip.bus_write(std::int32_t((kDramWindow + offset) & kWordMask), std::int32_t(value));
 }
-std::int32_t CfgRead(std::uint32_t offset) { return GfxChip.cfg_read(int(offset)); }
-void CfgWrite(std::uint32_t offset, std::uint32_t value) { GfxChip.cfg_write(int(offset), value); }
+std::int32_t CfgRead(std::uint32_t offset) {
+    return GfxChip.cfg_read(int(offset));
+}
+void CfgWrite(std::uint32_t offset, std::uint32_t value) {
+    GfxChip.cfg_write(int(offset), value);
+}
 
 const Space kReg{"reg", kMaxWord + 1, RegRead, RegWrite};
 const Space kDram{"dram", kMaxWord + 1 - kDramWindow, DramRead, DramWrite};
@@ -104,9 +110,15 @@ int SpaceCommand(ToolContext& c, const Arguments& args, const Space& space) {
     return UsageError(c, name + ": read or write, not \"" + args[0] + "\"");
 }
 
-int Reg(ToolContext& c, const Arguments& args) { return SpaceCommand(c, args, kReg); }
-int Dram(ToolContext& c, const Arguments& args) { return SpaceCommand(c, args, kDram); }
-int Cfg(ToolContext& c, const Arguments& args) { return SpaceCommand(c, args, kCfg); }
+int Reg(ToolContext& c, const Arguments& args) {
+    return SpaceCommand(c, args, kReg);
+}
+int Dram(ToolContext& c, const Arguments& args) {
+    return SpaceCommand(c, args, kDram);
+}
+int Cfg(ToolContext& c, const Arguments& args) {
+    return SpaceCommand(c, args, kCfg);
+}
 
 int I2c(ToolContext& c, const Arguments& args) {
     if (args.empty())
@@ -133,7 +145,8 @@ int I2c(ToolContext& c, const Arguments& args) {
             return kExitFailed;
         }
         for (long long i = 0; i < count; ++i)
-            std::fprintf(c.out, "%s%02X", i ? " " : "", unsigned(std::uint8_t(bytes[std::size_t(i)])));
+            std::fprintf(c.out, "%s%02X", i ? " " : "",
+                         unsigned(std::uint8_t(bytes[std::size_t(i)])));
         std::fprintf(c.out, "\n");
         return kExitOk;
     }

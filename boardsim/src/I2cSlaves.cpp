@@ -64,7 +64,8 @@ Bt819::Bt819(std::vector<std::uint8_t> addresses, std::uint8_t id, const bool* s
 
 std::uint8_t Bt819::ReadRegister(unsigned reg) {
     if (reg == kBt819Status)
-        return std::uint8_t((regs_[reg] & ~kBt819VideoPresent) | (*signal_ ? kBt819VideoPresent : 0));
+        return std::uint8_t((regs_[reg] & ~kBt819VideoPresent) |
+                            (*signal_ ? kBt819VideoPresent : 0));
     return regs_[reg];
 }
 

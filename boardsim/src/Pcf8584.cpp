@@ -12,10 +12,12 @@ I2cSlave* Pcf8584::FindSlave(std::uint8_t address) const {
 
 void Pcf8584::SendAddress(std::uint8_t address, bool repeated) {
     std::string text = std::string(repeated ? "Sr " : "S ") + Trace::Hex2(address);
-    if (repeated && trace_->I2cOpen())
-        trace_->AppendI2c(text);
-    else
-        trace_->BeginI2c(text);
+    if (trace_) {
+        if (repeated && trace_->I2cOpen())
+            trace_->AppendI2c(text);
+        else
+            trace_->BeginI2c(text);
+    }
     master_ = true;
     receiver_ = address & 1;
     current_ = FindSlave(address);
@@ -27,7 +29,8 @@ void Pcf8584::SendAddress(std::uint8_t address, bool repeated) {
     lrb_ = !ack;
     pin_ = true;
     transferring_ = true;
-    trace_->AppendI2c(ack ? "A" : "N");
+    if (trace_)
+        trace_->AppendI2c(ack ? "A" : "N");
 }
 
 void Pcf8584::FinishReception() {
@@ -40,7 +43,8 @@ void Pcf8584::FinishReception() {
     s0_ = byte;
     lrb_ = !ack;
     pin_ = false;
-    trace_->AppendI2c("R " + Trace::Hex2(byte) + (ack ? " A" : " N"));
+    if (trace_)
+        trace_->AppendI2c("R " + Trace::Hex2(byte) + (ack ? " A" : " N"));
 }
 
 void Pcf8584::WriteData(std::uint8_t value) {
@@ -64,7 +68,8 @@ void Pcf8584::WriteData(std::uint8_t value) {
         lrb_ = !ack;
         pin_ = true;
         transferring_ = true;
-        trace_->AppendI2c(Trace::Hex2(value) + (ack ? " A" : " N"));
+        if (trace_)
+            trace_->AppendI2c(Trace::Hex2(value) + (ack ? " A" : " N"));
     }
 }
 
@@ -96,8 +101,10 @@ void Pcf8584::WriteControl(std::uint8_t value) {
         if (master_) {
             if (current_)
                 current_->Stop();
-            trace_->AppendI2c("P");
-            trace_->EndI2c();
+            if (trace_) {
+                trace_->AppendI2c("P");
+                trace_->EndI2c();
+            }
         }
         master_ = false;
         receiver_ = false;

@@ -6,8 +6,8 @@ namespace {
 
 constexpr std::uint32_t kModuleId = 0x000A1011;
 constexpr std::uint32_t kClassMultimedia = 0x04800000;
-constexpr std::uint32_t kStatusFixed = 0x0280;        // medium DEVSEL, fast back-to-back
-constexpr std::uint32_t kStatusClearable = 0xF900;    // error bits, cleared by writing ones
+constexpr std::uint32_t kStatusFixed = 0x0280;     // medium DEVSEL, fast back-to-back
+constexpr std::uint32_t kStatusClearable = 0xF900; // error bits, cleared by writing ones
 constexpr std::uint32_t kCommandWritable = 0x0147;
 constexpr std::uint32_t kBar0 = 0xF0000000;
 constexpr std::uint32_t kResetBit = 0x80000000u;
@@ -16,7 +16,8 @@ constexpr std::uint32_t kDecoderBit31 = 0x80000000u;
 constexpr std::uint32_t kDecoderBit12 = 0x00001000u;
 constexpr std::uint32_t kCaptureRunning = 0x00002000u;
 constexpr std::uint32_t kNoSignal = 0x00004000u;
-constexpr std::uint32_t kVideoReadOnly = kDecoderBit31 | kDecoderBit12 | kCaptureRunning | kNoSignal;
+constexpr std::uint32_t kVideoReadOnly =
+    kDecoderBit31 | kDecoderBit12 | kCaptureRunning | kNoSignal;
 constexpr std::uint32_t kMicrocodeBusy = 0x01000000u;
 constexpr std::uint32_t kMicrocodeStart = 0x1;
 
@@ -46,8 +47,8 @@ SimModule::SimModule(const SimConfig& config, int index, Trace* trace)
     iic_.busStuck = config.busStuck;
     bool taken88 = false;
     if (config.encoder == Encoder::kAdv7176) {
-        iic_.AddSlave(std::make_unique<RegisterSlave>("ADV7176",
-                                                      std::vector<std::uint8_t>{kAdv7176Address}, 256));
+        iic_.AddSlave(std::make_unique<RegisterSlave>(
+            "ADV7176", std::vector<std::uint8_t>{kAdv7176Address}, 256));
     } else if (config.encoder == Encoder::kSaa7185) {
         iic_.AddSlave(
             std::make_unique<RegisterSlave>("SAA7185", std::vector<std::uint8_t>{kShared88}, 256));
@@ -119,9 +120,13 @@ void SimModule::ConfigWrite(std::uint32_t offset, std::uint32_t value) {
     }
 }
 
-std::uint32_t SimModule::CaptureEnableBit() const { return cfg_.pass == 1 ? 0x80 : 0x200; }
+std::uint32_t SimModule::CaptureEnableBit() const {
+    return cfg_.pass == 1 ? 0x80 : 0x200;
+}
 
-bool SimModule::DspPortSelected() const { return (ModuleControl() & 0x3) == 0; }
+bool SimModule::DspPortSelected() const {
+    return (ModuleControl() & 0x3) == 0;
+}
 
 std::uint32_t SimModule::VideoControlValue() {
     bool enabled = videoControl_ & CaptureEnableBit();

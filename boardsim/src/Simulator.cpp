@@ -47,7 +47,8 @@ public:
     NtDevice(Simulator& sim) : sim_(sim) {}
     ~NtDevice() override {
         sim_.NtClosed();
-        sim_.GetTrace().Add(Trace::Kind::kOther, std::string("CLOSE \"") + platform::kNtDriverPath + "\"");
+        sim_.GetTrace().Add(Trace::Kind::kOther,
+                            std::string("CLOSE \"") + platform::kNtDriverPath + "\"");
     }
     bool Seek(std::uint32_t offset) override {
         position_ = offset;
@@ -139,8 +140,8 @@ unsigned Simulator::Opens(const std::string& path) const {
     return 0;
 }
 
-std::unique_ptr<platform::DriverDevice> Simulator::Open(const std::string& path, unsigned,
-                                                        unsigned, unsigned) {
+std::unique_ptr<platform::DriverDevice> Simulator::Open(const std::string& path, unsigned, unsigned,
+                                                        unsigned) {
     auto it = std::find_if(opens_.begin(), opens_.end(),
                            [&](const auto& entry) { return entry.first == path; });
     if (it == opens_.end())
@@ -150,7 +151,8 @@ std::unique_ptr<platform::DriverDevice> Simulator::Open(const std::string& path,
     std::string vxdPath = std::string(platform::kVxdPathPrefix) + platform::kVxdName;
     std::unique_ptr<platform::DriverDevice> device;
     if (config_.driverPresent) {
-        if (config_.personality == Personality::kNt && path == platform::kNtDriverPath && !openNt_) {
+        if (config_.personality == Personality::kNt && path == platform::kNtDriverPath &&
+            !openNt_) {
             // The NT driver admits one opener at a time.
             ++openNt_;
             device = std::make_unique<NtDevice>(*this);
@@ -176,14 +178,16 @@ const char* Simulator::Region(std::uint32_t address) const {
 
 std::uint32_t Simulator::TracedRead(SimModule& module, std::uint32_t address) {
     std::uint32_t value = module.Read(address);
-    trace_.Add(IsControllerRegister(address) ? Trace::Kind::kControllerAccess : Trace::Kind::kAccess,
+    trace_.Add(IsControllerRegister(address) ? Trace::Kind::kControllerAccess
+                                             : Trace::Kind::kAccess,
                std::string("R ") + Region(address) + " " + Trace::Hex8(address) + " " +
                    Trace::Hex8(value));
     return value;
 }
 
 void Simulator::TracedWrite(SimModule& module, std::uint32_t address, std::uint32_t value) {
-    trace_.Add(IsControllerRegister(address) ? Trace::Kind::kControllerAccess : Trace::Kind::kAccess,
+    trace_.Add(IsControllerRegister(address) ? Trace::Kind::kControllerAccess
+                                             : Trace::Kind::kAccess,
                std::string("W ") + Region(address) + " " + Trace::Hex8(address) + " " +
                    Trace::Hex8(value));
     module.Write(address, value);
@@ -220,8 +224,8 @@ SimModule* Simulator::ModuleOfSelector(std::uint16_t selector) {
 std::uint32_t Simulator::SelectorRead(std::uint16_t selector, std::uint32_t offset) {
     SimModule* module = ModuleOfSelector(selector);
     if (!module) {
-        trace_.Add(Trace::Kind::kOther, "FAULT R selector " + Trace::Hex8(selector) + " " +
-                                            Trace::Hex8(offset));
+        trace_.Add(Trace::Kind::kOther,
+                   "FAULT R selector " + Trace::Hex8(selector) + " " + Trace::Hex8(offset));
         return kNoDevice;
     }
     return TracedRead(*module, offset);
@@ -230,8 +234,8 @@ std::uint32_t Simulator::SelectorRead(std::uint16_t selector, std::uint32_t offs
 void Simulator::SelectorWrite(std::uint16_t selector, std::uint32_t offset, std::uint32_t value) {
     SimModule* module = ModuleOfSelector(selector);
     if (!module) {
-        trace_.Add(Trace::Kind::kOther, "FAULT W selector " + Trace::Hex8(selector) + " " +
-                                            Trace::Hex8(offset));
+        trace_.Add(Trace::Kind::kOther,
+                   "FAULT W selector " + Trace::Hex8(selector) + " " + Trace::Hex8(offset));
         return;
     }
     TracedWrite(*module, offset, value);
@@ -246,12 +250,18 @@ void Simulator::PortWrite8(std::uint16_t port, std::uint8_t) {
     ++nowUs_;
 }
 
-std::uint8_t Simulator::PortRead8(std::uint16_t) { return 0xFF; }
+std::uint8_t Simulator::PortRead8(std::uint16_t) {
+    return 0xFF;
+}
 
 void Simulator::Note(platform::DriverNote note, std::int32_t value) {
     switch (note) {
     case platform::DriverNote::kDelayMicroseconds:
         trace_.Add(Trace::Kind::kOther, "DELAY us " + std::to_string(value));
+        // Behind the NT driver the wait is a counting loop; here it lasts
+        // exactly as long as asked. Behind the VxD its port steps count.
+        if (config_.personality == Personality::kNt && value > 0)
+            nowUs_ += std::uint64_t(value);
         break;
     case platform::DriverNote::kDelayMilliseconds:
         trace_.Add(Trace::Kind::kOther, "DELAY ms " + std::to_string(value));
@@ -276,7 +286,10 @@ bool Simulator::VxdRequest(std::uint32_t code, const void* in, std::uint32_t inS
                            std::uint32_t outSize, std::uint32_t* returned) {
     *returned = 0;
     std::int32_t words[3] = {0, 0, 0};
-    std::memcpy(words, in, std::min<std::size_t>(inSize, sizeof words));
+    if (in)
+        std::memcpy(words, in, std::min<std::size_t>(inSize, sizeof words));
+    else
+        inSize = 0;
     std::string text = "IOCTL " + Trace::Hex2(code);
     for (std::uint32_t i = 0; i < std::min<std::uint32_t>(inSize / 4, 3); ++i)
         text += " " + Trace::Hex8(std::uint32_t(words[i]));
@@ -353,7 +366,8 @@ bool Simulator::VxdRequest(std::uint32_t code, const void* in, std::uint32_t inS
     *returned = length;
     std::uint32_t shown = 0;
     std::memcpy(&shown, answer, 4);
-    trace_.Add(Trace::Kind::kOther, text + " -> " + std::to_string(length) + " " + Trace::Hex8(shown));
+    trace_.Add(Trace::Kind::kOther,
+               text + " -> " + std::to_string(length) + " " + Trace::Hex8(shown));
     return length > 0;
 }
 

@@ -10,8 +10,12 @@ Clock* gClock = nullptr;
 
 Clock::~Clock() = default;
 
-void SetClock(Clock* clock) { gClock = clock; }
+void SetClock(Clock* clock) {
+    gClock = clock;
+}
 
-std::uint32_t ClockTickCount() { return gClock ? gClock->TickCount() : GetTickCount(); }
+std::uint32_t ClockTickCount() {
+    return gClock ? gClock->TickCount() : GetTickCount();
+}
 
 } // namespace platform

@@ -44,14 +44,20 @@ DriverDevice* DeviceOf(DriverHandle handle) {
 DriverDevice::~DriverDevice() = default;
 DriverBackend::~DriverBackend() = default;
 
-std::uint32_t DriverBackend::SelectorRead(std::uint16_t, std::uint32_t) { return 0xFFFFFFFFu; }
+std::uint32_t DriverBackend::SelectorRead(std::uint16_t, std::uint32_t) {
+    return 0xFFFFFFFFu;
+}
 void DriverBackend::SelectorWrite(std::uint16_t, std::uint32_t, std::uint32_t) {}
 void DriverBackend::PortWrite8(std::uint16_t, std::uint8_t) {}
-std::uint8_t DriverBackend::PortRead8(std::uint16_t) { return 0xFF; }
+std::uint8_t DriverBackend::PortRead8(std::uint16_t) {
+    return 0xFF;
+}
 void DriverBackend::Note(DriverNote, std::int32_t) {}
 
 void SetDriverBackend(DriverBackend* backend) {
     Channel& channel = TheChannel();
+    if (backend == channel.chosen)
+        return; // no change, and the open handles stay
     DriverBackend* previous = &channel.Backend();
     for (auto it = channel.handles.begin(); it != channel.handles.end();) {
         if (it->second.backend == previous)
@@ -62,7 +68,9 @@ void SetDriverBackend(DriverBackend* backend) {
     channel.chosen = backend;
 }
 
-DriverBackend& CurrentDriverBackend() { return TheChannel().Backend(); }
+DriverBackend& CurrentDriverBackend() {
+    return TheChannel().Backend();
+}
 
 DriverHandle CreateDriverFile(const char* path, unsigned access, unsigned /*share*/,
                               unsigned disposition, unsigned flags) {
@@ -78,9 +86,13 @@ DriverHandle CreateDriverFile(const char* path, unsigned access, unsigned /*shar
     return handle;
 }
 
-bool CloseDriverHandle(DriverHandle handle) { return TheChannel().handles.erase(handle) != 0; }
+bool CloseDriverHandle(DriverHandle handle) {
+    return TheChannel().handles.erase(handle) != 0;
+}
 
-bool IsDriverHandleOpen(DriverHandle handle) { return DeviceOf(handle) != nullptr; }
+bool IsDriverHandleOpen(DriverHandle handle) {
+    return DeviceOf(handle) != nullptr;
+}
 
 bool SetDriverPointer(DriverHandle handle, std::uint32_t offset) {
     DriverDevice* device = DeviceOf(handle);
@@ -121,7 +133,9 @@ bool DeviceIoControl(DriverHandle handle, std::uint32_t code, const void* in, st
     return ok;
 }
 
-std::uint32_t GetVersion() { return CurrentDriverBackend().SystemVersion(); }
+std::uint32_t GetVersion() {
+    return CurrentDriverBackend().SystemVersion();
+}
 
 std::uint32_t SelectorRead32(std::uint16_t selector, std::uint32_t offset) {
     return CurrentDriverBackend().SelectorRead(selector, offset);
@@ -135,8 +149,12 @@ void PortOut8(std::uint16_t port, std::uint8_t value) {
     CurrentDriverBackend().PortWrite8(port, value);
 }
 
-std::uint8_t PortIn8(std::uint16_t port) { return CurrentDriverBackend().PortRead8(port); }
+std::uint8_t PortIn8(std::uint16_t port) {
+    return CurrentDriverBackend().PortRead8(port);
+}
 
-void NoteDriver(DriverNote note, std::int32_t value) { CurrentDriverBackend().Note(note, value); }
+void NoteDriver(DriverNote note, std::int32_t value) {
+    CurrentDriverBackend().Note(note, value);
+}
 
 } // namespace platform

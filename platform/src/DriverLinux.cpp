@@ -175,7 +175,9 @@ std::optional<std::string> FindModuleDevice(const std::string& root) {
 
 LinuxPciBackend::LinuxPciBackend(std::string root) : root_(std::move(root)) {}
 
-std::uint32_t LinuxPciBackend::SystemVersion() { return kNtVersion; }
+std::uint32_t LinuxPciBackend::SystemVersion() {
+    return kNtVersion;
+}
 
 std::unique_ptr<DriverDevice> LinuxPciBackend::Open(const std::string& path, unsigned, unsigned,
                                                     unsigned) {
@@ -197,8 +199,7 @@ std::unique_ptr<DriverDevice> LinuxPciBackend::Open(const std::string& path, uns
     void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, region.get(), 0);
     if (base == MAP_FAILED)
         return nullptr;
-    return std::make_unique<SysfsModule>(std::move(config), std::move(region),
-                                         Mapping(base, size));
+    return std::make_unique<SysfsModule>(std::move(config), std::move(region), Mapping(base, size));
 }
 
 } // namespace platform

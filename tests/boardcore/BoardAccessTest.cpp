@@ -27,8 +27,12 @@ TEST_P(BothPaths, ShadowMapKeepsGemRegisterWritesOnly) {
         std::int32_t offset;
         bool kept;
     } cases[] = {
-        {0x1400004, true},  {0x1400000, true},           {0x14001FC, true},
-        {0x1400200, false}, {0x13FFFFC, false},          {0xE0004, false},
+        {0x1400004, true},
+        {0x1400000, true},
+        {0x14001FC, true},
+        {0x1400200, false},
+        {0x13FFFFC, false},
+        {0xE0004, false},
         {std::int32_t(0xF1400008), true}, // bits 28-31 do not count
     };
     for (const Case& c : cases) {

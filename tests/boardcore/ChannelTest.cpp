@@ -103,8 +103,8 @@ TEST(GetVxdInfo, AnswerLengths) {
         int bytes; // -1: the driver's normal length
         bool answered;
     } cases[] = {
-        {1, 3, false},  // a version in 3 bytes is no version
-        {3, 4, true},   {3, 3, false}, {3, 5, false}, {4, 0, false},
+        {1, 3, false}, // a version in 3 bytes is no version
+        {3, 4, true},    {3, 3, false},  {3, 5, false},  {4, 0, false},
         {8, 359, false}, {8, 360, true}, {12, -1, true}, {2, 8, false},
     };
     for (const Case& c : cases) {
@@ -142,7 +142,8 @@ TEST(GetVxdInfo, AdapterBlockOfSixModulesAndSelectors) {
     GfxChip.GetDriverData(&d);
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(f.Sim().SelectorOf(k), d.moduleSelector[k]);
-        EXPECT_EQ(std::uint32_t(f.Sim().Module(k).DeviceNumber()), (d.adapters[k].slot & 0xF8) >> 3);
+        EXPECT_EQ(std::uint32_t(f.Sim().Module(k).DeviceNumber()),
+                  (d.adapters[k].slot & 0xF8) >> 3);
     }
 }
 
@@ -198,3 +199,47 @@ TEST(GetVxdInfo, ClearedHandleAfterAcceptanceOpensAgain) {
     EXPECT_EQ(2u, f.Sim().Opens("\\\\.\\40871cfg.vxd"));
     EXPECT_EQ(1, f.Sim().OpenVxdHandles());
 }
+
+#ifdef HALVARD_WITH_BRINGUP
+TEST(ModuleDiscovery, ASecondDiscoveryFindsTheModulesAgain) {
+    for (bool vxd : {false, true}) {
+        SimConfig c = vxd ? Vxd() : SimConfig();
+        c.modules = 2;
+        ChipFixture f(c);
+        int expected = vxd ? 2 : 1;
+        EXPECT_EQ(expected, GfxChip.ModuleSize()) << vxd;
+        EXPECT_EQ(expected, GfxChip.ModuleSize()) << vxd;
+        EXPECT_EQ(-1, GfxChip.GetModuleToTest());
+        GfxChip.SetModuleToTest(expected - 1);
+        GfxChip.write_reg(0xE0004, 3);
+        EXPECT_EQ(3u, f.Sim().Module(expected - 1).Peek(0xE0004)) << vxd;
+        // One driver handle open, not two.
+        if (vxd) {
+            EXPECT_EQ(1, f.Sim().OpenVxdHandles());
+        }
+        GfxChip.ExitHandler();
+        EXPECT_EQ(0, f.Sim().OpenVxdHandles());
+        // ... and after ExitHandler a discovery opens the driver again.
+        EXPECT_EQ(expected, GfxChip.ModuleSize()) << vxd;
+        GfxChip.ExitHandler();
+    }
+}
+
+TEST(ModuleDiscovery, SetModuleToTestAfterModuleSizeTouchesNoOtherModule) {
+    SimConfig c = Vxd();
+    c.modules = 3;
+    ChipFixture f(c);
+    ASSERT_EQ(3, GfxChip.ModuleSize());
+    f.Sim().GetTrace().Clear();
+    GfxChip.SetModuleToTest(1);
+    for (const auto& line : f.Lines()) {
+        if (line.rfind("IOCTL 0A", 0) == 0 || line.rfind("IOCTL 0B", 0) == 0) {
+            EXPECT_EQ(" 00000001", line.substr(8, 9)) << line;
+        }
+    }
+    for (int k : {0, 2})
+        EXPECT_EQ(0u, f.Sim().Module(k).CommandStatus() & 0x6) << k;
+    EXPECT_EQ(0x6u, f.Sim().Module(1).CommandStatus() & 0x6);
+    GfxChip.ExitHandler();
+}
+#endif

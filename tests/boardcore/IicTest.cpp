@@ -10,7 +10,9 @@ namespace {
 constexpr const char* kStatusRead = "R reg 000E0028";
 
 // The controller re-initialisation as it shows on the bus.
-bool IsResetStart(const std::string& line) { return line == "W reg 000E0028 00000000"; }
+bool IsResetStart(const std::string& line) {
+    return line == "W reg 000E0028 00000000";
+}
 
 std::size_t Resets(const std::vector<std::string>& lines) {
     return std::size_t(std::count_if(lines.begin(), lines.end(), IsResetStart));
@@ -223,13 +225,12 @@ TEST_P(Iic, ReadAfterSubaddress) {
     char byte = 0;
     EXPECT_EQ(1, GfxChip.iic_read(0x54, 0x10, 1, &byte));
     EXPECT_EQ(char(0xA5), byte);
-    EXPECT_EQ(L({"I2C S 54 A 10 A Sr 55 A Sr 55 A R A5 A R A6 N P"}),
-              [&] {
-                  slave->SetRegister(0x11, 0xA6);
-                  f.Sim().GetTrace().Clear();
-                  GfxChip.iic_read(0x54, 0x10, 1, &byte);
-                  return f.Lines(TraceView::kI2c);
-              }());
+    EXPECT_EQ(L({"I2C S 54 A 10 A Sr 55 A Sr 55 A R A5 A R A6 N P"}), [&] {
+        slave->SetRegister(0x11, 0xA6);
+        f.Sim().GetTrace().Clear();
+        GfxChip.iic_read(0x54, 0x10, 1, &byte);
+        return f.Lines(TraceView::kI2c);
+    }());
 }
 
 class IicNack : public Iic {

@@ -21,9 +21,10 @@ TEST(Delays, MicrosecondsOnEachWindowsType) {
         std::uint64_t start = f.Sim().NowMicroseconds();
         GfxChip.usdelay(0);
         GfxChip.usdelay(250);
-        // A plain count: no port, no time read.
+        // A plain count: no port, no time read; the simulator lets it last
+        // as long as asked.
         EXPECT_EQ(L({"DELAY us 0", "DELAY us 250"}), f.Lines());
-        EXPECT_EQ(start, f.Sim().NowMicroseconds());
+        EXPECT_EQ(start + 250, f.Sim().NowMicroseconds());
     }
 }
 
@@ -113,10 +114,13 @@ TEST(Ports, VideoAndDspSelection) {
         int dspType;
         std::uint32_t before;
         std::uint32_t after;
-    } dsp[] = {{1, 0x00000003, 0x00000008}, {0, 0x00000003, 0x00000000},
-               {1, 0x80000001, 0x80000008}, {0, 0x0000000B, 0x00000008}};
-    for (const Case& c : dsp) {
-        ChipFixture f;
+    } dsp[] = {{1, 0x00000003, 0x00000008},
+               {0, 0x00000003, 0x00000000},
+               {1, 0x80000001, 0x80000008},
+               {0, 0x0000000B, 0x00000008}};
+    for (int run = 0; run < 8; ++run) {
+        const Case& c = dsp[run % 4];
+        ChipFixture f(run >= 4 ? Vxd() : SimConfig());
         f.Select();
         f.Sim().Module(0).ConfigWrite(0xF8, c.before);
         f.Sim().Module(0).Write(0xF8000, 0x0C00FF00);
@@ -132,14 +136,23 @@ TEST(Ports, VideoAndDspSelection) {
 }
 
 TEST(HostInterface, RegisterCIsWrittenTwice) {
-    ChipFixture f;
-    f.Select();
-    EXPECT_EQ(1, GfxChip.hip_write(0xC, 0x1234));
-    EXPECT_EQ(1, GfxChip.hip_write(0x8, 0x1234));
-    EXPECT_EQ(L({"W reg 0000000C 00000034", "W reg 0000000C 00000034", "W reg 00000008 00000034"}),
-              f.TakeLines());
-    f.Sim().Module(0).Write(0x4, 0xABCD);
-    EXPECT_EQ(0xCD, GfxChip.hip_read(0x4));
+    for (bool vxd : {false, true}) {
+        ChipFixture f(vxd ? Vxd() : SimConfig());
+        f.Select();
+        EXPECT_EQ(1, GfxChip.hip_write(0xC, 0x1234));
+        EXPECT_EQ(1, GfxChip.hip_write(0x8, 0x1234));
+        std::vector<std::string> writes;
+        for (const auto& line : f.TakeLines())
+            if (line[0] == 'W')
+                writes.push_back(line);
+        EXPECT_EQ(
+            L({"W reg 0000000C 00000034", "W reg 0000000C 00000034", "W reg 00000008 00000034"}),
+            writes)
+            << vxd;
+        f.Sim().Module(0).Write(0x4, 0xABCD);
+        EXPECT_EQ(0xCD, GfxChip.hip_read(0x4));
+        EXPECT_EQ(L({"R reg 00000004 0000ABCD"}), f.Lines());
+    }
 }
 
 TEST(ModuleSelection, AfterDiscoveryTouchesOnlyTheModuleChosen) {
@@ -228,6 +241,16 @@ TEST(Accessors, DetectedStateAndSetters) {
     EXPECT_EQ(GfxChip.GetVxDPtr(), other.GetVxDPtr());
 }
 
+TEST(Accessors, ChipVendorAsksTheDriverOnWindows95) {
+    SimConfig c = Vxd();
+    c.subsystemId = 0xBEEF1011;
+    ChipFixture f(c);
+    f.Select();
+    EXPECT_EQ(0x1011, GfxChip.GetChipVendor());
+    EXPECT_EQ(L({"R cfg 0007002C BEEF1011", "IOCTL 0A 00000000 0000002C -> 4 BEEF1011"}),
+              f.Lines());
+}
+
 TEST(Accessors, BusSlotWithoutModuleIsMinusOne) {
     ChipFixture f(Vxd());
     ASSERT_TRUE(f.Attach());
@@ -243,11 +266,16 @@ TEST(Accessors, MicrocodeFilenameTable) {
         int standard;
         const char* name;
     } cases[] = {
-        {2, 1, "Microcode\\mpgenr"},         {2, 0, "Microcode\\mpgens"},
-        {2, 3, "Microcode\\mpgepr"},         {1, 0, "Microcode\\mpegenc_p1_n_s"},
-        {1, 2, "Microcode\\mpegenc_p1_p_s"}, {0, 3, "pr"},
-        {0, 0, "ns"},                        {3, 0, ""}, // outside the table: no name
-        {2, 4, ""},                          {-1, 0, ""},
+        {2, 1, "Microcode\\mpgenr"},
+        {2, 0, "Microcode\\mpgens"},
+        {2, 3, "Microcode\\mpgepr"},
+        {1, 0, "Microcode\\mpegenc_p1_n_s"},
+        {1, 2, "Microcode\\mpegenc_p1_p_s"},
+        {0, 3, "pr"},
+        {0, 0, "ns"},
+        {3, 0, ""}, // outside the table: no name
+        {2, 4, ""},
+        {-1, 0, ""},
         {1, -1, ""},
     };
     for (const Case& c : cases) {

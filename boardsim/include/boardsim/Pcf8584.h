@@ -43,8 +43,8 @@ public:
     bool busStuck = false;
 
 private:
-    static constexpr std::uint8_t kPin = 0x80, kEso = 0x40, kEs1 = 0x20, kSta = 0x04,
-                                  kSto = 0x02, kAck = 0x01;
+    static constexpr std::uint8_t kPin = 0x80, kEso = 0x40, kEs1 = 0x20, kSta = 0x04, kSto = 0x02,
+                                  kAck = 0x01;
 
     void SendAddress(std::uint8_t address, bool repeated);
     void FinishReception();

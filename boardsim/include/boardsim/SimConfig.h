@@ -14,7 +14,7 @@ enum class Encoder { kAdv7176, kSaa7185, kNone };
 enum class Dsp { kAd2171, kAd2181 };
 
 inline constexpr int kMaxSimModules = 6;
-inline constexpr std::uint32_t kNt4Version = 0x05650004u;      // bit 31 clear: NT family
+inline constexpr std::uint32_t kNt4Version = 0x05650004u;       // bit 31 clear: NT family
 inline constexpr std::uint32_t kWindows95Version = 0xC0000004u; // 4.0 outside the NT family
 
 struct SimConfig {

@@ -5,7 +5,8 @@
 // VxD "40871cfg.vxd" (requests 0 to 12, an adapter block of up to six
 // modules, a selector per module for the memory window, I/O port 0xED, the
 // system version of Windows 95). Time is virtual: a port delay step is one
-// microsecond, a tick count read one microsecond, and nothing waits.
+// microsecond, a tick count read one microsecond, a microsecond delay on
+// the NT side as long as asked, and nothing waits.
 #include <array>
 #include <cstdint>
 #include <memory>
