@@ -53,6 +53,12 @@ void CRegisterLoader::Initialize(const char* fileName) {
     m_file.reset(halvard::OpenDataFile(m_fileName).release());
 }
 
+int CRegisterLoader::GetAddress() { return m_address; }
+
+int CRegisterLoader::GetValue() { return m_value; }
+
+void CRegisterLoader::SetCommentChar(char c) { m_commentChar = c; }
+
 const char* CRegisterLoader::GetToken(int index) const {
     return index >= 0 && index < m_tokenCount ? m_tokens[index] : nullptr;
 }

@@ -35,9 +35,9 @@ public:
     void Initialize(const char* fileName);
     int GotoNextEntry();
     int GetNextAddressData(int& address, int& value);
-    int GetAddress() { return m_address; }
-    int GetValue() { return m_value; }
-    void SetCommentChar(char c) { m_commentChar = c; }
+    int GetAddress();
+    int GetValue();
+    void SetCommentChar(char c);
     void LoadTemplate();
     void ProcessCommand(std::string line);
     unsigned int GetVariableValue(const char* name);

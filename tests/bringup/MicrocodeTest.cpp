@@ -222,7 +222,7 @@ TEST(Microcode, SamplesLoadInEveryForm) {
                 GfxChip.init_microcode();
                 EXPECT_TRUE(FailedOpens(board.recorder).empty());
                 const auto lines = board.Lines();
-                // Part 1 twice (bring-up, then init_microcode), part 2 once.
+                // Microcode part 1 twice (bring-up, then init_microcode), part 2 once.
                 const std::string region = fileType && burst ? "pairs" : "reg";
                 EXPECT_EQ(2u, WritesTo(lines, region, 0xF0000).size());
                 const std::string region2 = fileType ? "pairs" : "reg";

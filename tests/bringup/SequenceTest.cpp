@@ -245,6 +245,23 @@ TEST(Bringup, DspTypeFromTheHostInterfaceProbe) {
     }
 }
 
+TEST(Bringup, DspProbeAnswerMustBeExact) {
+    // A host interface that holds a fixed answer in register 0x18.
+    struct Case {
+        std::uint32_t answer;
+        int type;
+    };
+    const Case cases[] = {{0x12340001, 0}, {0x12350001, 1}, {0x12340002, 1}, {0x00000000, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Board board(Config("dsp=ad2181"));
+        board.Module().Write(0x18, c.answer);
+        GfxChip.DetermineDspType();
+        EXPECT_EQ(c.type, GfxChip.GetDspType());
+        EXPECT_EQ(c.type == 1, (board.Module().ModuleControl() & 0x8) != 0);
+    }
+}
+
 TEST(Bringup, MemorySizing) {
     struct Case {
         int mib;
