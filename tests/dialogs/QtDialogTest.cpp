@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -69,7 +70,7 @@ public:
 private:
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != main_ && !dynamic_cast<CConverterDialog*>(modal) &&
+        if (modal && !dynamic_cast<CConverterDialog*>(modal) &&
             !answers_.empty() && modal != last_) {
             last_ = modal;
             Answer answer = std::move(answers_.front());
@@ -86,8 +87,8 @@ private:
     QTimer timer_;
     std::deque<Answer> answers_;
     std::function<void()> watch_;
-    QWidget* main_ = nullptr;
-    QWidget* last_ = nullptr;
+    // Guarded: a closed box may leave its address to the next one.
+    QPointer<QWidget> last_;
 };
 
 void Click(QWidget* widget) {
