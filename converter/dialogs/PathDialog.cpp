@@ -27,6 +27,8 @@ CPathDialog::CPathDialog(QWidget* parent, const std::string& initialFolder, int 
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly, true);
+    // Looking up custom folder icons is slow on removable and network drives.
+    setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
     setWindowTitle(dialogs::FromUtf8(ravelin::LoadString(ravelin::kIdsFolderTitle, language)));
     setDirectory(StartFolder(initialFolder));
     for (const char* name : kFileParts)
