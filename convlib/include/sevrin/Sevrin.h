@@ -1,4 +1,13 @@
-/* Sevrin: Video CD DAT files to MPEG-1 system and elementary streams. */
+/* Sevrin: Video CD DAT files to MPEG-1 system and elementary streams.
+
+   Each conversion call runs on the caller's thread until the source has been
+   walked, an error stopped it, or a cancel request was seen. At every sector
+   it looks at, it sends the registered message IDM_CONVERT_PERCENT to
+   progressWindow when the file's percentage (0 to 100, wParam; lParam 0)
+   changes, and then runs the thread's message pump (platform/Messages.h).
+   Paths may be of any length. The library creates its outputs at the first
+   data for them and never deletes one: after a failure or a cancel they hold
+   what had been written. */
 #ifndef SEVRIN_SEVRIN_H
 #define SEVRIN_SEVRIN_H
 

@@ -1,0 +1,146 @@
+#include "FileStream.h"
+
+#include "TestHooks.h"
+#include "sevrin/Sevrin.h"
+
+namespace sevrin {
+
+namespace {
+
+// Unlocks on every path what an operation locked for itself.
+class ScopedLock {
+public:
+    explicit ScopedLock(CStreamBuffer& buffer) : buffer_(buffer), ok_(buffer.Lock() != nullptr) {}
+    ~ScopedLock() {
+        if (ok_)
+            buffer_.Unlock();
+    }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    CStreamBuffer& buffer_;
+    bool ok_;
+};
+
+} // namespace
+
+CFileStream::CFileStream(std::int32_t capacity, platform::File* file, std::int64_t startOffset)
+    : CStreamBuffer(0) {
+    Open(capacity, file, startOffset);
+}
+
+bool CFileStream::Open(std::int32_t capacity, platform::File* file, std::int64_t startOffset) {
+    bufferError_ = 0;
+    readerError_ = 0;
+    if (lockCount_ == 0 && !Allocate(capacity)) {
+        readerError_ = MPEGERR_MEMORY;
+        return false;
+    }
+    file_ = file;
+    valid_ = 1;
+    fileSize_ = file ? file->Size() : -1;
+    if (fileSize_ < 0)
+        valid_ = 0;
+    end_ = fileSize_;
+    nextFileOffset_ = startOffset;
+    endOfSource_ = startOffset >= fileSize_ ? 1 : 0;
+    return Fill(0);
+}
+
+bool CFileStream::Fill(std::int32_t offset) {
+    ScopedLock lock(*this);
+    if (!lock.Ok() || offset < 0 || offset > capacity_)
+        return false;
+    if (end_ <= nextFileOffset_)
+        return false;
+    if (!Guard())
+        return false;
+    std::int64_t remaining = end_ - nextFileOffset_;
+    std::int64_t space = capacity_ - offset;
+    std::int64_t count = remaining;
+    if (space < remaining)
+        count = space;
+    else
+        endOfSource_ = 1;
+    if (!file_ || testhooks::ReadFails(nextFileOffset_, count))
+        return false;
+    std::int64_t got = file_->ReadAt(nextFileOffset_, locked_ + offset, std::size_t(count));
+    if (got < 0)
+        return false;
+    if (got < count) {
+        endOfSource_ = 1;
+        count = got;
+    }
+    nextFileOffset_ += count;
+    limit_ = offset + std::int32_t(count);
+    valid_ = 1;
+    return true;
+}
+
+bool CFileStream::TopUp() {
+    if (endOfSource_)
+        return false;
+    if (position_ < kKeepBehind)
+        return true;
+    if (!Discard(position_ - kKeepBehind))
+        return false;
+    return Fill(limit_);
+}
+
+bool CFileStream::Skip(std::int32_t n) {
+    ByteAlign();
+    std::int64_t target = std::int64_t(position_) + n;
+    if (target < 0)
+        return false;
+    if (target <= limit_) {
+        position_ = std::int32_t(target);
+        if (target <= (std::int64_t(limit_) * 3) / 4)
+            return true;
+        if (endOfSource_)
+            return position_ < limit_;
+        return TopUp();
+    }
+    if (!Guard())
+        return false;
+    nextFileOffset_ = nextFileOffset_ - limit_ + target;
+    endOfSource_ = end_ <= nextFileOffset_ ? 1 : 0;
+    bitOffset_ = position_ = limit_ = 0;
+    return Fill(0);
+}
+
+bool CFileStream::CopyToFile(std::int32_t n, CByteSink& output) {
+    ByteAlign();
+    if (!locked_ && n > 0)
+        return false;
+    for (;;) {
+        std::int32_t available = limit_ - position_;
+        if (available > n) {
+            if (n <= 0)
+                return true;
+            if (!output.Put(locked_ + position_, std::size_t(n)))
+                return false;
+            position_ += n;
+            if (std::int64_t(limit_) - position_ >= 2 * std::int64_t(n))
+                return true;
+            if (endOfSource_)
+                return true;
+            return TopUp();
+        }
+        if (available > 0 && !output.Put(locked_ + position_, std::size_t(available)))
+            return false;
+        n -= available;
+        position_ = limit_;
+        if (n <= 0)
+            return true;
+        // The source ended short of what was asked: the copy is incomplete.
+        if (endOfSource_)
+            return false;
+        // A top-up that brings nothing would make this loop spin.
+        if (!TopUp() || limit_ <= position_)
+            return false;
+    }
+}
+
+} // namespace sevrin

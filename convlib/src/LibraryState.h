@@ -1,0 +1,31 @@
+#pragma once
+// What the library keeps between calls: the last error code, the cancel
+// flag, the last reported percentage and the progress message id.
+#include <cstdint>
+
+#include "platform/Messages.h"
+
+namespace sevrin {
+
+class CFileStream;
+
+std::uint16_t LastError();
+void SetError(std::uint16_t code);
+// Returns the code and clears it.
+std::uint16_t TakeError();
+
+void RequestCancel();
+bool CancelRequested();
+void ClearCancel();
+
+std::uint8_t LastReportedPercentage();
+platform::MessageId ProgressMessageId();
+
+// The top of every pass of a sector walk: reports the percentage read when
+// it changed, then runs the thread's message pump.
+void ProgressStep(const CFileStream& reader, void* progressWindow);
+
+// The percentage of end that position stands for, halves rounded up.
+std::uint8_t PercentageOf(std::int64_t position, std::int64_t end);
+
+} // namespace sevrin

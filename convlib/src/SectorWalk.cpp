@@ -1,0 +1,146 @@
+#include "SectorWalk.h"
+
+#include <cstring>
+
+#include "LibraryState.h"
+#include "sevrin/Sevrin.h"
+
+namespace sevrin {
+
+namespace {
+
+constexpr std::uint32_t kSyncFirst = 0x00FFFFFF;
+constexpr std::uint32_t kSyncMiddle = 0xFFFFFFFF;
+constexpr std::uint32_t kSyncLast = 0xFFFFFF00;
+constexpr int kSyncOnes = 10;
+// The search reads a byte only while this many are buffered.
+constexpr std::int32_t kSearchLookahead = 4;
+
+constexpr std::uint8_t kKeptChannel = 1;
+constexpr std::uint8_t kRealTime = 0x40;
+constexpr std::uint8_t kForm2 = 0x20;
+constexpr std::uint8_t kAudio = 0x04;
+constexpr std::uint8_t kVideo = 0x02;
+constexpr std::uint8_t kVideoCoding = 0x0F;
+constexpr std::uint8_t kAudioCoding = 0x7F;
+
+// Runs of zeros (a disc's empty areas, holes of a sparse file) are passed
+// over a block at a time.
+constexpr std::int32_t kZeroBlock = 4096;
+const std::uint8_t kZeros[kZeroBlock] = {};
+
+std::int32_t SkipZeros(const std::uint8_t* data, std::int32_t at, std::int32_t stop) {
+    while (stop - at >= kZeroBlock && std::memcmp(data + at, kZeros, kZeroBlock) == 0)
+        at += kZeroBlock;
+    while (at < stop && data[at] == 0x00)
+        ++at;
+    return at;
+}
+
+// A top-up that failed because the source could not be read is error 514;
+// one that failed because a queued write failed is the walk's to report.
+bool TopUpForSearch(CFileStream& reader) {
+    if (reader.TopUp())
+        return true;
+    if (!reader.GuardFailed())
+        SetError(MPEGERR_READ);
+    return false;
+}
+
+bool ExpectLong(CFileStream& reader, std::uint32_t value) {
+    if (reader.ReadLong() == value)
+        return true;
+    reader.Unread(4);
+    return false;
+}
+
+} // namespace
+
+bool CheckSync(CFileStream& reader) {
+    if (!reader.Available(kSectorSize)) {
+        if (reader.IsSourceExhausted())
+            return false;
+        if (!TopUpForSearch(reader) || !reader.Available(kSectorSize))
+            return false;
+    }
+    return ExpectLong(reader, kSyncFirst) && ExpectLong(reader, kSyncMiddle) &&
+           ExpectLong(reader, kSyncLast);
+}
+
+bool FindSync(CFileStream& reader) {
+    bool candidate = false;
+    int ones = 0;
+    for (;;) {
+        if (!reader.Available(kSearchLookahead)) {
+            if (reader.IsSourceExhausted())
+                return false;
+            if (!TopUpForSearch(reader) || !reader.Available(kSectorSize))
+                return false;
+        }
+        // Bytes are looked at one by one while at least four are buffered;
+        // runs that cannot change the state are passed over in bulk.
+        const std::uint8_t* data = reader.Data();
+        if (!data)
+            return false;
+        std::int32_t at = reader.Position();
+        const std::int32_t stop = reader.Limit() - kSearchLookahead + 1;
+        bool found = false;
+        while (at < stop) {
+            std::uint8_t b = data[at++];
+            if (b == 0x00) {
+                if (candidate && ones == kSyncOnes) {
+                    found = true;
+                    break;
+                }
+                candidate = true;
+                ones = 0;
+                // More zeros leave the state as it is.
+                at = SkipZeros(data, at, stop);
+            } else if (b == 0xFF) {
+                if (candidate && ones == kSyncOnes) {
+                    candidate = false;
+                    ones = 0;
+                } else if (candidate) {
+                    ++ones;
+                }
+            } else {
+                candidate = false;
+                ones = 0;
+            }
+            if (!candidate) {
+                // Nothing but a zero can open a candidate.
+                const void* zero = std::memchr(data + at, 0x00, std::size_t(stop - at));
+                at = zero ? std::int32_t(static_cast<const std::uint8_t*>(zero) - data) : stop;
+            }
+        }
+        reader.Advance(at - reader.Position());
+        if (found)
+            break;
+    }
+    if (reader.Available(kAfterSync))
+        return true;
+    if (reader.IsSourceExhausted())
+        return false;
+    return TopUpForSearch(reader) && reader.Available(kAfterSync);
+}
+
+bool FindNextSector(CFileStream& reader) {
+    if (CheckSync(reader))
+        return true;
+    // A queued write that failed ends the walk; no point searching on.
+    return !reader.GuardFailed() && FindSync(reader);
+}
+
+bool IsKeptSector(std::uint32_t subheader) {
+    auto channel = std::uint8_t(subheader >> 16);
+    auto submode = std::uint8_t(subheader >> 8);
+    auto coding = std::uint8_t(subheader);
+    if (channel != kKeptChannel)
+        return false;
+    constexpr std::uint8_t kVideoBits = kRealTime | kForm2 | kVideo;
+    constexpr std::uint8_t kAudioBits = kRealTime | kForm2 | kAudio;
+    return ((submode & kVideoBits) == kVideoBits && coding == kVideoCoding) ||
+           ((submode & kAudioBits) == kAudioBits && coding == kAudioCoding);
+}
+
+} // namespace sevrin

@@ -1,0 +1,113 @@
+#include "StreamBuffer.h"
+
+#include <cstring>
+#include <limits>
+
+#include "TestHooks.h"
+#include "sevrin/Sevrin.h"
+
+namespace sevrin {
+
+CStreamBuffer::CStreamBuffer(std::int32_t capacity) {
+    Allocate(capacity);
+}
+
+CStreamBuffer::~CStreamBuffer() {
+    if (lockCount_ > 0)
+        Unlock();
+    block_.Free();
+}
+
+void CStreamBuffer::ByteAlign() {
+    if (bitOffset_ != 0)
+        bitOffset_ = 0;
+}
+
+bool CStreamBuffer::Allocate(std::int32_t capacity) {
+    Free();
+    capacity_ = capacity;
+    limit_ = position_ = bitOffset_ = 0;
+    locked_ = nullptr;
+    if (capacity == 0)
+        return true;
+    if (capacity < 0 || testhooks::AllocationFails() || !block_.Allocate(std::size_t(capacity))) {
+        capacity_ = 0;
+        bufferError_ = MPEGERR_MEMORY;
+        return false;
+    }
+    allocated_ = 1;
+    return true;
+}
+
+bool CStreamBuffer::Free() {
+    while (lockCount_ > 0)
+        Unlock();
+    capacity_ = limit_ = position_ = bitOffset_ = 0;
+    block_.Free();
+    allocated_ = 0;
+    return true;
+}
+
+std::uint8_t* CStreamBuffer::Lock() {
+    if (!block_.IsAllocated() || lockCount_ == std::numeric_limits<std::uint8_t>::max())
+        return nullptr;
+    if (lockCount_++ == 0)
+        locked_ = static_cast<std::uint8_t*>(block_.Lock());
+    return locked_;
+}
+
+std::uint8_t* CStreamBuffer::Unlock() {
+    if (!block_.IsAllocated() || lockCount_ == 0)
+        return nullptr;
+    if (--lockCount_ == 0) {
+        block_.Unlock();
+        locked_ = nullptr;
+    }
+    return locked_;
+}
+
+bool CStreamBuffer::Available(std::int32_t n) const {
+    if (n > 0)
+        return std::int64_t(position_) + n <= limit_;
+    return position_ <= limit_;
+}
+
+bool CStreamBuffer::Discard(std::int32_t k) {
+    if (k == -1) {
+        if (!Guard())
+            return false;
+        position_ = limit_ = bitOffset_ = 0;
+        return true;
+    }
+    if (k < 0)
+        return false;
+    if (!Lock())
+        return false;
+    bool ok = true;
+    if (k > 0) {
+        ok = Guard();
+        if (ok) {
+            if (k > limit_)
+                k = limit_;
+            std::memmove(locked_, locked_ + k, std::size_t(limit_ - k));
+            limit_ -= k;
+            if (k > position_) {
+                position_ = 0;
+                bitOffset_ = 0;
+            } else {
+                position_ -= k;
+            }
+        }
+    }
+    Unlock();
+    return ok;
+}
+
+bool CStreamBuffer::Unread(std::int32_t n) {
+    if (n < 0 || n > position_)
+        return false;
+    position_ -= n;
+    return true;
+}
+
+} // namespace sevrin

@@ -1,0 +1,87 @@
+#pragma once
+// A window of bytes read from a source, handed out as bytes and big-endian
+// words, with room to step a little backward.
+#include <cstdint>
+
+#include "platform/MemoryBlock.h"
+
+namespace sevrin {
+
+// Told before the buffer's bytes move or are overwritten, so that whoever
+// still points into them (queued writes) can finish first.
+class CBufferGuard {
+public:
+    virtual ~CBufferGuard() = default;
+    // False when finishing failed; the buffer operation then fails too.
+    virtual bool BeforeBufferMove() = 0;
+    virtual bool Failed() const = 0;
+};
+
+class CStreamBuffer {
+public:
+    explicit CStreamBuffer(std::int32_t capacity);
+    virtual ~CStreamBuffer();
+    CStreamBuffer(const CStreamBuffer&) = delete;
+    CStreamBuffer& operator=(const CStreamBuffer&) = delete;
+
+    virtual void ByteAlign();
+
+    bool Allocate(std::int32_t capacity);
+    bool Free();
+    // The buffer's address, or null without a buffer. Locks nest.
+    std::uint8_t* Lock();
+    // Null once unlocked, else the address.
+    std::uint8_t* Unlock();
+
+    // For n > 0: n more bytes are buffered; for n <= 0: position <= limit.
+    bool Available(std::int32_t n) const;
+    // -1 empties the buffer; k > 0 drops the first k bytes.
+    bool Discard(std::int32_t k);
+    bool Unread(std::int32_t n);
+    // Advances over bytes known to be buffered.
+    void Advance(std::int32_t n) { position_ += n; }
+
+    // The caller makes sure with Available that the bytes are there, and
+    // keeps the buffer locked.
+    std::uint8_t ReadByte() { return locked_[position_++]; }
+    std::uint16_t ReadWord() {
+        std::uint16_t v = std::uint16_t(locked_[position_] << 8 | locked_[position_ + 1]);
+        position_ += 2;
+        return v;
+    }
+    std::uint32_t ReadLong() {
+        const std::uint8_t* p = locked_ + position_;
+        position_ += 4;
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+               std::uint32_t(p[3]);
+    }
+
+    std::int32_t Capacity() const { return capacity_; }
+    std::int32_t Limit() const { return limit_; }
+    std::int32_t Position() const { return position_; }
+    std::uint16_t BufferError() const { return bufferError_; }
+    bool IsAllocated() const { return allocated_ != 0; }
+    std::uint8_t LockCount() const { return lockCount_; }
+    // The locked address (null while unlocked).
+    const std::uint8_t* Data() const { return locked_; }
+
+    void SetGuard(CBufferGuard* guard) { guard_ = guard; }
+    // A guard refused to let the bytes move.
+    bool GuardFailed() const { return guard_ && guard_->Failed(); }
+
+protected:
+    bool Guard() { return !guard_ || guard_->BeforeBufferMove(); }
+
+    platform::MemoryBlock block_;
+    std::int32_t allocated_ = 0;
+    std::uint8_t lockCount_ = 0;
+    std::uint16_t bufferError_ = 0;
+    std::uint8_t* locked_ = nullptr;
+    std::int32_t capacity_ = 0;
+    std::int32_t limit_ = 0;
+    std::int32_t position_ = 0;
+    std::int32_t bitOffset_ = 0;
+    CBufferGuard* guard_ = nullptr;
+};
+
+} // namespace sevrin

@@ -1,0 +1,40 @@
+#include "LibraryState.h"
+#include "SectorPass.h"
+#include "SectorWalk.h"
+#include "Walks.h"
+#include "platform/Files.h"
+#include "sevrin/Sevrin.h"
+
+namespace sevrin {
+
+void ExtractSystemStream(CFileStream& reader, const std::string& destination,
+                         void* progressWindow) {
+    platform::File output;
+    CWriteBatch batch;
+    CByteSink* sink = nullptr;
+    reader.SetGuard(&batch);
+    for (;;) {
+        PassResult pass = BeginPass(reader, batch, progressWindow);
+        if (pass == PassResult::End)
+            break;
+        if (pass == PassResult::Skipped)
+            continue;
+        if (!sink) {
+            output = platform::File::Create(destination);
+            if (!output.IsOpen()) {
+                SetError(MPEGERR_CREATE);
+                break;
+            }
+            sink = batch.AddOutput(output);
+        }
+        if (!reader.CopyToFile(kDataFieldSize, *sink)) {
+            SetError(MPEGERR_STREAM);
+            break;
+        }
+        reader.Skip(kEdcSize);
+    }
+    EndWalk(batch);
+    reader.SetGuard(nullptr);
+}
+
+} // namespace sevrin

@@ -1,0 +1,110 @@
+#include "WriteBatch.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace sevrin {
+
+CByteSink* CWriteBatch::AddOutput(platform::File& file) {
+    if (outputCount_ == kMaxOutputs)
+        return nullptr;
+    Output& out = outputs_[std::size_t(outputCount_)];
+    out.file = &file;
+    out.written = 0;
+    out.sink.batch = this;
+    out.sink.index = outputCount_++;
+    return &out.sink;
+}
+
+bool CWriteBatch::Queue(int output, const std::uint8_t* data, std::size_t count) {
+    if (failed_)
+        return false;
+    if (count == 0)
+        return true;
+    if (pieceCount_ == kMaxPieces && !Flush())
+        return false;
+    pieces_[std::size_t(pieceCount_++)] = Piece{output, data, count};
+    return true;
+}
+
+bool CWriteBatch::WriteOutput(int output, int& failedPiece, std::size_t& failedPart) {
+    std::array<iovec, kMaxPieces> vec;
+    int n = 0;
+    std::size_t total = 0;
+    for (int i = 0; i < pieceCount_; ++i) {
+        const Piece& p = pieces_[std::size_t(i)];
+        if (p.output != output)
+            continue;
+        vec[std::size_t(n++)] = iovec{const_cast<std::uint8_t*>(p.data), p.size};
+        total += p.size;
+    }
+    Output& out = outputs_[std::size_t(output)];
+    if (n == 0)
+        return true;
+    if (out.file->WriteAll(vec.data(), n)) {
+        out.written += std::int64_t(total);
+        return true;
+    }
+    // How far the write got: the output is written from its start, in order.
+    off_t at = ::lseek(out.file->Descriptor(), 0, SEEK_CUR);
+    std::int64_t got = at < 0 ? 0 : std::int64_t(at) - out.written;
+    got = std::clamp<std::int64_t>(got, 0, std::int64_t(total));
+    out.written += got;
+    for (int i = 0; i < pieceCount_; ++i) {
+        const Piece& p = pieces_[std::size_t(i)];
+        if (p.output != output)
+            continue;
+        if (got < std::int64_t(p.size)) {
+            failedPiece = i;
+            failedPart = std::size_t(got);
+            return false;
+        }
+        got -= std::int64_t(p.size);
+    }
+    // Everything arrived although the write reported a failure: count it
+    // as a failure at the end of the batch.
+    failedPiece = pieceCount_;
+    failedPart = 0;
+    return false;
+}
+
+bool CWriteBatch::Flush() {
+    if (failed_)
+        return false;
+    if (pieceCount_ == 0)
+        return true;
+    std::array<std::int64_t, kMaxOutputs> base{};
+    int firstFailure = pieceCount_ + 1;
+    std::size_t failedPart = 0;
+    for (int o = 0; o < outputCount_; ++o) {
+        base[std::size_t(o)] = outputs_[std::size_t(o)].written;
+        int piece = 0;
+        std::size_t part = 0;
+        if (!WriteOutput(o, piece, part) && piece < firstFailure) {
+            firstFailure = piece;
+            failedPart = part;
+        }
+    }
+    if (firstFailure > pieceCount_) {
+        pieceCount_ = 0;
+        return true;
+    }
+    failed_ = true;
+    // An output written ahead of the failing piece is cut back to what it
+    // held when that piece was written.
+    for (int o = 0; o < outputCount_; ++o) {
+        Output& out = outputs_[std::size_t(o)];
+        std::int64_t expected = base[std::size_t(o)];
+        for (int i = 0; i < firstFailure; ++i)
+            if (pieces_[std::size_t(i)].output == o)
+                expected += std::int64_t(pieces_[std::size_t(i)].size);
+        if (firstFailure < pieceCount_ && pieces_[std::size_t(firstFailure)].output == o)
+            expected += std::int64_t(failedPart);
+        if (out.written > expected && ::ftruncate(out.file->Descriptor(), expected) == 0)
+            out.written = expected;
+    }
+    pieceCount_ = 0;
+    return false;
+}
+
+} // namespace sevrin

@@ -1,0 +1,70 @@
+#pragma once
+// Writes of data fields gathered into one writev per output, straight from
+// the reader's buffer. The reader flushes the batch before its bytes move;
+// the walks flush it before they create an output and when they end.
+//
+// After a failed write the outputs hold exactly what writing each piece at
+// once would have left: every piece before the one that failed, part of that
+// one, nothing after (an output written ahead of the failure is cut back).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <sys/uio.h>
+
+#include "FileStream.h"
+#include "platform/Files.h"
+
+namespace sevrin {
+
+class CWriteBatch : public CBufferGuard {
+public:
+    static constexpr int kMaxOutputs = 2;
+    // About two buffers' worth of data fields; a full batch is flushed.
+    static constexpr int kMaxPieces = 256;
+
+    CWriteBatch() = default;
+    CWriteBatch(const CWriteBatch&) = delete;
+    CWriteBatch& operator=(const CWriteBatch&) = delete;
+
+    // The sink for an output opened by the caller, who keeps it open until
+    // the batch has been flushed for the last time. Null when all slots are
+    // taken.
+    CByteSink* AddOutput(platform::File& file);
+
+    bool Flush();
+    bool Failed() const override { return failed_; }
+    bool BeforeBufferMove() override { return Flush(); }
+
+private:
+    class Sink : public CByteSink {
+    public:
+        bool Put(const std::uint8_t* data, std::size_t count) override {
+            return batch->Queue(index, data, count);
+        }
+        CWriteBatch* batch = nullptr;
+        int index = 0;
+    };
+    struct Output {
+        platform::File* file = nullptr;
+        std::int64_t written = 0;
+        Sink sink;
+    };
+    struct Piece {
+        int output;
+        const std::uint8_t* data;
+        std::size_t size;
+    };
+
+    bool Queue(int output, const std::uint8_t* data, std::size_t count);
+    // Writes one output's pieces; on failure gives the index (in the
+    // batch) of the piece that failed and how much of it was written.
+    bool WriteOutput(int output, int& failedPiece, std::size_t& failedPart);
+
+    std::array<Output, kMaxOutputs> outputs_{};
+    int outputCount_ = 0;
+    std::array<Piece, kMaxPieces> pieces_{};
+    int pieceCount_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace sevrin

@@ -1,0 +1,192 @@
+// The elementary-stream demultiplexer through the exports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DatWriter.h"
+#include "TestSupport.h"
+#include "sevrin/Sevrin.h"
+
+using namespace sevtest;
+using datfix::Bytes;
+using datfix::DatWriter;
+
+namespace {
+
+constexpr std::uint32_t kAudio0 = 0x000001C0;
+constexpr std::uint32_t kVideo0 = 0x000001E0;
+
+Bytes Pack(std::uint32_t code, const Bytes& payload, const Bytes& header = Bytes{0x0F}) {
+    return datfix::MakePack(code, header, payload);
+}
+
+// Two audio and two video packets, interleaved.
+struct AvDat {
+    Bytes a1 = Filled(1000, 1), a2 = Filled(2305, 2), v1 = Filled(2000, 3), v2 = Filled(7, 4);
+    DatWriter dat;
+    AvDat() {
+        dat.EmptySectors(1)
+            .Form2(datfix::kVideoSubheader, Pack(kVideo0, v1))
+            .Form2(datfix::kAudioSubheader, Pack(kAudio0, a1))
+            .Form2(datfix::kVideoSubheader, Pack(kVideo0, v2))
+            .Form2(datfix::kAudioSubheader, Pack(kAudio0, a2))
+            .EmptySectors(1);
+    }
+    Bytes Audio() const { return Join(a1, a2); }
+    Bytes Video() const { return Join(v1, v2); }
+    static Bytes Join(Bytes x, const Bytes& y) {
+        x.insert(x.end(), y.begin(), y.end());
+        return x;
+    }
+};
+
+int Demux(const std::string& source, const std::string& base, int selector) {
+    return MCDDLL_MPEG1VCDDemuxFromFile(source.c_str(), base.c_str(), nullptr, selector);
+}
+
+} // namespace
+
+TEST(Demux, SelectorChoosesTheOutputs) {
+    struct Case {
+        int selector;
+        bool audio, video;
+    };
+    for (Case c : {Case{0, true, true}, Case{1, true, false}, Case{2, false, true},
+                   Case{3, true, true}, Case{-1, true, true}}) {
+        SCOPED_TRACE(c.selector);
+        TempDir dir;
+        AvDat av;
+        ASSERT_TRUE(av.dat.WriteTo(dir / "in.dat"));
+        EXPECT_EQ(1, Demux(dir / "in.dat", dir / "avseq01", c.selector));
+        EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(c.audio, std::filesystem::exists(dir / "avseq01.abs"));
+        EXPECT_EQ(c.video, std::filesystem::exists(dir / "avseq01.vbs"));
+        if (c.audio) {
+            EXPECT_EQ(av.Audio(), datfix::ReadFileBytes(dir / "avseq01.abs"));
+        }
+        if (c.video) {
+            EXPECT_EQ(av.Video(), datfix::ReadFileBytes(dir / "avseq01.vbs"));
+        }
+    }
+}
+
+TEST(Demux, BaseIsCutAtTheFirstDotOfItsLastComponent) {
+    struct Case {
+        std::string base, expected;
+    };
+    for (const Case& c :
+         {Case{"dest/avseq01", "dest/avseq01"}, Case{"my.dir/avseq01", "my.dir/avseq01"},
+          Case{"dest/avseq01.mpg", "dest/avseq01"}, Case{"my.dir/avseq01.x.y", "my.dir/avseq01"}}) {
+        SCOPED_TRACE(c.base);
+        TempDir dir;
+        AvDat av;
+        ASSERT_TRUE(av.dat.WriteTo(dir / "in.dat"));
+        std::filesystem::create_directories(std::filesystem::path(dir / c.expected).parent_path());
+        EXPECT_EQ(1, Demux(dir / "in.dat", dir / c.base, 0));
+        EXPECT_EQ(av.Audio(), datfix::ReadFileBytes(dir / (c.expected + ".abs")));
+        EXPECT_EQ(av.Video(), datfix::ReadFileBytes(dir / (c.expected + ".vbs")));
+        // Nothing lands beside the folder.
+        std::vector<std::string> expected = {c.expected.substr(0, c.expected.find('/')), "in.dat"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, dir.Files());
+    }
+}
+
+TEST(Demux, PacketHeadersGiveThePayload) {
+    struct Case {
+        const char* name;
+        Bytes header;
+    };
+    const std::vector<Case> cases = {
+        {"no time stamps", PacketHeader(0, false, 0x0F, 1)},
+        {"16 stuffing, STD buffer, PTS", PacketHeader(16, true, 0x21, 5)},
+        {"PTS and DTS", PacketHeader(0, false, 0x31, 10)},
+        {"STD buffer only", PacketHeader(0, true, 0x0F, 1)},
+        {"stuffing up to the end of the sector", PacketHeader(2000, false, 0x0F, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes payload = Filled(300, 9);
+        DatWriter dat;
+        dat.Form2(datfix::kVideoSubheader, Pack(kVideo0, payload, c.header));
+        TempDir dir;
+        ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+        EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 0));
+        EXPECT_EQ(payload, datfix::ReadFileBytes(dir / "out.vbs"));
+    }
+}
+
+TEST(Demux, SectorsWithoutAStream0PacketFirstAreSkipped) {
+    const Bytes payload = Filled(500, 3);
+    Bytes noPack = Pack(kVideo0, payload);
+    noPack[3] = 0xBB;
+    DatWriter dat;
+    dat.Form2(datfix::kVideoSubheader, Pack(0x000001BB, payload))
+        .Form2(datfix::kVideoSubheader, Pack(0x000001BE, payload))
+        .Form2(datfix::kAudioSubheader, Pack(0x000001C1, payload))
+        .Form2(datfix::kVideoSubheader, Pack(0x000001E1, payload))
+        .Form2(datfix::kVideoSubheader, noPack);
+    TempDir dir;
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 0));
+    EXPECT_EQ(std::vector<std::string>{"in.dat"}, dir.Files());
+}
+
+TEST(Demux, PacketsThatDoNotFitTheirSectorAre769AndNothingOfThemIsWritten) {
+    const Bytes good = Filled(100, 1);
+    struct Case {
+        const char* name;
+        Bytes pack;
+    };
+    auto withLength = [](Bytes header, std::size_t payload, std::uint16_t length) {
+        return datfix::MakePack(kVideo0, header, Filled(payload, 5), length);
+    };
+    const std::vector<Case> cases = {
+        {"bad marker 0x80", Pack(kVideo0, Filled(10, 2), Bytes{0x80})},
+        {"length field 2307", withLength(Bytes{0x0F}, 2306, 2307)},
+        {"length field 0xFFFF", withLength(Bytes{0x0F}, 100, 0xFFFF)},
+        {"length field 0", withLength(Bytes{0x0F}, 100, 0)},
+        {"stuffing past the packet", withLength(Bytes(20, 0xFF), 0, 10)},
+        {"PTS past the packet", withLength(PacketHeader(0, false, 0x21, 5), 0, 3)},
+        {"STD buffer past the packet", withLength(Bytes{0x40}, 0, 1)},
+        {"stuffing to the end of the sector", withLength(Bytes(2306, 0xFF), 0, 2306)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatWriter dat;
+        dat.Form2(datfix::kVideoSubheader, Pack(kVideo0, good))
+            .Form2(datfix::kVideoSubheader, c.pack)
+            .Form2(datfix::kVideoSubheader, Pack(kVideo0, Filled(100, 7)));
+        TempDir dir;
+        ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+        EXPECT_EQ(0, Demux(dir / "in.dat", dir / "out", 0));
+        EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(good, datfix::ReadFileBytes(dir / "out.vbs"));
+    }
+    // The largest packet that fits is whole.
+    DatWriter dat;
+    dat.Form2(datfix::kVideoSubheader, withLength(Bytes{0x0F}, 2305, 2306))
+        .Form2(datfix::kVideoSubheader, Pack(kVideo0, good));
+    TempDir dir;
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 0));
+    Bytes expected = Filled(2305, 5);
+    expected.insert(expected.end(), good.begin(), good.end());
+    EXPECT_EQ(expected, datfix::ReadFileBytes(dir / "out.vbs"));
+}
+
+TEST(Demux, OutputThatCannotBeCreatedIs260AndTheOtherKeepsItsData) {
+    TempDir dir;
+    AvDat av;
+    ASSERT_TRUE(av.dat.WriteTo(dir / "in.dat"));
+    // A folder where the audio output would go.
+    std::filesystem::create_directory(dir / "out.abs");
+    EXPECT_EQ(0, Demux(dir / "in.dat", dir / "out", 0));
+    EXPECT_EQ(MPEGERR_CREATE, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(av.v1, datfix::ReadFileBytes(dir / "out.vbs"));
+    // Video only never opens the audio output.
+    EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 2));
+    EXPECT_EQ(av.Video(), datfix::ReadFileBytes(dir / "out.vbs"));
+}

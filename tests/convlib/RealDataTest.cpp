@@ -1,0 +1,107 @@
+// Genuine Video CD streams from ffmpeg, laid into sectors as a mastering
+// tool does, converted back: the system stream must come out byte for byte,
+// and the elementary streams must equal what ffmpeg itself extracts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "DatWriter.h"
+#include "TestSupport.h"
+#include "sevrin/Sevrin.h"
+
+using namespace sevtest;
+using datfix::Bytes;
+
+namespace {
+
+constexpr int kMargin = 8;
+
+int RunQuiet(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+const char* const kFfmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y";
+
+bool Probe(const std::string& path, const std::string& format) {
+    return RunQuiet("ffprobe -v error -f " + format + " -show_streams " + Quote(path)) == 0;
+}
+
+Bytes WithoutEmptyPacks(const Bytes& stream) {
+    Bytes out;
+    for (std::size_t at = 0; at < stream.size(); at += datfix::kDataFieldSize) {
+        auto first = stream.begin() + std::ptrdiff_t(at);
+        auto last = first + std::ptrdiff_t(datfix::kDataFieldSize);
+        if (std::any_of(first, last, [](std::uint8_t b) { return b != 0; }))
+            out.insert(out.end(), first, last);
+    }
+    return out;
+}
+
+} // namespace
+
+class RealData : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealData, ConvertsVcdStreamsExactly) {
+    const std::string target = GetParam();
+    const bool pal = target == "pal-vcd";
+    TempDir dir;
+    const std::string source = dir / "source.mpg";
+    ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -f lavfi -i testsrc=duration=2:size=" +
+                          (pal ? "352x288:rate=25" : "352x240:rate=30000/1001") +
+                          " -f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -target " +
+                          target + " " + Quote(source)))
+        << "ffmpeg cannot make a " << target << " stream";
+    const Bytes stream = datfix::ReadFileBytes(source);
+    // A Video CD stream is made of whole 2324-byte packs.
+    ASSERT_FALSE(stream.empty());
+    ASSERT_EQ(0u, stream.size() % datfix::kDataFieldSize);
+
+    datfix::DatWriter dat;
+    dat.EmptySectors(kMargin).LayPacks(stream).EmptySectors(kMargin);
+    ASSERT_TRUE(dat.WriteTo(dir / "avseq01.dat"));
+
+    const std::string dat_path = dir / "avseq01.dat";
+    EXPECT_EQ(
+        1, MCDDLL_MPEG1VCDSysExtractFromFile(dat_path.c_str(), (dir / "out.mpg").c_str(), nullptr));
+    EXPECT_EQ(1, MCDDLL_MPEG1VCDDemuxFromFile(dat_path.c_str(), (dir / "out").c_str(), nullptr, 0));
+    EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(WithoutEmptyPacks(stream), datfix::ReadFileBytes(dir / "out.mpg"));
+
+    const std::string mpg = dir / "out.mpg";
+    ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -i " + Quote(mpg) +
+                          " -map 0:v -c copy -f mpeg1video " + Quote(dir / "ref.vbs")));
+    ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -i " + Quote(mpg) + " -map 0:a -c copy -f mp2 " +
+                          Quote(dir / "ref.abs")));
+    const Bytes video = datfix::ReadFileBytes(dir / "out.vbs");
+    const Bytes audio = datfix::ReadFileBytes(dir / "out.abs");
+    EXPECT_FALSE(video.empty());
+    EXPECT_FALSE(audio.empty());
+    EXPECT_EQ(datfix::ReadFileBytes(dir / "ref.vbs"), video);
+    EXPECT_EQ(datfix::ReadFileBytes(dir / "ref.abs"), audio);
+
+    EXPECT_TRUE(Probe(mpg, "mpeg"));
+    EXPECT_TRUE(Probe(dir / "out.vbs", "mpegvideo"));
+    EXPECT_TRUE(Probe(dir / "out.abs", "mp3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vcd, RealData, ::testing::Values("pal-vcd", "ntsc-vcd"));
+
+TEST(Sample, CommittedSampleConverts) {
+    const std::string sample = std::string(VCD_SAMPLES_DIR) + "/avseq01.dat";
+    TempDir dir;
+    EXPECT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile(sample.c_str(), (dir / "avseq01.mpg").c_str(),
+                                                   nullptr));
+    EXPECT_EQ(1,
+              MCDDLL_MPEG1VCDDemuxFromFile(sample.c_str(), (dir / "avseq01").c_str(), nullptr, 0));
+    const Bytes mpg = datfix::ReadFileBytes(dir / "avseq01.mpg");
+    ASSERT_FALSE(mpg.empty());
+    EXPECT_EQ(0u, mpg.size() % datfix::kDataFieldSize);
+    EXPECT_TRUE(Probe(dir / "avseq01.mpg", "mpeg"));
+    EXPECT_TRUE(Probe(dir / "avseq01.vbs", "mpegvideo"));
+    EXPECT_TRUE(Probe(dir / "avseq01.abs", "mp3"));
+}

@@ -1,0 +1,221 @@
+// CheckSync, FindSync and the kept-sector test on buffered bytes.
+#include <gtest/gtest.h>
+
+#include "DatWriter.h"
+#include "FileStream.h"
+#include "LibraryState.h"
+#include "SectorWalk.h"
+#include "TestSupport.h"
+#include "platform/Files.h"
+
+using namespace sevtest;
+using datfix::Bytes;
+
+namespace {
+
+constexpr std::int32_t kCapacity = 262144;
+
+// A reader over prefix + one whole sector (+ suffix), locked.
+struct Scan {
+    TempDir dir;
+    platform::File file;
+    std::unique_ptr<sevrin::CFileStream> reader;
+    explicit Scan(const Bytes& bytes) {
+        FILE* f = std::fopen((dir / "src").c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        file = platform::File::OpenForReading(dir / "src");
+        reader = std::make_unique<sevrin::CFileStream>(kCapacity, &file, 0);
+        reader->Lock();
+    }
+    ~Scan() { reader->Unlock(); }
+};
+
+Bytes WithSector(Bytes prefix) {
+    Bytes sector = datfix::MakeSector({}, 0);
+    prefix.insert(prefix.end(), sector.begin(), sector.end());
+    return prefix;
+}
+
+} // namespace
+
+TEST(Sync, FindSyncNeedsExactlyTenOnesBetweenZeros) {
+    struct Case {
+        const char* name;
+        Bytes prefix;
+        std::int64_t headerAt; // file offset of the header found, -1 none
+    };
+    Bytes eleven = {0x00};
+    eleven.insert(eleven.end(), 11, 0xFF);
+    eleven.push_back(0x00);
+    Bytes nine = {0x00};
+    nine.insert(nine.end(), 9, 0xFF);
+    nine.push_back(0x00);
+    Bytes five = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::vector<Case> cases = {
+        {"RIFF header first", datfix::MakeRiffHeader(2352), 44 + 12},
+        {"eleven ones", eleven, std::int64_t(eleven.size()) + 12},
+        {"nine ones", nine, std::int64_t(nine.size()) + 12},
+        // 0x00, 0xFF x5 then the sector: found at the sector's own 0x00.
+        {"five ones before", five, std::int64_t(five.size()) + 12},
+        {"garbage", Bytes{0x12, 0x00, 0x34, 0xFF, 0x00, 0x00}, 6 + 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan scan(WithSector(c.prefix));
+        ASSERT_TRUE(sevrin::FindSync(*scan.reader));
+        EXPECT_EQ(c.headerAt, scan.reader->GetFilePosition());
+    }
+    // A lone pattern with too few bytes behind it is no sector.
+    Bytes cut = WithSector({});
+    cut.resize(2000);
+    Scan scan(cut);
+    EXPECT_FALSE(sevrin::FindSync(*scan.reader));
+    Bytes bad = eleven;
+    bad.resize(3000, 0x55);
+    Scan none(bad);
+    EXPECT_FALSE(sevrin::FindSync(*none.reader));
+}
+
+TEST(Sync, CheckSyncStepsBackOnlyOverTheFailingLong) {
+    Bytes good = WithSector({});
+    struct Case {
+        std::size_t damageAt;
+        std::int64_t positionAfter;
+    };
+    for (Case c : {Case{1, 0}, Case{5, 4}, Case{10, 8}}) {
+        SCOPED_TRACE(c.damageAt);
+        Bytes bytes = good;
+        bytes[c.damageAt] = 0x7E;
+        Scan scan(bytes);
+        EXPECT_FALSE(sevrin::CheckSync(*scan.reader));
+        EXPECT_EQ(c.positionAfter, scan.reader->GetFilePosition());
+    }
+    Scan whole(good);
+    EXPECT_TRUE(sevrin::CheckSync(*whole.reader));
+    EXPECT_EQ(12, whole.reader->GetFilePosition());
+    Bytes shortOne = good;
+    shortOne.pop_back();
+    Scan cut(shortOne);
+    EXPECT_FALSE(sevrin::CheckSync(*cut.reader));
+}
+
+TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1) {
+    struct Case {
+        std::uint32_t subheader;
+        bool kept;
+    };
+    for (Case c : {Case{0x0101620F, true}, Case{0x0101647F, true}, Case{0xFF01FF0F, true},
+                   Case{0x00016E7F, true}, Case{0x0100620F, false}, Case{0x0102620F, false},
+                   Case{0x0101420F, false}, Case{0x0101220F, false}, Case{0x0101600F, false},
+                   Case{0x0101627F, false}, Case{0x0101640F, false}, Case{0x0101620E, false},
+                   Case{0x00006000, false}}) {
+        SCOPED_TRACE(c.subheader);
+        EXPECT_EQ(c.kept, sevrin::IsKeptSector(c.subheader));
+    }
+}
+
+TEST(Progress, PercentageRoundsHalvesUpAndStaysInRange) {
+    EXPECT_EQ(0, sevrin::PercentageOf(0, 1000));
+    EXPECT_EQ(0, sevrin::PercentageOf(4, 1000));
+    EXPECT_EQ(1, sevrin::PercentageOf(5, 1000));
+    EXPECT_EQ(50, sevrin::PercentageOf(500, 1000));
+    EXPECT_EQ(100, sevrin::PercentageOf(1000, 1000));
+    EXPECT_EQ(100, sevrin::PercentageOf(995, 1000));
+    EXPECT_EQ(99, sevrin::PercentageOf(994, 1000));
+    // Beyond 4 GiB.
+    EXPECT_EQ(93, sevrin::PercentageOf(std::int64_t(4200) << 20, std::int64_t(4500) << 20));
+    EXPECT_EQ(100, sevrin::PercentageOf(10, 0));
+}
+
+namespace {
+
+// The search as a plain byte-by-byte scan over the whole file: the header
+// offset of the next whole sector from start, or -1.
+std::int64_t ReferenceFindSync(const Bytes& b, std::size_t start) {
+    bool candidate = false;
+    int ones = 0;
+    std::size_t p = start;
+    for (;;) {
+        if (p + 4 > b.size())
+            return -1;
+        std::uint8_t x = b[p++];
+        if (x == 0x00) {
+            if (candidate && ones == 10)
+                break;
+            candidate = true;
+            ones = 0;
+        } else if (x == 0xFF) {
+            if (candidate && ones == 10) {
+                candidate = false;
+                ones = 0;
+            } else if (candidate) {
+                ++ones;
+            }
+        } else {
+            candidate = false;
+            ones = 0;
+        }
+    }
+    return p + 2340 <= b.size() ? std::int64_t(p) : -1;
+}
+
+// Random bytes, runs of zeros (some longer than a block), runs of 8 to 12
+// ones, and whole sync patterns.
+Bytes Noise(unsigned seed, std::size_t size) {
+    std::uint32_t state = seed * 2654435761u + 1;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    Bytes b;
+    while (b.size() < size) {
+        switch (next() % 5) {
+        case 0:
+            for (int i = int(next() % 64); i > 0; --i)
+                b.push_back(std::uint8_t(next()));
+            break;
+        case 1:
+            b.insert(b.end(), next() % 3 == 0 ? next() % 20000 : next() % 16, 0x00);
+            break;
+        case 2:
+            b.push_back(0x00);
+            b.insert(b.end(), 8 + next() % 5, 0xFF);
+            break;
+        case 3: {
+            Bytes sync = datfix::MakeSector({}, 0);
+            b.insert(b.end(), sync.begin(), sync.begin() + 12);
+            break;
+        }
+        default:
+            b.push_back(next() % 2 ? 0xFF : 0x00);
+        }
+    }
+    b.resize(size);
+    return b;
+}
+
+} // namespace
+
+TEST(Sync, FindSyncAgreesWithAPlainScanAcrossRefills) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        const Bytes bytes = Noise(seed, 600000);
+        Scan scan(bytes);
+        std::size_t from = 0;
+        int found = 0;
+        for (;;) {
+            std::int64_t expected = ReferenceFindSync(bytes, from);
+            bool ok = sevrin::FindSync(*scan.reader);
+            ASSERT_EQ(expected >= 0, ok) << "from " << from;
+            if (!ok)
+                break;
+            ASSERT_EQ(expected, scan.reader->GetFilePosition());
+            from = std::size_t(expected);
+            ++found;
+        }
+        EXPECT_GT(found, 10);
+    }
+}

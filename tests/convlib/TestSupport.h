@@ -1,0 +1,84 @@
+#pragma once
+// Helpers shared by the conversion library's tests.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "DatWriter.h"
+#include "platform/Messages.h"
+#include "sevrin/Sevrin.h"
+
+namespace sevtest {
+
+namespace fs = std::filesystem;
+
+// A fresh folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "sevrin-test-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        path_ = ::mkdtemp(buffer.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    const fs::path& Path() const { return path_; }
+    // Names of the files in the folder, sorted.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+// A window that records the percentages it is sent.
+struct ProgressWindow : platform::Window {
+    platform::MessageId id = platform::RegisterWindowMessage(IDM_CONVERT_PERCENT);
+    std::vector<unsigned> reports;
+    std::vector<std::intptr_t> secondParameters;
+    std::intptr_t OnMessage(platform::MessageId message, std::uintptr_t wParam,
+                            std::intptr_t lParam) override {
+        if (message == id) {
+            reports.push_back(unsigned(wParam));
+            secondParameters.push_back(lParam);
+        }
+        return 0;
+    }
+};
+
+inline datfix::Bytes Filled(std::size_t size, std::uint8_t seed) {
+    datfix::Bytes b(size);
+    for (std::size_t i = 0; i < size; ++i)
+        b[i] = std::uint8_t(seed + i * 7);
+    return b;
+}
+
+// Packet header bytes: optional stuffing, STD buffer field and time stamp.
+inline datfix::Bytes PacketHeader(int stuffing, bool stdBuffer, std::uint8_t marker,
+                                  int timeStampBytes) {
+    datfix::Bytes h(std::size_t(stuffing), 0xFF);
+    if (stdBuffer) {
+        h.push_back(0x40 | 0x20);
+        h.push_back(0x2E);
+    }
+    h.push_back(marker);
+    for (int i = 1; i < timeStampBytes; ++i)
+        h.push_back(std::uint8_t(0x01 | (i << 1)));
+    return h;
+}
+
+} // namespace sevtest

@@ -1,0 +1,94 @@
+// Writes that fail part-way (the file size limit stands in for a full
+// disk): the outputs hold every piece before the failing one, part of that
+// one, and nothing after, as if each piece had been written at once.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "DatWriter.h"
+#include "TestSupport.h"
+#include "sevrin/Sevrin.h"
+
+using namespace sevtest;
+using datfix::Bytes;
+
+namespace {
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = saved_;
+        lower.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(WriteFailure, SystemStreamStopsAtTheLimitWith769) {
+    TempDir dir;
+    datfix::DatWriter dat;
+    Bytes all;
+    for (int i = 0; i < 40; ++i) {
+        Bytes field = Filled(datfix::kDataFieldSize, std::uint8_t(i));
+        dat.Form2(datfix::kVideoSubheader, field);
+        all.insert(all.end(), field.begin(), field.end());
+    }
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    constexpr std::size_t kLimit = 5 * datfix::kDataFieldSize + 100;
+    {
+        FileSizeLimit limit(kLimit);
+        EXPECT_EQ(0, MCDDLL_MPEG1VCDSysExtractFromFile((dir / "in.dat").c_str(),
+                                                       (dir / "out.mpg").c_str(), nullptr));
+    }
+    EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
+    all.resize(kLimit);
+    EXPECT_EQ(all, datfix::ReadFileBytes(dir / "out.mpg"));
+}
+
+TEST(WriteFailure, TheOtherStreamHoldsOnlyWhatCameBeforeTheFailingPacket) {
+    TempDir dir;
+    datfix::DatWriter dat;
+    std::vector<std::pair<bool, Bytes>> packets; // audio?, payload
+    for (int i = 0; i < 40; ++i) {
+        packets.push_back({false, Filled(300, std::uint8_t(i))});
+        packets.push_back({true, Filled(2300, std::uint8_t(100 + i))});
+    }
+    for (const auto& [audio, payload] : packets)
+        dat.Form2(audio ? datfix::kAudioSubheader : datfix::kVideoSubheader,
+                  datfix::MakePack(audio ? 0x000001C0 : 0x000001E0, Bytes{0x0F}, payload));
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    constexpr std::size_t kLimit = 10000;
+    // Each packet written at once: the 5th audio packet crosses the limit.
+    Bytes audio, video;
+    for (const auto& [isAudio, payload] : packets) {
+        Bytes& out = isAudio ? audio : video;
+        if (out.size() + payload.size() > kLimit) {
+            out.insert(out.end(), payload.begin(),
+                       payload.begin() + std::ptrdiff_t(kLimit - out.size()));
+            break;
+        }
+        out.insert(out.end(), payload.begin(), payload.end());
+    }
+    ASSERT_EQ(kLimit, audio.size());
+    ASSERT_EQ(5 * 300u, video.size());
+    {
+        FileSizeLimit limit(kLimit);
+        EXPECT_EQ(0, MCDDLL_MPEG1VCDDemuxFromFile((dir / "in.dat").c_str(), (dir / "out").c_str(),
+                                                  nullptr, 0));
+    }
+    EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(audio, datfix::ReadFileBytes(dir / "out.abs"));
+    EXPECT_EQ(video, datfix::ReadFileBytes(dir / "out.vbs"));
+}
