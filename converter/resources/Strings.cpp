@@ -1,0 +1,167 @@
+#include "resources/Strings.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ravelin {
+
+namespace {
+
+struct Resource {
+    int id;
+    const char* text;
+};
+
+// Sorted by id. French and English forms of a text sit under neighbouring
+// ids.
+constexpr Resource kStrings[] = {
+    {101, "&A propos..."},
+    {102, "&About..."},
+    {2113, "DAT Files\n*.dat\nAll Files\n*.*\n"},
+    {2114, "Fichiers DAT\n*.dat\nTout fichier\n*.*\n"},
+    {2115, "Ajouter des flux VidéoCD DAT à convertir"},
+    {2116, "Add VideoCD DAT files to convert"},
+    {2119, "Annuler"},
+    {2120, "Cancel"},
+    {2121, "VidéoCD DAT vers MPEG-1 (%1%)"},
+    {2122, "VideoCD DAT to MPEG-1 (%1%)"},
+    {2123, "Fichiers convertis : %1\nTemps : %2 s."},
+    {2124, "Converted files : %1\nDelay : %2 s."},
+    {2125, "Ravelin (%1%)"},
+    {2135, "Conversion annulée."},
+    {2136, "Process canceled."},
+    {2137, "Conversion échouée."},
+    {2138, "Process failed."},
+    {2140, "Choix du répertoire de destination"},
+    {2141, "Destination path choice"},
+    {2142, "Conversion terminée."},
+    {2143, "Conversion passed."},
+    {2146, "Voulez-vous écraser ce fichier?"},
+    {2147, "Do you want to overwrite this file?"},
+    {2148, "Espace disque insuffisant.\n\nVoulez_vous sélectionner un autre répertoire de "
+           "destination?"},
+    {2149, "Disc full.\n\nSelect another destination path?"},
+    {2150, "Choisissez d'abord un format de sortie."},
+    {2151, "Choose an output format first."},
+
+    {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] FICHIER...\n"
+           "Convertit des fichiers VidéoCD DAT en MPEG-1.\n"
+           "  -f FORMAT  system (.mpg, par défaut), audio (.abs), video (.vbs) ou both\n"
+           "  -o RÉP     répertoire des fichiers de sortie (par défaut : le répertoire "
+           "courant)\n"
+           "  -y         écraser les fichiers existants sans demander\n"
+           "  -n         garder les fichiers existants sans demander\n"
+           "  --help     afficher ce texte\n"
+           "  --version  afficher la version\n"},
+    {2201, "Usage: ravelin-cli [-f system|audio|video|both] [-o DIR] [-y | -n] FILE...\n"
+           "Converts Video CD DAT files to MPEG-1.\n"
+           "  -f FORMAT  system (.mpg, the default), audio (.abs), video (.vbs) or both\n"
+           "  -o DIR     folder of the outputs (default: the current folder)\n"
+           "  -y         overwrite existing outputs without asking\n"
+           "  -n         keep existing outputs without asking\n"
+           "  --help     show this text\n"
+           "  --version  show the version\n"},
+    {2202, "%1 : pas un fichier DAT, ignoré"},
+    {2203, "%1: not a DAT file, passed over"},
+    {2204, "%1 : espace disque insuffisant dans %2, ignoré"},
+    {2205, "%1: not enough free space in %2, passed over"},
+    {2206, "%1 : existe déjà, conservé"},
+    {2207, "%1: exists, kept"},
+    {2208, "%1 : %2 (erreur %3)"},
+    {2209, "%1: %2 (error %3)"},
+    {2210, "%1 : %2% (total %3%)"},
+    {2211, "%1: %2% (run %3%)"},
+    {2212, "Espace disque insuffisant dans %1."},
+    {2213, "Disc full: not enough free space in %1."},
+    {2214, "%1 : n'est pas un répertoire"},
+    {2215, "%1: not a folder"},
+    {2216, "%1 : existe déjà, conservé (pas de terminal pour demander ; utilisez -y ou -n)"},
+    {2217, "%1: exists, kept (no terminal to ask; use -y or -n)"},
+    {2218, "%1 : %2 (o/N) "},
+    {2219, "%1: %2 (y/N) "},
+
+    {2230, "impossible d'ouvrir le fichier"},
+    {2231, "cannot open the file"},
+    {2232, "impossible de créer un fichier de sortie"},
+    {2233, "cannot create an output file"},
+    {2234, "pas un fichier RIFF"},
+    {2235, "not a RIFF file"},
+    {2236, "mémoire insuffisante"},
+    {2237, "out of memory"},
+    {2238, "erreur de lecture du fichier"},
+    {2239, "cannot read the file"},
+    {2240, "flux endommagé ou erreur d'écriture"},
+    {2241, "damaged stream or write error"},
+    {2242, "erreur inconnue"},
+    {2243, "unknown error"},
+};
+
+// Library error codes and the French ids of their meanings.
+struct ErrorMeaning {
+    unsigned code;
+    int frenchId;
+};
+constexpr ErrorMeaning kErrorMeanings[] = {
+    {258, kIdsErrOpen},   {260, kIdsErrCreate}, {264, kIdsErrNotRiff},
+    {513, kIdsErrMemory}, {514, kIdsErrRead},   {769, kIdsErrStream},
+};
+
+// The English filters sit one id below the French ones.
+constexpr int kIdsFiltersEnglish = 2113;
+
+} // namespace
+
+std::string_view ResourceString(int id) {
+    auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                               [](const Resource& r, int value) { return r.id < value; });
+    if (it == std::end(kStrings) || it->id != id)
+        return {};
+    return it->text;
+}
+
+int StringIdFor(int frenchId, int language) {
+    if (language != kLanguageEnglish || frenchId == kIdsMinimizedTitle)
+        return frenchId;
+    if (frenchId == kIdsFilters)
+        return kIdsFiltersEnglish;
+    return frenchId + 1;
+}
+
+std::string LoadString(int frenchId, int language) {
+    return std::string(ResourceString(StringIdFor(frenchId, language)));
+}
+
+std::string FormatString(std::string_view format, std::initializer_list<std::string_view> args) {
+    std::string out;
+    out.reserve(format.size());
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c == '%' && i + 1 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9') {
+            std::size_t n = std::size_t(format[i + 1] - '1');
+            if (n < args.size()) {
+                out += *(args.begin() + n);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string FormatString1(std::string_view format, std::string_view arg1) {
+    return FormatString(format, {arg1});
+}
+
+std::string FormatString2(std::string_view format, std::string_view arg1, std::string_view arg2) {
+    return FormatString(format, {arg1, arg2});
+}
+
+std::string ErrorCodeMeaning(unsigned code, int language) {
+    for (const ErrorMeaning& e : kErrorMeanings)
+        if (e.code == code)
+            return LoadString(e.frenchId, language);
+    return LoadString(kIdsErrUnknown, language);
+}
+
+} // namespace ravelin

@@ -1,0 +1,72 @@
+#pragma once
+// The converter's texts, French and English, under their resource ids.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace ravelin {
+
+// Interface language codes.
+inline constexpr int kLanguageFrench = 33;
+inline constexpr int kLanguageEnglish = 1;
+
+// The application title: the caption of the Yes/No questions.
+inline constexpr const char* kApplicationTitle = "Ravelin";
+
+// French ids; the English text of each sits at the next id, except the
+// filters (French 2114, English 2113) and 2125 (one text for both).
+enum StringId : int {
+    kIdsAbout = 101,
+    kIdsFilters = 2114,
+    kIdsInsertTitle = 2115,
+    kIdsCancel = 2119,
+    kIdsRunTitle = 2121,
+    kIdsSummary = 2123,
+    kIdsMinimizedTitle = 2125,
+    kIdsCancelled = 2135,
+    kIdsFailed = 2137,
+    kIdsFolderTitle = 2140,
+    kIdsPassed = 2142,
+    kIdsOverwrite = 2146,
+    kIdsDiscFull = 2148,
+    // Asked for when no output format is selected.
+    kIdsChooseFormat = 2150,
+
+    // Texts of ravelin-cli.
+    kIdsCliUsage = 2200,
+    kIdsCliNotDat = 2202,
+    kIdsCliNoRoom = 2204,
+    kIdsCliKept = 2206,
+    kIdsCliFailed = 2208,
+    kIdsCliProgress = 2210,
+    kIdsCliDiscFull = 2212,
+    kIdsCliBadFolder = 2214,
+    kIdsCliKeptNoTerminal = 2216,
+    kIdsCliYesNo = 2218,
+    // Meanings of the library's error codes.
+    kIdsErrOpen = 2230,
+    kIdsErrCreate = 2232,
+    kIdsErrNotRiff = 2234,
+    kIdsErrMemory = 2236,
+    kIdsErrRead = 2238,
+    kIdsErrStream = 2240,
+    kIdsErrUnknown = 2242,
+};
+
+// The text stored under a resource id; empty when there is none.
+std::string_view ResourceString(int id);
+// The id of the text for the French id in the language.
+int StringIdFor(int frenchId, int language);
+// The text for the French id in the language.
+std::string LoadString(int frenchId, int language);
+
+// Replaces %1 ... %9 by the arguments (a '%' not followed by a digit of a
+// given argument stays as it is), as AfxFormatString1/2 do.
+std::string FormatString(std::string_view format, std::initializer_list<std::string_view> args);
+std::string FormatString1(std::string_view format, std::string_view arg1);
+std::string FormatString2(std::string_view format, std::string_view arg1, std::string_view arg2);
+
+// The meaning of a library error code in the language.
+std::string ErrorCodeMeaning(unsigned code, int language);
+
+} // namespace ravelin

@@ -1,0 +1,68 @@
+#pragma once
+// The conversion run behind Start: destination, space checks, one library
+// call per listed DAT file, progress, cancel and the closing summary.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/RunInterfaces.h"
+
+namespace ravelin {
+
+// How the latest Start ended, for hosts that report it themselves.
+struct RunOutcome {
+    bool started = false;  // the destination was confirmed
+    bool noFormat = false; // no format selected: nothing was done
+    bool cancelled = false;
+    bool failed = false; // a conversion call returned 0
+    bool shortOfSpace = false;
+    int converted = 0; // conversion calls made, less a cancelled one
+    int notDat = 0;    // entries passed over as not DAT files
+    int kept = 0;      // existing outputs kept
+    int noRoom = 0;    // entries passed over for lack of space
+    std::uint32_t elapsedSeconds = 0;
+};
+
+class ConversionRun {
+public:
+    // language: 33 French, 1 English.
+    ConversionRun(RunState& state, RunUi& ui, RunSystem& system, RunSettings& settings,
+                  Converter& converter, int language);
+
+    // The click on Start.
+    void Start();
+    // The handler of the library's progress report; answers 0.
+    std::intptr_t OnProgress(unsigned percent);
+    // Exit during a run: sets the run flag and asks the library to stop.
+    // False when no run is active (the caller then closes the dialog).
+    bool RequestCancel();
+
+    const RunOutcome& Outcome() const { return outcome_; }
+
+private:
+    void RestoreControls();
+    void EnableListCommands(bool enabled);
+    void PassOver(int index);
+
+    RunState& state_;
+    RunUi& ui_;
+    RunSystem& system_;
+    RunSettings& settings_;
+    Converter& converter_;
+    int language_;
+    RunOutcome outcome_;
+};
+
+// Names of the outputs of one entry.
+// "/out/" + "/cd/MPEGAV/AVSEQ01.DAT" gives "/out/AVSEQ01"; an entry without
+// "/" is taken whole as the file name.
+std::string OutputBase(const std::string& folder, const std::string& entry);
+// The name the demultiplexer makes: base cut at the first "." of its file
+// name, then the extension (".abs" or ".vbs").
+std::string DemuxOutputName(const std::string& base, const std::string& extension);
+// Every output of the mode, as the library names it (empty for kModeNone).
+std::vector<std::string> OutputNames(int mode, const std::string& base);
+// Whether the entry names a DAT file (".dat", any case).
+bool IsDatEntry(const std::string& entry);
+
+} // namespace ravelin

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <pty.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "DatWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1; // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+int StatusOf(int wait) {
+    if (WIFEXITED(wait))
+        return WEXITSTATUS(wait);
+    if (WIFSIGNALED(wait))
+        return 128 + WTERMSIG(wait);
+    return -1;
+}
+
+// A data field that holds one pack of the given stream, filled with a byte
+// that tells the sectors apart.
+datfix::Bytes Pack(std::uint32_t startCode, std::uint8_t fill) {
+    // Packet header: no stuffing, no time stamps.
+    const std::uint8_t header[] = {0x0F};
+    datfix::Bytes payload(2000, fill);
+    return datfix::MakePack(startCode, header, payload);
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "ravelin-cli-XXXXXX").string();
+        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+        dir_ = pattern;
+        fs::create_directories(dir_ / "config");
+        fs::create_directories(dir_ / "out");
+        env_ = {{"XDG_CONFIG_HOME", (dir_ / "config").string()}, {"LANG", "C"}};
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A DAT of `sectors` video and audio sectors between empty margins.
+    fs::path MakeDat(const std::string& name, int sectors = 6) {
+        datfix::DatWriter dat;
+        dat.EmptySectors(2);
+        for (int i = 0; i < sectors; ++i) {
+            if (i % 3 == 2)
+                dat.Form2(datfix::kAudioSubheader, Pack(0x1C0, std::uint8_t(i)));
+            else
+                dat.Form2(datfix::kVideoSubheader, Pack(0x1E0, std::uint8_t(i)));
+        }
+        dat.EmptySectors(2);
+        fs::path path = dir_ / name;
+        EXPECT_TRUE(dat.WriteTo(path.string()));
+        return path;
+    }
+
+    // Builds the child's environment and argument vector, then execs.
+    [[noreturn]] void Exec(const std::vector<std::string>& args) {
+        ::chdir(dir_.c_str());
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+        for (const auto& [k, v] : env_)
+            ::setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> argv;
+        std::string program = RAVELIN_CLI;
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (std::string& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+
+    // Runs without a terminal: stdout and stderr to files.
+    Result Run(const std::vector<std::string>& args) {
+        fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setsid(); // no controlling terminal: /dev/tty cannot be opened
+            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int n = ::open("/dev/null", O_RDONLY);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            ::dup2(n, 0);
+            Exec(args);
+        }
+        int wait = 0;
+        ::waitpid(pid, &wait, 0);
+        return {StatusOf(wait), ReadText(out), ReadText(err)};
+    }
+
+    // Runs with a pseudo-terminal as controlling terminal and standard error;
+    // `input` is typed on it. Standard output goes to a file.
+    Result RunOnTerminal(const std::vector<std::string>& args, const std::string& input = "") {
+        int master = -1;
+        fs::path out = dir_ / "stdout";
+        pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(o, 1);
+            Exec(args);
+        }
+        if (!input.empty()) {
+            EXPECT_EQ(ssize_t(input.size()), ::write(master, input.data(), input.size()));
+        }
+        std::string err;
+        char buffer[4096];
+        ssize_t got;
+        // Reading ends with EIO once the child has closed the terminal.
+        while ((got = ::read(master, buffer, sizeof buffer)) > 0)
+            err.append(buffer, std::size_t(got));
+        int wait = 0;
+        ::waitpid(pid, &wait, 0);
+        ::close(master);
+        return {StatusOf(wait), ReadText(out), err};
+    }
+
+    fs::path dir_;
+    std::map<std::string, std::string> env_;
+};
+
+std::string Sample() {
+    return std::string(VCD_SAMPLES_DIR) + "/avseq01.dat";
+}
+
+} // namespace
+
+TEST_F(Cli, EachFormatWritesItsOutputsFromTheSample) {
+    struct Case {
+        const char* format;
+        std::vector<std::string> outputs;
+    } cases[] = {{"system", {"avseq01.mpg"}},
+                 {"audio", {"avseq01.abs"}},
+                 {"video", {"avseq01.vbs"}},
+                 {"both", {"avseq01.abs", "avseq01.vbs"}}};
+    std::map<std::string, std::string> written;
+    for (const Case& c : cases) {
+        fs::path out = dir_ / c.format;
+        fs::create_directories(out);
+        Result r = Run({"-f", c.format, "-y", "-o", out.string(), Sample()});
+        EXPECT_EQ(0, r.status) << c.format << r.err;
+        EXPECT_TRUE(Has(r.out, "Converted files : 1\n")) << r.out;
+        EXPECT_TRUE(Has(r.out, "Conversion passed.")) << r.out;
+        EXPECT_EQ("", r.err);
+        std::size_t files = 0;
+        for (auto& e : fs::directory_iterator(out)) {
+            (void)e;
+            ++files;
+        }
+        EXPECT_EQ(c.outputs.size(), files) << c.format;
+        for (const std::string& name : c.outputs) {
+            std::string data = ReadText(out / name);
+            EXPECT_GT(data.size(), 0u) << name;
+            if (written.count(name)) {
+                EXPECT_EQ(written[name], data) << name; // both = audio + video
+            }
+            written[name] = data;
+        }
+    }
+}
+
+TEST_F(Cli, SystemStreamIsTheKeptDataFieldsInOrder) {
+    fs::path dat = MakeDat("track.DAT");
+    Result r = Run({"-o", "out", "track.DAT"});
+    ASSERT_EQ(0, r.status) << r.err;
+    std::string expected;
+    datfix::Bytes file = datfix::ReadFileBytes(dat.string());
+    // Sectors 2 .. 7 after the RIFF header and two empty ones.
+    for (int s = 2; s < 8; ++s) {
+        std::size_t at = datfix::kRiffHeaderSize + std::size_t(s) * datfix::kSectorSize +
+                         datfix::kDataFieldOffset;
+        expected.append(reinterpret_cast<const char*>(file.data() + at), datfix::kDataFieldSize);
+    }
+    EXPECT_EQ(expected, ReadText(dir_ / "out" / "track.mpg"));
+}
+
+TEST_F(Cli, BadUsage) {
+    MakeDat("a.dat");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"-f", "mp3", "a.dat"},
+        {"-f"},
+        {"-y", "-n", "a.dat"},
+        {"-x", "a.dat"},
+        {"-o", "missing-folder", "a.dat"},
+        {"-o", "a.dat", "a.dat"},
+        {"-o", ""},
+    };
+    for (const auto& args : cases) {
+        Result r = Run(args);
+        EXPECT_EQ(2, r.status) << ::testing::PrintToString(args);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_FALSE(fs::exists(dir_ / "a.mpg"));
+    }
+}
+
+TEST_F(Cli, OptionsMayFollowTheFiles) {
+    MakeDat("a.dat");
+    EXPECT_EQ(0, Run({"a.dat", "-f", "video", "-o", "out"}).status);
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "a.vbs"));
+    // After "--" every argument is a file.
+    Result r = Run({"-o", "out", "--", "-y"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("-y: not a DAT file, passed over\n", r.err);
+}
+
+TEST_F(Cli, HelpAndVersion) {
+    Result help = Run({"--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_TRUE(Has(help.out, "Usage: ravelin-cli [-f system|audio|video|both]"));
+    Result version = Run({"--version"});
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ("ravelin-cli 1.1\n", version.out);
+}
+
+TEST_F(Cli, ExistingOutputFollowsYesNoOrIsKeptWithoutTerminal) {
+    MakeDat("a.dat");
+    const std::string old = "earlier output";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        bool overwritten;
+        const char* message;
+    } cases[] = {
+        {{"-y", "-o", "out", "a.dat"}, 0, true, ""},
+        {{"-n", "-o", "out", "a.dat"}, 0, false, "out/a.mpg: exists, kept\n"},
+        {{"-o", "out", "a.dat"},
+         1,
+         false,
+         "out/a.mpg: exists, kept (no terminal to ask; use -y or -n)\n"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir_ / "out" / "a.mpg") << old;
+        Result r = Run(c.args);
+        EXPECT_EQ(c.status, r.status) << r.err;
+        EXPECT_EQ(c.message, r.err);
+        EXPECT_EQ(c.overwritten, ReadText(dir_ / "out" / "a.mpg") != old);
+        EXPECT_TRUE(Has(r.out, c.overwritten ? "Converted files : 1" : "Converted files : 0"));
+    }
+}
+
+TEST_F(Cli, NonDatFilesArePassedOver) {
+    MakeDat("a.dat");
+    std::ofstream(dir_ / "notes.txt") << "text";
+    Result r = Run({"-o", "out", "notes.txt", "a.dat"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("notes.txt: not a DAT file, passed over\n", r.err);
+    EXPECT_TRUE(Has(r.out, "Converted files : 1\n"));
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "a.mpg"));
+}
+
+TEST_F(Cli, FailuresNameTheFileTheCodeAndItsMeaningAndEndTheRun) {
+    MakeDat("z.dat");
+    std::ofstream(dir_ / "AVSEQ01.DAT") << "not riff at all";
+    Result r = Run({"-o", "out", "AVSEQ01.DAT", "z.dat"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("AVSEQ01.DAT: not a RIFF file (error 264)\n", r.err);
+    EXPECT_TRUE(Has(r.out, "Converted files : 1\nDelay : 0 s.\nProcess failed.\n")) << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "z.mpg"));
+
+    Result missing = Run({"-o", "out", "missing.dat"});
+    EXPECT_EQ(1, missing.status);
+    EXPECT_EQ("missing.dat: cannot open the file (error 258)\n", missing.err);
+}
+
+TEST_F(Cli, FrenchFromTheLocaleOrTheProfile) {
+    std::ofstream(dir_ / "AVSEQ01.DAT") << "RIFX";
+    MakeDat("a.dat");
+    for (int variant = 0; variant < 2; ++variant) {
+        if (variant == 0) {
+            env_["LANG"] = "fr_FR.UTF-8";
+        } else {
+            env_["LANG"] = "en_US.UTF-8";
+            std::ofstream(dir_ / "config" / "ravelin.ini") << "[Program]\niCountry=33\n";
+        }
+        Result ok = Run({"-y", "-o", "out", "a.dat"});
+        EXPECT_EQ(0, ok.status);
+        EXPECT_EQ("Fichiers convertis : 1\nTemps : 0 s.\nConversion terminée.\n", ok.out);
+        Result bad = Run({"-o", "out", "AVSEQ01.DAT"});
+        EXPECT_EQ("AVSEQ01.DAT : pas un fichier RIFF (erreur 264)\n", bad.err);
+        EXPECT_TRUE(Has(bad.out, "Conversion échouée."));
+        Result kept = Run({"-n", "-o", "out", "a.dat"});
+        EXPECT_EQ("out/a.mpg : existe déjà, conservé\n", kept.err);
+    }
+    // Another country in the profile wins over a French locale.
+    env_["LANG"] = "fr_FR.UTF-8";
+    std::ofstream(dir_ / "config" / "ravelin.ini") << "[Program]\niCountry=44\n";
+    EXPECT_TRUE(Has(Run({"-y", "-o", "out", "a.dat"}).out, "Conversion passed."));
+}
+
+TEST_F(Cli, ProgressOnATerminalOnly) {
+    MakeDat("a.dat", 300);
+    Result plain = Run({"-y", "-o", "out", "a.dat"});
+    EXPECT_EQ("", plain.err);
+
+    Result tty = RunOnTerminal({"-y", "-o", "out", "a.dat"});
+    EXPECT_EQ(0, tty.status);
+    EXPECT_TRUE(Has(tty.err, "\r\033[Ka.dat: 50% (run 50%)")) << tty.err;
+    EXPECT_TRUE(Has(tty.err, "a.dat: 100% (run 100%)"));
+    // The line is cleared before the program ends.
+    EXPECT_EQ("\r\033[K", tty.err.substr(tty.err.size() - 4));
+    EXPECT_TRUE(Has(tty.out, "Conversion passed."));
+}
+
+TEST_F(Cli, TheQuestionOnTheTerminal) {
+    MakeDat("a.dat");
+    for (const char* answer : {"y\n", "\n"}) {
+        std::ofstream(dir_ / "out" / "a.mpg") << "old";
+        Result r = RunOnTerminal({"-o", "out", "a.dat"}, answer);
+        EXPECT_EQ(0, r.status);
+        EXPECT_TRUE(Has(r.err, "out/a.mpg: Do you want to overwrite this file? (y/N) ")) << r.err;
+        EXPECT_EQ(answer[0] == 'y', ReadText(dir_ / "out" / "a.mpg") != "old");
+    }
+}
+
+// The output is a FIFO that the test reads: the conversion is provably
+// under way, blocked on it, when the signal comes.
+TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
+    struct Case {
+        const char* format;
+        const char* fifo;
+        const char* other; // an earlier output of another format, to be kept
+        int signal;
+    } cases[] = {{"system", "big.mpg", "big.vbs", SIGINT},
+                 {"audio", "big.abs", "big.vbs", SIGINT},
+                 {"video", "big.vbs", "big.abs", SIGTERM}};
+    MakeDat("big.dat", 1500);
+    for (const Case& c : cases) {
+        fs::path fifo = dir_ / "out" / c.fifo;
+        ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+        std::ofstream(dir_ / "out" / c.other) << "keep";
+        fs::path out = dir_ / "stdout";
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setsid();
+            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(o, 1);
+            ::dup2(o, 2);
+            Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "big.dat"});
+        }
+        int reader = ::open(fifo.c_str(), O_RDONLY);
+        ASSERT_GE(reader, 0);
+        char byte;
+        ASSERT_EQ(1, ::read(reader, &byte, 1));
+        ::kill(pid, c.signal);
+        char buffer[65536];
+        while (::read(reader, buffer, sizeof buffer) > 0) {
+        }
+        ::close(reader);
+        int wait = 0;
+        ::waitpid(pid, &wait, 0);
+        EXPECT_EQ(130, StatusOf(wait)) << c.format;
+        EXPECT_FALSE(fs::exists(fifo)) << c.format;
+        EXPECT_EQ("keep", ReadText(dir_ / "out" / c.other));
+        EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nProcess canceled.\n", ReadText(out));
+        fs::remove(dir_ / "out" / c.other);
+    }
+}

@@ -1,0 +1,226 @@
+#pragma once
+// A scripted dialog, file system, settings and library for the run.
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run/ConversionRun.h"
+#include "run/RunInterfaces.h"
+
+namespace ravelin::testing {
+
+struct Message {
+    std::string text;
+    std::string caption;
+    MessageIcon icon;
+};
+
+struct Question {
+    int id;
+    std::string subject;
+};
+
+class FakeUi : public RunUi {
+public:
+    std::vector<std::string> entries;
+    std::set<int> selected;
+    std::map<int, bool> enabled;
+    std::string button2 = "&Exit";
+    std::string title = "VideoCD DAT to MPEG-1 Conversion";
+    std::vector<std::string> titles;
+    bool minimized = false;
+    std::map<int, int> bars;
+    std::vector<int> runBarHistory;
+    int format = kModeSystem;
+    std::deque<bool> answers; // Yes/No answers in order; No when none left
+    std::vector<Question> questions;
+    std::vector<Message> messages;
+    std::deque<DestinationChoice> destinations;
+    std::vector<std::string> dialogFolders;
+    std::vector<std::pair<EntryEvent, std::string>> events;
+    std::function<void()> onDrain;
+    int drains = 0;
+
+    int EntryCount() override { return int(entries.size()); }
+    std::string EntryText(int index) override { return entries.at(std::size_t(index)); }
+    void SetEntrySelected(int index, bool on) override {
+        if (on)
+            selected.insert(index);
+        else
+            selected.erase(index);
+    }
+    void DeselectAllEntries() override { selected.clear(); }
+    void EnableControl(int id, bool on) override { enabled[id] = on; }
+    std::string Button2Text() override { return button2; }
+    void SetButton2Text(const std::string& text) override { button2 = text; }
+    std::string WindowTitle() override { return title; }
+    void SetWindowTitle(const std::string& text) override {
+        title = text;
+        titles.push_back(text);
+    }
+    bool IsMinimized() override { return minimized; }
+    void SetProgressBar(int id, int position) override {
+        bars[id] = position;
+        if (id == kIdRunBar)
+            runBarHistory.push_back(position);
+    }
+    int SelectedFormat() override { return format; }
+    bool AskYesNo(int id, const std::string& subject) override {
+        questions.push_back({id, subject});
+        if (answers.empty())
+            return false;
+        bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     MessageIcon icon) override {
+        messages.push_back({text, caption, icon});
+    }
+    void DrainMessageQueue() override {
+        ++drains;
+        if (onDrain)
+            onDrain();
+    }
+    DestinationChoice ChooseDestination(const std::string& initial) override {
+        dialogFolders.push_back(initial);
+        if (destinations.empty())
+            return {false, {}};
+        DestinationChoice c = destinations.front();
+        destinations.pop_front();
+        return c;
+    }
+    void OnEntry(EntryEvent event, const std::string& entry, const std::string&) override {
+        events.emplace_back(event, entry);
+    }
+};
+
+class FakeSystem : public RunSystem {
+public:
+    std::map<std::string, std::int64_t> files;
+    std::uint64_t freeBytes = std::uint64_t(1) << 40;
+    std::function<std::uint64_t()> freeBytesNow; // overrides freeBytes when set
+    std::vector<std::string> freeBytesAsked;
+    std::vector<std::string> deleted;
+    std::uint32_t tick = 1000;
+    std::uint32_t tickStep = 0;
+
+    std::optional<std::uint64_t> FreeBytes(const std::string& folder) override {
+        freeBytesAsked.push_back(folder);
+        return freeBytesNow ? freeBytesNow() : freeBytes;
+    }
+    std::optional<std::int64_t> FileSize(const std::string& path) override {
+        auto it = files.find(path);
+        if (it == files.end())
+            return std::nullopt;
+        return it->second;
+    }
+    bool FileExists(const std::string& path) override { return files.count(path) != 0; }
+    bool DeleteFile(const std::string& path) override {
+        deleted.push_back(path);
+        return files.erase(path) != 0;
+    }
+    std::uint32_t Tick() override {
+        std::uint32_t now = tick;
+        tick += tickStep;
+        return now;
+    }
+};
+
+class FakeSettings : public RunSettings {
+public:
+    std::string destination;
+    std::vector<int> savedModes;
+    std::string Destination() override { return destination; }
+    void SaveRunSettings(int mode) override { savedModes.push_back(mode); }
+};
+
+struct Call {
+    bool demux;
+    std::string source;
+    std::string destination;
+    int selector;
+};
+
+// Plays each call's reports through the run's progress handler, writes the
+// outputs the library would write, and answers with the scripted result.
+class ScriptedConverter : public Converter {
+public:
+    struct Script {
+        std::vector<unsigned> reports{0, 50, 100};
+        int result = 1;
+        // Report after which the dialog's Exit is clicked (-1: never).
+        int exitAfterReport = -1;
+    };
+    ConversionRun* run = nullptr;
+    FakeSystem* system = nullptr;
+    std::deque<Script> scripts; // default script when empty
+    std::vector<Call> calls;
+    int cancels = 0;
+    bool cancelPending = false;
+
+    int SysExtract(const std::string& source, const std::string& destination) override {
+        calls.push_back({false, source, destination, -1});
+        return Play({destination});
+    }
+    int Demux(const std::string& source, const std::string& base, int selector) override {
+        calls.push_back({true, source, base, selector});
+        std::vector<std::string> outs;
+        if (selector != 2)
+            outs.push_back(DemuxOutputName(base, ".abs"));
+        if (selector != 1)
+            outs.push_back(DemuxOutputName(base, ".vbs"));
+        return Play(outs);
+    }
+    void Cancel() override {
+        ++cancels;
+        cancelPending = true;
+    }
+
+private:
+    int Play(const std::vector<std::string>& outputs) {
+        Script s;
+        if (!scripts.empty()) {
+            s = scripts.front();
+            scripts.pop_front();
+        }
+        for (const std::string& out : outputs)
+            system->files[out] = 1;
+        for (std::size_t i = 0; i < s.reports.size() && !cancelPending; ++i) {
+            run->OnProgress(s.reports[i]);
+            if (int(i) == s.exitAfterReport)
+                run->RequestCancel();
+        }
+        // A cancelled call ends without an error, as the library's does.
+        bool wasCancelled = cancelPending;
+        cancelPending = false;
+        return wasCancelled ? 1 : s.result;
+    }
+};
+
+// Everything wired together, with an English run by default.
+struct Rig {
+    RunState state;
+    FakeUi ui;
+    FakeSystem system;
+    FakeSettings settings;
+    ScriptedConverter converter;
+    ConversionRun run;
+
+    explicit Rig(int language = 1) : run(state, ui, system, settings, converter, language) {
+        converter.run = &run;
+        converter.system = &system;
+    }
+    // Lists the DAT files (each of the given size) and confirms /out/.
+    void List(const std::vector<std::string>& entries, std::int64_t size = 1000) {
+        ui.entries = entries;
+        for (const std::string& e : entries)
+            system.files[e] = size;
+        ui.destinations.push_back({true, "/out/"});
+    }
+};
+
+} // namespace ravelin::testing

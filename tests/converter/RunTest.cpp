@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "RunDouble.h"
+#include "resources/Strings.h"
+
+using namespace ravelin;
+using namespace ravelin::testing;
+
+namespace {
+
+const std::vector<std::string> kTwo = {"/vcd/MPEGAV/avseq01.dat", "/vcd/MPEGAV/avseq02.dat"};
+const std::vector<std::string> kThree = {"/vcd/a.dat", "/vcd/b.dat", "/vcd/c.dat"};
+
+bool Contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+void ExpectIdle(Rig& rig, const std::string& button = "&Exit") {
+    EXPECT_EQ(1, rig.state.runFlag);
+    for (int id : {kIdInsert, kIdRemove, kIdNew, kIdStart, kIdFormatList})
+        EXPECT_TRUE(rig.ui.enabled[id]) << id;
+    EXPECT_EQ(button, rig.ui.button2);
+    EXPECT_EQ(0, rig.ui.bars[kIdFileBar]);
+    EXPECT_EQ(0, rig.ui.bars[kIdRunBar]);
+    EXPECT_TRUE(rig.ui.selected.empty());
+}
+
+} // namespace
+
+struct ModeCase {
+    int mode;
+    bool demux;
+    std::string destination;
+    int selector;
+};
+
+class RunModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(RunModes, ConvertsInListOrderWithTheModesCall) {
+    const ModeCase& c = GetParam();
+    Rig rig;
+    rig.List(kTwo);
+    rig.ui.format = c.mode;
+    rig.run.Start();
+
+    ASSERT_EQ(2u, rig.converter.calls.size());
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Call& call = rig.converter.calls[i];
+        EXPECT_EQ(kTwo[i], call.source);
+        EXPECT_EQ(c.demux, call.demux);
+        EXPECT_EQ(c.selector, call.selector);
+        std::string expected = c.destination;
+        expected.replace(expected.find('N'), 1, std::to_string(i + 1));
+        EXPECT_EQ(expected, call.destination);
+    }
+    ASSERT_EQ(1u, rig.ui.messages.size());
+    EXPECT_EQ("Converted files : 2\nDelay : 0 s.", rig.ui.messages[0].text);
+    EXPECT_EQ("Conversion passed.", rig.ui.messages[0].caption);
+    EXPECT_EQ(MessageIcon::kInformation, rig.ui.messages[0].icon);
+    EXPECT_EQ(std::vector<int>{c.mode}, rig.settings.savedModes);
+    EXPECT_EQ("VideoCD DAT to MPEG-1 Conversion", rig.ui.title);
+    ExpectIdle(rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RunModes,
+                         ::testing::Values(ModeCase{0, false, "/out/avseq0N.mpg", -1},
+                                           ModeCase{1, true, "/out/avseq0N", 1},
+                                           ModeCase{2, true, "/out/avseq0N", 2},
+                                           ModeCase{3, true, "/out/avseq0N", 0}));
+
+TEST(Run, DuringTheRunControlsAreDisabledAndButtonTwoReadsCancel) {
+    Rig rig;
+    rig.List({"/vcd/a.dat"});
+    bool checked = false;
+    rig.converter.scripts.push_back({});
+    rig.ui.onDrain = [&] {
+        if (rig.converter.calls.empty() || checked)
+            return;
+        checked = true;
+        EXPECT_EQ(0, rig.state.runFlag);
+        EXPECT_EQ("Cancel", rig.ui.button2);
+        for (int id : {kIdInsert, kIdRemove, kIdNew, kIdStart, kIdFormatList})
+            EXPECT_FALSE(rig.ui.enabled[id]) << id;
+    };
+    rig.run.Start();
+    EXPECT_TRUE(checked);
+    ExpectIdle(rig);
+}
+
+TEST(Run, EntriesKeepTheirCaseAndTheDatTestIgnoresIt) {
+    Rig rig;
+    rig.List({"/media/cdrom/MPEGAV/AVSEQ01.DAT", "/media/cdrom/MPEGAV/avseq02.Dat"});
+    rig.run.Start();
+    ASSERT_EQ(2u, rig.converter.calls.size());
+    EXPECT_EQ("/media/cdrom/MPEGAV/AVSEQ01.DAT", rig.converter.calls[0].source);
+    EXPECT_EQ("/out/AVSEQ01.mpg", rig.converter.calls[0].destination);
+    EXPECT_EQ("/out/avseq02.mpg", rig.converter.calls[1].destination);
+}
+
+TEST(Run, NonDatEntryIsPassedOverAndCountsCompleteInTheOverallBar) {
+    Rig rig;
+    rig.List({"/music/a.dat", "/music/song.mp3", "/music/z.dat"});
+    std::set<int> selectedDuringRun;
+    rig.ui.onDrain = [&] {
+        if (rig.state.Running())
+            selectedDuringRun.insert(rig.ui.selected.begin(), rig.ui.selected.end());
+    };
+    rig.run.Start();
+    ASSERT_EQ(2u, rig.converter.calls.size());
+    EXPECT_EQ("/music/z.dat", rig.converter.calls[1].source);
+    EXPECT_TRUE(rig.ui.questions.empty());
+    EXPECT_EQ(1, selectedDuringRun.count(1));
+    EXPECT_EQ(100, rig.ui.runBarHistory[rig.ui.runBarHistory.size() - 2]);
+    EXPECT_EQ("Converted files : 2\nDelay : 0 s.", rig.ui.messages.at(0).text);
+    EXPECT_EQ(1, rig.run.Outcome().notDat);
+}
+
+TEST(Run, OverallBarShows33Then66Then100) {
+    Rig rig;
+    rig.List(kThree);
+    rig.run.Start();
+    std::vector<int> ends;
+    // The bar value that each file's final report left.
+    std::vector<int>& h = rig.ui.runBarHistory;
+    for (std::size_t i = 1; i < h.size(); ++i)
+        if ((h[i] == 33 || h[i] == 66 || h[i] == 100) && h[i] != h[i - 1])
+            ends.push_back(h[i]);
+    EXPECT_EQ((std::vector<int>{33, 66, 100}), ends);
+    EXPECT_TRUE(Contains(rig.ui.titles, "VideoCD DAT to MPEG-1 (66%)"));
+}
+
+TEST(Run, DecliningTheOverwriteOfTheSecondOfThree) {
+    Rig rig;
+    rig.List(kThree);
+    rig.system.files["/out/b.mpg"] = 5;
+    rig.ui.answers = {false};
+    rig.run.Start();
+    ASSERT_EQ(2u, rig.converter.calls.size());
+    EXPECT_EQ("/vcd/c.dat", rig.converter.calls[1].source);
+    ASSERT_EQ(1u, rig.ui.questions.size());
+    EXPECT_EQ(kIdsOverwrite, rig.ui.questions[0].id);
+    EXPECT_EQ("/out/b.mpg", rig.ui.questions[0].subject);
+    EXPECT_EQ(5, rig.system.files["/out/b.mpg"]);
+    EXPECT_EQ("Converted files : 2\nDelay : 0 s.", rig.ui.messages.at(0).text);
+    EXPECT_TRUE(Contains(rig.ui.titles, "VideoCD DAT to MPEG-1 (100%)"));
+}
+
+TEST(Run, AcceptingTheOverwriteConverts) {
+    Rig rig;
+    rig.List({"/vcd/a.dat"});
+    rig.system.files["/out/a.mpg"] = 5;
+    rig.ui.answers = {true};
+    rig.run.Start();
+    EXPECT_EQ(1u, rig.converter.calls.size());
+}
+
+TEST(Run, CancelDuringTheSecondOfThreeDeletesItsOutput) {
+    Rig rig;
+    rig.List(kThree);
+    rig.converter.scripts = {{}, {{0, 20, 40, 60}, 1, 1}, {}};
+    rig.run.Start();
+    ASSERT_EQ(2u, rig.converter.calls.size());
+    EXPECT_EQ(1, rig.converter.cancels);
+    EXPECT_EQ(std::vector<std::string>{"/out/b.mpg"}, rig.system.deleted);
+    EXPECT_TRUE(rig.system.FileExists("/out/a.mpg"));
+    ASSERT_EQ(1u, rig.ui.messages.size());
+    EXPECT_EQ("Converted files : 1\nDelay : 0 s.", rig.ui.messages[0].text);
+    EXPECT_EQ("Process canceled.", rig.ui.messages[0].caption);
+    EXPECT_EQ(MessageIcon::kExclamation, rig.ui.messages[0].icon);
+    ExpectIdle(rig);
+}
+
+TEST(Run, CancelWhileAnEntryIsPassedOverStopsTheNextConversion) {
+    Rig rig;
+    rig.List({"/vcd/a.mp3", "/vcd/b.dat", "/vcd/c.dat"});
+    rig.ui.onDrain = [&] {
+        if (rig.state.Running() && !rig.ui.events.empty() && rig.converter.calls.empty())
+            rig.run.RequestCancel();
+    };
+    rig.run.Start();
+    // b's call sees the library's pending request at once; c is not taken.
+    ASSERT_EQ(1u, rig.converter.calls.size());
+    EXPECT_EQ(std::vector<std::string>{"/out/b.mpg"}, rig.system.deleted);
+    EXPECT_EQ("Converted files : 0\nDelay : 0 s.", rig.ui.messages.at(0).text);
+    EXPECT_EQ("Process canceled.", rig.ui.messages.at(0).caption);
+}
+
+TEST(Run, FailureOfTheSecondOfThreeEndsTheRun) {
+    Rig rig;
+    rig.List(kThree);
+    rig.converter.scripts = {{}, {{0, 30}, 0, -1}, {}};
+    rig.run.Start();
+    ASSERT_EQ(2u, rig.converter.calls.size());
+    EXPECT_TRUE(rig.system.deleted.empty());
+    ASSERT_EQ(1u, rig.ui.messages.size());
+    EXPECT_EQ("Converted files : 2\nDelay : 0 s.", rig.ui.messages[0].text);
+    EXPECT_EQ("Process failed.", rig.ui.messages[0].caption);
+    EXPECT_EQ(MessageIcon::kExclamation, rig.ui.messages[0].icon);
+    EXPECT_TRUE(rig.run.Outcome().failed);
+}
+
+TEST(Run, AFileGoneBeforeTheChecksFailsItsConversion) {
+    Rig rig;
+    rig.List({"/vcd/a.dat", "/vcd/b.dat"});
+    rig.system.files.erase("/vcd/a.dat");
+    rig.system.freeBytes = 1001; // room for b alone
+    rig.converter.scripts = {{{}, 0, -1}};
+    rig.run.Start();
+    ASSERT_EQ(1u, rig.converter.calls.size());
+    EXPECT_EQ("Process failed.", rig.ui.messages.at(0).caption);
+}
+
+TEST(Run, TotalShortOfSpaceConvertsNothingAndYesStartsANewRun) {
+    Rig rig;
+    rig.List(kTwo, 600);
+    rig.ui.destinations.push_back({true, "/big/"});
+    rig.system.freeBytesNow = [&] {
+        return rig.ui.dialogFolders.size() == 1 ? std::uint64_t(1200) : std::uint64_t(1) << 40;
+    };
+    rig.ui.answers = {true};
+    rig.settings.destination = "/out";
+    rig.run.Start();
+
+    ASSERT_EQ(1u, rig.ui.questions.size());
+    EXPECT_EQ(kIdsDiscFull, rig.ui.questions[0].id);
+    EXPECT_EQ(2u, rig.ui.dialogFolders.size());
+    ASSERT_EQ(2u, rig.converter.calls.size());
+    EXPECT_EQ("/big/avseq01.mpg", rig.converter.calls[0].destination);
+    // Only the new run sums up.
+    ASSERT_EQ(1u, rig.ui.messages.size());
+    EXPECT_EQ("Conversion passed.", rig.ui.messages[0].caption);
+    EXPECT_EQ(2u, rig.settings.savedModes.size());
+    ExpectIdle(rig);
+}
+
+TEST(Run, TotalShortOfSpaceAndNoEndsWithoutSummary) {
+    Rig rig;
+    rig.List(kTwo, 600);
+    rig.system.freeBytes = 1200; // equal to the sum: not more
+    rig.run.Start();
+    EXPECT_TRUE(rig.converter.calls.empty());
+    EXPECT_EQ(1u, rig.ui.questions.size());
+    EXPECT_TRUE(rig.ui.messages.empty());
+    EXPECT_TRUE(rig.run.Outcome().shortOfSpace);
+    ExpectIdle(rig);
+}
+
+TEST(Run, SpaceIsComparedInBytesBeyond4GiB) {
+    Rig rig;
+    const std::int64_t big = (std::int64_t(5) << 30) + 7;
+    rig.List({"/vcd/a.dat"}, big);
+    rig.system.freeBytes = std::uint64_t(big); // not more than the file
+    rig.run.Start();
+    EXPECT_TRUE(rig.converter.calls.empty());
+    rig.ui.destinations.push_back({true, "/out/"});
+    rig.system.freeBytes = std::uint64_t(big) + 1;
+    rig.ui.questions.clear();
+    rig.run.Start();
+    EXPECT_EQ(1u, rig.converter.calls.size());
+}
+
+TEST(Run, AFileWithoutRoomIsPassedOverAndTheDiscFullQuestionReplacesTheSummary) {
+    Rig rig;
+    rig.List(kThree, 100);
+    // Plenty before the run; the second file meets a fuller disc.
+    rig.system.freeBytesNow = [&] {
+        // Asked for the total, then before each file: the second file's
+        // check is the third question.
+        return rig.system.freeBytesAsked.size() == 3 ? std::uint64_t(100) : std::uint64_t(10000);
+    };
+    rig.run.Start();
+    ASSERT_EQ(2u, rig.converter.calls.size());
+    EXPECT_EQ("/vcd/c.dat", rig.converter.calls[1].source);
+    ASSERT_EQ(1u, rig.ui.questions.size());
+    EXPECT_EQ(kIdsDiscFull, rig.ui.questions[0].id);
+    EXPECT_TRUE(rig.ui.messages.empty());
+    EXPECT_TRUE(Contains(rig.system.freeBytesAsked, "/out/"));
+}
+
+TEST(Run, MinimizedTitleLeavesTheBars) {
+    Rig rig;
+    rig.List({"/vcd/a.dat", "/vcd/b.dat"});
+    rig.converter.scripts = {{{0, 40}, 1, -1}, {{0, 100}, 1, -1}};
+    rig.ui.onDrain = [&] { rig.ui.minimized = rig.converter.calls.size() == 2; };
+    rig.run.Start();
+    // First file: 40 -> overall 20, visible. Then minimized: 40 + 100 = 140 -> 70.
+    EXPECT_TRUE(Contains(rig.ui.titles, "VideoCD DAT to MPEG-1 (20%)"));
+    EXPECT_TRUE(Contains(rig.ui.titles, "Ravelin (70%)"));
+    EXPECT_EQ(rig.ui.runBarHistory.end(),
+              std::find(rig.ui.runBarHistory.begin(), rig.ui.runBarHistory.end(), 70));
+    EXPECT_NE(100, rig.ui.runBarHistory.rbegin()[1]);
+}
+
+TEST(Run, CancelledFolderDialogWritesTheSettingsAndConvertsNothing) {
+    Rig rig;
+    rig.ui.entries = {"/vcd/a.dat"};
+    rig.ui.format = kModeVideo;
+    rig.settings.destination = "/last";
+    rig.run.Start();
+    EXPECT_EQ(std::vector<std::string>{"/last"}, rig.ui.dialogFolders);
+    EXPECT_EQ(std::vector<int>{kModeVideo}, rig.settings.savedModes);
+    EXPECT_TRUE(rig.converter.calls.empty());
+    EXPECT_TRUE(rig.ui.messages.empty());
+    ExpectIdle(rig);
+    EXPECT_FALSE(rig.run.RequestCancel()); // Exit now closes the dialog
+}
+
+TEST(Run, EmptyListDoesNothing) {
+    Rig rig;
+    rig.run.Start();
+    EXPECT_TRUE(rig.ui.dialogFolders.empty());
+    EXPECT_TRUE(rig.ui.enabled.empty());
+}
+
+TEST(Run, FrenchTexts) {
+    Rig rig(33);
+    rig.List(kThree);
+    rig.ui.button2 = "&Quitter";
+    std::string buttonDuringRun;
+    rig.ui.onDrain = [&] {
+        if (rig.state.Running())
+            buttonDuringRun = rig.ui.button2;
+    };
+    rig.converter.scripts = {{}, {}, {{0, 10}, 0, -1}};
+    rig.run.Start();
+    EXPECT_EQ("Annuler", buttonDuringRun);
+    EXPECT_TRUE(Contains(rig.ui.titles, "VidéoCD DAT vers MPEG-1 (66%)"));
+    ASSERT_EQ(1u, rig.ui.messages.size());
+    EXPECT_EQ("Fichiers convertis : 3\nTemps : 0 s.", rig.ui.messages[0].text);
+    EXPECT_EQ("Conversion échouée.", rig.ui.messages[0].caption);
+    ExpectIdle(rig, "&Quitter");
+}
+
+TEST(Run, FrenchCaptionsOfPassedAndCancelled) {
+    Rig passed(33);
+    passed.List({"/vcd/a.dat"});
+    passed.run.Start();
+    EXPECT_EQ("Conversion terminée.", passed.ui.messages.at(0).caption);
+
+    Rig cancelled(33);
+    cancelled.List({"/vcd/a.dat"});
+    cancelled.converter.scripts = {{{0, 10, 20}, 1, 0}};
+    cancelled.run.Start();
+    EXPECT_EQ("Conversion annulée.", cancelled.ui.messages.at(0).caption);
+}
+
+TEST(Run, DelayCountsWholeSecondsFromStart) {
+    Rig rig;
+    rig.List({"/vcd/a.dat"});
+    rig.system.tick = 0xFFFFF000u; // wraps during the run
+    rig.system.tickStep = 2500;
+    rig.run.Start();
+    EXPECT_EQ("Converted files : 1\nDelay : 2 s.", rig.ui.messages.at(0).text);
+}
+
+// Mode 3 asks when either of its outputs exists.
+struct ExistingCase {
+    int mode;
+    std::string existing;
+    bool asked;
+};
+
+class RunOverwrite : public ::testing::TestWithParam<ExistingCase> {};
+
+TEST_P(RunOverwrite, AsksWhenAnOutputOfTheModeExists) {
+    const ExistingCase& c = GetParam();
+    Rig rig;
+    rig.List({"/vcd/a.dat"});
+    rig.ui.format = c.mode;
+    rig.system.files[c.existing] = 1;
+    rig.run.Start();
+    EXPECT_EQ(c.asked, !rig.ui.questions.empty());
+    EXPECT_EQ(c.asked ? 0u : 1u, rig.converter.calls.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, RunOverwrite,
+    ::testing::Values(ExistingCase{3, "/out/a.abs", true}, ExistingCase{3, "/out/a.vbs", true},
+                      ExistingCase{1, "/out/a.abs", true}, ExistingCase{1, "/out/a.vbs", false},
+                      ExistingCase{2, "/out/a.abs", false}, ExistingCase{0, "/out/a.vbs", false},
+                      ExistingCase{0, "/out/a.mpg", true}));
+
+// A cancel deletes only what the mode writes, named as the library names it.
+struct CancelCase {
+    int mode;
+    std::vector<std::string> deleted;
+};
+
+class RunCancelDeletes : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(RunCancelDeletes, OnlyTheOutputsOfTheMode) {
+    const CancelCase& c = GetParam();
+    Rig rig;
+    rig.List({"/vcd/my.track.dat"});
+    rig.ui.format = c.mode;
+    // Outputs of an earlier run of the other formats.
+    for (const char* other : {"/out/my.abs", "/out/my.vbs", "/out/my.track.mpg"})
+        if (std::find(c.deleted.begin(), c.deleted.end(), other) == c.deleted.end())
+            rig.system.files[other] = 9;
+    rig.converter.scripts = {{{0, 10, 20}, 1, 1}};
+    rig.run.Start();
+    EXPECT_EQ(c.deleted, rig.system.deleted);
+    for (const char* other : {"/out/my.abs", "/out/my.vbs", "/out/my.track.mpg"}) {
+        if (std::find(c.deleted.begin(), c.deleted.end(), other) == c.deleted.end()) {
+            EXPECT_EQ(9, rig.system.files[other]) << other;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RunCancelDeletes,
+                         ::testing::Values(CancelCase{0, {"/out/my.track.mpg"}},
+                                           CancelCase{1, {"/out/my.abs"}},
+                                           CancelCase{2, {"/out/my.vbs"}},
+                                           CancelCase{3, {"/out/my.abs", "/out/my.vbs"}}));
+
+TEST(Run, WithoutAFormatNothingIsConvertedAndTheUserIsTold) {
+    for (int language : {1, 33}) {
+        Rig rig(language);
+        rig.List(kTwo);
+        rig.ui.format = kModeNone;
+        rig.run.Start();
+        EXPECT_TRUE(rig.converter.calls.empty());
+        EXPECT_TRUE(rig.ui.dialogFolders.empty());
+        EXPECT_TRUE(rig.settings.savedModes.empty());
+        EXPECT_TRUE(rig.ui.selected.empty());
+        ASSERT_EQ(1u, rig.ui.messages.size());
+        EXPECT_EQ(language == 1 ? "Choose an output format first."
+                                : "Choisissez d'abord un format de sortie.",
+                  rig.ui.messages[0].text);
+        EXPECT_EQ("Ravelin", rig.ui.messages[0].caption);
+        EXPECT_EQ(1, rig.state.runFlag);
+        EXPECT_TRUE(rig.run.Outcome().noFormat);
+    }
+}
+
+TEST(RunProgress, ReportsOfOneFileAddUpAndZeroStartsANewFile) {
+    Rig rig;
+    rig.ui.entries = {"a", "b"};
+    for (unsigned p : {0u, 30u, 30u, 100u, 0u, 50u})
+        rig.run.OnProgress(p);
+    EXPECT_EQ(150, rig.state.accumulatedPercent);
+    EXPECT_EQ(50, rig.state.lastPercent);
+    EXPECT_EQ(75, rig.ui.bars[kIdRunBar]);
+    EXPECT_EQ(50, rig.ui.bars[kIdFileBar]);
+}
+
+TEST(RunNames, OutputBaseAndLibraryNames) {
+    EXPECT_EQ("/out/AVSEQ01", OutputBase("/out/", "/cd/MPEGAV/AVSEQ01.DAT"));
+    EXPECT_EQ("/out/x", OutputBase("/out/", "x.dat"));
+    EXPECT_EQ("/my.dir/a.abs", DemuxOutputName("/my.dir/a.b", ".abs"));
+    EXPECT_EQ("/out/a.vbs", DemuxOutputName("/out/a", ".vbs"));
+    EXPECT_TRUE(IsDatEntry("/a/B.dAt"));
+    EXPECT_FALSE(IsDatEntry("/a/bdat"));
+    EXPECT_FALSE(IsDatEntry("dat"));
+}
