@@ -5,6 +5,7 @@
 
 #include "ConverterDialog.h"
 #include "ProgramIcon.h"
+#include "QtTexts.h"
 #include "app/Language.h"
 
 CConverterApp::CConverterApp(QApplication& application, int argc, char** argv)
@@ -13,6 +14,7 @@ CConverterApp::CConverterApp(QApplication& application, int argc, char** argv)
 int CConverterApp::InitInstance() {
     // The language is fixed before the dialog exists and never changes.
     int language = ravelin::FixLanguage();
+    dialogs::QtTexts qtTexts(language);
     QIcon icon = dialogs::ProgramIcon();
     application_.setWindowIcon(icon);
 

@@ -32,21 +32,31 @@ static_assert(resources::kIdStart == ravelin::kIdStart && resources::kIdExit == 
 
 namespace dialogs {
 
-int ProfileDialogSettings::Mode() { return ravelin::ReadMode(); }
-std::string ProfileDialogSettings::Source() { return ravelin::ReadSource(); }
-void ProfileDialogSettings::SetSource(const std::string& folder) { ravelin::WriteSource(folder); }
+int ProfileDialogSettings::Mode() {
+    return ravelin::ReadMode();
+}
+std::string ProfileDialogSettings::Source() {
+    return ravelin::ReadSource();
+}
+void ProfileDialogSettings::SetSource(const std::string& folder) {
+    ravelin::WriteSource(folder);
+}
 
 } // namespace dialogs
 
 namespace {
 
-QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+QString Utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QString PathText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string PathBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 // The filter string holds name and pattern pairs separated by line breaks.
 // "*.*" means every file; on Linux that is "*", since names need no dot.
@@ -56,7 +66,8 @@ QStringList NameFilters(const std::string& filters) {
     for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
         if (fields[i].isEmpty())
             break;
-        QString pattern = fields[i + 1] == QLatin1String("*.*") ? QStringLiteral("*") : fields[i + 1];
+        QString pattern =
+            fields[i + 1] == QLatin1String("*.*") ? QStringLiteral("*") : fields[i + 1];
         result << QStringLiteral("%1 (%2)").arg(fields[i], pattern);
     }
     return result;
@@ -66,8 +77,7 @@ QStringList NameFilters(const std::string& filters) {
 
 CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* parent)
     : QDialog(parent), language_(language), icon_(icon), rules_(*this, dialogSettings_),
-      converter_(Handle()),
-      run_(state_, *this, system_, runSettings_, converter_, language),
+      converter_(Handle()), run_(state_, *this, system_, runSettings_, converter_, language),
       progressMessage_(ravelin::ProgressMessageId()) {
     int id = language == ravelin::kLanguageFrench ? resources::kMainDialogFrench
                                                   : resources::kMainDialogEnglish;
@@ -137,9 +147,15 @@ int CConverterDialog::AddFiles(const QStringList& paths) {
     return rules_.InsertPaths(candidates);
 }
 
-void CConverterDialog::Insert() { rules_.Insert(); }
-void CConverterDialog::Remove() { rules_.Remove(); }
-void CConverterDialog::New() { rules_.New(); }
+void CConverterDialog::Insert() {
+    rules_.Insert();
+}
+void CConverterDialog::Remove() {
+    rules_.Remove();
+}
+void CConverterDialog::New() {
+    rules_.New();
+}
 
 void CConverterDialog::About() {
     CAboutDialog about(language_, icon_, this);
@@ -158,7 +174,9 @@ void CConverterDialog::Exit() {
     DrainMessageQueue();
 }
 
-void CConverterDialog::reject() { Exit(); }
+void CConverterDialog::reject() {
+    Exit();
+}
 
 void CConverterDialog::closeEvent(QCloseEvent* event) {
     // Closing the window is Exit: it cancels a run instead of ending it.
@@ -191,7 +209,9 @@ std::intptr_t CConverterDialog::OnMessage(platform::MessageId message, std::uint
     return 0;
 }
 
-int CConverterDialog::EntryCount() { return fileList_->count(); }
+int CConverterDialog::EntryCount() {
+    return fileList_->count();
+}
 
 std::string CConverterDialog::EntryText(int position) {
     QListWidgetItem* item = fileList_->item(position);
@@ -202,9 +222,13 @@ void CConverterDialog::InsertEntry(int position, const std::string& text) {
     fileList_->insertItem(position, PathText(text));
 }
 
-void CConverterDialog::DeleteEntry(int position) { delete fileList_->takeItem(position); }
+void CConverterDialog::DeleteEntry(int position) {
+    delete fileList_->takeItem(position);
+}
 
-void CConverterDialog::DeleteAllEntries() { fileList_->clear(); }
+void CConverterDialog::DeleteAllEntries() {
+    fileList_->clear();
+}
 
 std::vector<int> CConverterDialog::SelectedPositions() {
     std::vector<int> positions;
@@ -234,11 +258,17 @@ void CConverterDialog::SetProgress(int id, int position) {
         bar->setValue(position);
 }
 
-void CConverterDialog::SelectFormat(int index) { formatList_->setCurrentIndex(index); }
+void CConverterDialog::SelectFormat(int index) {
+    formatList_->setCurrentIndex(index);
+}
 
-int CConverterDialog::FormatCount() { return formatList_->count(); }
+int CConverterDialog::FormatCount() {
+    return formatList_->count();
+}
 
-void CConverterDialog::DrainMessageQueue() { platform::DrainMessageQueue(); }
+void CConverterDialog::DrainMessageQueue() {
+    platform::DrainMessageQueue();
+}
 
 std::optional<std::vector<std::string>> CConverterDialog::ChooseFiles(const std::string& folder) {
     QFileDialog dialog(this, Utf8(ravelin::LoadString(ravelin::kIdsInsertTitle, language_)),
@@ -261,7 +291,9 @@ void CConverterDialog::SetEntrySelected(int index, bool selected) {
         item->setSelected(selected);
 }
 
-void CConverterDialog::DeselectAllEntries() { fileList_->clearSelection(); }
+void CConverterDialog::DeselectAllEntries() {
+    fileList_->clearSelection();
+}
 
 std::string CConverterDialog::Button2Text() {
     auto* button = static_cast<QPushButton*>(Control(resources::kIdExit));
@@ -272,15 +304,25 @@ void CConverterDialog::SetButton2Text(const std::string& text) {
     static_cast<QPushButton*>(Control(resources::kIdExit))->setText(Utf8(text));
 }
 
-std::string CConverterDialog::WindowTitle() { return windowTitle().toStdString(); }
+std::string CConverterDialog::WindowTitle() {
+    return windowTitle().toStdString();
+}
 
-void CConverterDialog::SetWindowTitle(const std::string& title) { setWindowTitle(Utf8(title)); }
+void CConverterDialog::SetWindowTitle(const std::string& title) {
+    setWindowTitle(Utf8(title));
+}
 
-bool CConverterDialog::IsMinimized() { return isMinimized(); }
+bool CConverterDialog::IsMinimized() {
+    return isMinimized();
+}
 
-void CConverterDialog::SetProgressBar(int id, int position) { SetProgress(id, position); }
+void CConverterDialog::SetProgressBar(int id, int position) {
+    SetProgress(id, position);
+}
 
-int CConverterDialog::SelectedFormat() { return formatList_->currentIndex(); }
+int CConverterDialog::SelectedFormat() {
+    return formatList_->currentIndex();
+}
 
 bool CConverterDialog::AskYesNo(int frenchStringId, const std::string&) {
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(ravelin::kApplicationTitle),
@@ -293,7 +335,7 @@ bool CConverterDialog::AskYesNo(int frenchStringId, const std::string&) {
 void CConverterDialog::ShowMessage(const std::string& text, const std::string& caption,
                                    ravelin::MessageIcon icon) {
     QMessageBox box(icon == ravelin::MessageIcon::kInformation ? QMessageBox::Information
-                                                                : QMessageBox::Warning,
+                                                               : QMessageBox::Warning,
                     Utf8(caption), Utf8(text), QMessageBox::Ok, this);
     box.exec();
 }

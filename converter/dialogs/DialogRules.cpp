@@ -8,7 +8,9 @@ namespace dialogs {
 
 namespace {
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char FoldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 } // namespace
 
@@ -120,7 +122,9 @@ void DialogRules::New() {
     view_.SetProgress(resources::kIdRunProgress, 0);
 }
 
-void DialogRules::OnListEvent() { view_.DrainMessageQueue(); }
+void DialogRules::OnListEvent() {
+    view_.DrainMessageQueue();
+}
 
 void DialogRules::EnableListCommands(bool enable) {
     for (int id : {resources::kIdRemove, resources::kIdNew, resources::kIdStart})

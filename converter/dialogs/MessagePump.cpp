@@ -36,6 +36,8 @@ QtMessagePump::QtMessagePump() : state_(new PumpState) {
     platform::InstallMessagePump(&ProcessQtEvents, state_.get());
 }
 
-QtMessagePump::~QtMessagePump() { platform::InstallMessagePump(nullptr, nullptr); }
+QtMessagePump::~QtMessagePump() {
+    platform::InstallMessagePump(nullptr, nullptr);
+}
 
 } // namespace dialogs

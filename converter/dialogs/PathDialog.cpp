@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "resources/Strings.h"
 #include "TemplateWidgets.h"
+#include "resources/Strings.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 
 // The icon files are compiled into the dialogs library; a static library's
 // resources are registered by hand.
-static void RegisterIconResources() { Q_INIT_RESOURCE(icons); }
+static void RegisterIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace dialogs {
 

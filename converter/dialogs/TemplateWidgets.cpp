@@ -25,7 +25,9 @@ constexpr int kLettersInAlphabet = 26;
 constexpr int kIconSize = 32;
 constexpr int kDroppedItems = 8;
 
-bool Has(unsigned style, unsigned flag) { return (style & flag) != 0; }
+bool Has(unsigned style, unsigned flag) {
+    return (style & flag) != 0;
+}
 
 QRect PixelsOf(const resources::DialogRect& rect, const resources::BaseUnits& units) {
     resources::PixelRect p = resources::DialogUnitsToPixels(rect, units);
@@ -58,7 +60,7 @@ QWidget* CreateControl(QDialog& dialog, const ControlTemplate& control, const QI
                                              ? Qt::ScrollBarAsNeeded
                                              : Qt::ScrollBarAlwaysOff);
         list->setFrameShape(Has(style, resources::style::kBorder) ? QFrame::StyledPanel
-                                                                   : QFrame::NoFrame);
+                                                                  : QFrame::NoFrame);
         return list;
     }
     case ControlKind::ProgressBar: {
@@ -111,7 +113,9 @@ resources::BaseUnits BaseUnitsOf(const QFont& font) {
     return {(total + count / 2) / count, metrics.height()};
 }
 
-QString ControlName(int id) { return QStringLiteral("control_%1").arg(id); }
+QString ControlName(int id) {
+    return QStringLiteral("control_%1").arg(id);
+}
 
 TemplateWidgets BuildFromTemplate(QDialog& dialog, const DialogTemplate& dialog_template,
                                   const QIcon& programIcon) {

@@ -10,12 +10,14 @@ using K = ControlKind;
 using namespace style;
 
 constexpr unsigned kCommandButton = kTabStop | kDefault;
-constexpr unsigned kFileListStyle = kBorder | kVScroll | kHScroll | kSorted | kToggleSelect |
-                                    kNoIntegralHeight | kTabStop;
+constexpr unsigned kFileListStyle =
+    kBorder | kVScroll | kHScroll | kSorted | kToggleSelect | kNoIntegralHeight | kTabStop;
 constexpr unsigned kMainStyle =
     dialogstyle::kSystemMenu | dialogstyle::kMinimizeBox | dialogstyle::kModalFrame;
 constexpr unsigned kAboutStyle = dialogstyle::kSystemMenu | dialogstyle::kModalFrame;
 
+// The tables read as the templates do, one control a line.
+// clang-format off
 constexpr std::array<ControlTemplate, 13> kMainEnglishControls{{
     {kIdInsert, K::PushButton, "&Insert", kCommandButton, {160, 48, 50, 14}},
     {kIdRemove, K::PushButton, "&Remove", kCommandButton, {160, 70, 50, 14}},
@@ -119,6 +121,8 @@ constexpr std::array<ControlTemplate, 7> kFolderControls{{
     {kIdDriveLabel, K::Label, "Dri&ves:", 0, {7, 103, 96, 9}},
     {kIdDriveList, K::DropDownList, "", kOwnerDraw | kSorted | kTabStop, {7, 113, 96, 68}},
 }};
+
+// clang-format on
 
 constexpr std::array<DialogTemplate, 5> kTemplates{{
     {kMainDialogEnglish,

@@ -48,7 +48,7 @@ enum class ControlKind {
 // Control styles, as the templates state them.
 namespace style {
 inline constexpr unsigned kTabStop = 1u << 0;
-inline constexpr unsigned kDefault = 1u << 1;  // drawn as the default button
+inline constexpr unsigned kDefault = 1u << 1; // drawn as the default button
 inline constexpr unsigned kBorder = 1u << 2;
 inline constexpr unsigned kVScroll = 1u << 3;
 inline constexpr unsigned kHScroll = 1u << 4;

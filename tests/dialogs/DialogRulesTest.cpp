@@ -116,8 +116,8 @@ TEST_F(DialogRulesTest, InitialiseGivesIdleStateWithEmptyList) {
 }
 
 TEST_F(DialogRulesTest, StoredModeOutsideTheFormatsSelectsNothing) {
-    for (auto [mode, expected] : std::vector<std::pair<int, int>>{
-             {0, 0}, {1, 1}, {3, 3}, {-1, -1}, {4, -1}, {1000, -1}}) {
+    for (auto [mode, expected] :
+         std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {3, 3}, {-1, -1}, {4, -1}, {1000, -1}}) {
         settings.mode = mode;
         rules.Initialise();
         EXPECT_EQ(view.format, expected) << "mode " << mode;

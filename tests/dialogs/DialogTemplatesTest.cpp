@@ -64,8 +64,8 @@ TEST(DialogTemplates, MainDialogInBothLanguages) {
               (std::vector<std::string_view>{"MPEG-1 System (VCD)", "MPEG-1 Audio", "MPEG-1 Video",
                                              "MPEG-1 Audio and Video"}));
     EXPECT_EQ(std::vector<std::string_view>(french->listItems.begin(), french->listItems.end()),
-              (std::vector<std::string_view>{"MPEG-1 Système (VCD)", "MPEG-1 Audio",
-                                             "MPEG-1 Vidéo", "MPEG-1 Audio et Vidéo"}));
+              (std::vector<std::string_view>{"MPEG-1 Système (VCD)", "MPEG-1 Audio", "MPEG-1 Vidéo",
+                                             "MPEG-1 Audio et Vidéo"}));
     // The five command buttons are drawn as default buttons.
     for (int id : {kIdInsert, kIdRemove, kIdNew, kIdStart, kIdExit})
         EXPECT_TRUE(FindControl(*english, id)->style & style::kDefault) << id;
@@ -87,26 +87,25 @@ TEST(DialogTemplates, AboutBoxInBothLanguages) {
                 out.push_back(c.text);
         return out;
     };
-    EXPECT_EQ(texts(*english),
-              (std::vector<std::string_view>{
-                  "Video CD To MPEG-1 Converter", "Version 1.1",
-                  "This application converts VideoCD DAT files to:",
-                  "    - MPEG-1 System Video CD.", "    - MPEG-1 Audio stream.",
-                  "    - MPEG-1 Video stream.", "    - both MPEG-1 Audio and Video streams.",
-                  "To use it, you just have to :",
-                  "    - select Video CD DAT files in the MPEGAV directory.",
-                  "    - choose output format.", "    - Click on Start.."}));
-    EXPECT_EQ(texts(*french), (std::vector<std::string_view>{
-                                  "Convertisseur de Vidéo CD à MPEG-1", "Version 1.1",
-                                  "Ce logiciel convertit des fichiers VidéoCD DAT en:",
-                                  "    - fichier MPEG-1 Système Vidéo CD.",
-                                  "    - fichier MPEG-1 Audio.", "    - fichier MPEG-1 Vidéo.",
-                                  "    - fichiers MPEG-1 Audio et Vidéo.",
-                                  "Pour l'utiliser, il suffit de :",
-                                  "    - sélectionner les fichiers Vidéo CD DAT ",
-                                  "      dans le répertoire MPEGAV.",
-                                  "    - choisir le format du fichier de sortie.",
-                                  "    - clicker sur Démarrer."}));
+    EXPECT_EQ(
+        texts(*english),
+        (std::vector<std::string_view>{
+            "Video CD To MPEG-1 Converter", "Version 1.1",
+            "This application converts VideoCD DAT files to:", "    - MPEG-1 System Video CD.",
+            "    - MPEG-1 Audio stream.", "    - MPEG-1 Video stream.",
+            "    - both MPEG-1 Audio and Video streams.", "To use it, you just have to :",
+            "    - select Video CD DAT files in the MPEGAV directory.",
+            "    - choose output format.", "    - Click on Start.."}));
+    EXPECT_EQ(
+        texts(*french),
+        (std::vector<std::string_view>{
+            "Convertisseur de Vidéo CD à MPEG-1", "Version 1.1",
+            "Ce logiciel convertit des fichiers VidéoCD DAT en:",
+            "    - fichier MPEG-1 Système Vidéo CD.", "    - fichier MPEG-1 Audio.",
+            "    - fichier MPEG-1 Vidéo.", "    - fichiers MPEG-1 Audio et Vidéo.",
+            "Pour l'utiliser, il suffit de :", "    - sélectionner les fichiers Vidéo CD DAT ",
+            "      dans le répertoire MPEGAV.", "    - choisir le format du fichier de sortie.",
+            "    - clicker sur Démarrer."}));
     for (const DialogTemplate* t : {english, french}) {
         const ControlTemplate* ok = FindControl(*t, kIdOk);
         ASSERT_TRUE(ok);
@@ -142,9 +141,9 @@ TEST(DialogUnits, QuarterOfTheWidthAndEighthOfTheHeight) {
     EXPECT_EQ(insert.width, 75);
     EXPECT_EQ(insert.height, 23); // 22.75 rounds up
     PixelRect bar = DialogUnitsToPixels({11, 153, 114, 11}, units);
-    EXPECT_EQ(bar.x, 17);        // 16.5 rounds away from zero
-    EXPECT_EQ(bar.y, 249);       // 248.6
-    EXPECT_EQ(bar.height, 18);   // 17.9
+    EXPECT_EQ(bar.x, 17);      // 16.5 rounds away from zero
+    EXPECT_EQ(bar.y, 249);     // 248.6
+    EXPECT_EQ(bar.height, 18); // 17.9
 }
 
 } // namespace

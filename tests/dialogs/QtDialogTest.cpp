@@ -28,9 +28,11 @@
 #include <functional>
 
 #include "AboutDialog.h"
+#include "ConverterApp.h"
 #include "ConverterDialog.h"
 #include "PathDialog.h"
 #include "ProgramIcon.h"
+#include "QtTexts.h"
 #include "TemplateWidgets.h"
 #include "resources/DialogTemplates.h"
 #include "resources/Strings.h"
@@ -45,7 +47,9 @@ constexpr int kFrench = ravelin::kLanguageFrench;
 constexpr int kPollMs = 5;
 constexpr int kGiveUpMs = 20000;
 
-QString Sample() { return QStringLiteral(RAVELIN_SAMPLES_DIR "/avseq01.dat"); }
+QString Sample() {
+    return QStringLiteral(RAVELIN_SAMPLES_DIR "/avseq01.dat");
+}
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -70,8 +74,8 @@ public:
 private:
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && !dynamic_cast<CConverterDialog*>(modal) &&
-            !answers_.empty() && modal != last_) {
+        if (modal && !dynamic_cast<CConverterDialog*>(modal) && !answers_.empty() &&
+            modal != last_) {
             last_ = modal;
             Answer answer = std::move(answers_.front());
             answers_.pop_front();
@@ -186,8 +190,8 @@ class LanguageTest : public QtDialogTest, public ::testing::WithParamInterface<i
 TEST_P(LanguageTest, MainDialogFromItsTemplate) {
     int language = GetParam();
     auto dialog = Open(language);
-    const DialogTemplate* t = FindDialogTemplate(
-        language == kFrench ? kMainDialogFrench : kMainDialogEnglish);
+    const DialogTemplate* t =
+        FindDialogTemplate(language == kFrench ? kMainDialogFrench : kMainDialogEnglish);
     EXPECT_EQ(dialog->windowTitle(), dialogs::FromUtf8(t->caption));
     EXPECT_FALSE(dialog->windowIcon().isNull());
     BaseUnits units = dialogs::BaseUnitsOf(dialog->font());
@@ -262,8 +266,9 @@ TEST_P(LanguageTest, InsertThroughTheFileDialog) {
     });
     Click(ControlOf(dialog.get(), kIdInsert));
     EXPECT_TRUE(answers.AllAnswered());
-    EXPECT_EQ(title, language == kFrench ? QStringLiteral("Ajouter des flux VidéoCD DAT à convertir")
-                                         : QStringLiteral("Add VideoCD DAT files to convert"));
+    EXPECT_EQ(title, language == kFrench
+                         ? QStringLiteral("Ajouter des flux VidéoCD DAT à convertir")
+                         : QStringLiteral("Add VideoCD DAT files to convert"));
     EXPECT_EQ(folder, in.path());
     EXPECT_EQ(filters, language == kFrench
                            ? QStringList({"Fichiers DAT (*.dat)", "Tout fichier (*)"})
@@ -306,6 +311,7 @@ TEST_P(LanguageTest, AboutBoxFromTheButton) {
 
 TEST_P(LanguageTest, FolderDialogChoosesAFolder) {
     int language = GetParam();
+    dialogs::QtTexts qtTexts(language);
     QDir out(Path(QStringLiteral("out")));
     CPathDialog dialog(nullptr, out.path().toStdString(), language);
     EXPECT_EQ(dialog.windowTitle(), language == kFrench
@@ -318,6 +324,12 @@ TEST_P(LanguageTest, FolderDialogChoosesAFolder) {
         EXPECT_EQ(modal, &dialog);
         EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))->isVisible());
         EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("fileTypeCombo"))->isVisible());
+        // Qt's own buttons speak the language too, where its translation is
+        // installed.
+        if (qtTexts.Loaded()) {
+            EXPECT_EQ(ButtonOf(&dialog, QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
+                      QStringLiteral("Annuler"));
+        }
         Click(ButtonOf(&dialog, QDialogButtonBox::Open));
     });
     EXPECT_EQ(dialog.Show(), CPathDialog::kResultOk);
@@ -381,9 +393,9 @@ TEST_F(QtDialogTest, CommandLineAndDroppedFilesAreInsertedAsInsertDoes) {
     ASSERT_TRUE(QDir::setCurrent(in.path()));
     auto dialog = Open(kEnglish);
     // Relative names become full paths; missing files and folders are left out.
-    EXPECT_EQ(dialog->AddFiles({QStringLiteral("AVSEQ01.DAT"), QStringLiteral("nothing.dat"),
-                                in.path()}),
-              1);
+    EXPECT_EQ(
+        dialog->AddFiles({QStringLiteral("AVSEQ01.DAT"), QStringLiteral("nothing.dat"), in.path()}),
+        1);
     EXPECT_TRUE(ControlOf(dialog.get(), kIdStart)->isEnabled());
 
     QMimeData data;
@@ -395,8 +407,8 @@ TEST_F(QtDialogTest, CommandLineAndDroppedFilesAreInsertedAsInsertDoes) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(dialog.get(), &drop);
-    EXPECT_EQ(Entries(dialog.get()), (std::vector<QString>{in.filePath("AVSEQ01.DAT"),
-                                                           in.filePath("avseq02.dat")}));
+    EXPECT_EQ(Entries(dialog.get()),
+              (std::vector<QString>{in.filePath("AVSEQ01.DAT"), in.filePath("avseq02.dat")}));
 }
 
 TEST_F(QtDialogTest, ExitEscapeAndCloseEndTheDialog) {
@@ -435,9 +447,9 @@ TEST_P(FormatTest, ConvertsTheSampleThroughTheDialog) {
     ASSERT_TRUE(QFile::copy(Sample(), source));
     std::string base = reference.filePath(QStringLiteral("AVSEQ01")).toStdString();
     if (c.mode == 0)
-        ASSERT_EQ(MCDDLL_MPEG1VCDSysExtractFromFile(source.toUtf8(), (base + ".mpg").c_str(),
-                                                    nullptr),
-                  1);
+        ASSERT_EQ(
+            MCDDLL_MPEG1VCDSysExtractFromFile(source.toUtf8(), (base + ".mpg").c_str(), nullptr),
+            1);
     else
         ASSERT_EQ(MCDDLL_MPEG1VCDDemuxFromFile(source.toUtf8(), base.c_str(), nullptr,
                                                c.mode == 3 ? 0 : c.mode),
@@ -538,7 +550,12 @@ bool WriteBigDat(const QString& path, int copies) {
     return true;
 }
 
-TEST_F(QtDialogTest, CancelThroughTheRealButton) {
+// Exit during a run cancels it, whether it comes from button 2 (reading
+// "Cancel"), Escape or closing the window.
+enum class CancelWay { kButton, kEscape, kClose };
+class CancelTest : public QtDialogTest, public ::testing::WithParamInterface<CancelWay> {};
+
+TEST_P(CancelTest, CancelsTheRunningConversion) {
     QDir in(Path(QStringLiteral("in")));
     QDir out(Path(QStringLiteral("out")));
     QString source = in.filePath(QStringLiteral("big.dat"));
@@ -562,7 +579,17 @@ TEST_F(QtDialogTest, CancelThroughTheRealButton) {
             runningTitle = dialog->windowTitle();
             EXPECT_FALSE(ControlOf(dialog.get(), kIdStart)->isEnabled());
             EXPECT_FALSE(ControlOf(dialog.get(), kIdInsert)->isEnabled());
-            QTest::mouseClick(button2, Qt::LeftButton);
+            switch (GetParam()) {
+            case CancelWay::kButton:
+                QTest::mouseClick(button2, Qt::LeftButton);
+                break;
+            case CancelWay::kEscape:
+                QTest::keyClick(dialog.get(), Qt::Key_Escape);
+                break;
+            case CancelWay::kClose:
+                dialog->close();
+                break;
+            }
         }
     });
     Click(ControlOf(dialog.get(), kIdStart));
@@ -576,6 +603,54 @@ TEST_F(QtDialogTest, CancelThroughTheRealButton) {
     EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("big.mpg"))));
     EXPECT_EQ(button2->text(), QStringLiteral("&Exit"));
     EXPECT_TRUE(dialog->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeWays, CancelTest,
+                         ::testing::Values(CancelWay::kButton, CancelWay::kEscape,
+                                           CancelWay::kClose),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case CancelWay::kButton:
+                                 return std::string("Button");
+                             case CancelWay::kEscape:
+                                 return std::string("Escape");
+                             default:
+                                 return std::string("Close");
+                             }
+                         });
+
+// Program start: the language from the profile, the files of the command
+// line in the list, the icon; the program ends when the dialog closes.
+TEST_F(QtDialogTest, ProgramStart) {
+    WriteProfile(QStringLiteral("[Options]\nMode=2\n[Program]\niCountry=33\n"));
+    QByteArray sample = Sample().toLocal8Bit();
+    QByteArray missing = Path(QStringLiteral("missing.dat")).toLocal8Bit();
+    char name[] = "ravelin";
+    char* argv[] = {name, sample.data(), missing.data(), nullptr};
+    CConverterApp program(*qApp, 3, argv);
+    QString title, format;
+    std::vector<QString> entries;
+    bool iconSet = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = dynamic_cast<CConverterDialog*>(top);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            poll.stop();
+            title = dialog->windowTitle();
+            format = ControlOf<QComboBox>(dialog, kIdFormatList)->currentText();
+            entries = Entries(dialog);
+            iconSet = !dialog->windowIcon().isNull();
+            Click(ControlOf(dialog, kIdExit));
+        }
+    });
+    poll.start(kPollMs);
+    EXPECT_EQ(program.InitInstance(), 0);
+    EXPECT_EQ(title, QStringLiteral("Conversion VidéoCD DAT vers MPEG-1"));
+    EXPECT_EQ(format, QStringLiteral("MPEG-1 Vidéo"));
+    EXPECT_EQ(entries, std::vector<QString>{Sample()});
+    EXPECT_TRUE(iconSet);
 }
 
 // Pictures of the dialogs for the documentation, written into
@@ -599,8 +674,7 @@ void Save(QWidget* widget, const QString& name) {
     picture.fill(QColor(60, 74, 92));
     QPainter painter(&picture);
     painter.drawPixmap(0, kTitleBar, content);
-    painter.drawPixmap(kMargin, (kTitleBar - kIcon) / 2,
-                       widget->windowIcon().pixmap(kIcon, kIcon));
+    painter.drawPixmap(kMargin, (kTitleBar - kIcon) / 2, widget->windowIcon().pixmap(kIcon, kIcon));
     painter.setPen(Qt::white);
     QFont font = widget->font();
     font.setBold(true);
@@ -615,8 +689,13 @@ class ScreenshotTest : public QtDialogTest, public ::testing::WithParamInterface
 
 TEST_P(ScreenshotTest, MainDialogAboutBoxAndFolderDialog) {
     int language = GetParam();
+    dialogs::QtTexts qtTexts(language);
     QString suffix = language == kFrench ? QStringLiteral("-fr") : QStringLiteral("-en");
-    QDir in(Path(QStringLiteral("in")));
+    // A short folder, so that the list shows the files' names.
+    QTemporaryDir disc(QDir::tempPath() + QStringLiteral("/vcd-XXXXXX"));
+    ASSERT_TRUE(disc.isValid());
+    QDir in(disc.filePath(QStringLiteral("MPEGAV")));
+    ASSERT_TRUE(in.mkpath(QStringLiteral(".")));
     QDir out(Path(QStringLiteral("out")));
     QStringList files;
     for (const char* name : {"AVSEQ01.DAT", "AVSEQ02.DAT"}) {
@@ -671,8 +750,7 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, ScreenshotTest, ::testing::Values(kEngli
 void DropPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (message.contains(QLatin1String("propagateSizeHints")))
         return;
-    std::fprintf(stderr, "%s: %s\n", type == QtDebugMsg ? "debug" : "warning",
-                 qPrintable(message));
+    std::fprintf(stderr, "%s: %s\n", type == QtDebugMsg ? "debug" : "warning", qPrintable(message));
 }
 
 int main(int argc, char** argv) {
