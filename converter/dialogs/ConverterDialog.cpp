@@ -46,6 +46,10 @@ void ProfileDialogSettings::SetSource(const std::string& folder) {
 
 namespace {
 
+// Entries keep the path's own bytes: a name that is not valid UTF-8 still
+// names its file.
+constexpr int kPathRole = Qt::UserRole;
+
 QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -215,11 +219,13 @@ int CConverterDialog::EntryCount() {
 
 std::string CConverterDialog::EntryText(int position) {
     QListWidgetItem* item = fileList_->item(position);
-    return item ? PathBytes(item->text()) : std::string();
+    return item ? item->data(kPathRole).toByteArray().toStdString() : std::string();
 }
 
 void CConverterDialog::InsertEntry(int position, const std::string& text) {
-    fileList_->insertItem(position, PathText(text));
+    auto* item = new QListWidgetItem(PathText(text));
+    item->setData(kPathRole, QByteArray::fromStdString(text));
+    fileList_->insertItem(position, item);
 }
 
 void CConverterDialog::DeleteEntry(int position) {
