@@ -577,8 +577,13 @@ TEST_P(CancelTest, CancelsTheRunningConversion) {
             clicked = true;
             runningText = button2->text();
             runningTitle = dialog->windowTitle();
-            EXPECT_FALSE(ControlOf(dialog.get(), kIdStart)->isEnabled());
-            EXPECT_FALSE(ControlOf(dialog.get(), kIdInsert)->isEnabled());
+            // The running state: the list commands and the formats wait;
+            // the list, About and button 2 stay usable, Help hidden.
+            for (int id : {kIdInsert, kIdRemove, kIdNew, kIdStart, kIdFormatList})
+                EXPECT_FALSE(ControlOf(dialog.get(), id)->isEnabled()) << id;
+            for (int id : {kIdFileList, kIdAbout, kIdExit})
+                EXPECT_TRUE(ControlOf(dialog.get(), id)->isEnabled()) << id;
+            EXPECT_FALSE(ControlOf(dialog.get(), kIdHelp)->isVisible());
             switch (GetParam()) {
             case CancelWay::kButton:
                 QTest::mouseClick(button2, Qt::LeftButton);
@@ -618,6 +623,39 @@ INSTANTIATE_TEST_SUITE_P(ThreeWays, CancelTest,
                                  return std::string("Close");
                              }
                          });
+
+// Minimized during a run, the window's title carries the overall percentage
+// under the short form; the bars wait for the window to come back.
+TEST_F(QtDialogTest, MinimizedTitleDuringARun) {
+    QString source = Path(QStringLiteral("in/big.dat"));
+    ASSERT_TRUE(WriteBigDat(source, 40));
+    auto dialog = Open(kEnglish);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    auto* fileBar = ControlOf<QProgressBar>(dialog.get(), kIdFileProgress);
+    ModalAnswers answers;
+    Summary summary;
+    answers.Then(ChooseFolder(Path(QStringLiteral("out"))));
+    answers.Then(ReadAndClose(summary));
+    int barWhenMinimized = -1;
+    QString minimizedTitle;
+    answers.WhileIdle([&] {
+        if (!dialog->Running())
+            return;
+        if (barWhenMinimized < 0 && fileBar->value() > 0) {
+            barWhenMinimized = fileBar->value();
+            dialog->showMinimized();
+        } else if (barWhenMinimized >= 0 && minimizedTitle.isEmpty() &&
+                   dialog->windowTitle().startsWith(QStringLiteral("Ravelin ("))) {
+            minimizedTitle = dialog->windowTitle();
+            EXPECT_EQ(fileBar->value(), barWhenMinimized);
+            dialog->showNormal();
+        }
+    });
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(minimizedTitle.endsWith(QStringLiteral("%)"))) << minimizedTitle.toStdString();
+    EXPECT_EQ(summary.caption, QStringLiteral("Conversion passed."));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("VideoCD DAT to MPEG-1 Conversion"));
+}
 
 // Program start: the language from the profile, the files of the command
 // line in the list, the icon; the program ends when the dialog closes.
