@@ -290,9 +290,14 @@ TEST_P(LanguageTest, AboutBoxFromTheButton) {
     answers.Then([&](QWidget* modal) {
         ASSERT_TRUE(dynamic_cast<CAboutDialog*>(modal));
         title = modal->windowTitle();
-        for (QLabel* label : modal->findChildren<QLabel*>())
-            if (!label->text().isEmpty())
-                lines << label->text();
+        for (QLabel* label : modal->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            lines << label->text();
+            // Every line is shown whole, inside the box.
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+            EXPECT_LE(label->geometry().right(), modal->width()) << label->text().toStdString();
+        }
         QPushButton* ok = nullptr;
         for (QPushButton* b : modal->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("&OK"))
