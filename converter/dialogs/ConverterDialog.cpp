@@ -1,0 +1,355 @@
+#include "ConverterDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+
+#include "AboutDialog.h"
+#include "PathDialog.h"
+#include "TemplateWidgets.h"
+#include "app/Settings.h"
+#include "resources/DialogTemplates.h"
+#include "resources/Strings.h"
+
+static_assert(resources::kIdStart == ravelin::kIdStart && resources::kIdExit == ravelin::kIdExit &&
+              resources::kIdRemove == ravelin::kIdRemove && resources::kIdNew == ravelin::kIdNew &&
+              resources::kIdInsert == ravelin::kIdInsert &&
+              resources::kIdFileProgress == ravelin::kIdFileBar &&
+              resources::kIdRunProgress == ravelin::kIdRunBar &&
+              resources::kIdFormatList == ravelin::kIdFormatList &&
+              resources::kIdAbout == ravelin::kIdAbout && resources::kIdHelp == ravelin::kIdHelp);
+
+namespace dialogs {
+
+int ProfileDialogSettings::Mode() {
+    return ravelin::ReadMode();
+}
+std::string ProfileDialogSettings::Source() {
+    return ravelin::ReadSource();
+}
+void ProfileDialogSettings::SetSource(const std::string& folder) {
+    ravelin::WriteSource(folder);
+}
+
+} // namespace dialogs
+
+namespace {
+
+// Entries keep the path's own bytes: a name that is not valid UTF-8 still
+// names its file.
+constexpr int kPathRole = Qt::UserRole;
+
+QString Utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString PathText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string PathBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// The filter string holds name and pattern pairs separated by line breaks.
+// "*.*" means every file; on Linux that is "*", since names need no dot.
+QStringList NameFilters(const std::string& filters) {
+    QStringList fields = Utf8(filters).split(QLatin1Char('\n'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+        if (fields[i].isEmpty())
+            break;
+        QString pattern =
+            fields[i + 1] == QLatin1String("*.*") ? QStringLiteral("*") : fields[i + 1];
+        result << QStringLiteral("%1 (%2)").arg(fields[i], pattern);
+    }
+    return result;
+}
+
+} // namespace
+
+CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* parent)
+    : QDialog(parent), language_(language), icon_(icon), rules_(*this, dialogSettings_),
+      converter_(Handle()), run_(state_, *this, system_, runSettings_, converter_, language),
+      progressMessage_(ravelin::ProgressMessageId()) {
+    int id = language == ravelin::kLanguageFrench ? resources::kMainDialogFrench
+                                                  : resources::kMainDialogEnglish;
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(icon_);
+    setAcceptDrops(true);
+    const resources::DialogTemplate* dialogTemplate = resources::FindDialogTemplate(id);
+    controls_ = dialogs::BuildFromTemplate(*this, *dialogTemplate, icon_).byId;
+
+    // Initialise.
+    AddWindowMenuAbout();
+    fileList_ = static_cast<QListWidget*>(Control(resources::kIdFileList));
+    formatList_ = static_cast<QComboBox*>(Control(resources::kIdFormatList));
+    rules_.Initialise();
+
+    auto onClick = [this](int control, void (CConverterDialog::*operation)()) {
+        connect(static_cast<QPushButton*>(Control(control)), &QPushButton::clicked, this,
+                operation);
+    };
+    onClick(resources::kIdInsert, &CConverterDialog::Insert);
+    onClick(resources::kIdRemove, &CConverterDialog::Remove);
+    onClick(resources::kIdNew, &CConverterDialog::New);
+    onClick(resources::kIdStart, &CConverterDialog::Start);
+    onClick(resources::kIdExit, &CConverterDialog::Exit);
+    onClick(resources::kIdAbout, &CConverterDialog::About);
+    connect(fileList_, &QListWidget::itemDoubleClicked, this, [this] { rules_.OnListEvent(); });
+}
+
+CConverterDialog::~CConverterDialog() = default;
+
+QWidget* CConverterDialog::Control(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+QProgressBar* CConverterDialog::Bar(int id) const {
+    return qobject_cast<QProgressBar*>(Control(id));
+}
+
+// The About entry belongs in the window menu. Qt reaches a window menu only
+// through a native menu bar (a global menu); where the platform has none,
+// as on plain X11 and Wayland, button 1021 is the way to About.
+void CConverterDialog::AddWindowMenuAbout() {
+    std::string text = ravelin::LoadString(ravelin::kIdsAbout, language_);
+    if (text.empty())
+        return;
+    auto* bar = new QMenuBar(this);
+    bar->setNativeMenuBar(true);
+    if (!bar->isNativeMenuBar()) {
+        delete bar;
+        return;
+    }
+    QMenu* menu = bar->addMenu(windowTitle());
+    QAction* about = menu->addAction(Utf8(text));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, &CConverterDialog::About);
+}
+
+int CConverterDialog::AddFiles(const QStringList& paths) {
+    std::vector<std::string> candidates;
+    for (const QString& path : paths) {
+        QFileInfo info(path);
+        if (info.isFile())
+            candidates.push_back(PathBytes(QDir::cleanPath(info.absoluteFilePath())));
+    }
+    return rules_.InsertPaths(candidates);
+}
+
+void CConverterDialog::Insert() {
+    rules_.Insert();
+}
+void CConverterDialog::Remove() {
+    rules_.Remove();
+}
+void CConverterDialog::New() {
+    rules_.New();
+}
+
+void CConverterDialog::About() {
+    CAboutDialog about(language_, icon_, this);
+    about.exec();
+}
+
+void CConverterDialog::Start() {
+    if (state_.Running() || rules_.Busy())
+        return;
+    run_.Start();
+}
+
+void CConverterDialog::Exit() {
+    if (!run_.RequestCancel())
+        QDialog::reject();
+    DrainMessageQueue();
+}
+
+void CConverterDialog::reject() {
+    Exit();
+}
+
+void CConverterDialog::closeEvent(QCloseEvent* event) {
+    // Closing the window is Exit: it cancels a run instead of ending it.
+    event->ignore();
+    Exit();
+}
+
+void CConverterDialog::dragEnterEvent(QDragEnterEvent* event) {
+    QWidget* insert = Control(resources::kIdInsert);
+    if (insert && insert->isEnabled() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CConverterDialog::dropEvent(QDropEvent* event) {
+    QWidget* insert = Control(resources::kIdInsert);
+    if (!insert || !insert->isEnabled())
+        return;
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (AddFiles(paths) > 0 || !paths.isEmpty())
+        event->acceptProposedAction();
+}
+
+std::intptr_t CConverterDialog::OnMessage(platform::MessageId message, std::uintptr_t wParam,
+                                          std::intptr_t) {
+    if (message == progressMessage_)
+        return run_.OnProgress(static_cast<unsigned>(wParam));
+    return 0;
+}
+
+int CConverterDialog::EntryCount() {
+    return fileList_->count();
+}
+
+std::string CConverterDialog::EntryText(int position) {
+    QListWidgetItem* item = fileList_->item(position);
+    return item ? item->data(kPathRole).toByteArray().toStdString() : std::string();
+}
+
+void CConverterDialog::InsertEntry(int position, const std::string& text) {
+    auto* item = new QListWidgetItem(PathText(text));
+    item->setData(kPathRole, QByteArray::fromStdString(text));
+    fileList_->insertItem(position, item);
+}
+
+void CConverterDialog::DeleteEntry(int position) {
+    delete fileList_->takeItem(position);
+}
+
+void CConverterDialog::DeleteAllEntries() {
+    fileList_->clear();
+}
+
+std::vector<int> CConverterDialog::SelectedPositions() {
+    std::vector<int> positions;
+    for (int i = 0; i < fileList_->count(); ++i)
+        if (fileList_->item(i)->isSelected())
+            positions.push_back(i);
+    return positions;
+}
+
+void CConverterDialog::EnableControl(int id, bool enabled) {
+    if (QWidget* control = Control(id))
+        control->setEnabled(enabled);
+}
+
+void CConverterDialog::ShowControl(int id, bool show) {
+    if (QWidget* control = Control(id))
+        control->setVisible(show);
+}
+
+void CConverterDialog::SetProgressRange(int id, int low, int high) {
+    if (QProgressBar* bar = Bar(id))
+        bar->setRange(low, high);
+}
+
+void CConverterDialog::SetProgress(int id, int position) {
+    if (QProgressBar* bar = Bar(id))
+        bar->setValue(position);
+}
+
+void CConverterDialog::SelectFormat(int index) {
+    formatList_->setCurrentIndex(index);
+}
+
+int CConverterDialog::FormatCount() {
+    return formatList_->count();
+}
+
+void CConverterDialog::DrainMessageQueue() {
+    platform::DrainMessageQueue();
+}
+
+std::optional<std::vector<std::string>> CConverterDialog::ChooseFiles(const std::string& folder) {
+    QFileDialog dialog(this, Utf8(ravelin::LoadString(ravelin::kIdsInsertTitle, language_)),
+                       PathText(folder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(NameFilters(ravelin::LoadString(ravelin::kIdsFilters, language_)));
+    dialog.setDefaultSuffix(QStringLiteral("DAT"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QString& path : dialog.selectedFiles())
+        paths.push_back(PathBytes(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
+    return paths;
+}
+
+void CConverterDialog::SetEntrySelected(int index, bool selected) {
+    if (QListWidgetItem* item = fileList_->item(index))
+        item->setSelected(selected);
+}
+
+void CConverterDialog::DeselectAllEntries() {
+    fileList_->clearSelection();
+}
+
+std::string CConverterDialog::Button2Text() {
+    auto* button = static_cast<QPushButton*>(Control(resources::kIdExit));
+    return button->text().toStdString();
+}
+
+void CConverterDialog::SetButton2Text(const std::string& text) {
+    static_cast<QPushButton*>(Control(resources::kIdExit))->setText(Utf8(text));
+}
+
+std::string CConverterDialog::WindowTitle() {
+    return windowTitle().toStdString();
+}
+
+void CConverterDialog::SetWindowTitle(const std::string& title) {
+    setWindowTitle(Utf8(title));
+}
+
+bool CConverterDialog::IsMinimized() {
+    return isMinimized();
+}
+
+void CConverterDialog::SetProgressBar(int id, int position) {
+    SetProgress(id, position);
+}
+
+int CConverterDialog::SelectedFormat() {
+    return formatList_->currentIndex();
+}
+
+bool CConverterDialog::AskYesNo(int frenchStringId, const std::string&) {
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(ravelin::kApplicationTitle),
+                    Utf8(ravelin::LoadString(frenchStringId, language_)),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void CConverterDialog::ShowMessage(const std::string& text, const std::string& caption,
+                                   ravelin::MessageIcon icon) {
+    QMessageBox box(icon == ravelin::MessageIcon::kInformation ? QMessageBox::Information
+                                                               : QMessageBox::Warning,
+                    Utf8(caption), Utf8(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+ravelin::DestinationChoice CConverterDialog::ChooseDestination(const std::string& initialFolder) {
+    CPathDialog dialog(this, initialFolder, language_);
+    ravelin::DestinationChoice choice;
+    choice.confirmed = dialog.Show() == CPathDialog::kResultOk;
+    choice.folder = dialog.ChosenFolder();
+    return choice;
+}

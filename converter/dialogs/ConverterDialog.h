@@ -1,0 +1,123 @@
+#pragma once
+// The converter's main dialog: the file list, the format choice, the
+// commands, the two progress bars, and the conversion run behind Start.
+#include <QDialog>
+#include <QIcon>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DialogRules.h"
+#include "DialogView.h"
+#include "MessagePump.h"
+#include "app/Settings.h"
+#include "platform/Messages.h"
+#include "run/ConversionRun.h"
+#include "run/PlatformRun.h"
+#include "run/RunInterfaces.h"
+#include "run/SevrinConverter.h"
+
+class QComboBox;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace dialogs {
+
+// "Mode" and "Source" on the program's profile.
+class ProfileDialogSettings : public DialogSettings {
+public:
+    int Mode() override;
+    std::string Source() override;
+    void SetSource(const std::string& folder) override;
+};
+
+} // namespace dialogs
+
+class CConverterDialog : public QDialog,
+                         public platform::Window,
+                         public dialogs::DialogView,
+                         public ravelin::RunUi {
+public:
+    // language: 33 French (template 102), 1 English (template 138).
+    CConverterDialog(const QIcon& icon, int language, QWidget* parent = nullptr);
+    ~CConverterDialog() override;
+
+    int Language() const { return language_; }
+    // Adds files as Insert does (command line, drag and drop): existing
+    // regular files, by absolute path. Returns how many were added.
+    int AddFiles(const QStringList& paths);
+
+    // Operations of the dialog's events.
+    void Insert();
+    void Remove();
+    void New();
+    void About();
+    void Start();
+    void Exit();
+
+    const ravelin::RunOutcome& LastRun() const { return run_.Outcome(); }
+    bool Running() const { return state_.Running(); }
+
+    // platform::Window: the library's progress reports.
+    std::intptr_t OnMessage(platform::MessageId message, std::uintptr_t wParam,
+                            std::intptr_t lParam) override;
+
+    // dialogs::DialogView and ravelin::RunUi.
+    int EntryCount() override;
+    std::string EntryText(int position) override;
+    void InsertEntry(int position, const std::string& text) override;
+    void DeleteEntry(int position) override;
+    void DeleteAllEntries() override;
+    std::vector<int> SelectedPositions() override;
+    void EnableControl(int id, bool enabled) override;
+    void ShowControl(int id, bool show) override;
+    void SetProgressRange(int id, int low, int high) override;
+    void SetProgress(int id, int position) override;
+    void SelectFormat(int index) override;
+    int FormatCount() override;
+    void DrainMessageQueue() override;
+    std::optional<std::vector<std::string>> ChooseFiles(const std::string& folder) override;
+
+    void SetEntrySelected(int index, bool selected) override;
+    void DeselectAllEntries() override;
+    std::string Button2Text() override;
+    void SetButton2Text(const std::string& text) override;
+    std::string WindowTitle() override;
+    void SetWindowTitle(const std::string& title) override;
+    bool IsMinimized() override;
+    void SetProgressBar(int id, int position) override;
+    int SelectedFormat() override;
+    bool AskYesNo(int frenchStringId, const std::string& subject) override;
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     ravelin::MessageIcon icon) override;
+    ravelin::DestinationChoice ChooseDestination(const std::string& initialFolder) override;
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QWidget* Control(int id) const;
+    QProgressBar* Bar(int id) const;
+    void AddWindowMenuAbout();
+
+    int language_;
+    QIcon icon_;
+    std::map<int, QWidget*> controls_;
+    QListWidget* fileList_ = nullptr;
+    QComboBox* formatList_ = nullptr;
+
+    dialogs::QtMessagePump pump_;
+    dialogs::ProfileDialogSettings dialogSettings_;
+    dialogs::DialogRules rules_;
+
+    ravelin::RunState state_;
+    ravelin::PlatformRunSystem system_;
+    ravelin::ProfileRunSettings runSettings_;
+    ravelin::SevrinConverter converter_;
+    ravelin::ConversionRun run_;
+    platform::MessageId progressMessage_;
+};

@@ -1,0 +1,806 @@
+// The real dialogs on Qt's offscreen platform: clicks on the real buttons,
+// the real file, folder and message boxes answered by the test, real
+// conversions through libsevrin.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <functional>
+
+#include "AboutDialog.h"
+#include "ConverterApp.h"
+#include "ConverterDialog.h"
+#include "PathDialog.h"
+#include "ProgramIcon.h"
+#include "QtTexts.h"
+#include "TemplateWidgets.h"
+#include "resources/DialogTemplates.h"
+#include "resources/Strings.h"
+#include "sevrin/Sevrin.h"
+
+using namespace resources;
+
+namespace {
+
+constexpr int kEnglish = ravelin::kLanguageEnglish;
+constexpr int kFrench = ravelin::kLanguageFrench;
+constexpr int kPollMs = 5;
+constexpr int kGiveUpMs = 20000;
+
+QString Sample() {
+    return QStringLiteral(RAVELIN_SAMPLES_DIR "/avseq01.dat");
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Answers the modal windows that open, one after the other, in order.
+class ModalAnswers {
+public:
+    using Answer = std::function<void(QWidget*)>;
+
+    ModalAnswers() {
+        timer_.setInterval(kPollMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start();
+    }
+    void Then(Answer answer) { answers_.push_back(std::move(answer)); }
+    // Run at every poll while no modal window waits.
+    void WhileIdle(std::function<void()> watch) { watch_ = std::move(watch); }
+    bool AllAnswered() const { return answers_.empty(); }
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !dynamic_cast<CConverterDialog*>(modal) && !answers_.empty() &&
+            modal != last_) {
+            last_ = modal;
+            Answer answer = std::move(answers_.front());
+            answers_.pop_front();
+            answer(modal);
+            return;
+        }
+        if (!modal || dynamic_cast<CConverterDialog*>(modal))
+            last_ = nullptr;
+        if (watch_)
+            watch_();
+    }
+
+    QTimer timer_;
+    std::deque<Answer> answers_;
+    std::function<void()> watch_;
+    // Guarded: a closed box may leave its address to the next one.
+    QPointer<QWidget> last_;
+};
+
+void Click(QWidget* widget) {
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(widget->isVisible());
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+QPushButton* ButtonOf(QWidget* dialog, QDialogButtonBox::StandardButton which) {
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    return box ? box->button(which) : nullptr;
+}
+
+struct Summary {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+ModalAnswers::Answer ReadAndClose(Summary& into) {
+    return [&into](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box) << modal->metaObject()->className();
+        into.caption = box->windowTitle();
+        into.text = box->text();
+        into.icon = box->icon();
+        QPushButton* ok = qobject_cast<QPushButton*>(box->button(QMessageBox::Ok));
+        if (!ok)
+            ok = qobject_cast<QPushButton*>(box->button(QMessageBox::No));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    };
+}
+
+ModalAnswers::Answer ChooseFolder(const QString& folder, QString* title = nullptr) {
+    return [folder, title](QWidget* modal) {
+        auto* dialog = dynamic_cast<CPathDialog*>(modal);
+        ASSERT_TRUE(dialog) << modal->metaObject()->className();
+        if (title)
+            *title = dialog->windowTitle();
+        dialog->setDirectory(folder);
+        QTest::mouseClick(ButtonOf(dialog, QDialogButtonBox::Open), Qt::LeftButton);
+    };
+}
+
+class QtDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.isValid());
+        ASSERT_EQ(::setenv("XDG_CONFIG_HOME", qPrintable(home_.path()), 1), 0);
+        QDir(home_.path()).mkpath(QStringLiteral("out"));
+        QDir(home_.path()).mkpath(QStringLiteral("in"));
+        oldCurrent_ = QDir::currentPath();
+    }
+    void TearDown() override { QDir::setCurrent(oldCurrent_); }
+
+    QString Path(const QString& name) const { return home_.filePath(name); }
+    void WriteProfile(const QString& text) {
+        QFile file(Path(QStringLiteral("ravelin.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    QString Profile() { return QString::fromUtf8(ReadAll(Path(QStringLiteral("ravelin.ini")))); }
+
+    std::unique_ptr<CConverterDialog> Open(int language) {
+        auto dialog = std::make_unique<CConverterDialog>(dialogs::ProgramIcon(), language);
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        return dialog;
+    }
+
+    QTemporaryDir home_;
+    QString oldCurrent_;
+};
+
+template <typename T = QWidget> T* ControlOf(QWidget* dialog, int id) {
+    return dialog->findChild<T*>(dialogs::ControlName(id));
+}
+
+std::vector<QString> Entries(QWidget* dialog) {
+    std::vector<QString> entries;
+    auto* list = ControlOf<QListWidget>(dialog, kIdFileList);
+    for (int i = 0; i < list->count(); ++i)
+        entries.push_back(list->item(i)->text());
+    return entries;
+}
+
+void ClickEntry(QWidget* dialog, int position) {
+    auto* list = ControlOf<QListWidget>(dialog, kIdFileList);
+    QRect rect = list->visualItemRect(list->item(position));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+class LanguageTest : public QtDialogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LanguageTest, MainDialogFromItsTemplate) {
+    int language = GetParam();
+    auto dialog = Open(language);
+    const DialogTemplate* t =
+        FindDialogTemplate(language == kFrench ? kMainDialogFrench : kMainDialogEnglish);
+    EXPECT_EQ(dialog->windowTitle(), dialogs::FromUtf8(t->caption));
+    EXPECT_FALSE(dialog->windowIcon().isNull());
+    BaseUnits units = dialogs::BaseUnitsOf(dialog->font());
+    PixelRect frame = DialogUnitsToPixels(t->rect, units);
+    EXPECT_EQ(dialog->size(), QSize(frame.width, frame.height));
+
+    std::vector<QWidget*> focusOrder;
+    for (const ControlTemplate& c : t->controls) {
+        if (c.id == kIdStatic)
+            continue;
+        QWidget* widget = ControlOf(dialog.get(), c.id);
+        ASSERT_TRUE(widget) << c.id;
+        PixelRect p = DialogUnitsToPixels(c.rect, units);
+        EXPECT_EQ(widget->pos(), QPoint(p.x, p.y)) << c.id;
+        EXPECT_EQ(widget->width(), p.width) << c.id;
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            EXPECT_EQ(button->text(), dialogs::FromUtf8(c.text));
+        }
+        if (c.style & style::kTabStop && c.id != kIdHelp)
+            focusOrder.push_back(widget);
+    }
+    // The tab order is the template's order.
+    for (std::size_t i = 1; i < focusOrder.size(); ++i) {
+        QWidget* next = focusOrder[i - 1]->nextInFocusChain();
+        while (next && next->focusPolicy() == Qt::NoFocus)
+            next = next->nextInFocusChain();
+        EXPECT_TRUE(next == focusOrder[i] || next == ControlOf(dialog.get(), kIdHelp) ||
+                    next->isAncestorOf(focusOrder[i]) || focusOrder[i]->isAncestorOf(next))
+            << i;
+    }
+    // Idle with an empty list; Help hidden and disabled; the first format.
+    for (int id : {kIdRemove, kIdNew, kIdStart})
+        EXPECT_FALSE(ControlOf(dialog.get(), id)->isEnabled()) << id;
+    for (int id : {kIdInsert, kIdExit, kIdFormatList, kIdAbout, kIdFileList})
+        EXPECT_TRUE(ControlOf(dialog.get(), id)->isEnabled()) << id;
+    EXPECT_FALSE(ControlOf(dialog.get(), kIdHelp)->isVisible());
+    EXPECT_FALSE(ControlOf(dialog.get(), kIdHelp)->isEnabled());
+    EXPECT_TRUE(ControlOf(dialog.get(), kIdAbout)->isVisible());
+    auto* formats = ControlOf<QComboBox>(dialog.get(), kIdFormatList);
+    ASSERT_EQ(formats->count(), 4);
+    EXPECT_EQ(formats->currentIndex(), 0);
+    EXPECT_EQ(formats->currentText(), language == kFrench ? QStringLiteral("MPEG-1 Système (VCD)")
+                                                          : QStringLiteral("MPEG-1 System (VCD)"));
+    for (int bar : {kIdFileProgress, kIdRunProgress}) {
+        EXPECT_EQ(ControlOf<QProgressBar>(dialog.get(), bar)->maximum(), 100);
+        EXPECT_EQ(ControlOf<QProgressBar>(dialog.get(), bar)->value(), 0);
+    }
+}
+
+TEST_P(LanguageTest, InsertThroughTheFileDialog) {
+    int language = GetParam();
+    QDir in(Path(QStringLiteral("in")));
+    for (const char* name : {"B.DAT", "a.dat"})
+        ASSERT_TRUE(QFile::copy(Sample(), in.filePath(QLatin1String(name))));
+    WriteProfile(QStringLiteral("[Options]\nSource=%1/\n").arg(in.path()));
+    auto dialog = Open(language);
+
+    ModalAnswers answers;
+    QString title, folder;
+    QStringList filters;
+    answers.Then([&](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(files);
+        title = files->windowTitle();
+        folder = files->directory().path();
+        filters = files->nameFilters();
+        EXPECT_TRUE(files->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFiles);
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(QStringLiteral("\"B.DAT\" \"a.dat\""));
+        Click(ButtonOf(files, QDialogButtonBox::Open));
+    });
+    Click(ControlOf(dialog.get(), kIdInsert));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(title, language == kFrench
+                         ? QStringLiteral("Ajouter des flux VidéoCD DAT à convertir")
+                         : QStringLiteral("Add VideoCD DAT files to convert"));
+    EXPECT_EQ(folder, in.path());
+    EXPECT_EQ(filters, language == kFrench
+                           ? QStringList({"Fichiers DAT (*.dat)", "Tout fichier (*)"})
+                           : QStringList({"DAT Files (*.dat)", "All Files (*)"}));
+    // Full paths, case kept, sorted ignoring case.
+    EXPECT_EQ(Entries(dialog.get()),
+              (std::vector<QString>{in.filePath("a.dat"), in.filePath("B.DAT")}));
+    EXPECT_TRUE(Profile().contains(QStringLiteral("Source=%1/").arg(in.path())));
+    for (int id : {kIdRemove, kIdNew, kIdStart})
+        EXPECT_TRUE(ControlOf(dialog.get(), id)->isEnabled()) << id;
+}
+
+TEST_P(LanguageTest, AboutBoxFromTheButton) {
+    int language = GetParam();
+    auto dialog = Open(language);
+    ModalAnswers answers;
+    QString title;
+    QStringList lines;
+    answers.Then([&](QWidget* modal) {
+        ASSERT_TRUE(dynamic_cast<CAboutDialog*>(modal));
+        title = modal->windowTitle();
+        for (QLabel* label : modal->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            lines << label->text();
+            // Every line is shown whole, inside the box.
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+            EXPECT_LE(label->geometry().right(), modal->width()) << label->text().toStdString();
+        }
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : modal->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("&OK"))
+                ok = b;
+        Click(ok);
+    });
+    Click(ControlOf(dialog.get(), kIdAbout));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(title, language == kFrench ? QStringLiteral("A Propos") : QStringLiteral("About"));
+    EXPECT_TRUE(lines.contains(language == kFrench
+                                   ? QStringLiteral("Convertisseur de Vidéo CD à MPEG-1")
+                                   : QStringLiteral("Video CD To MPEG-1 Converter")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Version 1.1")));
+    EXPECT_EQ(lines.size(), language == kFrench ? 12 : 11);
+}
+
+TEST_P(LanguageTest, FolderDialogChoosesAFolder) {
+    int language = GetParam();
+    dialogs::QtTexts qtTexts(language);
+    QDir out(Path(QStringLiteral("out")));
+    CPathDialog dialog(nullptr, out.path().toStdString(), language);
+    EXPECT_EQ(dialog.windowTitle(), language == kFrench
+                                        ? QStringLiteral("Choix du répertoire de destination")
+                                        : QStringLiteral("Destination path choice"));
+    EXPECT_EQ(dialog.directory().path(), out.path());
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+    ModalAnswers answers;
+    answers.Then([&](QWidget* modal) {
+        EXPECT_EQ(modal, &dialog);
+        EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))->isVisible());
+        EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("fileTypeCombo"))->isVisible());
+        // Qt's own buttons speak the language too, where its translation is
+        // installed.
+        if (qtTexts.Loaded()) {
+            EXPECT_EQ(ButtonOf(&dialog, QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
+                      QStringLiteral("Annuler"));
+        }
+        Click(ButtonOf(&dialog, QDialogButtonBox::Open));
+    });
+    EXPECT_EQ(dialog.Show(), CPathDialog::kResultOk);
+    EXPECT_EQ(dialog.ChosenFolder(), out.path().toStdString() + "/");
+    EXPECT_EQ(QDir::currentPath(), out.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, LanguageTest, ::testing::Values(kEnglish, kFrench),
+                         [](const auto& info) {
+                             return std::string(info.param == kFrench ? "French" : "English");
+                         });
+
+TEST_F(QtDialogTest, FolderDialogRootMissingFolderAndCancel) {
+    ASSERT_TRUE(QDir::setCurrent(Path(QStringLiteral("in"))));
+    {
+        // A folder that does not exist opens the current one.
+        CPathDialog dialog(nullptr, Path(QStringLiteral("gone")).toStdString(), kEnglish);
+        EXPECT_EQ(dialog.directory().path(), Path(QStringLiteral("in")));
+        ModalAnswers answers;
+        answers.Then(ChooseFolder(QStringLiteral("/")));
+        EXPECT_EQ(dialog.Show(), CPathDialog::kResultOk);
+        EXPECT_EQ(dialog.ChosenFolder(), "/");
+        EXPECT_EQ(QDir::currentPath(), QStringLiteral("/"));
+    }
+    {
+        CPathDialog dialog(nullptr, "", kEnglish);
+        EXPECT_EQ(dialog.directory().path(), QStringLiteral("/"));
+        ModalAnswers answers;
+        answers.Then([&](QWidget*) { Click(ButtonOf(&dialog, QDialogButtonBox::Cancel)); });
+        EXPECT_EQ(dialog.Show(), CPathDialog::kResultCancel);
+        EXPECT_EQ(dialog.ChosenFolder(), "");
+    }
+}
+
+TEST_F(QtDialogTest, ListCommandsByClicks) {
+    QDir in(Path(QStringLiteral("in")));
+    QStringList files;
+    for (int i = 0; i < 5; ++i) {
+        files << in.filePath(QStringLiteral("%1.dat").arg(i));
+        ASSERT_TRUE(QFile::copy(Sample(), files.back()));
+    }
+    auto dialog = Open(kEnglish);
+    EXPECT_EQ(dialog->AddFiles(files), 5);
+    for (int position : {1, 3, 4})
+        ClickEntry(dialog.get(), position);
+    // A second click toggles an entry back.
+    ClickEntry(dialog.get(), 0);
+    ClickEntry(dialog.get(), 0);
+    Click(ControlOf(dialog.get(), kIdRemove));
+    EXPECT_EQ(Entries(dialog.get()), (std::vector<QString>{files[0], files[2]}));
+    Click(ControlOf(dialog.get(), kIdNew));
+    EXPECT_TRUE(Entries(dialog.get()).empty());
+    for (int id : {kIdRemove, kIdNew, kIdStart})
+        EXPECT_FALSE(ControlOf(dialog.get(), id)->isEnabled()) << id;
+}
+
+TEST_F(QtDialogTest, CommandLineAndDroppedFilesAreInsertedAsInsertDoes) {
+    QDir in(Path(QStringLiteral("in")));
+    ASSERT_TRUE(QFile::copy(Sample(), in.filePath(QStringLiteral("AVSEQ01.DAT"))));
+    ASSERT_TRUE(QFile::copy(Sample(), in.filePath(QStringLiteral("avseq02.dat"))));
+    ASSERT_TRUE(QDir::setCurrent(in.path()));
+    auto dialog = Open(kEnglish);
+    // Relative names become full paths; missing files and folders are left out.
+    EXPECT_EQ(
+        dialog->AddFiles({QStringLiteral("AVSEQ01.DAT"), QStringLiteral("nothing.dat"), in.path()}),
+        1);
+    EXPECT_TRUE(ControlOf(dialog.get(), kIdStart)->isEnabled());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(in.filePath(QStringLiteral("avseq02.dat"))),
+                  QUrl::fromLocalFile(in.filePath(QStringLiteral("AVSEQ01.DAT")))});
+    QPoint at = dialog->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(dialog.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(dialog.get(), &drop);
+    EXPECT_EQ(Entries(dialog.get()),
+              (std::vector<QString>{in.filePath("AVSEQ01.DAT"), in.filePath("avseq02.dat")}));
+}
+
+TEST_F(QtDialogTest, ExitEscapeAndCloseEndTheDialog) {
+    for (int way = 0; way < 3; ++way) {
+        CConverterDialog dialog(dialogs::ProgramIcon(), kEnglish);
+        QTimer::singleShot(0, &dialog, [&] {
+            if (way == 0)
+                Click(ControlOf(&dialog, kIdExit));
+            else if (way == 1)
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+        });
+        QTimer::singleShot(kGiveUpMs, &dialog, [&] { dialog.done(42); });
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected) << way;
+    }
+}
+
+// One real conversion of the sample per format, compared with what the
+// library writes when called directly.
+struct FormatCase {
+    int mode;
+    std::vector<const char*> extensions;
+};
+
+class FormatTest : public QtDialogTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatTest, ConvertsTheSampleThroughTheDialog) {
+    const FormatCase& c = GetParam();
+    QDir in(Path(QStringLiteral("in")));
+    QDir out(Path(QStringLiteral("out")));
+    QDir reference(Path(QStringLiteral("reference")));
+    ASSERT_TRUE(reference.mkpath(QStringLiteral(".")));
+    // Upper case on purpose: the entry must keep it to name the file.
+    QString source = in.filePath(QStringLiteral("AVSEQ01.DAT"));
+    ASSERT_TRUE(QFile::copy(Sample(), source));
+    std::string base = reference.filePath(QStringLiteral("AVSEQ01")).toStdString();
+    if (c.mode == 0)
+        ASSERT_EQ(
+            MCDDLL_MPEG1VCDSysExtractFromFile(source.toUtf8(), (base + ".mpg").c_str(), nullptr),
+            1);
+    else
+        ASSERT_EQ(MCDDLL_MPEG1VCDDemuxFromFile(source.toUtf8(), base.c_str(), nullptr,
+                                               c.mode == 3 ? 0 : c.mode),
+                  1);
+
+    auto dialog = Open(kEnglish);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    ControlOf<QComboBox>(dialog.get(), kIdFormatList)->setCurrentIndex(c.mode);
+    ModalAnswers answers;
+    Summary summary;
+    QString folderTitle;
+    answers.Then(ChooseFolder(out.path(), &folderTitle));
+    answers.Then(ReadAndClose(summary));
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(folderTitle, QStringLiteral("Destination path choice"));
+    EXPECT_EQ(summary.caption, QStringLiteral("Conversion passed."));
+    EXPECT_EQ(summary.icon, QMessageBox::Information);
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Converted files : 1\nDelay : ")))
+        << summary.text.toStdString();
+    for (const char* ext : c.extensions) {
+        QByteArray made = ReadAll(out.filePath(QStringLiteral("AVSEQ01") + QLatin1String(ext)));
+        EXPECT_FALSE(made.isEmpty()) << ext;
+        EXPECT_EQ(made, ReadAll(reference.filePath(QStringLiteral("AVSEQ01") + QLatin1String(ext))))
+            << ext;
+    }
+    EXPECT_EQ(out.entryList(QDir::Files).size(), qsizetype(c.extensions.size()));
+    // Back to idle: the controls, the title and button 2.
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("VideoCD DAT to MPEG-1 Conversion"));
+    EXPECT_EQ(ControlOf<QPushButton>(dialog.get(), kIdExit)->text(), QStringLiteral("&Exit"));
+    for (int id : {kIdInsert, kIdRemove, kIdNew, kIdStart, kIdFormatList})
+        EXPECT_TRUE(ControlOf(dialog.get(), id)->isEnabled()) << id;
+    EXPECT_TRUE(Profile().contains(QStringLiteral("Mode=%1").arg(c.mode)));
+    EXPECT_TRUE(Profile().contains(QStringLiteral("Destination=%1").arg(out.path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(FourFormats, FormatTest,
+                         ::testing::Values(FormatCase{0, {".mpg"}}, FormatCase{1, {".abs"}},
+                                           FormatCase{2, {".vbs"}},
+                                           FormatCase{3, {".abs", ".vbs"}}),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
+
+TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {
+    QDir in(Path(QStringLiteral("in")));
+    QDir out(Path(QStringLiteral("out")));
+    QString source = in.filePath(QStringLiteral("avseq01.dat"));
+    ASSERT_TRUE(QFile::copy(Sample(), source));
+    QFile old(out.filePath(QStringLiteral("avseq01.mpg")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    auto dialog = Open(kFrench);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    ModalAnswers answers;
+    QString caption, question;
+    Summary summary;
+    answers.Then(ChooseFolder(out.path()));
+    answers.Then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box);
+        caption = box->windowTitle();
+        question = box->text();
+        Click(qobject_cast<QPushButton*>(box->button(QMessageBox::No)));
+    });
+    answers.Then(ReadAndClose(summary));
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(caption, QStringLiteral("Ravelin"));
+    EXPECT_EQ(question, QStringLiteral("Voulez-vous écraser ce fichier?"));
+    EXPECT_EQ(summary.caption, QStringLiteral("Conversion terminée."));
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Fichiers convertis : 0\n")));
+    EXPECT_EQ(ReadAll(old.fileName()), QByteArray("old"));
+}
+
+// A DAT long enough to be still converting when Cancel is clicked: the
+// sample's sectors, many times over.
+bool WriteBigDat(const QString& path, int copies) {
+    QByteArray sample = ReadAll(Sample());
+    constexpr int kRiffHeader = 44;
+    if (sample.size() <= kRiffHeader)
+        return false;
+    QByteArray body = sample.mid(kRiffHeader);
+    QByteArray header = sample.left(kRiffHeader);
+    auto put32 = [&header](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    quint32 data = quint32(body.size()) * quint32(copies);
+    put32(4, data + kRiffHeader - 8);
+    put32(40, data);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(header);
+    for (int i = 0; i < copies; ++i)
+        file.write(body);
+    return true;
+}
+
+// Exit during a run cancels it, whether it comes from button 2 (reading
+// "Cancel"), Escape or closing the window.
+enum class CancelWay { kButton, kEscape, kClose };
+class CancelTest : public QtDialogTest, public ::testing::WithParamInterface<CancelWay> {};
+
+TEST_P(CancelTest, CancelsTheRunningConversion) {
+    QDir in(Path(QStringLiteral("in")));
+    QDir out(Path(QStringLiteral("out")));
+    QString source = in.filePath(QStringLiteral("big.dat"));
+    ASSERT_TRUE(WriteBigDat(source, 60));
+    auto dialog = Open(kEnglish);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    auto* button2 = ControlOf<QPushButton>(dialog.get(), kIdExit);
+    auto* fileBar = ControlOf<QProgressBar>(dialog.get(), kIdFileProgress);
+
+    ModalAnswers answers;
+    Summary summary;
+    QString runningText, runningTitle;
+    bool clicked = false;
+    answers.Then(ChooseFolder(out.path()));
+    answers.Then(ReadAndClose(summary));
+    answers.WhileIdle([&] {
+        // As soon as the library's reports move the bar, click Cancel.
+        if (!clicked && dialog->Running() && fileBar->value() > 0) {
+            clicked = true;
+            runningText = button2->text();
+            runningTitle = dialog->windowTitle();
+            // The running state: the list commands and the formats wait;
+            // the list, About and button 2 stay usable, Help hidden.
+            for (int id : {kIdInsert, kIdRemove, kIdNew, kIdStart, kIdFormatList})
+                EXPECT_FALSE(ControlOf(dialog.get(), id)->isEnabled()) << id;
+            for (int id : {kIdFileList, kIdAbout, kIdExit})
+                EXPECT_TRUE(ControlOf(dialog.get(), id)->isEnabled()) << id;
+            EXPECT_FALSE(ControlOf(dialog.get(), kIdHelp)->isVisible());
+            switch (GetParam()) {
+            case CancelWay::kButton:
+                QTest::mouseClick(button2, Qt::LeftButton);
+                break;
+            case CancelWay::kEscape:
+                QTest::keyClick(dialog.get(), Qt::Key_Escape);
+                break;
+            case CancelWay::kClose:
+                dialog->close();
+                break;
+            }
+        }
+    });
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(runningText, QStringLiteral("Cancel"));
+    EXPECT_TRUE(runningTitle.startsWith(QStringLiteral("VideoCD DAT to MPEG-1 (")))
+        << runningTitle.toStdString();
+    EXPECT_EQ(summary.caption, QStringLiteral("Process canceled."));
+    EXPECT_EQ(summary.icon, QMessageBox::Warning);
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Converted files : 0\n")));
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("big.mpg"))));
+    EXPECT_EQ(button2->text(), QStringLiteral("&Exit"));
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeWays, CancelTest,
+                         ::testing::Values(CancelWay::kButton, CancelWay::kEscape,
+                                           CancelWay::kClose),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case CancelWay::kButton:
+                                 return std::string("Button");
+                             case CancelWay::kEscape:
+                                 return std::string("Escape");
+                             default:
+                                 return std::string("Close");
+                             }
+                         });
+
+// Minimized during a run, the window's title carries the overall percentage
+// under the short form; the bars wait for the window to come back.
+TEST_F(QtDialogTest, MinimizedTitleDuringARun) {
+    QString source = Path(QStringLiteral("in/big.dat"));
+    ASSERT_TRUE(WriteBigDat(source, 40));
+    auto dialog = Open(kEnglish);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    auto* fileBar = ControlOf<QProgressBar>(dialog.get(), kIdFileProgress);
+    ModalAnswers answers;
+    Summary summary;
+    answers.Then(ChooseFolder(Path(QStringLiteral("out"))));
+    answers.Then(ReadAndClose(summary));
+    int barWhenMinimized = -1;
+    QString minimizedTitle;
+    answers.WhileIdle([&] {
+        if (!dialog->Running())
+            return;
+        if (barWhenMinimized < 0 && fileBar->value() > 0) {
+            barWhenMinimized = fileBar->value();
+            dialog->showMinimized();
+        } else if (barWhenMinimized >= 0 && minimizedTitle.isEmpty() &&
+                   dialog->windowTitle().startsWith(QStringLiteral("Ravelin ("))) {
+            minimizedTitle = dialog->windowTitle();
+            EXPECT_EQ(fileBar->value(), barWhenMinimized);
+            dialog->showNormal();
+        }
+    });
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(minimizedTitle.endsWith(QStringLiteral("%)"))) << minimizedTitle.toStdString();
+    EXPECT_EQ(summary.caption, QStringLiteral("Conversion passed."));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("VideoCD DAT to MPEG-1 Conversion"));
+}
+
+// Program start: the language from the profile, the files of the command
+// line in the list, the icon; the program ends when the dialog closes.
+TEST_F(QtDialogTest, ProgramStart) {
+    WriteProfile(QStringLiteral("[Options]\nMode=2\n[Program]\niCountry=33\n"));
+    QByteArray sample = Sample().toLocal8Bit();
+    QByteArray missing = Path(QStringLiteral("missing.dat")).toLocal8Bit();
+    char name[] = "ravelin";
+    char* argv[] = {name, sample.data(), missing.data(), nullptr};
+    CConverterApp program(*qApp, 3, argv);
+    QString title, format;
+    std::vector<QString> entries;
+    bool iconSet = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = dynamic_cast<CConverterDialog*>(top);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            poll.stop();
+            title = dialog->windowTitle();
+            format = ControlOf<QComboBox>(dialog, kIdFormatList)->currentText();
+            entries = Entries(dialog);
+            iconSet = !dialog->windowIcon().isNull();
+            Click(ControlOf(dialog, kIdExit));
+        }
+    });
+    poll.start(kPollMs);
+    EXPECT_EQ(program.InitInstance(), 0);
+    EXPECT_EQ(title, QStringLiteral("Conversion VidéoCD DAT vers MPEG-1"));
+    EXPECT_EQ(format, QStringLiteral("MPEG-1 Vidéo"));
+    EXPECT_EQ(entries, std::vector<QString>{Sample()});
+    EXPECT_TRUE(iconSet);
+}
+
+// Pictures of the dialogs for the documentation, written into
+// $RAVELIN_SCREENSHOT_DIR (default: the build folder of these tests).
+QString ScreenshotDir() {
+    QByteArray dir = qgetenv("RAVELIN_SCREENSHOT_DIR");
+    return dir.isEmpty() ? QStringLiteral(RAVELIN_TEST_BUILD_DIR) : QString::fromLocal8Bit(dir);
+}
+
+void Save(QWidget* widget, const QString& name) {
+    QDir().mkpath(ScreenshotDir());
+    QString path = QDir(ScreenshotDir()).filePath(name + QStringLiteral(".png"));
+    QPixmap content = widget->grab();
+    ASSERT_FALSE(content.isNull()) << name.toStdString();
+    // The offscreen platform draws no window frame: a plain title bar shows
+    // the title (and the run's percentage in it).
+    constexpr int kTitleBar = 26;
+    constexpr int kMargin = 6;
+    constexpr int kIcon = 16;
+    QPixmap picture(content.width(), content.height() + kTitleBar);
+    picture.fill(QColor(60, 74, 92));
+    QPainter painter(&picture);
+    painter.drawPixmap(0, kTitleBar, content);
+    painter.drawPixmap(kMargin, (kTitleBar - kIcon) / 2, widget->windowIcon().pixmap(kIcon, kIcon));
+    painter.setPen(Qt::white);
+    QFont font = widget->font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(2 * kMargin + kIcon, 0, picture.width(), kTitleBar),
+                     Qt::AlignVCenter | Qt::AlignLeft, widget->windowTitle());
+    painter.end();
+    EXPECT_TRUE(picture.save(path)) << path.toStdString();
+}
+
+class ScreenshotTest : public QtDialogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScreenshotTest, MainDialogAboutBoxAndFolderDialog) {
+    int language = GetParam();
+    dialogs::QtTexts qtTexts(language);
+    QString suffix = language == kFrench ? QStringLiteral("-fr") : QStringLiteral("-en");
+    // A short folder, so that the list shows the files' names.
+    QTemporaryDir disc(QDir::tempPath() + QStringLiteral("/vcd-XXXXXX"));
+    ASSERT_TRUE(disc.isValid());
+    QDir in(disc.filePath(QStringLiteral("MPEGAV")));
+    ASSERT_TRUE(in.mkpath(QStringLiteral(".")));
+    QDir out(Path(QStringLiteral("out")));
+    QStringList files;
+    for (const char* name : {"AVSEQ01.DAT", "AVSEQ02.DAT"}) {
+        files << in.filePath(QLatin1String(name));
+        ASSERT_TRUE(WriteBigDat(files.back(), 30));
+    }
+    auto dialog = Open(language);
+    ASSERT_EQ(dialog->AddFiles(files), 2);
+    ControlOf<QComboBox>(dialog.get(), kIdFormatList)->setCurrentIndex(3);
+    Save(dialog.get(), QStringLiteral("main-idle") + suffix);
+
+    ModalAnswers answers;
+    answers.Then([&](QWidget* modal) {
+        Save(modal, QStringLiteral("about") + suffix);
+        modal->close();
+    });
+    Click(ControlOf(dialog.get(), kIdAbout));
+
+    Summary summary;
+    bool shot = false;
+    answers.Then([&](QWidget* modal) {
+        auto* folder = dynamic_cast<CPathDialog*>(modal);
+        ASSERT_TRUE(folder);
+        folder->setDirectory(home_.path());
+        QTest::qWait(50); // let the folder list fill
+        Save(modal, QStringLiteral("folder") + suffix);
+        folder->setDirectory(out.path());
+        Click(ButtonOf(folder, QDialogButtonBox::Open));
+    });
+    answers.Then(ReadAndClose(summary));
+    auto* runBar = ControlOf<QProgressBar>(dialog.get(), kIdRunProgress);
+    answers.WhileIdle([&] {
+        if (!shot && dialog->Running() && runBar->value() >= 30) {
+            shot = true;
+            Save(dialog.get(), QStringLiteral("main-running") + suffix);
+            QTest::mouseClick(ControlOf(dialog.get(), kIdExit), Qt::LeftButton);
+        }
+    });
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(shot);
+    EXPECT_TRUE(answers.AllAnswered());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ScreenshotTest, ::testing::Values(kEnglish, kFrench),
+                         [](const auto& info) {
+                             return std::string(info.param == kFrench ? "French" : "English");
+                         });
+
+} // namespace
+
+// The offscreen platform notes what it cannot do; the rest is shown.
+void DropPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    std::fprintf(stderr, "%s: %s\n", type == QtDebugMsg ? "debug" : "warning", qPrintable(message));
+}
+
+int main(int argc, char** argv) {
+    // No display needed, whatever the environment says.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(DropPlatformNotes);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
