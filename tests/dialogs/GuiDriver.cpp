@@ -1,8 +1,10 @@
 // ravelin-gui-driver system|audio|video|both SOURCE DESTFOLDER: one run of
 // the real main dialog on the offscreen platform, for the benchmark. It adds
 // SOURCE, picks the format, clicks Start, chooses DESTFOLDER in the folder
-// dialog, answers Yes to questions and prints the summary.
+// dialog, answers Yes to questions and prints the summary, then the seconds
+// from the folder's confirmation to the summary ("conversion S").
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,17 +49,21 @@ int main(int argc, char** argv) {
     dialog.SelectFormat(ModeOf(argv[1]));
     QString destination = QString::fromLocal8Bit(argv[3]);
     QString caption;
+    QElapsedTimer conversion;
+    double conversionSeconds = 0;
 
     QTimer answers;
     QObject::connect(&answers, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* folder = dynamic_cast<CPathDialog*>(modal)) {
             folder->setDirectory(destination);
+            conversion.start();
             folder->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
                 yes->click();
             } else {
+                conversionSeconds = double(conversion.nsecsElapsed()) / 1e9;
                 caption = box->windowTitle();
                 std::printf("%s\n%s\n", qPrintable(caption), qPrintable(box->text()));
                 box->button(QMessageBox::Ok)->click();
@@ -70,5 +76,6 @@ int main(int argc, char** argv) {
         dialog.done(0);
     });
     dialog.exec();
+    std::printf("conversion %.6f\n", conversionSeconds);
     return caption == QStringLiteral("Conversion passed.") ? 0 : 1;
 }
