@@ -46,6 +46,12 @@ int CChip::ModuleSize() {
     chip.init_data_table();
     data.windowsType = chip.GetOs();
 
+    // A discovery that fails part way leaves no module selected either, so
+    // that nothing reaches a module whose table entry is half filled.
+    auto failed = [&]() {
+        data.moduleIndex = -1;
+        return 0;
+    };
     auto readIdentity = [&]() {
         data.chipPass = chip.cfg_read(kCfgRevision) & kChipPassMask;
         data.pciId = static_cast<std::uint32_t>(chip.cfg_read(kCfgPciId));
@@ -57,7 +63,7 @@ int CChip::ModuleSize() {
         if (data.adapterBlock != 0) {
             data.pciServices = chip.get_vxd_info(kGetPciServices);
             if (data.pciServices == 0)
-                return 0;
+                return failed();
             int count = 0;
             while (count < kMaxModules && data.adapters[count].pciId == kModulePciId)
                 ++count;
@@ -68,7 +74,7 @@ int CChip::ModuleSize() {
                     data.moduleSelector[k] = chip.get_vxd_info(kGetPciSelBr0) & kSelectorMask;
                     readIdentity();
                     if (data.moduleSelector[k] == 0)
-                        return 0;
+                        return failed();
                     chip.init_ioseg_table(k);
                 }
                 data.linearMemory = chip.get_vxd_info(kGetLinearMemory);
