@@ -1,28 +1,14 @@
 // Module discovery: the driver's view of the modules into the module table.
 #include <cstring>
 
-#include "bringup/BoardRegisters.h"
-#include "core/CChip.h"
+#include "core/ChipInternal.h"
+
+using namespace halvard;
 
 namespace {
 
-// Driver request codes of the Windows 95 VxD.
-enum VxdRequest : int {
-    kGetContigMemory = 2,
-    kGetPciServices = 3,
-    kGetPciSelBr0 = 4,
-    kGetPciSelContig = 7,
-    kGetVxdStructure = 8,
-    kGetLinearMemory = 12,
-};
-
-constexpr int kWindows95 = 0;
 constexpr std::uint32_t kSelectorMask = 0xFFFF;
-constexpr int kCfgPciId = 0;
-constexpr int kCfgRevision = 8;
-constexpr int kCfgSubsystem = 0x2C;
 constexpr std::int32_t kChipPassMask = 0xF;
-constexpr std::int32_t kSecondWindowBase = 0x800000;
 
 } // namespace
 
@@ -37,7 +23,7 @@ void CChip::init_ioseg_table(int module) {
     if (chip.m_driverData.pciId != kModulePciId)
         return;
     chip.m_segments[module].registerBase = 0;
-    chip.m_segments[module].secondBase = kSecondWindowBase;
+    chip.m_segments[module].secondBase = kSecondWindow;
 }
 
 int CChip::ModuleSize() {
@@ -46,9 +32,15 @@ int CChip::ModuleSize() {
     chip.init_data_table();
     data.windowsType = chip.GetOs();
 
+    // A discovery that fails part way leaves no module selected either, so
+    // that nothing reaches a module whose table entry is half filled.
+    auto failed = [&]() {
+        data.moduleIndex = -1;
+        return 0;
+    };
     auto readIdentity = [&]() {
         data.chipPass = chip.cfg_read(kCfgRevision) & kChipPassMask;
-        data.pciId = static_cast<std::uint32_t>(chip.cfg_read(kCfgPciId));
+        data.pciId = static_cast<std::uint32_t>(chip.cfg_read(kCfgId));
         data.subsystemId = static_cast<std::uint32_t>(chip.cfg_read(kCfgSubsystem));
     };
 
@@ -57,7 +49,7 @@ int CChip::ModuleSize() {
         if (data.adapterBlock != 0) {
             data.pciServices = chip.get_vxd_info(kGetPciServices);
             if (data.pciServices == 0)
-                return 0;
+                return failed();
             int count = 0;
             while (count < kMaxModules && data.adapters[count].pciId == kModulePciId)
                 ++count;
@@ -65,10 +57,10 @@ int CChip::ModuleSize() {
             if (count > 0) {
                 for (int k = 0; k < count; ++k) {
                     data.moduleIndex = k;
-                    data.moduleSelector[k] = chip.get_vxd_info(kGetPciSelBr0) & kSelectorMask;
+                    data.moduleSelector[k] = chip.get_vxd_info(kGetPciSelBR0) & kSelectorMask;
                     readIdentity();
                     if (data.moduleSelector[k] == 0)
-                        return 0;
+                        return failed();
                     chip.init_ioseg_table(k);
                 }
                 data.linearMemory = chip.get_vxd_info(kGetLinearMemory);

@@ -26,11 +26,6 @@ std::uint32_t Address(std::int32_t base, std::int32_t offset) {
     return std::uint32_t(base) + std::uint32_t(offset);
 }
 
-void PortDelayStep() {
-    platform::PortOut8(kDelayPort, 0);
-    (void)platform::PortIn8(kDelayPort);
-}
-
 // NT: one seek and one transfer per chunk; words that a failed or short
 // transfer did not fill read as kNoAnswer.
 void NtReadWords(CDriverHandle handle, std::uint32_t address, std::int32_t count,
@@ -150,15 +145,26 @@ std::int32_t CChip::read_dram(std::int32_t offset) {
 
 namespace {
 
-void Win95ReadBlock(std::uint16_t selector, std::uint32_t address, std::int32_t count,
-                    std::int32_t* buffer) {
+// One block transfer of the board access path at a module address: a
+// string copy through the module's selector, or one transfer on the NT
+// handle.
+void ReadBlock(std::uint16_t selector, CDriverHandle handle, std::uint32_t address,
+               std::int32_t count, std::int32_t* buffer) {
+    if (!IsWindows95()) {
+        NtReadWords(handle, address, count, buffer);
+        return;
+    }
     for (std::int32_t i = 0; i < count; ++i)
         buffer[i] =
             std::int32_t(platform::SelectorRead32(selector, address + 4 * std::uint32_t(i)));
 }
 
-void Win95WriteBlock(std::uint16_t selector, std::uint32_t address, std::int32_t count,
-                     const std::int32_t* buffer) {
+void WriteBlock(std::uint16_t selector, CDriverHandle handle, std::uint32_t address,
+                std::int32_t count, const std::int32_t* buffer) {
+    if (!IsWindows95()) {
+        NtWriteWords(handle, address, count, buffer);
+        return;
+    }
     for (std::int32_t i = 0; i < count; ++i)
         platform::SelectorWrite32(selector, address + 4 * std::uint32_t(i),
                                   std::uint32_t(buffer[i]));
@@ -174,11 +180,8 @@ void CChip::read_reg_block(std::int32_t offset, std::int32_t count, std::int32_t
         std::fill(buffer, buffer + count, kNoAnswer);
         return;
     }
-    std::uint32_t address = Address(segment->registerBase, offset);
-    if (IsWindows95())
-        Win95ReadBlock(std::uint16_t(CurrentModuleSelector()), address, count, buffer);
-    else
-        NtReadWords(GfxChip.m_driverData.driverHandle, address, count, buffer);
+    ReadBlock(std::uint16_t(CurrentModuleSelector()), GfxChip.m_driverData.driverHandle,
+              Address(segment->registerBase, offset), count, buffer);
 }
 
 void CChip::write_reg_block(std::int32_t offset, std::int32_t count, std::int32_t* buffer) {
@@ -203,22 +206,16 @@ void CChip::read_ram_block(std::int32_t offset, std::int32_t count, std::int32_t
         std::fill(buffer, buffer + count, kNoAnswer);
         return;
     }
-    std::uint32_t address = Address(segment->dramBase, offset);
-    if (IsWindows95())
-        Win95ReadBlock(std::uint16_t(CurrentModuleSelector()), address, count, buffer);
-    else
-        NtReadWords(GfxChip.m_driverData.driverHandle, address, count, buffer);
+    ReadBlock(std::uint16_t(CurrentModuleSelector()), GfxChip.m_driverData.driverHandle,
+              Address(segment->dramBase, offset), count, buffer);
 }
 
 void CChip::write_ram_block(std::int32_t offset, std::int32_t count, std::int32_t* buffer) {
     CAddressSegment* segment = CurrentSegment();
     if (count <= 0 || !buffer || !segment)
         return;
-    std::uint32_t address = Address(segment->dramBase, offset);
-    if (IsWindows95())
-        Win95WriteBlock(std::uint16_t(CurrentModuleSelector()), address, count, buffer);
-    else
-        NtWriteWords(GfxChip.m_driverData.driverHandle, address, count, buffer);
+    WriteBlock(std::uint16_t(CurrentModuleSelector()), GfxChip.m_driverData.driverHandle,
+               Address(segment->dramBase, offset), count, buffer);
 }
 
 void CChip::write_reg_pairs(int* pairs, std::int32_t count, int delay) {
@@ -246,9 +243,7 @@ void CChip::write_reg_pairs(int* pairs, std::int32_t count, int delay) {
 
 int CChip::Checksum(std::int32_t offset, std::int32_t count) {
     CAddressSegment* segment = CurrentSegment();
-    if (count <= 0)
-        return 0;
-    if (!segment)
+    if (count <= 0 || !segment)
         return 0;
     std::uint32_t sum = 0;
     std::uint32_t address = Address(segment->dramBase, offset);

@@ -53,8 +53,13 @@ inline constexpr std::uint32_t kCommandMemoryAndMaster = 0x6; // bits 1 and 2
 // value of a PCI read that nobody answers.
 inline constexpr std::int32_t kNoAnswer = std::int32_t(0xFFFFFFFFu);
 
-// The I/O port that makes a one-microsecond delay step.
+// The I/O port that makes a one-microsecond delay step: one byte written
+// to it, one read back.
 inline constexpr std::uint16_t kDelayPort = 0xED;
+inline void PortDelayStep() {
+    platform::PortOut8(kDelayPort, 0);
+    (void)platform::PortIn8(kDelayPort);
+}
 
 // Single accesses are word aligned.
 inline constexpr std::uint32_t kWordAlignMask = ~std::uint32_t(3);

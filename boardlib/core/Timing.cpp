@@ -23,8 +23,7 @@ void CChip::usdelay(int microseconds) {
     if (GfxChip.m_driverData.windowsType == kWindows95) {
         int steps = microseconds;
         do {
-            platform::PortOut8(kDelayPort, 0);
-            (void)platform::PortIn8(kDelayPort);
+            PortDelayStep();
         } while (--steps > 0);
         return;
     }

@@ -1,7 +1,9 @@
 #include "regloader/DataFile.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace halvard {
 
@@ -12,13 +14,22 @@ std::string DataFilePath(const std::string& name) {
 }
 
 FilePtr OpenDataFile(const std::string& name) {
+    // Only a regular file is a data file: a folder reads nothing, a device
+    // such as /dev/zero never ends, and a pipe would block the host at its
+    // opening (hence O_NONBLOCK, which regular files ignore).
+    const int fd = ::open(DataFilePath(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
     // Text files are read in binary: line ends are handled by the readers,
     // which see CR LF the way the original host's text streams did.
-    FilePtr file(std::fopen(DataFilePath(name).c_str(), "rb"));
-    // A folder opens on Linux but reads nothing; it is no data file.
-    struct stat st;
-    if (file && (::fstat(::fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode)))
-        file.reset();
+    FilePtr file(::fdopen(fd, "rb"));
+    if (!file)
+        ::close(fd);
     return file;
 }
 

@@ -120,6 +120,12 @@ int Cfg(ToolContext& c, const Arguments& args) {
     return SpaceCommand(c, args, kCfg);
 }
 
+// An I2C address as the library takes it: the 8-bit write address, even;
+// the read address is one more.
+bool ParseI2cAddress(const std::string& text, long long* address) {
+    return ParseNumber(text, 0, 0xFF, address) && (*address & 1) == 0;
+}
+
 int I2c(ToolContext& c, const Arguments& args) {
     if (args.empty())
         return UsageError(c, "i2c: read or write?");
@@ -128,8 +134,8 @@ int I2c(ToolContext& c, const Arguments& args) {
         if (args.size() != 3 && args.size() != 4)
             return UsageError(c, "i2c read ADDRESS [SUBADDRESS] COUNT");
         bool withSub = args.size() == 4;
-        if (!ParseNumber(args[1], 0, 0xFF, &address))
-            return UsageError(c, "i2c: bad address \"" + args[1] + "\"");
+        if (!ParseI2cAddress(args[1], &address))
+            return UsageError(c, "i2c: bad address \"" + args[1] + "\" (an even write address)");
         if (withSub && !ParseNumber(args[2], 0, 0xFF, &sub))
             return UsageError(c, "i2c: bad subaddress \"" + args[2] + "\"");
         if (!ParseNumber(args.back(), 1, kMaxI2cCount, &count))
@@ -153,8 +159,8 @@ int I2c(ToolContext& c, const Arguments& args) {
     if (args[0] == "write") {
         if (args.size() != 4)
             return UsageError(c, "i2c write ADDRESS SUBADDRESS VALUE");
-        if (!ParseNumber(args[1], 0, 0xFF, &address))
-            return UsageError(c, "i2c: bad address \"" + args[1] + "\"");
+        if (!ParseI2cAddress(args[1], &address))
+            return UsageError(c, "i2c: bad address \"" + args[1] + "\" (an even write address)");
         if (!ParseNumber(args[2], 0, 0xFF, &sub))
             return UsageError(c, "i2c: bad subaddress \"" + args[2] + "\"");
         if (!ParseNumber(args[3], 0, 0xFF, &value))

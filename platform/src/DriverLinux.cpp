@@ -112,14 +112,20 @@ public:
     }
 
 private:
+    // Any word that touches the window belongs to it; one that runs past
+    // its end reaches nothing.
     static bool InConfigWindow(std::uint64_t a) {
+        return a + 4 > kConfigWindowBase && a < kConfigWindowBase + kConfigWindowSize;
+    }
+    static bool WholeInConfigWindow(std::uint64_t a) {
         return a >= kConfigWindowBase && a + 4 <= kConfigWindowBase + kConfigWindowSize;
     }
 
     std::uint32_t ReadWord(std::uint64_t a) {
         if (InConfigWindow(a)) {
             std::uint32_t word = kFloatingBus;
-            if (::pread(config_.get(), &word, 4, off_t(a - kConfigWindowBase)) != 4)
+            if (!WholeInConfigWindow(a) ||
+                ::pread(config_.get(), &word, 4, off_t(a - kConfigWindowBase)) != 4)
                 return kFloatingBus;
             return word;
         }
@@ -134,7 +140,8 @@ private:
 
     void WriteWord(std::uint64_t a, std::uint32_t word) {
         if (InConfigWindow(a)) {
-            (void)!::pwrite(config_.get(), &word, 4, off_t(a - kConfigWindowBase));
+            if (WholeInConfigWindow(a))
+                (void)!::pwrite(config_.get(), &word, 4, off_t(a - kConfigWindowBase));
             return;
         }
         if (a + 4 > map_.size())

@@ -130,3 +130,46 @@ TEST_F(FakeSysfs, ShortConfigFileReadsAllOnesBeyondItsEnd) {
     EXPECT_TRUE(platform::CloseDriverHandle(h));
     EXPECT_FALSE(platform::IsDriverHandleOpen(h));
 }
+
+TEST_F(FakeSysfs, EveryOffsetIsCheckedAgainstTheMappedRegion) {
+    constexpr std::uint32_t kSize = 0x80000; // ends just past the configuration window
+    fs::path dir = Device("0000:00:0b.0", "0x1011", "0x000a", kSize);
+    platform::LinuxPciBackend backend(root_.string());
+    platform::SetDriverBackend(&backend);
+    platform::DriverHandle h = platform::CreateDriverFile(platform::kNtDriverPath, 0, 0, 0, 0);
+    ASSERT_NE(platform::kInvalidDriverHandle, h);
+    constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
+    struct Case {
+        std::uint32_t offset;
+        bool reaches; // a write there lands and reads back
+    } cases[] = {
+        {0, true},           {kSize - 4, true},   {kSize - 3, false}, // runs past the region's end
+        {kSize - 1, false},  {kSize, false},      {0x6FFFC, true},
+        {0x6FFFE, false}, // straddles the configuration window's start
+        {0x700FC, true},  // last configuration dword
+        {0x700FD, false}, // runs past the window's end
+        {0x700FF, false},    {0x7FFFFFFC, false}, {0xFFFFFFFC, false},
+        {0xFFFFFFFF, false},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t pattern = 0x5A000000u | c.offset >> 8;
+        std::uint32_t done = 0;
+        ASSERT_TRUE(platform::SetDriverPointer(h, c.offset));
+        ASSERT_TRUE(platform::WriteDriver(h, &pattern, 4, &done));
+        std::uint32_t word = 0;
+        ASSERT_TRUE(platform::SetDriverPointer(h, c.offset));
+        ASSERT_TRUE(platform::ReadDriver(h, &word, 4, &done));
+        EXPECT_EQ(c.reaches ? pattern : kAllOnes, word) << std::hex << c.offset;
+    }
+    // A block that runs off the top of the address space wraps nowhere.
+    std::uint32_t words[3] = {};
+    std::uint32_t done = 0;
+    ASSERT_TRUE(platform::SetDriverPointer(h, 0xFFFFFFF8u));
+    ASSERT_TRUE(platform::ReadDriver(h, words, sizeof words, &done));
+    for (std::uint32_t w : words)
+        EXPECT_EQ(kAllOnes, w);
+    EXPECT_EQ(0x5A000000u, WordAt(dir / "resource0", 0)); // offset 0 was not overwritten
+    EXPECT_EQ(kSize, fs::file_size(dir / "resource0"));
+    EXPECT_EQ(256u, fs::file_size(dir / "config"));
+    EXPECT_TRUE(platform::CloseDriverHandle(h));
+}

@@ -80,6 +80,20 @@ TEST(ModuleSize, NoDriverFindsNothing) {
     vxd.pciServices = false;
     Board noServices(vxd, false);
     EXPECT_EQ(0, GfxChip.ModuleSize());
+    EXPECT_EQ(-1, GfxChip.GetModuleToTest());
+}
+
+TEST(ModuleSize, ZeroSelectorEndsDiscoveryWithNoModuleSelected) {
+    boardsim::SimConfig vxd = Config("modules=2");
+    vxd.personality = boardsim::Personality::kVxd;
+    Board board(vxd, false);
+    board.sim.answerBytes[4] = 0; // "Get_PCI_SelBR0" answers nothing: selector 0
+    EXPECT_EQ(0, GfxChip.ModuleSize());
+    EXPECT_EQ(-1, GfxChip.GetModuleToTest());
+    // The first module's selector ended the walk: the second was never asked for.
+    const auto lines = board.Lines();
+    EXPECT_EQ(1u, CountPrefix(lines, "IOCTL 04 "));
+    EXPECT_EQ(0u, CountPrefix(lines, "IOCTL 0C "));
 }
 
 TEST(Bringup, ControlRegistersByChipPassAndStandard) {

@@ -131,6 +131,10 @@ TEST(Halvard, I2cCommands) {
         {"--sim=pinstuck=yes i2c write 0x88 0 0", 1, {}},
         {"--sim i2c read 0x88 0", 2, {}},
         {"--sim i2c read 0x188 1", 2, {}},
+        {"--sim i2c read 0x89 1",
+         2,
+         {"halvard: i2c: bad address \"0x89\" (an even write address)"}},
+        {"--sim i2c write 0x55 0 0", 2, {}},
         {"--sim i2c write 0x88 1", 2, {}},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -177,9 +178,16 @@ TEST_F(RegisterLoaderTest, AFileThatCannotBeOpenedYieldsNoPairs) {
     missing.LoadTemplate();
     EXPECT_TRUE(missing.GetEntries().empty());
 
+    // Only regular files are read: a folder, an endless device and a pipe
+    // that nobody writes yield nothing, at once.
     fs::create_directory("folder");
-    CRegisterLoader folder("folder");
-    EXPECT_EQ(0, ReadPairs(folder).size());
+    fs::create_symlink("/dev/zero", "zero.dat");
+    ASSERT_EQ(0, ::mkfifo("pipe.dat", 0600));
+    for (const char* name : {"folder", "zero.dat", "pipe.dat"}) {
+        CRegisterLoader other(name);
+        EXPECT_FALSE(other.IsOpen()) << name;
+        EXPECT_EQ(0u, ReadPairs(other).size()) << name;
+    }
 
     // A name too long for the loader's name buffer opens nothing.
     std::string longName(CRegisterLoader::kFileNameSize, 'a');

@@ -8,9 +8,12 @@
 //   I2C S 88 A 01 A 53 A P       one I2C transaction (S start with the
 //                                address byte, A or N after each byte,
 //                                R 5C a byte read, Sr repeated start, P stop)
-//   OPEN "\\.\tarn" 1, CLOSE 1   driver handles
+// and, besides the bus, what happens at the driver:
+//   OPEN "\\.\tarn"              a driver opened (FAIL added when refused)
+//   CLOSE "\\.\tarn"             its handle closed
 //   IOCTL 01 00000000 -> 4 00000100   a VxD request, its input words, the
 //                                bytes returned and the answer word
+//   FAULT R selector ...         a selector access that reaches no module
 // Addresses are offsets of the module's address space: configuration
 // space at 0x70000, DRAM from 0x1000000. Hexadecimal upper case.
 #include <cstdint>
