@@ -1,9 +1,44 @@
 #include "WriteBatch.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sevrin {
+
+namespace {
+// Blocks allocated before the data that fills them spare the file system
+// the bookkeeping of delayed allocation at every page. The size stays that
+// of the data written (room is kept past the end), the unused room is given
+// back at the end, and a file system that cannot reserve is written as is.
+constexpr std::int64_t kReserveChunk = std::int64_t(8) << 20;
+} // namespace
+
+void CWriteBatch::Reserve(Output& out, std::int64_t end) {
+    if (!out.reserving || end <= out.reserved)
+        return;
+    std::int64_t length = std::max(end - out.reserved, kReserveChunk);
+    if (::fallocate(out.file->Descriptor(), FALLOC_FL_KEEP_SIZE, off_t(out.reserved),
+                    off_t(length)) != 0) {
+        out.reserving = false;
+        return;
+    }
+    out.reserved += length;
+}
+
+void CWriteBatch::ReleaseReserve() {
+    for (int o = 0; o < outputCount_; ++o) {
+        Output& out = outputs_[std::size_t(o)];
+        if (out.reserved == 0)
+            continue;
+        // Cutting at the file's own size drops only the room past its end.
+        struct stat st;
+        if (::fstat(out.file->Descriptor(), &st) == 0 && S_ISREG(st.st_mode))
+            (void)::ftruncate(out.file->Descriptor(), st.st_size);
+        out.reserved = 0;
+    }
+}
 
 CByteSink* CWriteBatch::AddOutput(platform::File& file) {
     if (outputCount_ == kMaxOutputs)
@@ -41,6 +76,7 @@ bool CWriteBatch::WriteOutput(int output, int& failedPiece, std::size_t& failedP
     Output& out = outputs_[std::size_t(output)];
     if (n == 0)
         return true;
+    Reserve(out, out.written + std::int64_t(total));
     if (out.file->WriteAll(vec.data(), n)) {
         out.written += std::int64_t(total);
         return true;

@@ -32,6 +32,9 @@ public:
     CByteSink* AddOutput(platform::File& file);
 
     bool Flush();
+    // Gives back the room reserved past the end of each output; called once
+    // the last flush is done, whatever its result.
+    void ReleaseReserve();
     bool Failed() const override { return failed_; }
     bool BeforeBufferMove() override { return Flush(); }
 
@@ -47,6 +50,10 @@ private:
     struct Output {
         platform::File* file = nullptr;
         std::int64_t written = 0;
+        // Room allocated ahead of the writes, up to this offset; reserving
+        // stops for good at its first refusal.
+        std::int64_t reserved = 0;
+        bool reserving = true;
         Sink sink;
     };
     struct Piece {
@@ -56,6 +63,8 @@ private:
     };
 
     bool Queue(int output, const std::uint8_t* data, std::size_t count);
+    // Allocates room for the output up to `end`, a chunk at a time.
+    void Reserve(Output& out, std::int64_t end);
     // Writes one output's pieces; on failure gives the index (in the
     // batch) of the piece that failed and how much of it was written.
     bool WriteOutput(int output, int& failedPiece, std::size_t& failedPart);

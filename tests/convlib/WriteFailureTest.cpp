@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "DatWriter.h"
 #include "TestSupport.h"
+#include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevtest;
@@ -91,4 +94,65 @@ TEST(WriteFailure, TheOtherStreamHoldsOnlyWhatCameBeforeTheFailingPacket) {
     EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
     EXPECT_EQ(audio, datfix::ReadFileBytes(dir / "out.abs"));
     EXPECT_EQ(video, datfix::ReadFileBytes(dir / "out.vbs"));
+}
+
+namespace {
+struct CancelAtPass {
+    int passes = 0;
+    int at = 0;
+    static void Run(void* self) {
+        auto* c = static_cast<CancelAtPass*>(self);
+        if (++c->passes == c->at)
+            DatMpgConvert_Cancel();
+    }
+};
+} // namespace
+
+// Room is allocated ahead of the writes; none of it stays once a call has
+// ended, whether it succeeded, was cancelled or stopped on damage.
+TEST(WriteFailure, NoRoomStaysAllocatedPastTheEndOfAnOutput) {
+    TempDir dir;
+    datfix::DatWriter dat;
+    for (int i = 0; i < 30; ++i)
+        dat.Form2(i % 3 ? datfix::kVideoSubheader : datfix::kAudioSubheader,
+                  datfix::MakePack(i % 3 ? 0x000001E0 : 0x000001C0, Bytes{0x0F},
+                                   Filled(2000, std::uint8_t(i))));
+    datfix::SectorSpec damaged;
+    damaged.subheaderCopy = datfix::Subheader{1, 1, 0x62, 0x0E};
+    datfix::DatWriter stops = dat;
+    stops.Sector(damaged);
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    ASSERT_TRUE(stops.WriteTo(dir / "stops.dat"));
+    struct Case {
+        const char* name;
+        const char* source;
+        int cancelAt; // 0: no cancel
+        int result;
+    };
+    for (Case c : {Case{"whole", "in.dat", 0, 1}, Case{"cancelled", "in.dat", 20, 1},
+                   Case{"damaged", "stops.dat", 0, 0}}) {
+        for (bool demux : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (demux ? " demux" : ""));
+            CancelAtPass pump;
+            pump.at = c.cancelAt;
+            platform::InstallMessagePump(&CancelAtPass::Run, &pump);
+            const std::string source = dir / c.source;
+            int ok = demux ? MCDDLL_MPEG1VCDDemuxFromFile(source.c_str(), (dir / "out").c_str(),
+                                                          nullptr, 0)
+                           : MCDDLL_MPEG1VCDSysExtractFromFile(source.c_str(),
+                                                               (dir / "out.mpg").c_str(), nullptr);
+            platform::InstallMessagePump(nullptr, nullptr);
+            EXPECT_EQ(c.result, ok);
+            MCDDLL_GetMPEGErrorCode();
+            for (const char* name : {"out.mpg", "out.abs", "out.vbs"}) {
+                struct stat st {};
+                if (::stat((dir / name).c_str(), &st) != 0)
+                    continue;
+                EXPECT_GT(st.st_size, 0) << name;
+                // Whole blocks of what was written, no more.
+                EXPECT_LE(std::int64_t(st.st_blocks) * 512, st.st_size + 65536) << name;
+                std::filesystem::remove(dir / name);
+            }
+        }
+    }
 }
