@@ -5,8 +5,12 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "DatWriter.h"
 #include "TestSupport.h"
@@ -155,4 +159,48 @@ TEST(WriteFailure, NoRoomStaysAllocatedPastTheEndOfAnOutput) {
             }
         }
     }
+}
+
+// On a disc with room for both streams but not for the room reserved ahead
+// of them, the reservation gives way: the call succeeds as it would without
+// one. Needs a small file system of its own (a tmpfs in a private mount
+// namespace), so it runs only where the test may mount one.
+TEST(WriteFailure, RoomReservedAheadNeverMakesAFullDiscOfFittingStreams) {
+    constexpr int kSectors = 8600;
+    constexpr std::size_t kPayload = 2300;
+    TempDir dir;
+    datfix::DatWriter dat;
+    Bytes audio, video;
+    for (int i = 0; i < kSectors; ++i) {
+        bool isAudio = i % 6 == 5;
+        Bytes payload = Filled(kPayload, std::uint8_t(i));
+        Bytes& out = isAudio ? audio : video;
+        out.insert(out.end(), payload.begin(), payload.end());
+        dat.Form2(isAudio ? datfix::kAudioSubheader : datfix::kVideoSubheader,
+                  datfix::MakePack(isAudio ? 0x000001C0 : 0x000001E0, Bytes{0x0F}, payload));
+    }
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    const std::string disc = dir / "disc";
+    std::filesystem::create_directory(disc);
+    constexpr int kCannotMount = 77;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // 20 MiB: the streams take 19.8 MB, each reserves 8 MiB ahead.
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=20m") != 0)
+            _exit(kCannotMount);
+        const std::string base = disc + "/out";
+        int ok = MCDDLL_MPEG1VCDDemuxFromFile((dir / "in.dat").c_str(), base.c_str(), nullptr, 0);
+        bool same = datfix::ReadFileBytes(base + ".abs") == audio &&
+                    datfix::ReadFileBytes(base + ".vbs") == video;
+        _exit(ok == 1 && same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotMount)
+        GTEST_SKIP() << "no private tmpfs can be mounted here";
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
