@@ -166,13 +166,14 @@ TEST(WriteFailure, NoRoomStaysAllocatedPastTheEndOfAnOutput) {
 // one. Needs a small file system of its own (a tmpfs in a private mount
 // namespace), so it runs only where the test may mount one.
 TEST(WriteFailure, RoomReservedAheadNeverMakesAFullDiscOfFittingStreams) {
-    constexpr int kSectors = 8600;
+    constexpr int kSectors = 1600;
     constexpr std::size_t kPayload = 2300;
     TempDir dir;
     datfix::DatWriter dat;
     Bytes audio, video;
     for (int i = 0; i < kSectors; ++i) {
-        bool isAudio = i % 6 == 5;
+        // Audio first: it reserves first, and takes most of the disc.
+        bool isAudio = i % 8 == 0;
         Bytes payload = Filled(kPayload, std::uint8_t(i));
         Bytes& out = isAudio ? audio : video;
         out.insert(out.end(), payload.begin(), payload.end());
@@ -186,10 +187,11 @@ TEST(WriteFailure, RoomReservedAheadNeverMakesAFullDiscOfFittingStreams) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // 20 MiB: the streams take 19.8 MB, each reserves 8 MiB ahead.
+        // 10 MiB: the streams take 3.7 MB, but the audio output reserves
+        // 8 MiB ahead and leaves the video too little.
         if (unshare(CLONE_NEWNS) != 0 ||
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=20m") != 0)
+            mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=10m") != 0)
             _exit(kCannotMount);
         const std::string base = disc + "/out";
         int ok = MCDDLL_MPEG1VCDDemuxFromFile((dir / "in.dat").c_str(), base.c_str(), nullptr, 0);
