@@ -88,8 +88,29 @@ bool ConversionRun::RequestCancel() {
     if (!state_.Running())
         return false;
     state_.runFlag = 1;
-    converter_.Cancel();
+    if (inCall_)
+        converter_.Cancel();
     return true;
+}
+
+int ConversionRun::Convert(int mode, const std::string& entry, const std::string& base,
+                           const std::string& output) {
+    // A request made while an entry was passed over stops this call at its
+    // first sector, as it would had the library been told at once.
+    if (state_.runFlag == 1)
+        converter_.Cancel();
+    inCall_ = true;
+    int result = 0;
+    if (mode == kModeSystem) {
+        result = converter_.SysExtract(entry, output);
+    } else {
+        int selector = mode == kModeAudio   ? kSelectAudio
+                       : mode == kModeVideo ? kSelectVideo
+                                            : kSelectBoth;
+        result = converter_.Demux(entry, base, selector);
+    }
+    inCall_ = false;
+    return result;
 }
 
 std::intptr_t ConversionRun::OnProgress(unsigned percent) {
@@ -223,14 +244,7 @@ void ConversionRun::Start() {
             ui_.OnEntry(EntryEvent::kKept, entry, *existing);
             advance();
         } else {
-            if (mode == kModeSystem) {
-                lastResult = converter_.SysExtract(entry, outputs.front());
-            } else {
-                int selector = mode == kModeAudio   ? kSelectAudio
-                               : mode == kModeVideo ? kSelectVideo
-                                                    : kSelectBoth;
-                lastResult = converter_.Demux(entry, base, selector);
-            }
+            lastResult = Convert(mode, entry, base, outputs.front());
             convertedThis = true;
             ++converted;
             ui_.SetEntrySelected(index, true);
@@ -252,6 +266,11 @@ void ConversionRun::Start() {
         ui_.DrainMessageQueue();
     }
 
+    // A request that came while the last entries were passed over, with no
+    // conversion left for it to stop, still ends the run as cancelled (a
+    // failed run stays failed).
+    if (state_.runFlag == 1 && lastResult == 1)
+        cancelled = true;
     state_.runFlag = 1;
     ui_.SetWindowTitle(savedTitle);
 

@@ -35,6 +35,9 @@ public:
     std::intptr_t OnProgress(unsigned percent);
     // Exit during a run: sets the run flag and asks the library to stop.
     // False when no run is active (the caller then closes the dialog).
+    // Between two conversion calls the library is asked only when the next
+    // call begins: a request left pending in the library would stop the
+    // first file of a later run.
     bool RequestCancel();
 
     const RunOutcome& Outcome() const { return outcome_; }
@@ -43,6 +46,8 @@ private:
     void RestoreControls();
     void EnableListCommands(bool enabled);
     void PassOver(int index);
+    int Convert(int mode, const std::string& entry, const std::string& base,
+                const std::string& output);
 
     RunState& state_;
     RunUi& ui_;
@@ -51,6 +56,7 @@ private:
     Converter& converter_;
     int language_;
     RunOutcome outcome_;
+    bool inCall_ = false; // a conversion call is running
 };
 
 // Names of the outputs of one entry.

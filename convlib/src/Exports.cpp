@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 
 #include "FileStream.h"
 #include "LibraryState.h"
@@ -24,6 +25,13 @@ std::string CopyPath(const char* path) {
     return path ? std::string(path) : std::string();
 }
 
+// Opening a named pipe for reading waits for a writer, maybe for ever, and
+// a pipe has no size to read up to: it is a source that cannot be opened.
+bool IsPipe(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 // Unlocks the reader's buffer when the run ends, however it ends.
 class RunLock {
 public:
@@ -38,7 +46,9 @@ private:
 
 template <typename Walk> int RunConversion(const std::string& source, Walk walk) {
     {
-        platform::File file = platform::File::OpenForReading(source);
+        platform::File file;
+        if (!IsPipe(source))
+            file = platform::File::OpenForReading(source);
         if (!file.IsOpen()) {
             SetError(MPEGERR_OPEN);
         } else {

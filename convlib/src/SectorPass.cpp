@@ -41,6 +41,7 @@ PassResult BeginPass(CFileStream& reader, const CWriteBatch& batch, void* progre
 void EndWalk(CWriteBatch& batch) {
     if (!batch.Flush())
         SetError(MPEGERR_STREAM);
+    batch.ReleaseReserve();
 }
 
 } // namespace sevrin

@@ -12,8 +12,9 @@ void SetAllocationFailure(bool fail);
 bool AllocationFails();
 
 // Reads of the source that reach file offset `offset` or beyond fail (as
-// with EIO); a negative offset turns the failure off.
-void SetReadFailureOffset(std::int64_t offset);
+// with EIO), the first `times` of them, or all when times is negative; a
+// negative offset turns the failure off.
+void SetReadFailureOffset(std::int64_t offset, int times = -1);
 bool ReadFails(std::int64_t offset, std::int64_t count);
 
 } // namespace sevrin::testhooks

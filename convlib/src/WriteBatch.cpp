@@ -1,9 +1,77 @@
 #include "WriteBatch.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sevrin {
+
+namespace {
+// Blocks allocated before the data that fills them spare the file system
+// the bookkeeping of delayed allocation at every page. The size stays that
+// of the data written (room is kept past the end), the unused room is given
+// back at the end, and a file system that cannot reserve is written as is.
+constexpr std::int64_t kReserveChunk = std::int64_t(8) << 20;
+} // namespace
+
+void CWriteBatch::Reserve(Output& out, std::int64_t end) {
+    if (!out.reserving || end <= out.reserved)
+        return;
+    std::int64_t length = std::max(end - out.reserved, kReserveChunk);
+    out.mayHoldRoom = true;
+    if (::fallocate(out.file->Descriptor(), FALLOC_FL_KEEP_SIZE, off_t(out.reserved),
+                    off_t(length)) != 0) {
+        out.reserving = false;
+        return;
+    }
+    out.reserved += length;
+}
+
+bool CWriteBatch::HoldsRoom() const {
+    for (int o = 0; o < outputCount_; ++o)
+        if (outputs_[std::size_t(o)].mayHoldRoom)
+            return true;
+    return false;
+}
+
+std::int64_t CWriteBatch::WrittenOf(const Output& out, std::size_t total) {
+    // The output is written from its start, in order: its offset tells how
+    // far the failed write got.
+    off_t at = ::lseek(out.file->Descriptor(), 0, SEEK_CUR);
+    std::int64_t got = at < 0 ? 0 : std::int64_t(at) - out.written;
+    return std::clamp<std::int64_t>(got, 0, std::int64_t(total));
+}
+
+bool CWriteBatch::WriteFrom(platform::File& file, const iovec* pieces, int count,
+                            std::size_t skip) {
+    std::array<iovec, kMaxPieces> rest;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        iovec piece = pieces[i];
+        std::size_t drop = std::min(skip, piece.iov_len);
+        skip -= drop;
+        piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + drop;
+        piece.iov_len -= drop;
+        if (piece.iov_len > 0)
+            rest[std::size_t(n++)] = piece;
+    }
+    return file.WriteAll(rest.data(), n);
+}
+
+void CWriteBatch::ReleaseReserve() {
+    for (int o = 0; o < outputCount_; ++o) {
+        Output& out = outputs_[std::size_t(o)];
+        if (!out.mayHoldRoom)
+            continue;
+        // Cutting at the file's own size drops only the room past its end.
+        struct stat st;
+        if (::fstat(out.file->Descriptor(), &st) == 0 && S_ISREG(st.st_mode))
+            (void)::ftruncate(out.file->Descriptor(), st.st_size);
+        out.reserved = 0;
+        out.mayHoldRoom = false;
+    }
+}
 
 CByteSink* CWriteBatch::AddOutput(platform::File& file) {
     if (outputCount_ == kMaxOutputs)
@@ -41,14 +109,25 @@ bool CWriteBatch::WriteOutput(int output, int& failedPiece, std::size_t& failedP
     Output& out = outputs_[std::size_t(output)];
     if (n == 0)
         return true;
+    Reserve(out, out.written + std::int64_t(total));
     if (out.file->WriteAll(vec.data(), n)) {
         out.written += std::int64_t(total);
         return true;
     }
-    // How far the write got: the output is written from its start, in order.
-    off_t at = ::lseek(out.file->Descriptor(), 0, SEEK_CUR);
-    std::int64_t got = at < 0 ? 0 : std::int64_t(at) - out.written;
-    got = std::clamp<std::int64_t>(got, 0, std::int64_t(total));
+    std::int64_t got = WrittenOf(out, total);
+    // Room held ahead by either output may be what this write lacked (a
+    // full disk): give it all back and write the rest as if none had been
+    // reserved.
+    if (HoldsRoom()) {
+        ReleaseReserve();
+        for (Output& o : outputs_)
+            o.reserving = false;
+        if (WriteFrom(*out.file, vec.data(), n, std::size_t(got))) {
+            out.written += std::int64_t(total);
+            return true;
+        }
+        got = WrittenOf(out, total);
+    }
     out.written += got;
     for (int i = 0; i < pieceCount_; ++i) {
         const Piece& p = pieces_[std::size_t(i)];

@@ -32,6 +32,9 @@ public:
     CByteSink* AddOutput(platform::File& file);
 
     bool Flush();
+    // Gives back the room reserved past the end of each output; called once
+    // the last flush is done, whatever its result.
+    void ReleaseReserve();
     bool Failed() const override { return failed_; }
     bool BeforeBufferMove() override { return Flush(); }
 
@@ -47,6 +50,12 @@ private:
     struct Output {
         platform::File* file = nullptr;
         std::int64_t written = 0;
+        // Room allocated ahead of the writes, up to this offset; reserving
+        // stops for good at its first refusal.
+        std::int64_t reserved = 0;
+        bool reserving = true;
+        // A refused reservation may still have allocated part of its room.
+        bool mayHoldRoom = false;
         Sink sink;
     };
     struct Piece {
@@ -56,6 +65,13 @@ private:
     };
 
     bool Queue(int output, const std::uint8_t* data, std::size_t count);
+    // Allocates room for the output up to `end`, a chunk at a time.
+    void Reserve(Output& out, std::int64_t end);
+    bool HoldsRoom() const;
+    // How much of `total` bytes a failed write put into the output.
+    static std::int64_t WrittenOf(const Output& out, std::size_t total);
+    // Writes the pieces less their first `skip` bytes.
+    static bool WriteFrom(platform::File& file, const iovec* pieces, int count, std::size_t skip);
     // Writes one output's pieces; on failure gives the index (in the
     // batch) of the piece that failed and how much of it was written.
     bool WriteOutput(int output, int& failedPiece, std::size_t& failedPart);

@@ -187,6 +187,41 @@ TEST(Run, CancelWhileAnEntryIsPassedOverStopsTheNextConversion) {
     EXPECT_EQ("Process canceled.", rig.ui.messages.at(0).caption);
 }
 
+// Exit while the last entry is passed over: there is no call left to stop,
+// so the library is not told (its flag would stop the first file of the
+// next run), and the run still ends as cancelled.
+TEST(Run, CancelWhileTheLastEntryIsPassedOverLeavesNothingPending) {
+    Rig rig;
+    rig.List({"/vcd/a.dat", "/vcd/b.mp3"});
+    bool asked = false;
+    rig.ui.onDrain = [&] {
+        if (!asked && rig.state.Running() && rig.ui.selected.count(1)) {
+            asked = true;
+            EXPECT_TRUE(rig.run.RequestCancel());
+        }
+    };
+    rig.run.Start();
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(1u, rig.converter.calls.size());
+    EXPECT_EQ(0, rig.converter.cancels);
+    EXPECT_FALSE(rig.converter.cancelPending);
+    EXPECT_TRUE(rig.system.deleted.empty());
+    ASSERT_EQ(1u, rig.ui.messages.size());
+    EXPECT_EQ("Converted files : 1\nDelay : 0 s.", rig.ui.messages[0].text);
+    EXPECT_EQ("Process canceled.", rig.ui.messages[0].caption);
+    ExpectIdle(rig);
+
+    // The next run converts its first file whole.
+    rig.ui.onDrain = nullptr;
+    rig.ui.destinations.push_back({true, "/out/"});
+    rig.ui.answers = {true};
+    rig.ui.titles.clear();
+    rig.run.Start();
+    ASSERT_EQ(2u, rig.converter.calls.size());
+    EXPECT_TRUE(Contains(rig.ui.titles, "VideoCD DAT to MPEG-1 (25%)"));
+    EXPECT_EQ("Conversion passed.", rig.ui.messages.at(1).caption);
+}
+
 TEST(Run, FailureOfTheSecondOfThreeEndsTheRun) {
     Rig rig;
     rig.List(kThree);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "DatWriter.h"
@@ -102,6 +104,21 @@ TEST(Exports, SourcesThatCannotBeReadAsDatFail) {
             EXPECT_EQ(c.create ? std::vector<std::string>{"in.dat"} : std::vector<std::string>{},
                       dir.Files());
         }
+    }
+}
+
+// A named pipe would block the open until some writer came; a folder
+// cannot be read.
+TEST(Exports, SourcesThatAreNoFilesFailAtOnce) {
+    for (bool demux : {false, true}) {
+        TempDir dir;
+        ASSERT_EQ(0, ::mkfifo((dir / "pipe.dat").c_str(), 0600));
+        EXPECT_EQ(0, Convert(demux, dir / "pipe.dat", dir / "out.mpg"));
+        EXPECT_EQ(MPEGERR_OPEN, MCDDLL_GetMPEGErrorCode());
+        std::filesystem::create_directory(dir / "folder.dat");
+        EXPECT_EQ(0, Convert(demux, dir / "folder.dat", dir / "out.mpg"));
+        EXPECT_EQ(MPEGERR_NOT_RIFF, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ((std::vector<std::string>{"folder.dat", "pipe.dat"}), dir.Files());
     }
 }
 

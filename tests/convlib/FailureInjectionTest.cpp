@@ -3,6 +3,8 @@
 
 #include "DatWriter.h"
 #include "FileStream.h"
+#include "LibraryState.h"
+#include "SectorWalk.h"
 #include "TestHooks.h"
 #include "TestSupport.h"
 #include "sevrin/Sevrin.h"
@@ -92,4 +94,35 @@ TEST(Failures, SourceThatFailsToReadWhileCopyingIs769) {
         ASSERT_TRUE(std::equal(field, field + datfix::kDataFieldSize,
                                out.begin() + std::ptrdiff_t(i * datfix::kDataFieldSize)));
     }
+}
+
+// A read that fails while the sync check tops up is error 514, yet the
+// search runs after it and, when its own top-up reads, finds the sector:
+// the walk would go on with the code set.
+TEST(Failures, ReadFailingInTheSyncCheckLeavesTheSearchToGoOn) {
+    HooksOff restore;
+    TempDir dir;
+    constexpr std::int32_t kSmallBuffer = 4096;
+    constexpr std::size_t kBefore = 3000; // below three quarters of the buffer
+    Bytes bytes(kBefore, 0x55);
+    datfix::SectorSpec spec;
+    spec.data = Filled(datfix::kDataFieldSize, 4);
+    Bytes sector = datfix::MakeSector(spec, 0);
+    bytes.insert(bytes.end(), sector.begin(), sector.end());
+    bytes.resize(bytes.size() + 5000, 0x55);
+    FILE* f = std::fopen((dir / "src").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    platform::File file = platform::File::OpenForReading(dir / "src");
+    sevrin::CFileStream reader(kSmallBuffer, &file, 0);
+    ASSERT_NE(nullptr, reader.Lock());
+    reader.Skip(std::int32_t(kBefore));
+    ASSERT_FALSE(reader.Available(datfix::kSectorSize));
+    sevrin::SetError(0);
+    sevrin::testhooks::SetReadFailureOffset(0, 1);
+    EXPECT_TRUE(sevrin::FindNextSector(reader));
+    EXPECT_EQ(std::int64_t(kBefore + 12), reader.GetFilePosition());
+    EXPECT_EQ(MPEGERR_READ, sevrin::LastError());
+    reader.Unlock();
+    sevrin::SetError(0);
 }

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "DatWriter.h"
 #include "TestSupport.h"
+#include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevtest;
@@ -91,4 +98,111 @@ TEST(WriteFailure, TheOtherStreamHoldsOnlyWhatCameBeforeTheFailingPacket) {
     EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
     EXPECT_EQ(audio, datfix::ReadFileBytes(dir / "out.abs"));
     EXPECT_EQ(video, datfix::ReadFileBytes(dir / "out.vbs"));
+}
+
+namespace {
+struct CancelAtPass {
+    int passes = 0;
+    int at = 0;
+    static void Run(void* self) {
+        auto* c = static_cast<CancelAtPass*>(self);
+        if (++c->passes == c->at)
+            DatMpgConvert_Cancel();
+    }
+};
+} // namespace
+
+// Room is allocated ahead of the writes; none of it stays once a call has
+// ended, whether it succeeded, was cancelled or stopped on damage.
+TEST(WriteFailure, NoRoomStaysAllocatedPastTheEndOfAnOutput) {
+    TempDir dir;
+    datfix::DatWriter dat;
+    for (int i = 0; i < 30; ++i)
+        dat.Form2(i % 3 ? datfix::kVideoSubheader : datfix::kAudioSubheader,
+                  datfix::MakePack(i % 3 ? 0x000001E0 : 0x000001C0, Bytes{0x0F},
+                                   Filled(2000, std::uint8_t(i))));
+    datfix::SectorSpec damaged;
+    damaged.subheaderCopy = datfix::Subheader{1, 1, 0x62, 0x0E};
+    datfix::DatWriter stops = dat;
+    stops.Sector(damaged);
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    ASSERT_TRUE(stops.WriteTo(dir / "stops.dat"));
+    struct Case {
+        const char* name;
+        const char* source;
+        int cancelAt; // 0: no cancel
+        int result;
+    };
+    for (Case c : {Case{"whole", "in.dat", 0, 1}, Case{"cancelled", "in.dat", 20, 1},
+                   Case{"damaged", "stops.dat", 0, 0}}) {
+        for (bool demux : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (demux ? " demux" : ""));
+            CancelAtPass pump;
+            pump.at = c.cancelAt;
+            platform::InstallMessagePump(&CancelAtPass::Run, &pump);
+            const std::string source = dir / c.source;
+            int ok = demux ? MCDDLL_MPEG1VCDDemuxFromFile(source.c_str(), (dir / "out").c_str(),
+                                                          nullptr, 0)
+                           : MCDDLL_MPEG1VCDSysExtractFromFile(source.c_str(),
+                                                               (dir / "out.mpg").c_str(), nullptr);
+            platform::InstallMessagePump(nullptr, nullptr);
+            EXPECT_EQ(c.result, ok);
+            MCDDLL_GetMPEGErrorCode();
+            for (const char* name : {"out.mpg", "out.abs", "out.vbs"}) {
+                struct stat st {};
+                if (::stat((dir / name).c_str(), &st) != 0)
+                    continue;
+                EXPECT_GT(st.st_size, 0) << name;
+                // Whole blocks of what was written, no more.
+                EXPECT_LE(std::int64_t(st.st_blocks) * 512, st.st_size + 65536) << name;
+                std::filesystem::remove(dir / name);
+            }
+        }
+    }
+}
+
+// On a disc with room for both streams but not for the room reserved ahead
+// of them, the reservation gives way: the call succeeds as it would without
+// one. Needs a small file system of its own (a tmpfs in a private mount
+// namespace), so it runs only where the test may mount one.
+TEST(WriteFailure, RoomReservedAheadNeverMakesAFullDiscOfFittingStreams) {
+    constexpr int kSectors = 1600;
+    constexpr std::size_t kPayload = 2300;
+    TempDir dir;
+    datfix::DatWriter dat;
+    Bytes audio, video;
+    for (int i = 0; i < kSectors; ++i) {
+        // Audio first: it reserves first, and takes most of the disc.
+        bool isAudio = i % 8 == 0;
+        Bytes payload = Filled(kPayload, std::uint8_t(i));
+        Bytes& out = isAudio ? audio : video;
+        out.insert(out.end(), payload.begin(), payload.end());
+        dat.Form2(isAudio ? datfix::kAudioSubheader : datfix::kVideoSubheader,
+                  datfix::MakePack(isAudio ? 0x000001C0 : 0x000001E0, Bytes{0x0F}, payload));
+    }
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    const std::string disc = dir / "disc";
+    std::filesystem::create_directory(disc);
+    constexpr int kCannotMount = 77;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // 10 MiB: the streams take 3.7 MB, but the audio output reserves
+        // 8 MiB ahead and leaves the video too little.
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=10m") != 0)
+            _exit(kCannotMount);
+        const std::string base = disc + "/out";
+        int ok = MCDDLL_MPEG1VCDDemuxFromFile((dir / "in.dat").c_str(), base.c_str(), nullptr, 0);
+        bool same = datfix::ReadFileBytes(base + ".abs") == audio &&
+                    datfix::ReadFileBytes(base + ".vbs") == video;
+        _exit(ok == 1 && same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotMount)
+        GTEST_SKIP() << "no private tmpfs can be mounted here";
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }

@@ -1,14 +1,19 @@
 // Feeds arbitrary bytes to both conversion calls as a DAT file, and checks
-// that nothing but the named outputs appears in the destination folder.
+// that nothing but the named outputs appears in the destination folder and
+// that outputs, error codes and passes are those of the plain model of the
+// walks.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
 
+#include "WalkModel.h"
+#include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 
 namespace {
@@ -52,6 +57,41 @@ void Check(const std::string& folder) {
     }
 }
 
+int gPasses = 0;
+
+void CountPass(void*) {
+    ++gPasses;
+}
+
+std::optional<walkmodel::Bytes> Output(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return std::nullopt;
+    walkmodel::Bytes bytes;
+    std::uint8_t chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(f);
+    return bytes;
+}
+
+// The call's result, code and passes against the model's.
+void Expect(const walkmodel::Result& want, int ok, unsigned code) {
+    if ((ok == 1) != (code == 0) || code != want.code || gPasses != want.passes) {
+        std::fprintf(stderr, "result %d code %u passes %d, model: code %u passes %d\n", ok, code,
+                     gPasses, want.code, want.passes);
+        std::abort();
+    }
+}
+
+void ExpectOutput(const std::optional<walkmodel::Bytes>& want, const std::string& path) {
+    if (Output(path) != want) {
+        std::fprintf(stderr, "%s differs from the model\n", path.c_str());
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,17 +104,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     close(fd);
 
+    const walkmodel::Bytes bytes(data, data + size);
     const int selector = size > 0 ? data[size - 1] % 4 : 0;
+    platform::InstallMessagePump(&CountPass, nullptr);
+    gPasses = 0;
     int ok =
         MCDDLL_MPEG1VCDSysExtractFromFile(source.c_str(), (folder + "/out.mpg").c_str(), nullptr);
     unsigned code = MCDDLL_GetMPEGErrorCode();
-    if ((ok == 1) != (code == 0))
-        std::abort();
+    const walkmodel::Result system = walkmodel::Model(bytes, -1);
+    Expect(system, ok, code);
+    ExpectOutput(system.system, folder + "/out.mpg");
+    gPasses = 0;
     ok = MCDDLL_MPEG1VCDDemuxFromFile(source.c_str(), (folder + "/out.mpg").c_str(), nullptr,
                                       selector);
     code = MCDDLL_GetMPEGErrorCode();
-    if ((ok == 1) != (code == 0))
-        std::abort();
+    const walkmodel::Result demux = walkmodel::Model(bytes, selector);
+    Expect(demux, ok, code);
+    ExpectOutput(demux.audio, folder + "/out.abs");
+    ExpectOutput(demux.video, folder + "/out.vbs");
+    platform::InstallMessagePump(nullptr, nullptr);
     Check(folder);
     for (const char* name : {"/out.mpg", "/out.abs", "/out.vbs", "/in.dat"})
         unlink((folder + name).c_str());
