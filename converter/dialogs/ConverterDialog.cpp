@@ -97,6 +97,8 @@ CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* par
     fileList_ = static_cast<QListWidget*>(Control(resources::kIdFileList));
     formatList_ = static_cast<QComboBox*>(Control(resources::kIdFormatList));
     rules_.Initialise();
+    // Enter on a control that is no button is the dialog's OK command: Start.
+    static_cast<QPushButton*>(Control(resources::kIdStart))->setDefault(true);
 
     auto onClick = [this](int control, void (CConverterDialog::*operation)()) {
         connect(static_cast<QPushButton*>(Control(control)), &QPushButton::clicked, this,

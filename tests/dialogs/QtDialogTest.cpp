@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,18 +76,36 @@ public:
 private:
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && !dynamic_cast<CConverterDialog*>(modal) && !answers_.empty() &&
-            modal != last_) {
+        if (!modal || dynamic_cast<CConverterDialog*>(modal)) {
+            last_ = nullptr;
+            if (watch_)
+                watch_();
+            return;
+        }
+        if (modal != last_ && !answers_.empty()) {
             last_ = modal;
             Answer answer = std::move(answers_.front());
             answers_.pop_front();
             answer(modal);
             return;
         }
-        if (!modal || dynamic_cast<CConverterDialog*>(modal))
-            last_ = nullptr;
-        if (watch_)
-            watch_();
+        // A box that nobody answers, or that a failed answer left open, is
+        // closed after a while: a fault fails the test instead of hanging it.
+        if (modal != stuck_) {
+            stuck_ = modal;
+            stuckSince_.start();
+        } else if (stuckSince_.elapsed() > kGiveUpMs) {
+            ADD_FAILURE() << "unanswered " << modal->metaObject()->className() << " \""
+                          << modal->windowTitle().toStdString() << "\"";
+            stuck_ = nullptr;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box && !box->buttons().isEmpty())
+                box->buttons().front()->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
     }
 
     QTimer timer_;
@@ -93,6 +113,8 @@ private:
     std::function<void()> watch_;
     // Guarded: a closed box may leave its address to the next one.
     QPointer<QWidget> last_;
+    QPointer<QWidget> stuck_;
+    QElapsedTimer stuckSince_;
 };
 
 void Click(QWidget* widget) {
@@ -297,6 +319,15 @@ TEST_P(LanguageTest, AboutBoxFromTheButton) {
             // Every line is shown whole, inside the box.
             EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
             EXPECT_LE(label->geometry().right(), modal->width()) << label->text().toStdString();
+            // Inside the frame, the text keeps as clear of its right edge as
+            // of its left one.
+            auto* frame = modal->findChild<QGroupBox*>();
+            ASSERT_TRUE(frame);
+            if (frame->geometry().contains(label->geometry())) {
+                EXPECT_LE(label->x() + label->sizeHint().width(),
+                          frame->geometry().right() + 1 - (label->x() - frame->x()))
+                    << label->text().toStdString();
+            }
         }
         QPushButton* ok = nullptr;
         for (QPushButton* b : modal->findChildren<QPushButton*>())
@@ -329,6 +360,11 @@ TEST_P(LanguageTest, FolderDialogChoosesAFolder) {
         EXPECT_EQ(modal, &dialog);
         EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))->isVisible());
         EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("fileTypeCombo"))->isVisible());
+        // The folder box keeps the width the hidden fields leave, so that it
+        // shows the whole path.
+        auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        ASSERT_TRUE(lookIn);
+        EXPECT_GT(lookIn->width(), dialog.width() / 2);
         // Qt's own buttons speak the language too, where its translation is
         // installed.
         if (qtTexts.Loaded()) {
@@ -389,6 +425,30 @@ TEST_F(QtDialogTest, ListCommandsByClicks) {
     EXPECT_TRUE(Entries(dialog.get()).empty());
     for (int id : {kIdRemove, kIdNew, kIdStart})
         EXPECT_FALSE(ControlOf(dialog.get(), id)->isEnabled()) << id;
+}
+
+// Enter on a button clicks that button; elsewhere it is Start, the
+// dialog's OK command.
+TEST_F(QtDialogTest, EnterClicksTheFocusedButtonElseStart) {
+    auto dialog = Open(kEnglish);
+    ASSERT_EQ(dialog->AddFiles({Sample()}), 1);
+    ModalAnswers answers;
+    QStringList opened;
+    auto cancel = [&](QWidget* modal) {
+        opened << (dynamic_cast<CPathDialog*>(modal) ? QStringLiteral("folder")
+                                                     : QStringLiteral("files"));
+        ButtonOf(modal, QDialogButtonBox::Cancel)->click();
+    };
+    answers.Then(cancel);
+    answers.Then(cancel);
+    auto* list = ControlOf(dialog.get(), kIdFileList);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    auto* insert = ControlOf(dialog.get(), kIdInsert);
+    insert->setFocus();
+    QTest::keyClick(insert, Qt::Key_Return);
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(opened, QStringList({QStringLiteral("folder"), QStringLiteral("files")}));
 }
 
 TEST_F(QtDialogTest, CommandLineAndDroppedFilesAreInsertedAsInsertDoes) {
