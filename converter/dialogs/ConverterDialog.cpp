@@ -332,10 +332,12 @@ int CConverterDialog::SelectedFormat() {
     return formatList_->currentIndex();
 }
 
-bool CConverterDialog::AskYesNo(int frenchStringId, const std::string&) {
+bool CConverterDialog::AskYesNo(int frenchStringId, const std::string& subject) {
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(ravelin::kApplicationTitle),
                     Utf8(ravelin::LoadString(frenchStringId, language_)),
                     QMessageBox::Yes | QMessageBox::No, this);
+    // Which file or folder the question is about, when several are listed.
+    box.setInformativeText(PathText(subject));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }

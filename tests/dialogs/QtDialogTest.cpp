@@ -570,7 +570,7 @@ TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {
     auto dialog = Open(kFrench);
     ASSERT_EQ(dialog->AddFiles({source}), 1);
     ModalAnswers answers;
-    QString caption, question;
+    QString caption, question, subject;
     Summary summary;
     answers.Then(ChooseFolder(out.path()));
     answers.Then([&](QWidget* modal) {
@@ -578,6 +578,7 @@ TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {
         ASSERT_TRUE(box);
         caption = box->windowTitle();
         question = box->text();
+        subject = box->informativeText();
         Click(qobject_cast<QPushButton*>(box->button(QMessageBox::No)));
     });
     answers.Then(ReadAndClose(summary));
@@ -585,6 +586,7 @@ TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {
     EXPECT_TRUE(answers.AllAnswered());
     EXPECT_EQ(caption, QStringLiteral("Ravelin"));
     EXPECT_EQ(question, QStringLiteral("Voulez-vous écraser ce fichier?"));
+    EXPECT_EQ(subject, old.fileName());
     EXPECT_EQ(summary.caption, QStringLiteral("Conversion terminée."));
     EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Fichiers convertis : 0\n")));
     EXPECT_EQ(ReadAll(old.fileName()), QByteArray("old"));
