@@ -50,10 +50,6 @@ namespace {
 // names its file.
 constexpr int kPathRole = Qt::UserRole;
 
-QString Utf8(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QString PathText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
@@ -65,7 +61,7 @@ std::string PathBytes(const QString& path) {
 // The filter string holds name and pattern pairs separated by line breaks.
 // "*.*" means every file; on Linux that is "*", since names need no dot.
 QStringList NameFilters(const std::string& filters) {
-    QStringList fields = Utf8(filters).split(QLatin1Char('\n'));
+    QStringList fields = dialogs::FromUtf8(filters).split(QLatin1Char('\n'));
     QStringList result;
     for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
         if (fields[i].isEmpty())
@@ -138,7 +134,7 @@ void CConverterDialog::AddWindowMenuAbout() {
         return;
     }
     QMenu* menu = bar->addMenu(windowTitle());
-    QAction* about = menu->addAction(Utf8(text));
+    QAction* about = menu->addAction(dialogs::FromUtf8(text));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, &CConverterDialog::About);
 }
@@ -204,7 +200,8 @@ void CConverterDialog::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
             paths << url.toLocalFile();
-    if (AddFiles(paths) > 0 || !paths.isEmpty())
+    AddFiles(paths);
+    if (!paths.isEmpty())
         event->acceptProposedAction();
 }
 
@@ -279,7 +276,8 @@ void CConverterDialog::DrainMessageQueue() {
 }
 
 std::optional<std::vector<std::string>> CConverterDialog::ChooseFiles(const std::string& folder) {
-    QFileDialog dialog(this, Utf8(ravelin::LoadString(ravelin::kIdsInsertTitle, language_)),
+    QFileDialog dialog(this,
+                       dialogs::FromUtf8(ravelin::LoadString(ravelin::kIdsInsertTitle, language_)),
                        PathText(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -309,7 +307,7 @@ std::string CConverterDialog::Button2Text() {
 }
 
 void CConverterDialog::SetButton2Text(const std::string& text) {
-    static_cast<QPushButton*>(Control(resources::kIdExit))->setText(Utf8(text));
+    static_cast<QPushButton*>(Control(resources::kIdExit))->setText(dialogs::FromUtf8(text));
 }
 
 std::string CConverterDialog::WindowTitle() {
@@ -317,7 +315,7 @@ std::string CConverterDialog::WindowTitle() {
 }
 
 void CConverterDialog::SetWindowTitle(const std::string& title) {
-    setWindowTitle(Utf8(title));
+    setWindowTitle(dialogs::FromUtf8(title));
 }
 
 bool CConverterDialog::IsMinimized() {
@@ -334,7 +332,7 @@ int CConverterDialog::SelectedFormat() {
 
 bool CConverterDialog::AskYesNo(int frenchStringId, const std::string& subject) {
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(ravelin::kApplicationTitle),
-                    Utf8(ravelin::LoadString(frenchStringId, language_)),
+                    dialogs::FromUtf8(ravelin::LoadString(frenchStringId, language_)),
                     QMessageBox::Yes | QMessageBox::No, this);
     // Which file or folder the question is about, when several are listed.
     box.setInformativeText(PathText(subject));
@@ -346,7 +344,7 @@ void CConverterDialog::ShowMessage(const std::string& text, const std::string& c
                                    ravelin::MessageIcon icon) {
     QMessageBox box(icon == ravelin::MessageIcon::kInformation ? QMessageBox::Information
                                                                : QMessageBox::Warning,
-                    Utf8(caption), Utf8(text), QMessageBox::Ok, this);
+                    dialogs::FromUtf8(caption), dialogs::FromUtf8(text), QMessageBox::Ok, this);
     box.exec();
 }
 
