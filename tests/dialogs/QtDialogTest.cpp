@@ -430,8 +430,12 @@ TEST_F(QtDialogTest, ListCommandsByClicks) {
 // Enter on a button clicks that button; elsewhere it is Start, the
 // dialog's OK command.
 TEST_F(QtDialogTest, EnterClicksTheFocusedButtonElseStart) {
-    auto dialog = Open(kEnglish);
+    auto dialog = std::make_unique<CConverterDialog>(dialogs::ProgramIcon(), kEnglish);
     ASSERT_EQ(dialog->AddFiles({Sample()}), 1);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    // The dialog opens with the focus on its first control.
+    EXPECT_EQ(dialog->focusWidget(), ControlOf(dialog.get(), kIdInsert));
     ModalAnswers answers;
     QStringList opened;
     auto cancel = [&](QWidget* modal) {
