@@ -224,6 +224,8 @@ std::string CConverterDialog::EntryText(int position) {
 void CConverterDialog::InsertEntry(int position, const std::string& text) {
     auto* item = new QListWidgetItem(PathText(text));
     item->setData(kPathRole, QByteArray::fromStdString(text));
+    // The list is narrower than most paths: the tip shows the whole one.
+    item->setToolTip(item->text());
     fileList_->insertItem(position, item);
 }
 

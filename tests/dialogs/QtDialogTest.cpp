@@ -478,6 +478,8 @@ TEST_F(QtDialogTest, CommandLineAndDroppedFilesAreInsertedAsInsertDoes) {
     QApplication::sendEvent(dialog.get(), &drop);
     EXPECT_EQ(Entries(dialog.get()),
               (std::vector<QString>{in.filePath("AVSEQ01.DAT"), in.filePath("avseq02.dat")}));
+    auto* list = ControlOf<QListWidget>(dialog.get(), kIdFileList);
+    EXPECT_EQ(list->item(1)->toolTip(), in.filePath("avseq02.dat"));
 }
 
 TEST_F(QtDialogTest, ExitEscapeAndCloseEndTheDialog) {
