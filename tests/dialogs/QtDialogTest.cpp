@@ -757,6 +757,18 @@ TEST_F(QtDialogTest, ProgramStart) {
         }
     });
     poll.start(kPollMs);
+    // Should Exit fail to end the dialog, the test fails instead of hanging.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = dynamic_cast<CConverterDialog*>(top);
+                dialog && dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog did not end";
+                dialog->done(QDialog::Accepted);
+            }
+    });
+    giveUp.start(kGiveUpMs);
     EXPECT_EQ(program.InitInstance(), 0);
     EXPECT_EQ(title, QStringLiteral("Conversion VidéoCD DAT vers MPEG-1"));
     EXPECT_EQ(format, QStringLiteral("MPEG-1 Vidéo"));
