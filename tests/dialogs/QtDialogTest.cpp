@@ -74,14 +74,25 @@ public:
     bool AllAnswered() const { return answers_.empty(); }
 
 private:
-    void Poll() {
+    static bool NoneWaits() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || dynamic_cast<CConverterDialog*>(modal)) {
+        return !modal || dynamic_cast<CConverterDialog*>(modal);
+    }
+
+    void Poll() {
+        if (NoneWaits()) {
             last_ = nullptr;
+            // Qt does not run a timer's slot again while it is still running,
+            // so the watch runs apart from the poll: a window that it opens
+            // is then answered like any other.
             if (watch_)
-                watch_();
+                QTimer::singleShot(0, &timer_, [this] {
+                    if (NoneWaits())
+                        watch_();
+                });
             return;
         }
+        QWidget* modal = QApplication::activeModalWidget();
         if (modal != last_ && !answers_.empty()) {
             last_ = modal;
             Answer answer = std::move(answers_.front());
@@ -696,6 +707,42 @@ INSTANTIATE_TEST_SUITE_P(ThreeWays, CancelTest,
                                  return std::string("Close");
                              }
                          });
+
+// About answers in the middle of a conversion; the run goes on once the box
+// is closed.
+TEST_F(QtDialogTest, AboutDuringARun) {
+    QString source = Path(QStringLiteral("in/big.dat"));
+    ASSERT_TRUE(WriteBigDat(source, 40));
+    auto dialog = Open(kFrench);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    auto* fileBar = ControlOf<QProgressBar>(dialog.get(), kIdFileProgress);
+    ModalAnswers answers;
+    Summary summary;
+    bool clicked = false;
+    bool runningUnderAbout = false;
+    QString aboutTitle;
+    answers.Then(ChooseFolder(Path(QStringLiteral("out"))));
+    answers.Then([&](QWidget* modal) {
+        ASSERT_TRUE(dynamic_cast<CAboutDialog*>(modal));
+        aboutTitle = modal->windowTitle();
+        runningUnderAbout = dialog->Running();
+        modal->close();
+    });
+    answers.Then(ReadAndClose(summary));
+    answers.WhileIdle([&] {
+        if (!clicked && dialog->Running() && fileBar->value() > 0) {
+            clicked = true;
+            QTest::mouseClick(ControlOf(dialog.get(), kIdAbout), Qt::LeftButton);
+        }
+    });
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(aboutTitle, QStringLiteral("A Propos"));
+    EXPECT_TRUE(runningUnderAbout);
+    EXPECT_EQ(summary.caption, QStringLiteral("Conversion terminée."));
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Fichiers convertis : 1\n")));
+    EXPECT_FALSE(ReadAll(Path(QStringLiteral("out/big.mpg"))).isEmpty());
+}
 
 // Minimized during a run, the window's title carries the overall percentage
 // under the short form; the bars wait for the window to come back.
