@@ -50,10 +50,6 @@ namespace {
 // names its file.
 constexpr int kPathRole = Qt::UserRole;
 
-QString Utf8(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QString PathText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
@@ -65,7 +61,7 @@ std::string PathBytes(const QString& path) {
 // The filter string holds name and pattern pairs separated by line breaks.
 // "*.*" means every file; on Linux that is "*", since names need no dot.
 QStringList NameFilters(const std::string& filters) {
-    QStringList fields = Utf8(filters).split(QLatin1Char('\n'));
+    QStringList fields = dialogs::FromUtf8(filters).split(QLatin1Char('\n'));
     QStringList result;
     for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
         if (fields[i].isEmpty())
@@ -97,6 +93,8 @@ CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* par
     fileList_ = static_cast<QListWidget*>(Control(resources::kIdFileList));
     formatList_ = static_cast<QComboBox*>(Control(resources::kIdFormatList));
     rules_.Initialise();
+    // Enter on a control that is no button is the dialog's OK command: Start.
+    static_cast<QPushButton*>(Control(resources::kIdStart))->setDefault(true);
 
     auto onClick = [this](int control, void (CConverterDialog::*operation)()) {
         connect(static_cast<QPushButton*>(Control(control)), &QPushButton::clicked, this,
@@ -136,7 +134,7 @@ void CConverterDialog::AddWindowMenuAbout() {
         return;
     }
     QMenu* menu = bar->addMenu(windowTitle());
-    QAction* about = menu->addAction(Utf8(text));
+    QAction* about = menu->addAction(dialogs::FromUtf8(text));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, &CConverterDialog::About);
 }
@@ -202,7 +200,8 @@ void CConverterDialog::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
             paths << url.toLocalFile();
-    if (AddFiles(paths) > 0 || !paths.isEmpty())
+    AddFiles(paths);
+    if (!paths.isEmpty())
         event->acceptProposedAction();
 }
 
@@ -225,6 +224,8 @@ std::string CConverterDialog::EntryText(int position) {
 void CConverterDialog::InsertEntry(int position, const std::string& text) {
     auto* item = new QListWidgetItem(PathText(text));
     item->setData(kPathRole, QByteArray::fromStdString(text));
+    // The list is narrower than most paths: the tip shows the whole one.
+    item->setToolTip(item->text());
     fileList_->insertItem(position, item);
 }
 
@@ -277,7 +278,8 @@ void CConverterDialog::DrainMessageQueue() {
 }
 
 std::optional<std::vector<std::string>> CConverterDialog::ChooseFiles(const std::string& folder) {
-    QFileDialog dialog(this, Utf8(ravelin::LoadString(ravelin::kIdsInsertTitle, language_)),
+    QFileDialog dialog(this,
+                       dialogs::FromUtf8(ravelin::LoadString(ravelin::kIdsInsertTitle, language_)),
                        PathText(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -307,7 +309,7 @@ std::string CConverterDialog::Button2Text() {
 }
 
 void CConverterDialog::SetButton2Text(const std::string& text) {
-    static_cast<QPushButton*>(Control(resources::kIdExit))->setText(Utf8(text));
+    static_cast<QPushButton*>(Control(resources::kIdExit))->setText(dialogs::FromUtf8(text));
 }
 
 std::string CConverterDialog::WindowTitle() {
@@ -315,7 +317,7 @@ std::string CConverterDialog::WindowTitle() {
 }
 
 void CConverterDialog::SetWindowTitle(const std::string& title) {
-    setWindowTitle(Utf8(title));
+    setWindowTitle(dialogs::FromUtf8(title));
 }
 
 bool CConverterDialog::IsMinimized() {
@@ -330,10 +332,12 @@ int CConverterDialog::SelectedFormat() {
     return formatList_->currentIndex();
 }
 
-bool CConverterDialog::AskYesNo(int frenchStringId, const std::string&) {
+bool CConverterDialog::AskYesNo(int frenchStringId, const std::string& subject) {
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(ravelin::kApplicationTitle),
-                    Utf8(ravelin::LoadString(frenchStringId, language_)),
+                    dialogs::FromUtf8(ravelin::LoadString(frenchStringId, language_)),
                     QMessageBox::Yes | QMessageBox::No, this);
+    // Which file or folder the question is about, when several are listed.
+    box.setInformativeText(PathText(subject));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
@@ -342,7 +346,7 @@ void CConverterDialog::ShowMessage(const std::string& text, const std::string& c
                                    ravelin::MessageIcon icon) {
     QMessageBox box(icon == ravelin::MessageIcon::kInformation ? QMessageBox::Information
                                                                : QMessageBox::Warning,
-                    Utf8(caption), Utf8(text), QMessageBox::Ok, this);
+                    dialogs::FromUtf8(caption), dialogs::FromUtf8(text), QMessageBox::Ok, this);
     box.exec();
 }
 

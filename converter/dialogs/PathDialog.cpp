@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 
 #include "TemplateWidgets.h"
 #include "resources/Strings.h"
@@ -11,6 +12,8 @@ namespace {
 // The parts of Qt's dialog that name and filter files.
 constexpr const char* kFileParts[] = {"fileNameLabel", "fileNameEdit", "fileTypeLabel",
                                       "fileTypeCombo"};
+// The column of Qt's layout that holds the folder box and the file fields.
+constexpr int kFieldColumn = 1;
 
 QString StartFolder(const std::string& initialFolder) {
     QString folder = QFile::decodeName(QByteArray::fromStdString(initialFolder));
@@ -34,6 +37,10 @@ CPathDialog::CPathDialog(QWidget* parent, const std::string& initialFolder, int 
     for (const char* name : kFileParts)
         if (QWidget* part = findChild<QWidget*>(name))
             part->hide();
+    // Without the file name field the middle column would shrink to the
+    // folder box's smallest width and cut the path it shows.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->setColumnStretch(kFieldColumn, 1);
 }
 
 int CPathDialog::Show() {

@@ -162,6 +162,10 @@ TemplateWidgets BuildFromTemplate(QDialog& dialog, const DialogTemplate& dialog_
         frameWidget->lower();
     for (std::size_t i = 1; i < focusChain.size(); ++i)
         QWidget::setTabOrder(focusChain[i - 1], focusChain[i]);
+    // A dialog opens with the focus on its first control, whichever button
+    // is its default.
+    if (!focusChain.empty())
+        focusChain.front()->setFocus();
     return built;
 }
 

@@ -4,8 +4,8 @@
 // dialog, answers Yes to questions and prints the summary, then the seconds
 // from the folder's confirmation to the summary ("conversion S").
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>

@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,20 +74,49 @@ public:
     bool AllAnswered() const { return answers_.empty(); }
 
 private:
-    void Poll() {
+    static bool NoneWaits() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && !dynamic_cast<CConverterDialog*>(modal) && !answers_.empty() &&
-            modal != last_) {
+        return !modal || dynamic_cast<CConverterDialog*>(modal);
+    }
+
+    void Poll() {
+        if (NoneWaits()) {
+            last_ = nullptr;
+            // Qt does not run a timer's slot again while it is still running,
+            // so the watch runs apart from the poll: a window that it opens
+            // is then answered like any other.
+            if (watch_)
+                QTimer::singleShot(0, &timer_, [this] {
+                    if (NoneWaits())
+                        watch_();
+                });
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != last_ && !answers_.empty()) {
             last_ = modal;
             Answer answer = std::move(answers_.front());
             answers_.pop_front();
             answer(modal);
             return;
         }
-        if (!modal || dynamic_cast<CConverterDialog*>(modal))
-            last_ = nullptr;
-        if (watch_)
-            watch_();
+        // A box that nobody answers, or that a failed answer left open, is
+        // closed after a while: a fault fails the test instead of hanging it.
+        if (modal != stuck_) {
+            stuck_ = modal;
+            stuckSince_.start();
+        } else if (stuckSince_.elapsed() > kGiveUpMs) {
+            ADD_FAILURE() << "unanswered " << modal->metaObject()->className() << " \""
+                          << modal->windowTitle().toStdString() << "\"";
+            stuck_ = nullptr;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box && !box->buttons().isEmpty())
+                box->buttons().front()->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
     }
 
     QTimer timer_;
@@ -93,6 +124,8 @@ private:
     std::function<void()> watch_;
     // Guarded: a closed box may leave its address to the next one.
     QPointer<QWidget> last_;
+    QPointer<QWidget> stuck_;
+    QElapsedTimer stuckSince_;
 };
 
 void Click(QWidget* widget) {
@@ -297,6 +330,15 @@ TEST_P(LanguageTest, AboutBoxFromTheButton) {
             // Every line is shown whole, inside the box.
             EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
             EXPECT_LE(label->geometry().right(), modal->width()) << label->text().toStdString();
+            // Inside the frame, the text keeps as clear of its right edge as
+            // of its left one.
+            auto* frame = modal->findChild<QGroupBox*>();
+            ASSERT_TRUE(frame);
+            if (frame->geometry().contains(label->geometry())) {
+                EXPECT_LE(label->x() + label->sizeHint().width(),
+                          frame->geometry().right() + 1 - (label->x() - frame->x()))
+                    << label->text().toStdString();
+            }
         }
         QPushButton* ok = nullptr;
         for (QPushButton* b : modal->findChildren<QPushButton*>())
@@ -329,6 +371,11 @@ TEST_P(LanguageTest, FolderDialogChoosesAFolder) {
         EXPECT_EQ(modal, &dialog);
         EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("fileNameEdit"))->isVisible());
         EXPECT_FALSE(dialog.findChild<QWidget*>(QStringLiteral("fileTypeCombo"))->isVisible());
+        // The folder box keeps the width the hidden fields leave, so that it
+        // shows the whole path.
+        auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        ASSERT_TRUE(lookIn);
+        EXPECT_GT(lookIn->width(), dialog.width() / 2);
         // Qt's own buttons speak the language too, where its translation is
         // installed.
         if (qtTexts.Loaded()) {
@@ -391,6 +438,34 @@ TEST_F(QtDialogTest, ListCommandsByClicks) {
         EXPECT_FALSE(ControlOf(dialog.get(), id)->isEnabled()) << id;
 }
 
+// Enter on a button clicks that button; elsewhere it is Start, the
+// dialog's OK command.
+TEST_F(QtDialogTest, EnterClicksTheFocusedButtonElseStart) {
+    auto dialog = std::make_unique<CConverterDialog>(dialogs::ProgramIcon(), kEnglish);
+    ASSERT_EQ(dialog->AddFiles({Sample()}), 1);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    // The dialog opens with the focus on its first control.
+    EXPECT_EQ(dialog->focusWidget(), ControlOf(dialog.get(), kIdInsert));
+    ModalAnswers answers;
+    QStringList opened;
+    auto cancel = [&](QWidget* modal) {
+        opened << (dynamic_cast<CPathDialog*>(modal) ? QStringLiteral("folder")
+                                                     : QStringLiteral("files"));
+        ButtonOf(modal, QDialogButtonBox::Cancel)->click();
+    };
+    answers.Then(cancel);
+    answers.Then(cancel);
+    auto* list = ControlOf(dialog.get(), kIdFileList);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    auto* insert = ControlOf(dialog.get(), kIdInsert);
+    insert->setFocus();
+    QTest::keyClick(insert, Qt::Key_Return);
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(opened, QStringList({QStringLiteral("folder"), QStringLiteral("files")}));
+}
+
 TEST_F(QtDialogTest, CommandLineAndDroppedFilesAreInsertedAsInsertDoes) {
     QDir in(Path(QStringLiteral("in")));
     ASSERT_TRUE(QFile::copy(Sample(), in.filePath(QStringLiteral("AVSEQ01.DAT"))));
@@ -414,6 +489,8 @@ TEST_F(QtDialogTest, CommandLineAndDroppedFilesAreInsertedAsInsertDoes) {
     QApplication::sendEvent(dialog.get(), &drop);
     EXPECT_EQ(Entries(dialog.get()),
               (std::vector<QString>{in.filePath("AVSEQ01.DAT"), in.filePath("avseq02.dat")}));
+    auto* list = ControlOf<QListWidget>(dialog.get(), kIdFileList);
+    EXPECT_EQ(list->item(1)->toolTip(), in.filePath("avseq02.dat"));
 }
 
 TEST_F(QtDialogTest, ExitEscapeAndCloseEndTheDialog) {
@@ -510,7 +587,7 @@ TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {
     auto dialog = Open(kFrench);
     ASSERT_EQ(dialog->AddFiles({source}), 1);
     ModalAnswers answers;
-    QString caption, question;
+    QString caption, question, subject;
     Summary summary;
     answers.Then(ChooseFolder(out.path()));
     answers.Then([&](QWidget* modal) {
@@ -518,6 +595,7 @@ TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {
         ASSERT_TRUE(box);
         caption = box->windowTitle();
         question = box->text();
+        subject = box->informativeText();
         Click(qobject_cast<QPushButton*>(box->button(QMessageBox::No)));
     });
     answers.Then(ReadAndClose(summary));
@@ -525,6 +603,7 @@ TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {
     EXPECT_TRUE(answers.AllAnswered());
     EXPECT_EQ(caption, QStringLiteral("Ravelin"));
     EXPECT_EQ(question, QStringLiteral("Voulez-vous écraser ce fichier?"));
+    EXPECT_EQ(subject, old.fileName());
     EXPECT_EQ(summary.caption, QStringLiteral("Conversion terminée."));
     EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Fichiers convertis : 0\n")));
     EXPECT_EQ(ReadAll(old.fileName()), QByteArray("old"));
@@ -629,6 +708,42 @@ INSTANTIATE_TEST_SUITE_P(ThreeWays, CancelTest,
                              }
                          });
 
+// About answers in the middle of a conversion; the run goes on once the box
+// is closed.
+TEST_F(QtDialogTest, AboutDuringARun) {
+    QString source = Path(QStringLiteral("in/big.dat"));
+    ASSERT_TRUE(WriteBigDat(source, 40));
+    auto dialog = Open(kFrench);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    auto* fileBar = ControlOf<QProgressBar>(dialog.get(), kIdFileProgress);
+    ModalAnswers answers;
+    Summary summary;
+    bool clicked = false;
+    bool runningUnderAbout = false;
+    QString aboutTitle;
+    answers.Then(ChooseFolder(Path(QStringLiteral("out"))));
+    answers.Then([&](QWidget* modal) {
+        ASSERT_TRUE(dynamic_cast<CAboutDialog*>(modal));
+        aboutTitle = modal->windowTitle();
+        runningUnderAbout = dialog->Running();
+        modal->close();
+    });
+    answers.Then(ReadAndClose(summary));
+    answers.WhileIdle([&] {
+        if (!clicked && dialog->Running() && fileBar->value() > 0) {
+            clicked = true;
+            QTest::mouseClick(ControlOf(dialog.get(), kIdAbout), Qt::LeftButton);
+        }
+    });
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(aboutTitle, QStringLiteral("A Propos"));
+    EXPECT_TRUE(runningUnderAbout);
+    EXPECT_EQ(summary.caption, QStringLiteral("Conversion terminée."));
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Fichiers convertis : 1\n")));
+    EXPECT_FALSE(ReadAll(Path(QStringLiteral("out/big.mpg"))).isEmpty());
+}
+
 // Minimized during a run, the window's title carries the overall percentage
 // under the short form; the bars wait for the window to come back.
 TEST_F(QtDialogTest, MinimizedTitleDuringARun) {
@@ -689,6 +804,18 @@ TEST_F(QtDialogTest, ProgramStart) {
         }
     });
     poll.start(kPollMs);
+    // Should Exit fail to end the dialog, the test fails instead of hanging.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = dynamic_cast<CConverterDialog*>(top);
+                dialog && dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog did not end";
+                dialog->done(QDialog::Accepted);
+            }
+    });
+    giveUp.start(kGiveUpMs);
     EXPECT_EQ(program.InitInstance(), 0);
     EXPECT_EQ(title, QStringLiteral("Conversion VidéoCD DAT vers MPEG-1"));
     EXPECT_EQ(format, QStringLiteral("MPEG-1 Vidéo"));
