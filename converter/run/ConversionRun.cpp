@@ -164,9 +164,11 @@ void ConversionRun::Start() {
     ui_.SetProgressBar(kIdFileBar, 0);
     ui_.SetProgressBar(kIdRunBar, 0);
     ui_.DeselectAllEntries();
+    // The run counts as running before the queue is drained, so that an Exit
+    // clicked meanwhile cancels it rather than closing the dialog behind it.
+    state_.runFlag = 0;
     ui_.DrainMessageQueue();
 
-    state_.runFlag = 0;
     state_.lastPercent = 0;
     state_.accumulatedPercent = 0;
     state_.currentPercent = 0;

@@ -172,6 +172,29 @@ TEST(Run, CancelDuringTheSecondOfThreeDeletesItsOutput) {
     ExpectIdle(rig);
 }
 
+// Exit clicked while Start drains the queue, before the folder dialog: the
+// run counts as running already, so the click cancels it instead of closing
+// the dialog while the run goes on.
+TEST(Run, ExitWhileStartDrainsTheQueueCancelsTheRun) {
+    Rig rig;
+    rig.List(kTwo);
+    bool first = true;
+    bool wouldClose = false;
+    rig.ui.onDrain = [&] {
+        if (!first)
+            return;
+        first = false;
+        wouldClose = !rig.run.RequestCancel();
+    };
+    rig.run.Start();
+    EXPECT_FALSE(wouldClose);
+    EXPECT_TRUE(rig.converter.calls.empty());
+    ASSERT_EQ(1u, rig.ui.messages.size());
+    EXPECT_EQ("Converted files : 0\nDelay : 0 s.", rig.ui.messages[0].text);
+    EXPECT_EQ("Process canceled.", rig.ui.messages[0].caption);
+    ExpectIdle(rig);
+}
+
 TEST(Run, CancelWhileAnEntryIsPassedOverStopsTheNextConversion) {
     Rig rig;
     rig.List({"/vcd/a.mp3", "/vcd/b.dat", "/vcd/c.dat"});
