@@ -170,18 +170,26 @@ void WriteBlock(std::uint16_t selector, CDriverHandle handle, std::uint32_t addr
                                   std::uint32_t(buffer[i]));
 }
 
-} // namespace
-
-void CChip::read_reg_block(std::int32_t offset, std::int32_t count, std::int32_t* buffer) {
-    CAddressSegment* segment = CurrentSegment();
+// A block read at an offset from one of the current module's bases; without
+// a module every word reads as no answer.
+void ReadSegmentBlock(const CAddressSegment* segment, std::int32_t CAddressSegment::*base,
+                      std::uint16_t selector, CDriverHandle handle, std::int32_t offset,
+                      std::int32_t count, std::int32_t* buffer) {
     if (count <= 0 || !buffer)
         return;
     if (!segment) {
         std::fill(buffer, buffer + count, kNoAnswer);
         return;
     }
-    ReadBlock(std::uint16_t(CurrentModuleSelector()), GfxChip.m_driverData.driverHandle,
-              Address(segment->registerBase, offset), count, buffer);
+    ReadBlock(selector, handle, Address(segment->*base, offset), count, buffer);
+}
+
+} // namespace
+
+void CChip::read_reg_block(std::int32_t offset, std::int32_t count, std::int32_t* buffer) {
+    ReadSegmentBlock(CurrentSegment(), &CAddressSegment::registerBase,
+                     std::uint16_t(CurrentModuleSelector()), GfxChip.m_driverData.driverHandle,
+                     offset, count, buffer);
 }
 
 void CChip::write_reg_block(std::int32_t offset, std::int32_t count, std::int32_t* buffer) {
@@ -199,15 +207,9 @@ void CChip::write_reg_block(std::int32_t offset, std::int32_t count, std::int32_
 }
 
 void CChip::read_ram_block(std::int32_t offset, std::int32_t count, std::int32_t* buffer) {
-    CAddressSegment* segment = CurrentSegment();
-    if (count <= 0 || !buffer)
-        return;
-    if (!segment) {
-        std::fill(buffer, buffer + count, kNoAnswer);
-        return;
-    }
-    ReadBlock(std::uint16_t(CurrentModuleSelector()), GfxChip.m_driverData.driverHandle,
-              Address(segment->dramBase, offset), count, buffer);
+    ReadSegmentBlock(CurrentSegment(), &CAddressSegment::dramBase,
+                     std::uint16_t(CurrentModuleSelector()), GfxChip.m_driverData.driverHandle,
+                     offset, count, buffer);
 }
 
 void CChip::write_ram_block(std::int32_t offset, std::int32_t count, std::int32_t* buffer) {
