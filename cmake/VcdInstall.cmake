@@ -22,6 +22,9 @@ function(vcd_install_library target package description)
     string(APPEND header_dir /${arg_HEADER_SUBDIR})
     set(VCD_PC_INCLUDE_SUBDIR /${arg_HEADER_SUBDIR})
   endif()
+  # A library finds the libraries it needs beside itself, whatever the depth
+  # of the library folder (lib, lib/x86_64-linux-gnu).
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${target} EXPORT ${package}Targets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
       COMPONENT libraries NAMELINK_COMPONENT development

@@ -9,6 +9,10 @@ foreach(lib sevrin halvard vcdplatform)
   if(NOT status EQUAL 0 OR NOT dynamic MATCHES "Library soname: \\[lib${lib}\\.so\\.1\\]")
     message(FATAL_ERROR "${file}: no SONAME lib${lib}.so.1\n${dynamic}")
   endif()
+  # Beside its own folder, not ../lib: right for lib/ and lib/<multiarch>/.
+  if(NOT dynamic MATCHES "Library runpath: \\[\\$ORIGIN\\]")
+    message(FATAL_ERROR "${file}: runpath is not $ORIGIN\n${dynamic}")
+  endif()
 endforeach()
 
 set(expected
