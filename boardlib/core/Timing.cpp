@@ -27,20 +27,21 @@ void CChip::usdelay(int microseconds) {
         } while (--steps > 0);
         return;
     }
-    // A plain count, as the driver gives no finer timer.
-    volatile int n = microseconds;
-    while (n > 0)
-        n = n - 1;
+    // The NT driver gives no finer timer than a count, which on a machine of
+    // today is over in far less than asked: the I2C time-outs would then be
+    // shorter than a byte on the wire. Wait the stated time instead.
+    if (microseconds > 0)
+        platform::WaitMicroseconds(std::uint32_t(microseconds));
 }
 
 void CChip::msdelay(int milliseconds) {
     platform::NoteDriver(platform::DriverNote::kDelayMilliseconds, milliseconds);
-    std::uint32_t first = platform::ClockTickCount();
+    std::uint32_t first = platform::GetTickCount();
     if (GfxChip.m_driverData.windowsType == kWindowsNT) {
         // Elapsed ticks, so that a wait across the tick's wrap-around lasts
         // as long as any other; a negative count waits as 0 does.
         std::uint32_t wait = milliseconds > 0 ? std::uint32_t(milliseconds) : 0;
-        while (platform::ClockTickCount() - first <= wait) {
+        while (platform::GetTickCount() - first <= wait) {
         }
         return;
     }

@@ -257,11 +257,9 @@ std::uint8_t Simulator::PortRead8(std::uint16_t) {
 void Simulator::Note(platform::DriverNote note, std::int32_t value) {
     switch (note) {
     case platform::DriverNote::kDelayMicroseconds:
+        // The time itself passes in the port steps (Windows 95) or in the
+        // clock's wait (Windows NT).
         trace_.Add(Trace::Kind::kOther, "DELAY us " + std::to_string(value));
-        // Behind the NT driver the wait is a counting loop; here it lasts
-        // exactly as long as asked. Behind the VxD its port steps count.
-        if (config_.personality == Personality::kNt && value > 0)
-            nowUs_ += std::uint64_t(value);
         break;
     case platform::DriverNote::kDelayMilliseconds:
         trace_.Add(Trace::Kind::kOther, "DELAY ms " + std::to_string(value));
@@ -280,6 +278,10 @@ std::uint32_t Simulator::TickCount() {
     // it ends.
     ++nowUs_;
     return std::uint32_t(nowUs_ / 1000);
+}
+
+void Simulator::WaitMicroseconds(std::uint32_t microseconds) {
+    nowUs_ += microseconds;
 }
 
 bool Simulator::VxdRequest(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,

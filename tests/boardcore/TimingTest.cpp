@@ -21,8 +21,7 @@ TEST(Delays, MicrosecondsOnEachWindowsType) {
         std::uint64_t start = f.Sim().NowMicroseconds();
         GfxChip.usdelay(0);
         GfxChip.usdelay(250);
-        // A plain count: no port, no time read; the simulator lets it last
-        // as long as asked.
+        // No port step: a wait of the stated length on the clock.
         EXPECT_EQ(L({"DELAY us 0", "DELAY us 250"}), f.Lines());
         EXPECT_EQ(start + 250, f.Sim().NowMicroseconds());
     }
@@ -76,6 +75,7 @@ struct WrappingClock : platform::Clock {
         ++reads;
         return now++;
     }
+    void WaitMicroseconds(std::uint32_t) override {}
 };
 
 } // namespace

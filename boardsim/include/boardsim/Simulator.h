@@ -43,6 +43,7 @@ public:
 
     // platform::Clock
     std::uint32_t TickCount() override;
+    void WaitMicroseconds(std::uint32_t microseconds) override;
 
     const SimConfig& Config() const { return config_; }
     Trace& GetTrace() { return trace_; }
