@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "boardsim/Simulator.h"
+#include "bringup/BoardRegisters.h"
 #include "core/CChip.h"
 #include "platform/MessageSink.h"
 #include "tool/CommandTable.h"
@@ -206,10 +207,13 @@ int Init(ToolContext& c, const Arguments& args) {
         return kExitFailed;
     const int decoder = GfxChip.GetDecoderType();
     std::fprintf(c.out, "dsp %d %s\n", GfxChip.GetDspType(), DspName(GfxChip.GetDspType()));
-    if (decoder == 3)
+    if (decoder == halvard::bringup::kDecoderBt819) {
+        // The bring-up ends on the DSP port; the decoder is reached through
+        // the I2C controller behind the video port.
+        GfxChip.SelectVideoPort();
         std::fprintf(c.out, "decoder %d %s revision %d\n", decoder, DecoderName(decoder),
                      GfxChip.GetBtDecoderType());
-    else
+    } else
         std::fprintf(c.out, "decoder %d %s\n", decoder, DecoderName(decoder));
     std::fprintf(c.out, "encoder %d %s\n", GfxChip.GetEncoderType(),
                  EncoderName(GfxChip.GetEncoderType()));

@@ -81,6 +81,8 @@ TEST_P(BothPaths, SingleAccessesClearBitsZeroAndOneBlocksKeepThem) {
 
 TEST_P(BothPaths, Windows95ReadsBackRegisterWritesOnly) {
     f.Select();
+    GfxChip.SelectVideoPort(); // the I2C controller answers behind the video port only
+    f.Sim().GetTrace().Clear();
     GfxChip.write_reg(0xE0028, 0x00C10000);
     GfxChip.write_dram(0, 0x55);
     GfxChip.write_reg(0x800004, 0x66);
@@ -97,10 +99,12 @@ TEST_P(BothPaths, Windows95ReadsBackRegisterWritesOnly) {
 TEST_P(BothPaths, RegisterBlockWrite) {
     f.Select();
     std::int32_t words[3] = {1, 2, 3};
-    GfxChip.write_reg_block(0x2000, 3, words);
+    GfxChip.write_reg_block(0xF0000, 3, words);
     std::vector<std::string> expected;
+    if (!Win95()) // one transfer of 12 bytes
+        expected.push_back("XFER W 000F0000 12");
     for (int i = 0; i < 3; ++i) {
-        std::string a = boardsim::Trace::Hex8(0x2000 + 4 * i);
+        std::string a = boardsim::Trace::Hex8(0xF0000 + 4 * i);
         std::string v = boardsim::Trace::Hex8(i + 1);
         expected.push_back("W reg " + a + " " + v);
         if (Win95()) // word by word, each read back
@@ -108,7 +112,7 @@ TEST_P(BothPaths, RegisterBlockWrite) {
     }
     EXPECT_EQ(expected, f.Lines());
     std::int32_t back[3] = {};
-    GfxChip.read_reg_block(0x2000, 3, back);
+    GfxChip.read_reg_block(0xF0000, 3, back);
     EXPECT_EQ(2, back[1]);
     GfxChip.write_ram_block(0x10, 3, words);
     GfxChip.read_ram_block(0x10, 3, back);
@@ -143,7 +147,7 @@ TEST_P(BothPaths, ChecksumWrapsAround) {
 
 TEST_P(BothPaths, PairListWithPortDelays) {
     f.Select();
-    int pairs[4] = {0xF8000, 0x10, 0x1000, 0xABCD};
+    int pairs[4] = {0xF8000, 0x10, 0xF0100, 0xABCD};
     GfxChip.write_reg_pairs(pairs, 2, 3);
     std::vector<std::string> expected;
     for (int i = 0; i < 2; ++i) {
@@ -254,8 +258,8 @@ TEST(BusAccess, FailedNtTransferReadsAllOnes) {
 TEST(BusAccess, RegisterAndDramBasesAreAdded) {
     ChipFixture f;
     f.Select();
-    CChipTestAccess::Segment(GfxChip, 0).registerBase = 0x100;
-    GfxChip.write_reg(0xE0000, 1);
+    CChipTestAccess::Segment(GfxChip, 0).registerBase = 0xE0000;
+    GfxChip.write_reg(0x0C, 1);
     GfxChip.read_dram(0x20);
-    EXPECT_EQ(L({"W reg 000E0100 00000001", "R dram 01000020 00000000"}), f.Lines());
+    EXPECT_EQ(L({"W reg 000E000C 00000001", "R dram 01000020 00000000"}), f.Lines());
 }

@@ -73,11 +73,19 @@ TEST(Bt819, TablePerStandard) {
 
 TEST(Bt819, SlaveFollowsTheGemFlag) {
     for (int gem : {0, 1}) {
-        Board board(Config("encoder=none"));
+        // The module's strap matches the flag: the Bt819 answers at one
+        // address only.
+        Board board(Config(gem ? "encoder=none,gem=yes" : "encoder=none"));
         BringUp(0, 0, gem);
         const auto i2c = board.Lines(boardsim::TraceView::kI2c);
         EXPECT_EQ(gem ? 0u : 22u, WrittenRegisters(i2c, 0x88).size()) << gem;
         EXPECT_EQ(gem ? 22u : 0u, WrittenRegisters(i2c, 0x8A).size()) << gem;
+        if (gem) {
+            // Nothing answers at 0x88: no encoder is found, so no SAA7185
+            // template reaches the decoder.
+            EXPECT_EQ(-1, GfxChip.GetEncoderType());
+            EXPECT_EQ(0u, CountPrefix(i2c, "I2C S 88 A"));
+        }
     }
 }
 

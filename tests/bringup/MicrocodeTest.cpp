@@ -124,7 +124,7 @@ TEST(Microcode, RawFileOf20Bytes) {
 
 TEST(Microcode, TextRecordsPauseAfterTheControlRegisterAndEndAtZero) {
     ScratchFolder folder;
-    folder.Write("m.dat", "000F8000 00000001\r\n00001000 0000ABCD\r\n00000000 00000000\r\n"
+    folder.Write("m.dat", "000F8000 00000001\r\n000F1000 0000ABCD\r\n00000000 00000000\r\n"
                           "00002000 00000002\r\n");
     Board board(Config("busyreads=3"));
     Configure(0, 0, 1, 1);
@@ -134,7 +134,7 @@ TEST(Microcode, TextRecordsPauseAfterTheControlRegisterAndEndAtZero) {
     const std::size_t first = IndexOf(lines, "W reg 000F8000 00000001");
     ASSERT_LT(first + 4, lines.size());
     EXPECT_EQ("DELAY ms 2", lines[first + 1]);
-    EXPECT_EQ("W reg 00001000 0000ABCD", lines[first + 2]);
+    EXPECT_EQ("W reg 000F1000 0000ABCD", lines[first + 2]);
     EXPECT_EQ("W reg 00000000 00000000", lines[first + 3]);
     EXPECT_EQ(0u, WritesTo(lines, "reg", 0x2000).size());
     EXPECT_EQ(1u, CountPrefix(lines, "DELAY ms 2"));

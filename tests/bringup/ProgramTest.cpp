@@ -61,7 +61,7 @@ std::size_t Count(const std::vector<std::string>& lines, const std::string& pref
 } // namespace
 
 TEST(HalvardInit, TracesTheTenStepsWithTheSampleFiles) {
-    const Outcome run = Halvard("--sim init --gem --trace");
+    const Outcome run = Halvard("--sim=gem=yes init --gem --trace");
     ASSERT_EQ(0, run.status);
     const auto& l = run.lines;
     // Landmarks of the ten steps, in order.
@@ -99,7 +99,7 @@ TEST(HalvardInit, TracesTheTenStepsWithTheSampleFiles) {
 }
 
 TEST(HalvardInit, I2cViewShowsDecoderAndEncoder) {
-    const Outcome run = Halvard("--sim --trace=i2c init --gem --standard 2");
+    const Outcome run = Halvard("--sim=gem=yes --trace=i2c init --gem --standard 2");
     ASSERT_EQ(0, run.status);
     EXPECT_LT(Find(run.lines, "I2C S 8A A 01 A 53 A P"), run.lines.size()); // Bt819 PAL
     EXPECT_LT(Find(run.lines, "I2C S 54 A 00 A 05 A P"), run.lines.size()); // ADV7176_ps.dat
@@ -107,7 +107,7 @@ TEST(HalvardInit, I2cViewShowsDecoderAndEncoder) {
 }
 
 TEST(HalvardInit, DiagPrintsEveryMessageInOrderWithoutATerminal) {
-    const Outcome run = Halvard("--sim=dsp=ad2171,dram=2 init --diag --gem");
+    const Outcome run = Halvard("--sim=gem=yes,dsp=ad2171,dram=2 init --diag --gem");
     ASSERT_EQ(0, run.status);
     std::vector<std::string> messages;
     for (const std::string& line : run.lines) {

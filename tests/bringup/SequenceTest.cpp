@@ -318,7 +318,7 @@ TEST(Bringup, DiagnosticMessagesInOrder) {
         // All ten steps ran: the last one wrote the GEM registers.
         EXPECT_EQ(4u, CountPrefix(board.Lines(), "W reg 000C00"));
     }
-    Board board;
+    Board board(Config("gem=yes"));
     GfxChip.init_output(1, 0, 0, 0, 1, 1, 0);
     std::vector<Message> expected;
     auto step = [&](int i) { expected.push_back({"Chip Initialization ", kStepNames[i], kInfo}); };
