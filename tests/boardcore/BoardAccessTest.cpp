@@ -1,6 +1,6 @@
 // Registers, DRAM, blocks, pair lists, the checksum and configuration space
 // on both board access paths.
-#include "ChipFixture.h"
+#include "SimBoard.h"
 
 using boardsim::SimConfig;
 
@@ -10,7 +10,7 @@ class BothPaths : public testing::TestWithParam<bool> {
 protected:
     BothPaths() : f(GetParam() ? Vxd() : SimConfig()) {}
     bool Win95() const { return GetParam(); }
-    ChipFixture f;
+    SimBoard f;
 };
 
 std::string PathName(const testing::TestParamInfo<bool>& info) {
@@ -35,6 +35,8 @@ TEST_P(BothPaths, ShadowMapKeepsGemRegisterWritesOnly) {
         {0xE0004, false},
         {std::int32_t(0xF1400008), true}, // bits 28-31 do not count
     };
+    // Just past the shadowed registers the module has nothing the model knows.
+    f.expectedUnimplemented = 1;
     for (const Case& c : cases) {
         GfxChip.write_reg(c.offset, 0x1234 + c.offset);
         std::uint32_t value = 0;
@@ -52,7 +54,7 @@ TEST_P(BothPaths, ShadowMapKeepsGemRegisterWritesOnly) {
 }
 
 TEST(ShadowMap, IsKeptInTheObjectCalled) {
-    ChipFixture f;
+    SimBoard f;
     f.Select();
     CChip other;
     other.write_reg(0x1400010, 9);
@@ -170,7 +172,7 @@ TEST_P(BothPaths, PairListWithPortDelays) {
 }
 
 TEST(ConfigSpace, NtReadsTheCurrentModuleWhateverTheModuleArgument) {
-    ChipFixture f;
+    SimBoard f;
     f.Select(0);
     EXPECT_EQ(2, GfxChip.cfg_read(3, 8) & 0xF);
     EXPECT_EQ(L({"R cfg 00070008 04800002"}), f.Lines());
@@ -179,7 +181,7 @@ TEST(ConfigSpace, NtReadsTheCurrentModuleWhateverTheModuleArgument) {
 TEST(ConfigSpace, Windows95AsksTheDriverForTheGivenModule) {
     SimConfig c = Vxd();
     c.modules = 3;
-    ChipFixture f(c);
+    SimBoard f(c);
     f.Select(0);
     GfxChip.cfg_read(2, 0x2C);
     GfxChip.cfg_write(0x3C, 0x105);
@@ -191,7 +193,7 @@ TEST(ConfigSpace, Windows95AsksTheDriverForTheGivenModule) {
 }
 
 TEST(ConfigSpace, NtConfigWriteGoesThroughTheRegisterPath) {
-    ChipFixture f;
+    SimBoard f;
     f.Select(0);
     GfxChip.cfg_write(0x3C, 0x10B);
     EXPECT_EQ(L({"W cfg 0007003C 0000010B"}), f.Lines());
@@ -199,13 +201,13 @@ TEST(ConfigSpace, NtConfigWriteGoesThroughTheRegisterPath) {
 
 TEST(PciFind, NtNeverAsksWindows95AsksRequest9) {
     {
-        ChipFixture f;
+        SimBoard f;
         f.Select();
         EXPECT_EQ(0, GfxChip.pci_find(0x1011, 0x000A));
         EXPECT_TRUE(f.Lines().empty());
     }
     {
-        ChipFixture f(Vxd());
+        SimBoard f(Vxd());
         f.Select();
         EXPECT_EQ(1, GfxChip.pci_find(0x1011, 0x000A));
         EXPECT_EQ(0, GfxChip.pci_find(0x1011, 0x0009));
@@ -245,7 +247,7 @@ TEST_P(BothPaths, WriteMemAndReadMemAreWindows95Only) {
 }
 
 TEST(BusAccess, FailedNtTransferReadsAllOnes) {
-    ChipFixture f;
+    SimBoard f;
     f.Select();
     platform::CloseDriverHandle(f.Data().driverHandle); // the driver went away
     EXPECT_EQ(std::int32_t(0xFFFFFFFF), GfxChip.read_reg(0xE0000));
@@ -256,7 +258,7 @@ TEST(BusAccess, FailedNtTransferReadsAllOnes) {
 }
 
 TEST(BusAccess, RegisterAndDramBasesAreAdded) {
-    ChipFixture f;
+    SimBoard f;
     f.Select();
     CChipTestAccess::Segment(GfxChip, 0).registerBase = 0xE0000;
     GfxChip.write_reg(0x0C, 1);

@@ -1,6 +1,6 @@
 // The I2C master: set-up, slaves by name, every transfer with its attempts
 // and resets, checked on the bus trace and on the I2C view of it.
-#include "ChipFixture.h"
+#include "SimBoard.h"
 
 using boardsim::SimConfig;
 using boardsim::TraceView;
@@ -30,7 +30,7 @@ protected:
         GfxChip.iic_reset();
         f.Sim().GetTrace().Clear();
     }
-    ChipFixture f;
+    SimBoard f;
 };
 
 std::string PathName(const testing::TestParamInfo<bool>& info) {

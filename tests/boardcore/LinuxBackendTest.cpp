@@ -5,7 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "ChipFixture.h"
+#include "SimBoard.h"
 #include "platform/DriverLinux.h"
 
 namespace fs = std::filesystem;
