@@ -105,7 +105,8 @@ TEST(GetVxdInfo, AnswerLengths) {
     } cases[] = {
         {1, 3, false}, // a version in 3 bytes is no version
         {3, 4, true},    {3, 3, false},  {3, 5, false},  {4, 0, false},
-        {8, 359, false}, {8, 360, true}, {12, -1, true}, {2, 8, false},
+        {8, 359, false}, {8, 360, true}, {8, 361, false}, {12, -1, true}, {2, 8, false},
+        {1, 5, false}, // nor one in 5
     };
     for (const Case& c : cases) {
         SimBoard f(Vxd());

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace bringup_test {
 
 class ScratchFolder {

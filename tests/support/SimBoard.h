@@ -72,9 +72,8 @@ public:
     explicit SimBoard(const boardsim::SimConfig& config = boardsim::SimConfig(),
                       Start start = Start::kNothing)
         : sim_(std::make_unique<boardsim::Simulator>(config)),
-          install_(std::make_unique<boardsim::SimInstallation>(*sim_, true,
-                                                               &MessageRecorder::Record,
-                                                               &recorder)),
+          install_(std::make_unique<boardsim::SimInstallation>(
+              *sim_, true, &MessageRecorder::Record, &recorder)),
           sim(*sim_) {
         CChipTestAccess::Reset(GfxChip);
         if (start != Start::kNothing)
