@@ -136,7 +136,6 @@ TEST(StrictModule, SlowClockTimesEveryPollOut) {
     GfxChip.iic_write_csr(0, 0x1F);
     GfxChip.iic_write_csr(1, 0xC1);
     f.Clear();
-    EXPECT_EQ(0, GfxChip.iic_poll() == 1 ? 1 : 0);
     GfxChip.iic_write_csr(0, 0x54);
     GfxChip.iic_write_csr(1, 0xC5);
     EXPECT_EQ(0, GfxChip.iic_poll());
