@@ -137,9 +137,9 @@ int ShowMessage(void* context, const platform::MessageBoxRequest& request) {
 
 const char* DspName(int type) {
     switch (type) {
-    case 0:
+    case halvard::kDspAd2171:
         return "AD2171";
-    case 1:
+    case halvard::kDspAd2181:
         return "AD2181";
     default:
         return "unknown";
@@ -147,27 +147,12 @@ const char* DspName(int type) {
 }
 
 const char* DecoderName(int type) {
-    switch (type) {
-    case 0:
-        return "SAA7111";
-    case 1:
-        return "SAA7110";
-    case 3:
-        return "Bt819";
-    default:
-        return "unknown";
-    }
+    const halvard::DecoderChip* decoder = halvard::FindDecoder(type);
+    return decoder ? decoder->name : "unknown";
 }
 
 const char* EncoderName(int type) {
-    switch (type) {
-    case 0:
-        return "ADV7176";
-    case 1:
-        return "SAA7185";
-    default:
-        return "none";
-    }
+    return type >= 0 && type < halvard::kEncoderCount ? halvard::kEncoders[type].name : "none";
 }
 
 // Discovery, selection and (unless --no-init) the bring-up.
@@ -207,7 +192,7 @@ int Init(ToolContext& c, const Arguments& args) {
         return kExitFailed;
     const int decoder = GfxChip.GetDecoderType();
     std::fprintf(c.out, "dsp %d %s\n", GfxChip.GetDspType(), DspName(GfxChip.GetDspType()));
-    if (decoder == halvard::bringup::kDecoderBt819) {
+    if (decoder == halvard::kDecoderBt819) {
         // The bring-up ends on the DSP port; the decoder is reached through
         // the I2C controller behind the video port.
         GfxChip.SelectVideoPort();

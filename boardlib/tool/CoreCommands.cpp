@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/CChip.h"
+#include "core/ModuleRegisters.h"
 #include "tool/CommandTable.h"
 
 namespace halvard_tool {
@@ -11,14 +12,14 @@ namespace {
 
 constexpr long long kMaxWord = 0xFFFFFFFFLL;
 constexpr long long kMaxCount = 0x10000;
-constexpr long long kConfigSpaceEnd = 0x100;
+constexpr long long kConfigSpaceEnd = halvard::kConfigSpaceSize;
 constexpr long long kMaxI2cCount = 256;
-constexpr std::uint32_t kDramWindow = 0x1000000;
+constexpr std::uint32_t kDramWindow = halvard::kDramWindow;
 constexpr std::uint32_t kWordMask = ~std::uint32_t(3);
 // The base address registers: writing one moves the module away from the
 // region that the driver has mapped.
-constexpr long long kFirstBar = 0x10;
-constexpr long long kLastBar = 0x24;
+constexpr long long kFirstBar = halvard::kCfgFirstBar;
+constexpr long long kLastBar = halvard::kCfgLastBar;
 
 int Probe(ToolContext& c, const Arguments& args) {
     if (!args.empty())
