@@ -326,6 +326,28 @@ TEST(Dsp, BadFilesEndTheLoadEarly) {
     }
 }
 
+TEST(Dsp, Ad2181ProgramLargerThanItsWindowIsRefusedAloudWithDiagnostics) {
+    ScratchFolder folder;
+    folder.Write("d.lod", "40000 10 20 30");
+    for (int diag : {0, 1}) {
+        SimBoard board(Config("dsp=ad2181"), kDiscoverAndSelect);
+        Configure(0, 0, 0, diag);
+        board.Clear();
+        EXPECT_EQ(1, GfxChip.init_load_dspmicrocode("d.lod"));
+        std::vector<Message> expected;
+        if (diag) {
+            expected = {
+                {"Dsp Microcode Loader", "Dsp Microcode Load d.lod", kWarning},
+                {"Dsp Microcode Loader",
+                 "Dsp Microcode d.lod Not Loaded: 2097160 Words Do Not Fit The 2097152 Word "
+                 "Program Window",
+                 kWarning},
+                {"Dsp Microcode Loader", "Dsp Microcode Load d.lod", kWarning}};
+        }
+        EXPECT_EQ(expected, board.recorder.messages) << diag;
+    }
+}
+
 TEST(Dsp, MissingFile) {
     ScratchFolder folder;
     SimBoard board({}, kDiscoverAndSelect);
