@@ -114,7 +114,7 @@ TEST_F(FakeSysfs, LibraryReachesRegistersAndConfigurationSpace) {
     platform::SetMessageSink(nullptr, nullptr);
 }
 
-TEST_F(FakeSysfs, ShortConfigFileReadsAllOnesBeyondItsEnd) {
+TEST_F(FakeSysfs, ShortConfigFileReadsAllOnesAndKeepsItsSizeBeyondItsEnd) {
     fs::path dir = Device("0000:00:0b.0", "0x1011", "0x000a", 0x1000);
     fs::resize_file(dir / "config", 64);
     platform::LinuxPciBackend backend(root_.string());
@@ -128,6 +128,14 @@ TEST_F(FakeSysfs, ShortConfigFileReadsAllOnesBeyondItsEnd) {
     ASSERT_TRUE(platform::SetDriverPointer(h, 0x70000));
     ASSERT_TRUE(platform::ReadDriver(h, &word, 4, &done));
     EXPECT_EQ(0x000A1011u, word);
+    // A write past the end is dropped, as sysfs drops it; the file keeps its size.
+    const std::uint32_t pattern = 0x12345678;
+    ASSERT_TRUE(platform::SetDriverPointer(h, 0x70000 + 0xF8));
+    ASSERT_TRUE(platform::WriteDriver(h, &pattern, 4, &done));
+    ASSERT_TRUE(platform::SetDriverPointer(h, 0x70000 + 0x3C));
+    ASSERT_TRUE(platform::WriteDriver(h, &pattern, 4, &done)); // the last dword there is
+    EXPECT_EQ(64u, fs::file_size(dir / "config"));
+    EXPECT_EQ(pattern, WordAt(dir / "config", 0x3C));
     EXPECT_TRUE(platform::CloseDriverHandle(h));
     EXPECT_FALSE(platform::IsDriverHandleOpen(h));
 }
@@ -172,24 +180,6 @@ TEST_F(FakeSysfs, EveryOffsetIsCheckedAgainstTheMappedRegion) {
     EXPECT_EQ(0x5A000000u, WordAt(dir / "resource0", 0)); // offset 0 was not overwritten
     EXPECT_EQ(kSize, fs::file_size(dir / "resource0"));
     EXPECT_EQ(256u, fs::file_size(dir / "config"));
-    EXPECT_TRUE(platform::CloseDriverHandle(h));
-}
-
-TEST_F(FakeSysfs, ShortConfigFileDoesNotGrowOnAWritePastItsEnd) {
-    fs::path dir = Device("0000:00:0b.0", "0x1011", "0x000a", 0x1000);
-    fs::resize_file(dir / "config", 64);
-    platform::LinuxPciBackend backend(root_.string());
-    platform::SetDriverBackend(&backend);
-    platform::DriverHandle h = platform::CreateDriverFile(platform::kNtDriverPath, 0, 0, 0, 0);
-    ASSERT_NE(platform::kInvalidDriverHandle, h);
-    const std::uint32_t word = 0x12345678;
-    std::uint32_t done = 0;
-    ASSERT_TRUE(platform::SetDriverPointer(h, 0x70000 + 0xF8));
-    ASSERT_TRUE(platform::WriteDriver(h, &word, 4, &done));
-    ASSERT_TRUE(platform::SetDriverPointer(h, 0x70000 + 0x3C));
-    ASSERT_TRUE(platform::WriteDriver(h, &word, 4, &done)); // the last dword there is
-    EXPECT_EQ(64u, fs::file_size(dir / "config"));
-    EXPECT_EQ(word, WordAt(dir / "config", 0x3C));
     EXPECT_TRUE(platform::CloseDriverHandle(h));
 }
 
