@@ -119,8 +119,8 @@ void CChip::init_output(int loadMicrocode, int standard, int videoOption, int de
     data.burstMode = burstMode;
     data.captureBoth = 0;
 
-    const auto command = static_cast<std::uint32_t>(chip.cfg_read(kCfgCommandStatus));
-    chip.cfg_write(kCfgCommandStatus, command | kCommandStatusEnable);
+    const auto command = static_cast<std::uint32_t>(chip.cfg_read(kCfgCommand));
+    chip.cfg_write(kCfgCommand, command | kCommandStatusEnable);
 
     for (const BringupStep& step : kBringupSteps) {
         if (data.diagnosticMessages)
@@ -220,7 +220,7 @@ void CChip::init_memory_size() {
     CChip& chip = GfxChip;
     CDriver_data& data = chip.m_driverData;
     if (data.moduleIndex >= 0 && data.moduleIndex < kMaxModules)
-        chip.m_segments[data.moduleIndex].dramBase = kDramBase;
+        chip.m_segments[data.moduleIndex].dramBase = kDramWindow;
     chip.write_dram(kTwoMiB + 4, kSizingPattern);
     chip.write_dram(kOneMiB + 4, kSizingPattern);
     chip.write_dram(0, kSizingFill);

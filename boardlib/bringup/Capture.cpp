@@ -28,21 +28,8 @@ void WriteVideoControl(CChip& chip, std::uint32_t v) {
 int CChip::video_signal_present() {
     CChip& chip = GfxChip;
     for (int i = 0; i < kSignalTries; ++i) {
-        int seen = 0;
-        switch (chip.m_driverData.decoderType) {
-        case kDecoderSaa7111:
-            seen = chip.Sa7111_video_signal_present();
-            break;
-        case kDecoderSaa7110:
-            seen = chip.Sa7110_video_signal_present();
-            break;
-        case kDecoderBt819:
-            seen = chip.Bt819_video_signal_present();
-            break;
-        default:
-            break;
-        }
-        if (seen != 0)
+        const DecoderChip* decoder = FindDecoder(chip.m_driverData.decoderType);
+        if (decoder && decoder->signal(chip) != 0)
             return 1;
     }
     return 0;

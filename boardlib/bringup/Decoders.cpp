@@ -106,19 +106,8 @@ constexpr int kExtendedBtRevisionB = 4;
 void CChip::init_decoder() {
     CChip& chip = GfxChip;
     const CDriver_data& data = chip.m_driverData;
-    switch (data.decoderType) {
-    case kDecoderSaa7111:
-        chip.Sa7111_init(data.videoStandard, data.decoderInput);
-        break;
-    case kDecoderSaa7110:
-        chip.Sa7110_init(data.videoStandard, data.decoderInput);
-        break;
-    case kDecoderBt819:
-        chip.Bt819_init(data.videoStandard, data.decoderInput);
-        break;
-    default:
-        break;
-    }
+    if (const DecoderChip* decoder = FindDecoder(data.decoderType))
+        decoder->init(chip, data.videoStandard, data.decoderInput);
 }
 
 int CChip::Bt819_init(int standard, int input) {
@@ -131,7 +120,8 @@ int CChip::Bt819_init(int standard, int input) {
     const bool extended = revision == kExtendedBtRevisionA || revision == kExtendedBtRevisionB;
     chip.SelectVideoPort();
     chip.iic_reset();
-    chip.iic_set_slave(data.gemFlag ? "iic_bt819_gem" : "iic_bt819");
+    const DecoderChip* self = FindDecoder(kDecoderBt819);
+    chip.iic_set_slave(data.gemFlag ? self->gemSlave : self->slave);
 
     int result = 1;
     auto writeAndCompare = [&](const CSetupEntry& entry) {

@@ -12,8 +12,6 @@ using namespace halvard::bringup;
 
 namespace {
 
-constexpr const char* kRegistersFolder = "Registers\\";
-constexpr const char* kTemplateExtension = ".dat";
 constexpr int kGemPairDelayUs = 500;
 
 constexpr CSetupEntry kBt856Table[] = {
@@ -28,23 +26,6 @@ constexpr std::uint32_t kBt856VideoPresent = 0x80;
 constexpr int kBt856BlockBytes = 31;
 
 } // namespace
-
-namespace halvard::bringup {
-
-std::string EncoderTemplateName(int encoderType, int standard) {
-    if (encoderType < 0 || encoderType >= kEncoderCount || !ValidStandard(standard))
-        return std::string();
-    return std::string(kRegistersFolder) + kEncoders[encoderType].name + "_" +
-           kStandardSuffix[standard] + kTemplateExtension;
-}
-
-std::string GemTemplateName(int standard) {
-    if (!ValidStandard(standard))
-        return std::string();
-    return std::string(kRegistersFolder) + "gem_" + kStandardSuffix[standard] + kTemplateExtension;
-}
-
-} // namespace halvard::bringup
 
 void CChip::init_encoder() {
     CChip& chip = GfxChip;

@@ -27,22 +27,6 @@ constexpr int kDspHostWordMiddle = 0;
 
 } // namespace
 
-namespace halvard::bringup {
-
-// "%s_%d" and the extension of microcode part 1 or 2 for the file type and
-// burst mode; empty when the chip pass has no microcode of its own (pass 0
-// names only a bare suffix, later passes nothing).
-std::string MicrocodeFileName(CChip& chip, int part, int fileType, int burstMode) {
-    const int pass = chip.GetChipPass();
-    const char* base = chip.GetMicrocodeFilename();
-    if ((pass != 1 && pass != 2) || base == nullptr || *base == '\0')
-        return std::string();
-    const bool raw = fileType != 0 && (part == 2 || burstMode != 0);
-    return Format("%s_%d", base, part) + (raw ? ".bin" : ".dat");
-}
-
-} // namespace halvard::bringup
-
 void CChip::init_control_store() {
     CChip& chip = GfxChip;
     const CDriver_data& data = chip.m_driverData;
@@ -163,6 +147,12 @@ int CChip::init_load_dspmicrocode(const char* path) {
         // A program larger than the memory window is not loaded at all, so
         // that no word lands outside the window.
         const bool fits = type != kDspAd2181 || index < kDspWindowWords;
+        if (!fits && data.diagnosticMessages)
+            platform::ShowMessageBox(kTitleDspMicrocode,
+                                     Format(kTextDspTooLarge, name.c_str(),
+                                            static_cast<unsigned long long>(index + 1),
+                                            unsigned(kDspWindowWords)),
+                                     kWarningBox);
         std::uint32_t b0 = 0, b1 = 0, b2 = 0;
         while (fits && reader.NextTriple(b0, b1, b2)) {
             if (type == kDspAd2171) {

@@ -8,7 +8,6 @@ using namespace halvard;
 namespace {
 
 constexpr std::uint32_t kSelectorMask = 0xFFFF;
-constexpr std::int32_t kChipPassMask = 0xF;
 
 } // namespace
 

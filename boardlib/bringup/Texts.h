@@ -19,6 +19,8 @@ inline constexpr const char* kTextMicrocodeLoad = "Microcode Load %s %d Address 
 inline constexpr const char* kTextMicrocodeDone =
     "Microcode Load %s Complete %d Address Data Pairs";
 inline constexpr const char* kTextDspLoad = "Dsp Microcode Load %s";
+inline constexpr const char* kTextDspTooLarge =
+    "Dsp Microcode %s Not Loaded: %llu Words Do Not Fit The %u Word Program Window";
 inline constexpr const char* kTextDecoderMismatch =
     "Video Decoder Register 0x%x expect 0x%x actual 0x%x";
 // Refusals of init_output.

@@ -7,8 +7,6 @@ using namespace halvard;
 
 namespace {
 
-constexpr std::uint32_t kChipPassMask = 0xF;
-constexpr std::uint32_t kVendorMask = 0xFFFF;
 constexpr std::uint32_t kSlotMask = 0xF8;
 constexpr int kSlotShift = 3;
 constexpr int kStandards = 4;

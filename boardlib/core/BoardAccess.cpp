@@ -98,6 +98,9 @@ void CChip::bus_write(std::int32_t address, std::int32_t value) {
             (void)read_mem(std::uint32_t(address));
         return;
     }
+    // Without a module no access is made, on either path.
+    if (!ModuleSelected())
+        return;
     NtWriteWords(GfxChip.m_driverData.driverHandle, std::uint32_t(address), 1, &value);
 }
 
@@ -108,6 +111,8 @@ std::int32_t CChip::bus_read(std::int32_t address) {
         GfxChip.m_driverData.currentSelector = CurrentModuleSelector();
         return read_mem(std::uint32_t(address));
     }
+    if (!ModuleSelected())
+        return kNoAnswer;
     std::int32_t value;
     NtReadWords(GfxChip.m_driverData.driverHandle, std::uint32_t(address), 1, &value);
     return value;
@@ -224,7 +229,7 @@ void CChip::write_reg_pairs(int* pairs, std::int32_t count, int delay) {
     if (count <= 0 || !pairs)
         return;
     bool win95 = IsWindows95();
-    if (win95 && !ModuleSelected())
+    if (!ModuleSelected())
         return;
     platform::NoteDriver(platform::DriverNote::kPairsBegin, count);
     std::uint16_t selector = std::uint16_t(CurrentModuleSelector());
@@ -269,6 +274,9 @@ std::int32_t CChip::cfg_read(int module, int offset) {
         // only; the module argument has no say.
         return read_reg(kConfigWindow + offset);
     }
+    // No module: no request, and the answer of a read that nobody answers.
+    if (module < 0 || module >= kMaxModules)
+        return kNoAnswer;
     std::int32_t in[2] = {module, offset};
     std::uint32_t answer = 0;
     std::uint32_t got = 0;
@@ -286,6 +294,8 @@ void CChip::cfg_write(int offset, std::uint32_t value) {
         write_reg(kConfigWindow + offset, std::int32_t(value));
         return;
     }
+    if (!ModuleSelected())
+        return;
     std::int32_t in[3] = {GfxChip.m_driverData.moduleIndex, offset, std::int32_t(value)};
     std::uint32_t answer = 0;
     std::uint32_t got = 0;

@@ -1,15 +1,16 @@
 // The Bt819's revision, from the high nibble of its ID register.
 #include "core/ChipInternal.h"
 
+using halvard::kDecoderBt819;
+
 namespace {
 
-constexpr int kBt819 = 3;
 constexpr int kIdRegister = 0x17;
 
 } // namespace
 
 int CChip::GetBtDecoderType() {
-    if (GfxChip.m_driverData.decoderType != kBt819)
+    if (GfxChip.m_driverData.decoderType != kDecoderBt819)
         return 0;
     switch ((Bt819_read_reg(kIdRegister) >> 4) & 0xF) {
     case 0xE:

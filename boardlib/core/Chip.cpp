@@ -70,9 +70,16 @@ CDriverHandle CChip::GetNThandle() {
         platform::kNtDriverPath, platform::kGenericRead | platform::kGenericWrite, 0,
         platform::kOpenExisting, platform::kFileAttributeNormal);
     if (handle == kInvalidDriverHandle) {
-        platform::ShowMessageBox("Windows NT Kernel Driver",
-                                 "Kernel Driver Not Loaded...Use Service Manager To Install",
-                                 platform::kMbSetForeground | platform::kMbIconInformation);
+        // A driver with something to say (the module on Linux) names what
+        // is wrong and how to mend it; a Windows driver has the old box.
+        std::string why = platform::DriverOpenFailure();
+        if (why.empty())
+            platform::ShowMessageBox("Windows NT Kernel Driver",
+                                     "Kernel Driver Not Loaded...Use Service Manager To Install",
+                                     platform::kMbSetForeground | platform::kMbIconInformation);
+        else
+            platform::ShowMessageBox("Capture Module", why,
+                                     platform::kMbSetForeground | platform::kMbIconInformation);
     }
     gNtHandle = handle;
     return handle;

@@ -12,22 +12,6 @@ constexpr int kControlRegister = 1;
 constexpr int kDataRegister = 0;
 constexpr int kCsrShift = 16;
 
-// Control bytes (PCF8584 S1 bits).
-constexpr int kPin = 0x80;           // serial interface off, own address next
-constexpr int kNone = 0x00;          // the same selection during a reset
-constexpr int kEs1 = 0x20;           // clock register next
-constexpr int kPinEs1 = 0xA0;        // the same, at set-up
-constexpr int kIdle = 0xC1;          // PIN, ESO, ACK
-constexpr int kStart = 0xC5;         // PIN, ESO, STA, ACK
-constexpr int kRepeatedStart = 0x45; // ESO, STA, ACK
-constexpr int kNoAck = 0x40;         // ESO: stop acknowledging
-constexpr int kStop = 0xC3;          // PIN, ESO, STO, ACK
-
-// Status bits.
-constexpr int kStatusPin = 0x80; // 0: byte transfer finished
-constexpr int kStatusLrb = 0x08; // 1: last byte not acknowledged
-constexpr int kStatusBb = 0x01;  // 1: bus free
-
 constexpr int kSetupOwnAddress = 0x55;
 constexpr int kSetupClock = 0x1C;
 constexpr int kAttempts = 5;
@@ -59,10 +43,6 @@ constexpr SlaveEntry kSlaves[] = {
 };
 static_assert(sizeof kSlaves / sizeof kSlaves[0] == 14);
 
-constexpr int kSaa7111 = 0;
-constexpr int kSaa7110 = 1;
-constexpr int kBt819 = 3;
-
 } // namespace
 
 void CChip::SendControl(int value) {
@@ -88,38 +68,28 @@ int CChip::iic_read_csr(int reg) {
 
 void CChip::init_iic_controller() {
     SelectVideoPort();
-    SendControl(kPin);
+    SendControl(kIicOwnAddressNext);
     SendData(kSetupOwnAddress);
-    SendControl(kPinEs1);
+    SendControl(kIicClockNextSetUp);
     SendData(kSetupClock);
-    SendControl(kIdle);
-    switch (GfxChip.m_driverData.decoderType) {
-    case kSaa7111:
-        iic_set_slave("iic_7111_dec");
-        break;
-    case kSaa7110:
-        iic_set_slave("iic_7110_dec");
-        break;
-    case kBt819:
-        iic_set_slave(GfxChip.m_driverData.gemFlag ? "iic_bt819_gem" : "iic_bt819");
-        break;
-    default:
-        break;
-    }
+    SendControl(kIicIdle);
+    // Any other type leaves the current slave as it is.
+    if (const DecoderChip* decoder = FindDecoder(GfxChip.m_driverData.decoderType))
+        iic_set_slave(GfxChip.m_driverData.gemFlag ? decoder->gemSlave : decoder->slave);
 }
 
 void CChip::iic_reset() {
     SelectVideoPort();
-    SendControl(kPin);
-    SendControl(kNone);
+    SendControl(kIicOwnAddressNext);
+    SendControl(kIicOwnAddressReset);
     SendData((kSlaves[0].address & 0xFE) >> 1);
-    SendControl(kEs1);
+    SendControl(kIicClockNext);
     SendData(GfxChip.m_driverData.iicClock);
-    SendControl(kIdle);
+    SendControl(kIicIdle);
 }
 
 void CChip::iic_enable() {
-    SendControl(kIdle);
+    SendControl(kIicIdle);
 }
 
 void CChip::iic_set_slave(const char* name) {
@@ -148,8 +118,8 @@ void CChip::iic_get_slave(int* address, int* offset) {
 int CChip::iic_poll() {
     for (int i = 0; i < kPollReads; ++i) {
         int status = iic_read_csr(kControlRegister);
-        if (!(status & kStatusPin))
-            return (status & kStatusLrb) ? kPollNoAck : kPollAck;
+        if (!(status & kIicStatusPin))
+            return (status & kIicStatusLrb) ? kPollNoAck : kPollAck;
         usdelay(kPollWaitUs);
     }
     return kPollTimeout;
@@ -157,7 +127,7 @@ int CChip::iic_poll() {
 
 int CChip::iic_busy() {
     for (int i = 0; i < kBusyReads; ++i) {
-        if (iic_read_csr(kControlRegister) & kStatusBb)
+        if (iic_read_csr(kControlRegister) & kIicStatusBb)
             return 0;
         usdelay(kBusyWaitUs);
     }
@@ -168,7 +138,7 @@ int CChip::iic_write(int address, int subaddress, int data) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         iic_busy(); // goes on whatever it says
         SendData(address);
-        SendControl(kStart);
+        SendControl(kIicStart);
         bool sent = false;
         if (iic_poll() == kPollAck) {
             SendData(subaddress);
@@ -177,7 +147,7 @@ int CChip::iic_write(int address, int subaddress, int data) {
                 sent = iic_poll() == kPollAck;
             }
         }
-        SendControl(kStop);
+        SendControl(kIicStop);
         if (sent)
             return 1;
         iic_reset();
@@ -193,7 +163,7 @@ int CChip::iic_write_byte(int address, int byte, int stop) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         iic_busy();
         SendData(address);
-        SendControl(kStart);
+        SendControl(kIicStart);
         bool sent = false;
         if (iic_poll() == kPollAck) {
             SendData(byte);
@@ -202,7 +172,7 @@ int CChip::iic_write_byte(int address, int byte, int stop) {
             sent = result == kPollAck || result == kPollNoAck;
         }
         if (stop)
-            SendControl(kStop);
+            SendControl(kIicStop);
         if (sent)
             return 1;
         iic_reset();
@@ -230,10 +200,10 @@ int ReceiveBytes(CChip& chip, int count, char* buffer) {
                 break;
             buffer[stored++] = char(chip.iic_read_csr(kDataRegister) & kByteMask);
         }
-        chip.iic_write_csr(kControlRegister, kNoAck);
+        chip.iic_write_csr(kControlRegister, kIicNoAck);
         (void)chip.iic_poll();
     }
-    chip.iic_write_csr(kControlRegister, kStop);
+    chip.iic_write_csr(kControlRegister, kIicStop);
     return stored;
 }
 
@@ -246,7 +216,7 @@ int CChip::iic_read(int address, int count, char* buffer) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         iic_busy();
         SendData(address + 1);
-        SendControl(kStart);
+        SendControl(kIicStart);
         if (ReceiveBytes(*this, count, buffer) == count)
             return 1;
     }
@@ -263,9 +233,9 @@ int CChip::iic_read(int address, int subaddress, int count, char* buffer) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         iic_busy();
         (void)iic_write_byte(address, subaddress, 0);
-        SendControl(kRepeatedStart);
+        SendControl(kIicRepeatedStart);
         SendData(address + 1);
-        SendControl(kStart);
+        SendControl(kIicStart);
         if (ReceiveBytes(*this, count, buffer) == count)
             return 1;
     }

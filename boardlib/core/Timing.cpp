@@ -8,13 +8,7 @@ using namespace halvard;
 namespace {
 
 constexpr int kMicrosecondsPerMillisecond = 1000;
-constexpr std::uint32_t kResetBit = 0x80000000u;
-constexpr std::uint32_t kVideoPortBit = 0x1;
-constexpr std::uint32_t kPortBits = 0x3;
-constexpr std::uint32_t kAd2181Bit = 0x8;
-constexpr std::uint32_t kMicrocodePortMask = 0xF3FFFFFFu; // clears bits 26-27
-constexpr int kHipDoubleWrite = 0xC;
-constexpr int kAd2181 = 1;
+constexpr std::uint32_t kHipByte = 0xFF;
 
 } // namespace
 
@@ -27,20 +21,21 @@ void CChip::usdelay(int microseconds) {
         } while (--steps > 0);
         return;
     }
-    // A plain count, as the driver gives no finer timer.
-    volatile int n = microseconds;
-    while (n > 0)
-        n = n - 1;
+    // The NT driver gives no finer timer than a count, which on a machine of
+    // today is over in far less than asked: the I2C time-outs would then be
+    // shorter than a byte on the wire. Wait the stated time instead.
+    if (microseconds > 0)
+        platform::WaitMicroseconds(std::uint32_t(microseconds));
 }
 
 void CChip::msdelay(int milliseconds) {
     platform::NoteDriver(platform::DriverNote::kDelayMilliseconds, milliseconds);
-    std::uint32_t first = platform::ClockTickCount();
+    std::uint32_t first = platform::GetTickCount();
     if (GfxChip.m_driverData.windowsType == kWindowsNT) {
         // Elapsed ticks, so that a wait across the tick's wrap-around lasts
         // as long as any other; a negative count waits as 0 does.
         std::uint32_t wait = milliseconds > 0 ? std::uint32_t(milliseconds) : 0;
-        while (platform::ClockTickCount() - first <= wait) {
+        while (platform::GetTickCount() - first <= wait) {
         }
         return;
     }
@@ -52,41 +47,41 @@ void CChip::msdelay(int milliseconds) {
 
 void CChip::SetReset() {
     std::uint32_t v = std::uint32_t(read_reg(kModuleControl));
-    write_reg(kModuleControl, std::int32_t(v | kResetBit));
+    write_reg(kModuleControl, std::int32_t(v | kModuleReset));
 }
 
 void CChip::ClearReset() {
     std::uint32_t v = std::uint32_t(read_reg(kModuleControl));
-    write_reg(kModuleControl, std::int32_t(v & ~kResetBit));
+    write_reg(kModuleControl, std::int32_t(v & ~kModuleReset));
 }
 
 void CChip::SelectVideoPort() {
     std::uint32_t v = std::uint32_t(read_reg(kModuleControl));
     write_reg(kModuleControl, std::int32_t(v | kVideoPortBit));
     std::uint32_t m = std::uint32_t(read_reg(kMicrocodeControl));
-    write_reg(kMicrocodeControl, std::int32_t(m & kMicrocodePortMask));
+    write_reg(kMicrocodeControl, std::int32_t(m & ~kMicrocodePortBits));
 }
 
 void CChip::SelectDspPort() {
     std::uint32_t v = std::uint32_t(read_reg(kModuleControl));
-    if (GfxChip.m_driverData.dspType == kAd2181)
-        v |= kAd2181Bit;
+    if (GfxChip.m_driverData.dspType == kDspAd2181)
+        v |= kAd2181Mode;
     v &= ~kPortBits;
     write_reg(kModuleControl, std::int32_t(v));
     std::uint32_t m = std::uint32_t(read_reg(kMicrocodeControl));
-    write_reg(kMicrocodeControl, std::int32_t(m & kMicrocodePortMask));
+    write_reg(kMicrocodeControl, std::int32_t(m & ~kMicrocodePortBits));
 }
 
 int CChip::hip_write(int offset, int value) {
-    write_reg(offset, value & 0xFF);
+    write_reg(offset, value & kHipByte);
     // The host interface latches this register only on a second write.
-    if (offset == kHipDoubleWrite)
-        write_reg(offset, value & 0xFF);
+    if (offset == kDspHostCount)
+        write_reg(offset, value & kHipByte);
     return 1;
 }
 
 int CChip::hip_read(int offset) {
-    return read_reg(offset) & 0xFF;
+    return read_reg(offset) & kHipByte;
 }
 
 void CChip::enable_interrupt(int) {}

@@ -6,10 +6,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "CommandTable.h"
 #include "boardsim/Simulator.h"
+#include "bringup/BoardRegisters.h"
+#include "bringup/Names.h"
+#include "bringup/Texts.h"
 #include "halvard/CChip.h"
 #include "platform/MessageSink.h"
+#include "regloader/DataFile.h"
+#include "tool/CommandTable.h"
 
 namespace halvard_tool {
 
@@ -21,8 +25,8 @@ constexpr const char* kInitUsage =
 constexpr long long kMaxInt = 0x7FFFFFFFLL;
 constexpr long long kMinInt = -0x80000000LL;
 constexpr int kBytesPerWord = 4;
-constexpr std::int32_t kVideoControl = 0xE0000;
-constexpr std::int32_t kCaptureRunning = 1 << 13;
+constexpr std::int32_t kVideoControl = halvard::kVideoControl;
+constexpr std::uint32_t kCaptureRunning = halvard::Bit(halvard::bringup::kCaptureRunningBit);
 
 struct BringupOptions {
     int standard = 0;
@@ -43,7 +47,8 @@ struct BringupOptions {
 
 // Options of the bring-up, anywhere among the command's arguments. False
 // (after a usage message) on a bad one.
-bool ParseOptions(ToolContext& c, const Arguments& args, BringupOptions* o, int* status) {
+bool ParseOptions(ToolContext& c, const Arguments& args, BringupOptions* o, int* status,
+                  bool bothAllowed = false) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto number = [&](long long min, long long max, int* out) {
@@ -84,7 +89,7 @@ bool ParseOptions(ToolContext& c, const Arguments& args, BringupOptions* o, int*
             o->burst = 1;
         } else if (a == "--no-init") {
             o->noInit = true;
-        } else if (a == "--both") {
+        } else if (a == "--both" && bothAllowed) {
             o->captureBoth = true;
         } else if (a == "--trace" || a == "--trace=bus") {
             o->trace = boardsim::TraceView::kBus;
@@ -96,6 +101,10 @@ bool ParseOptions(ToolContext& c, const Arguments& args, BringupOptions* o, int*
         } else {
             o->rest.push_back(a);
         }
+    }
+    if (o->captureBoth && !(o->rest.size() == 1 && o->rest[0] == "start")) {
+        *status = UsageError(c, "--both belongs to capture start");
+        return false;
     }
     if (o->trace && !c.sim) {
         *status = UsageError(c, "--trace needs --sim");
@@ -112,11 +121,21 @@ struct MessageOutput {
     std::FILE* err = stderr;
     boardsim::Trace* trace = nullptr;
     bool wait = false;
+    // Neither --diag nor --trace: as the library's default, on stderr.
+    bool plain = false;
+    // Boxes that say a data file could not be opened.
+    int failedOpens = 0;
 };
 MessageOutput gOutput;
 
 int ShowMessage(void* context, const platform::MessageBoxRequest& request) {
     auto* output = static_cast<MessageOutput*>(context);
+    if (request.text.rfind("Failed to Open ", 0) == 0)
+        ++output->failedOpens;
+    if (output->plain) {
+        std::fprintf(output->err, "[%s] %s\n", request.title.c_str(), request.text.c_str());
+        return platform::kIdOk;
+    }
     const std::string line = "MSG \"" + request.title + "\" \"" + request.text + "\"";
     if (output->trace) {
         output->trace->Add(boardsim::Trace::Kind::kOther, line);
@@ -136,9 +155,9 @@ int ShowMessage(void* context, const platform::MessageBoxRequest& request) {
 
 const char* DspName(int type) {
     switch (type) {
-    case 0:
+    case halvard::kDspAd2171:
         return "AD2171";
-    case 1:
+    case halvard::kDspAd2181:
         return "AD2181";
     default:
         return "unknown";
@@ -146,27 +165,12 @@ const char* DspName(int type) {
 }
 
 const char* DecoderName(int type) {
-    switch (type) {
-    case 0:
-        return "SAA7111";
-    case 1:
-        return "SAA7110";
-    case 3:
-        return "Bt819";
-    default:
-        return "unknown";
-    }
+    const halvard::DecoderChip* decoder = halvard::FindDecoder(type);
+    return decoder ? decoder->name : "unknown";
 }
 
 const char* EncoderName(int type) {
-    switch (type) {
-    case 0:
-        return "ADV7176";
-    case 1:
-        return "SAA7185";
-    default:
-        return "none";
-    }
+    return type >= 0 && type < halvard::kEncoderCount ? halvard::kEncoders[type].name : "none";
 }
 
 // Discovery, selection and (unless --no-init) the bring-up.
@@ -176,11 +180,9 @@ bool Start(ToolContext& c, const BringupOptions& o) {
         c.sim->GetTrace().SetObserver(
             [out](const std::string& line) { std::fprintf(out, "%s\n", line.c_str()); }, *o.trace);
     }
-    if (o.diag || o.trace) {
-        gOutput = MessageOutput{c.out, c.err, o.trace ? &c.sim->GetTrace() : nullptr,
-                                o.diag && ::isatty(STDIN_FILENO) == 1};
-        platform::SetMessageSink(ShowMessage, &gOutput);
-    }
+    gOutput = MessageOutput{c.out, c.err, o.trace ? &c.sim->GetTrace() : nullptr,
+                            o.diag && ::isatty(STDIN_FILENO) == 1, !o.diag && !o.trace};
+    platform::SetMessageSink(ShowMessage, &gOutput);
     if (!OpenModule(c))
         return false;
     if (o.noInit)
@@ -195,6 +197,20 @@ bool Start(ToolContext& c, const BringupOptions& o) {
     return true;
 }
 
+// The library reads the register templates without a word when they are
+// missing; the program says which ones it could not open.
+void WarnMissingTemplates(ToolContext& c, const BringupOptions& o) {
+    if (o.noInit || !o.gem)
+        return;
+    for (const std::string& name :
+         {halvard::bringup::EncoderTemplateName(GfxChip.GetEncoderType(), o.standard),
+          halvard::bringup::GemTemplateName(o.standard)}) {
+        if (!name.empty() && !halvard::OpenDataFile(name))
+            std::fprintf(c.err, "halvard: warning: could not open the register template %s\n",
+                         halvard::DataFilePath(name).c_str());
+    }
+}
+
 int Init(ToolContext& c, const Arguments& args) {
     BringupOptions o;
     int status = kExitOk;
@@ -204,12 +220,16 @@ int Init(ToolContext& c, const Arguments& args) {
         return UsageError(c, "init: unexpected \"" + o.rest[0] + "\"");
     if (!Start(c, o))
         return kExitFailed;
+    WarnMissingTemplates(c, o);
     const int decoder = GfxChip.GetDecoderType();
     std::fprintf(c.out, "dsp %d %s\n", GfxChip.GetDspType(), DspName(GfxChip.GetDspType()));
-    if (decoder == 3)
+    if (decoder == halvard::kDecoderBt819) {
+        // The bring-up ends on the DSP port; the decoder is reached through
+        // the I2C controller behind the video port.
+        GfxChip.SelectVideoPort();
         std::fprintf(c.out, "decoder %d %s revision %d\n", decoder, DecoderName(decoder),
                      GfxChip.GetBtDecoderType());
-    else
+    } else
         std::fprintf(c.out, "decoder %d %s\n", decoder, DecoderName(decoder));
     std::fprintf(c.out, "encoder %d %s\n", GfxChip.GetEncoderType(),
                  EncoderName(GfxChip.GetEncoderType()));
@@ -236,7 +256,7 @@ int Signal(ToolContext& c, const Arguments& args) {
 int Capture(ToolContext& c, const Arguments& args) {
     BringupOptions o;
     int status = kExitOk;
-    if (!ParseOptions(c, args, &o, &status))
+    if (!ParseOptions(c, args, &o, &status, true))
         return status;
     if (o.rest.size() != 1 || (o.rest[0] != "start" && o.rest[0] != "stop"))
         return UsageError(c, "capture start|stop");
@@ -265,9 +285,26 @@ int Microcode(ToolContext& c, const Arguments& args) {
         return UsageError(c, "microcode: unexpected \"" + o.rest[0] + "\"");
     if (!Start(c, o))
         return kExitFailed;
-    // Without the bring-up the load-microcode flag is still 0: nothing loads.
+    // Without the bring-up the load-microcode flag is still 0: nothing loads;
+    // nor does a chip pass without microcode names.
+    CDriver_data data;
+    GfxChip.GetDriverData(&data);
+    const bool loads =
+        data.loadMicrocode != 0 &&
+        !halvard::bringup::MicrocodeFileName(GfxChip, 1, data.microcodeFileType, data.burstMode)
+             .empty();
+    gOutput.failedOpens = 0;
     GfxChip.init_microcode();
+    if (!loads) {
+        std::fprintf(c.out, "microcode not loaded\n");
+        return kExitFailed;
+    }
     std::fprintf(c.out, "microcode %s\n", GfxChip.GetMicrocodeFilename());
+    if (gOutput.failedOpens > 0) {
+        std::fprintf(c.err, "halvard: %d microcode file%s failed to open\n", gOutput.failedOpens,
+                     gOutput.failedOpens == 1 ? "" : "s");
+        return kExitFailed;
+    }
     return kExitOk;
 }
 

@@ -2,8 +2,9 @@
 // configuration space and the I2C bus.
 #include <vector>
 
-#include "CommandTable.h"
 #include "halvard/CChip.h"
+#include "core/ModuleRegisters.h"
+#include "tool/CommandTable.h"
 
 namespace halvard_tool {
 
@@ -11,10 +12,14 @@ namespace {
 
 constexpr long long kMaxWord = 0xFFFFFFFFLL;
 constexpr long long kMaxCount = 0x10000;
-constexpr long long kConfigSpaceEnd = 0x100;
+constexpr long long kConfigSpaceEnd = halvard::kConfigSpaceSize;
 constexpr long long kMaxI2cCount = 256;
-constexpr std::uint32_t kDramWindow = 0x1000000;
+constexpr std::uint32_t kDramWindow = halvard::kDramWindow;
 constexpr std::uint32_t kWordMask = ~std::uint32_t(3);
+// The base address registers: writing one moves the module away from the
+// region that the driver has mapped.
+constexpr long long kFirstBar = halvard::kCfgFirstBar;
+constexpr long long kLastBar = halvard::kCfgLastBar;
 
 int Probe(ToolContext& c, const Arguments& args) {
     if (!args.empty())
@@ -81,7 +86,9 @@ int SpaceCommand(ToolContext& c, const Arguments& args, const Space& space) {
         if (!OpenModule(c))
             return kExitFailed;
         if (&space == &kReg && count > 1) {
-            // Several registers are one block transfer.
+            // Several registers are one block transfer, from the word that
+            // a single read of the offset would reach.
+            offset &= kWordMask;
             std::vector<std::int32_t> words(std::size_t(count), 0);
             GfxChip.read_reg_block(std::int32_t(offset), std::int32_t(count), words.data());
             for (long long i = 0; i < count; ++i)
@@ -96,10 +103,23 @@ int SpaceCommand(ToolContext& c, const Arguments& args, const Space& space) {
         return kExitOk;
     }
     if (args[0] == "write") {
-        if (args.size() != 3)
-            return UsageError(c, name + " write OFFSET VALUE");
+        bool force = args.size() == 4 && args[3] == "--force";
+        if (args.size() != 3 && !force)
+            return UsageError(c, name + " write OFFSET VALUE" +
+                                     (&space == &kCfg ? std::string(" [--force]") : ""));
         if (!ParseNumber(args[1], 0, space.limit - 1, &offset))
             return UsageError(c, name + ": bad offset \"" + args[1] + "\"");
+        if (&space != &kCfg && force)
+            return UsageError(c, name + ": --force belongs to cfg write");
+        if (&space == &kCfg && (offset & ~3LL) >= kFirstBar && (offset & ~3LL) <= kLastBar &&
+            !force) {
+            std::fprintf(c.err,
+                         "halvard: configuration offset 0x%llX is a base address register; "
+                         "writing it moves the module away from the mapped region "
+                         "(add --force to write it anyway)\n",
+                         offset);
+            return kExitFailed;
+        }
         if (!ParseNumber(args[2], -0x80000000LL, kMaxWord, &value))
             return UsageError(c, name + ": bad value \"" + args[2] + "\"");
         if (!OpenModule(c))
@@ -183,7 +203,7 @@ void AddCoreCommands(CommandTable& table) {
     table.Add({"probe", "", Probe});
     table.Add({"reg", "read OFFSET [COUNT] | write OFFSET VALUE", Reg});
     table.Add({"dram", "read OFFSET [COUNT] | write OFFSET VALUE", Dram});
-    table.Add({"cfg", "read OFFSET [COUNT] | write OFFSET VALUE", Cfg});
+    table.Add({"cfg", "read OFFSET [COUNT] | write OFFSET VALUE [--force]", Cfg});
     table.Add({"i2c", "read ADDRESS [SUBADDRESS] COUNT | write ADDRESS SUBADDRESS VALUE", I2c});
 }
 

@@ -2,12 +2,51 @@
 
 namespace boardsim {
 
+namespace {
+
+// Nine SCL clocks a byte (eight bits and the acknowledge) at the rate that
+// S2 bits 0-1 select.
+constexpr std::uint64_t kByteMicroseconds[4] = {100, 200, 819, 6000};
+constexpr std::uint8_t kSclBits = 0x03;
+constexpr std::uint8_t kStatusPin = 0x80, kStatusLrb = 0x08, kStatusBb = 0x01;
+
+} // namespace
+
 I2cSlave* Pcf8584::FindSlave(std::uint8_t address) const {
     for (const auto& slave : slaves_) {
         if (slave->Answers(address & 0xFE))
             return slave.get();
     }
     return nullptr;
+}
+
+std::uint64_t Pcf8584::ByteMicroseconds() const {
+    return kByteMicroseconds[clock_ & kSclBits];
+}
+
+void Pcf8584::Advance() {
+    if (pinStuck || !now_ || *now_ < doneAt_)
+        return;
+    if (transferring_) {
+        transferring_ = false;
+        pin_ = false;
+    }
+    FinishReception();
+}
+
+bool Pcf8584::InFlight() {
+    Advance();
+    return transferring_ || receiving_;
+}
+
+void Pcf8584::Fault(const char* what, std::uint8_t value) {
+    // The byte on the wire is lost; nothing it carried counts.
+    transferring_ = false;
+    receiving_ = false;
+    pin_ = true;
+    if (trace_)
+        trace_->Add(Trace::Kind::kOther,
+                    std::string("FAULT I2C ") + what + " " + Trace::Hex2(value) + " in flight");
 }
 
 void Pcf8584::SendAddress(std::uint8_t address, bool repeated) {
@@ -22,6 +61,7 @@ void Pcf8584::SendAddress(std::uint8_t address, bool repeated) {
     receiver_ = address & 1;
     current_ = FindSlave(address);
     currentAddress_ = std::uint8_t(address & 0xFE);
+    bytesSent_ = 0;
     bool ack = current_ && int(address & 0xFE) != nackAddress &&
                current_->Start(std::uint8_t(address & 0xFE), receiver_);
     if (!ack)
@@ -29,6 +69,7 @@ void Pcf8584::SendAddress(std::uint8_t address, bool repeated) {
     lrb_ = !ack;
     pin_ = true;
     transferring_ = true;
+    doneAt_ = (now_ ? *now_ : 0) + ByteMicroseconds();
     if (trace_)
         trace_->AppendI2c(ack ? "A" : "N");
 }
@@ -57,17 +98,22 @@ void Pcf8584::WriteData(std::uint8_t value) {
             ownAddress_ = value;
         return;
     }
-    s0_ = value;
-    if (addressNext_) {
-        addressNext_ = false;
-        SendAddress(value, true);
+    if (InFlight()) {
+        Fault("S0", value);
         return;
     }
+    s0_ = value;
+    if (addressNext_)
+        return; // the address of a repeated START, sent with the START
     if (master_ && !receiver_) {
-        bool ack = current_ && current_->Send(value) && int(currentAddress_) != nackDataAddress;
+        ++bytesSent_;
+        bool refused = int(currentAddress_) == nackDataAddress ||
+                       (int(currentAddress_) == nackByteAddress && bytesSent_ == nackByteIndex);
+        bool ack = current_ && !refused && current_->Send(value);
         lrb_ = !ack;
         pin_ = true;
         transferring_ = true;
+        doneAt_ = (now_ ? *now_ : 0) + ByteMicroseconds();
         if (trace_)
             trace_->AppendI2c(Trace::Hex2(value) + (ack ? " A" : " N"));
     }
@@ -79,25 +125,28 @@ std::uint8_t Pcf8584::ReadData() {
     std::uint8_t value = s0_;
     // While a byte is still on the wire S0 gives what it holds and starts
     // nothing.
-    if (transferring_ || receiving_)
+    if (InFlight())
         return value;
     if (master_ && receiver_) {
         // Reading S0 in master receiver mode starts the next byte.
         receiving_ = true;
         pin_ = true;
+        doneAt_ = (now_ ? *now_ : 0) + ByteMicroseconds();
     }
     return value;
 }
 
 void Pcf8584::WriteControl(std::uint8_t value) {
+    // Only the acknowledge may change under a byte on the wire.
+    bool harmless = (value & kEso) && !(value & (kSta | kSto | kEs1 | kEs2));
+    if (InFlight() && !harmless)
+        Fault("S1", value);
     control_ = value;
     if (!(value & kEso)) {
         addressNext_ = false;
         return;
     }
     if (value & kSto) {
-        FinishReception();
-        transferring_ = false;
         if (master_) {
             if (current_)
                 current_->Stop();
@@ -109,40 +158,35 @@ void Pcf8584::WriteControl(std::uint8_t value) {
         master_ = false;
         receiver_ = false;
         current_ = nullptr;
+        addressNext_ = false;
         pin_ = true;
         return;
     }
     if (value & kSta) {
-        FinishReception();
-        transferring_ = false;
         if (busStuck && !master_)
             return; // another master holds the bus: no START, nothing finishes
         if (value & kPin) {
             // START (or repeated START while we hold the bus) with the
             // address in S0.
-            SendAddress(s0_, master_);
+            bool repeated = master_ || addressNext_;
+            addressNext_ = false;
+            SendAddress(s0_, repeated);
         } else {
-            // Repeated START; the address follows in S0.
-            if (master_) {
-                if (current_)
-                    current_->Stop();
-                addressNext_ = true;
-            } else {
-                addressNext_ = true;
-            }
+            // Repeated START condition; the address follows in S0 and goes
+            // out with the next START.
+            if (master_ && current_)
+                current_->Stop();
+            addressNext_ = true;
         }
     }
 }
 
 std::uint8_t Pcf8584::ReadStatus() {
-    FinishReception();
-    if (transferring_) {
-        transferring_ = false;
-        pin_ = false;
-    }
+    Advance();
     bool pin = pin_ || pinStuck;
     bool busFree = !master_ && !busStuck;
-    return std::uint8_t((pin ? 0x80 : 0) | (lrb_ ? 0x08 : 0) | (busFree ? 0x01 : 0));
+    return std::uint8_t((pin ? kStatusPin : 0) | (lrb_ ? kStatusLrb : 0) |
+                        (busFree ? kStatusBb : 0));
 }
 
 } // namespace boardsim

@@ -86,6 +86,16 @@ bool Apply(const std::string& key, const std::string& value, SimConfig* c) {
         if (!ParseNumber(value, 0, 0xFF, &n))
             return false;
         c->nackDataAddress = int(n) & 0xFE;
+    } else if (key == "nackbyte") {
+        std::size_t colon = value.find(':');
+        long index = 0;
+        if (colon == std::string::npos || !ParseNumber(value.substr(0, colon), 0, 0xFF, &n) ||
+            !ParseNumber(value.substr(colon + 1), 1, 1000, &index))
+            return false;
+        c->nackByteAddress = int(n) & 0xFE;
+        c->nackByteIndex = int(index);
+    } else if (key == "gem") {
+        return ParseYesNo(value, &c->gem);
     } else if (key == "bt856") {
         return ParseYesNo(value, &c->bt856);
     } else if (key == "capturereads") {

@@ -30,12 +30,14 @@ constexpr std::uint8_t kBt819GemAddress = 0x8A;
 
 } // namespace
 
-SimModule::SimModule(const SimConfig& config, int index, Trace* trace)
-    : cfg_(config), index_(index), signal_(config.signal), iic_(trace) {
+SimModule::SimModule(const SimConfig& config, int index, Trace* trace, const std::uint64_t* now)
+    : cfg_(config), index_(index), trace_(trace), signal_(config.signal),
+      iic_(trace, now ? now : &localNow_) {
     config_[0] = kModuleId;
     config_[1] = kStatusFixed << 16;
     config_[2] = kClassMultimedia | (std::uint32_t(config.pass) & 0xF);
-    config_[4] = kBar0 - std::uint32_t(index) * kRegionSize;
+    config_[kCfgBar0 / 4] = kBar0 - std::uint32_t(index) * kRegionSize;
+    mappedBase_ = config_[kCfgBar0 / 4];
     config_[0x2C / 4] = config.subsystemId;
     config_[0x3C / 4] = 0x0100 | std::uint32_t(0x0A + index);
     int mib = config.dramMiB == 1 || config.dramMiB == 2 ? config.dramMiB : 4;
@@ -43,6 +45,8 @@ SimModule::SimModule(const SimConfig& config, int index, Trace* trace)
 
     iic_.nackAddress = config.nackAddress;
     iic_.nackDataAddress = config.nackDataAddress;
+    iic_.nackByteAddress = config.nackByteAddress;
+    iic_.nackByteIndex = config.nackByteIndex;
     iic_.pinStuck = config.pinStuck;
     iic_.busStuck = config.busStuck;
     bool taken88 = false;
@@ -71,11 +75,10 @@ SimModule::SimModule(const SimConfig& config, int index, Trace* trace)
         break;
     case Decoder::kBt819:
     case Decoder::kBadBits: {
-        // On a GEM module the Bt819 moves to 0x8A; 0x88 it answers only
-        // while no encoder sits there.
-        std::vector<std::uint8_t> addresses{kBt819GemAddress};
-        if (!taken88)
-            addresses.push_back(kShared88);
+        // The Bt819 answers at its strapped address only: 0x8A on a GEM
+        // module, where an encoder holds 0x88, and 0x88 otherwise.
+        bool gemStrap = config.gem;
+        std::vector<std::uint8_t> addresses{gemStrap || taken88 ? kBt819GemAddress : kShared88};
         auto slave = std::make_unique<Bt819>(addresses, std::uint8_t(config.btId), &signal_);
         decoder_ = slave.get();
         iic_.AddSlave(std::move(slave));
@@ -102,9 +105,13 @@ void SimModule::ConfigWrite(std::uint32_t offset, std::uint32_t value) {
     switch (offset) {
     case 0x00:
     case 0x08:
-    case 0x10:
     case 0x2C:
         return; // read-only
+    case kCfgBar0:
+        // A memory base: the size probe with all ones reads back the size
+        // mask; the base written is kept, and the module decodes there.
+        config_[offset / 4] = value & kBar0SizeMask;
+        return;
     case 0x04:
         config_[1] = value & kCommandWritable;
         statusErrors_ &= ~((value >> 16) & kStatusClearable);
@@ -125,7 +132,11 @@ std::uint32_t SimModule::CaptureEnableBit() const {
 }
 
 bool SimModule::DspPortSelected() const {
-    return (ModuleControl() & 0x3) == 0;
+    return (ModuleControl() & kPortBits) == 0;
+}
+
+bool SimModule::VideoPortSelected() const {
+    return ModuleControl() & kVideoPortBit;
 }
 
 std::uint32_t SimModule::VideoControlValue() {
@@ -159,8 +170,12 @@ std::uint32_t SimModule::ReadRegister(std::uint32_t address) {
     case kVideoControl:
         return VideoControlValue();
     case kIicData:
+        if (!VideoPortSelected())
+            return other_[address];
         return (std::uint32_t(iic_.LastData()) << 16) | iic_.ReadData();
     case kIicControl:
+        if (!VideoPortSelected())
+            return other_[address];
         return (std::uint32_t(iic_.LastControl()) << 16) | iic_.ReadStatus();
     case kMicrocodeControl: {
         std::uint32_t value = microcode_;
@@ -190,10 +205,17 @@ void SimModule::WriteRegister(std::uint32_t address, std::uint32_t value) {
         return;
     }
     case kIicData:
-        iic_.WriteData(std::uint8_t(value >> 16));
-        return;
     case kIicControl:
-        iic_.WriteControl(std::uint8_t(value >> 16));
+        // The controller sits behind the video port, as the host interface
+        // behind the DSP port; otherwise the write reaches neither.
+        if (!VideoPortSelected()) {
+            other_[address] = value;
+            return;
+        }
+        if (address == kIicData)
+            iic_.WriteData(std::uint8_t(value >> 16));
+        else
+            iic_.WriteControl(std::uint8_t(value >> 16));
         return;
     case kMicrocodeControl: {
         bool start = (value & kMicrocodeStart) && !(microcode_ & kMicrocodeStart);
@@ -210,42 +232,100 @@ void SimModule::WriteRegister(std::uint32_t address, std::uint32_t value) {
     }
 }
 
+SimModule::Area SimModule::AreaOf(std::uint32_t address) {
+    if (address >= kConfigWindow && address < kConfigWindow + kConfigSize)
+        return Area::kConfig;
+    if (address >= kDramBase && address < kDramBase + kDramWindowSize)
+        return Area::kDram;
+    if (address >= kSecondWindow && address < kSecondWindow + kSecondWindowSize)
+        return Area::kSecond;
+    if (address >= kMicrocodeMemory && address < kMicrocodeMemory + kMicrocodeMemorySize)
+        return Area::kMicrocode;
+    if (address >= kGemRegisters && address < kGemRegisters + kGemRegistersSize)
+        return Area::kGem;
+    if (address >= kShadowedRegisters && address < kShadowedRegisters + kShadowedRegistersSize)
+        return Area::kShadowed;
+    return Area::kRegister;
+}
+
+std::uint32_t* SimModule::Storage(Area area, std::uint32_t address) {
+    switch (area) {
+    case Area::kDram: {
+        std::size_t word = (address - kDramBase) / 4;
+        return word < dram_.size() ? &dram_[word] : nullptr; // beyond the installed size
+    }
+    case Area::kSecond:
+        return &second_[address];
+    case Area::kMicrocode:
+    case Area::kGem:
+    case Area::kShadowed:
+        return &microcodeMemory_[address];
+    default:
+        return nullptr;
+    }
+}
+
+bool SimModule::Implemented(std::uint32_t address) {
+    switch (address) {
+    case kVideoControl:
+    case kVideoAck:
+    case kIicData:
+    case kVideoVertical:
+    case kVideoWindowA:
+    case kVideoWindowB:
+    case kIicControl:
+    case kMicrocodeControl:
+        return true;
+    default:
+        return address <= kHipLast;
+    }
+}
+
+void SimModule::NoteUnimplemented(char op, std::uint32_t address, std::uint32_t value) {
+    ++unimplemented_;
+    if (trace_)
+        trace_->Add(Trace::Kind::kOther, std::string("UNIMPL ") + op + " " + Trace::Hex8(address) +
+                                             " " + Trace::Hex8(value));
+}
+
+bool SimModule::Decodes() const {
+    return (config_[kCfgCommand / 4] & kCommandMemorySpace) && config_[kCfgBar0 / 4] == mappedBase_;
+}
+
 std::uint32_t SimModule::Read(std::uint32_t address) {
     address &= ~3u;
-    if (address >= kRegionSize)
+    if (address >= kRegionSize || !Decodes())
         return kNoDevice;
-    if (address >= kConfigWindow && address < kConfigWindow + kConfigSize)
+    Area area = AreaOf(address);
+    if (area == Area::kConfig)
         return ConfigRead(address - kConfigWindow);
-    if (address >= kDramBase && address < kDramBase + kDramWindowSize) {
-        std::size_t word = (address - kDramBase) / 4;
-        return word < dram_.size() ? dram_[word] : 0; // beyond the installed size: nothing kept
+    if (area != Area::kRegister) {
+        std::uint32_t* word = Storage(area, address);
+        return word ? *word : 0;
     }
-    if (address >= kSecondWindow && address < kSecondWindow + kSecondWindowSize) {
-        auto it = second_.find(address);
-        return it == second_.end() ? 0 : it->second;
-    }
-    return ReadRegister(address);
+    std::uint32_t value = ReadRegister(address);
+    if (!Implemented(address))
+        NoteUnimplemented('R', address, value);
+    return value;
 }
 
 void SimModule::Write(std::uint32_t address, std::uint32_t value) {
     address &= ~3u;
-    if (address >= kRegionSize)
+    if (address >= kRegionSize || !Decodes())
         return;
     ++writes_[address];
-    if (address >= kConfigWindow && address < kConfigWindow + kConfigSize) {
+    Area area = AreaOf(address);
+    if (area == Area::kConfig) {
         ConfigWrite(address - kConfigWindow, value);
         return;
     }
-    if (address >= kDramBase && address < kDramBase + kDramWindowSize) {
-        std::size_t word = (address - kDramBase) / 4;
-        if (word < dram_.size())
-            dram_[word] = value;
+    if (area != Area::kRegister) {
+        if (std::uint32_t* word = Storage(area, address))
+            *word = value;
         return;
     }
-    if (address >= kSecondWindow && address < kSecondWindow + kSecondWindowSize) {
-        second_[address] = value;
-        return;
-    }
+    if (!Implemented(address))
+        NoteUnimplemented('W', address, value);
     WriteRegister(address, value);
 }
 
@@ -256,15 +336,17 @@ unsigned SimModule::Writes(std::uint32_t address) const {
 
 std::uint32_t SimModule::Peek(std::uint32_t address) const {
     address &= ~3u;
-    if (address >= kConfigWindow && address < kConfigWindow + kConfigSize)
+    Area area = AreaOf(address);
+    if (area == Area::kConfig)
         return config_[(address - kConfigWindow) / 4];
-    if (address >= kDramBase && address < kDramBase + kDramWindowSize) {
-        std::size_t word = (address - kDramBase) / 4;
-        return word < dram_.size() ? dram_[word] : 0;
-    }
-    if (address >= kSecondWindow && address < kSecondWindow + kSecondWindowSize) {
-        auto it = second_.find(address);
-        return it == second_.end() ? 0 : it->second;
+    if (area != Area::kRegister) {
+        // Storage() makes map entries; a peek must not.
+        auto* self = const_cast<SimModule*>(this);
+        if (area == Area::kDram)
+            return self->Storage(area, address) ? *self->Storage(area, address) : 0;
+        const auto& map = area == Area::kSecond ? second_ : microcodeMemory_; // both kinds
+        auto it = map.find(address);
+        return it == map.end() ? 0 : it->second;
     }
     if (address == kVideoControl)
         return videoControl_;

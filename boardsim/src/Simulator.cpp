@@ -55,9 +55,10 @@ public:
         return true;
     }
     bool Read(void* buffer, std::uint32_t count, std::uint32_t* done) override {
+        sim_.NoteTransfer('R', position_, count);
         auto* out = static_cast<std::uint8_t*>(buffer);
         for (std::uint32_t i = 0; i < count; i += 4) {
-            std::uint32_t word = sim_.TracedRead(sim_.Module(0), position_ + i);
+            std::uint32_t word = sim_.NtRead(position_ + i);
             std::memcpy(out + i, &word, std::min<std::uint32_t>(4, count - i));
         }
         position_ += count;
@@ -65,11 +66,12 @@ public:
         return true;
     }
     bool Write(const void* data, std::uint32_t count, std::uint32_t* done) override {
+        sim_.NoteTransfer('W', position_, count);
         auto* in = static_cast<const std::uint8_t*>(data);
         for (std::uint32_t i = 0; i + 4 <= count; i += 4) {
             std::uint32_t word;
             std::memcpy(&word, in + i, 4);
-            sim_.TracedWrite(sim_.Module(0), position_ + i, word);
+            sim_.NtWrite(position_ + i, word);
         }
         position_ += count;
         *done = count;
@@ -121,7 +123,7 @@ Simulator::Simulator(const SimConfig& config)
     answerBytes.fill(-1);
     int count = std::clamp(config.modules, 1, kMaxSimModules);
     for (int k = 0; k < count; ++k)
-        modules_.push_back(std::make_unique<SimModule>(config_, k, &trace_));
+        modules_.push_back(std::make_unique<SimModule>(config_, k, &trace_, &nowUs_));
 }
 
 Simulator::~Simulator() = default;
@@ -168,12 +170,45 @@ std::unique_ptr<platform::DriverDevice> Simulator::Open(const std::string& path,
 const char* Simulator::Region(std::uint32_t address) const {
     if (inPairs_)
         return "pairs";
-    address &= ~3u;
-    if (address >= kConfigWindow && address < kConfigWindow + kConfigSize)
+    switch (SimModule::AreaOf(address & ~3u)) {
+    case SimModule::Area::kConfig:
         return "cfg";
-    if (address >= kDramBase && address < kDramBase + kDramWindowSize)
+    case SimModule::Area::kDram:
         return "dram";
-    return "reg";
+    default:
+        return "reg";
+    }
+}
+
+void Simulator::NoteTransfer(char op, std::uint32_t address, std::uint32_t bytes) {
+    // Single words are the access lines themselves; any other size is shown
+    // as the driver received it, so that one block and n single transfers
+    // differ.
+    if (bytes != 4)
+        trace_.Add(Trace::Kind::kAccess, std::string("XFER ") + op + " " + Trace::Hex8(address) +
+                                             " " + std::to_string(bytes));
+}
+
+std::uint32_t Simulator::NtRead(std::uint32_t address) {
+    // The NT driver reaches configuration space itself, by configuration
+    // cycles, whatever the command register says.
+    if (SimModule::AreaOf(address & ~3u) == SimModule::Area::kConfig)
+        return TracedConfigRead(Module(0), address - kConfigWindow);
+    return TracedRead(Module(0), address);
+}
+
+void Simulator::NtWrite(std::uint32_t address, std::uint32_t value) {
+    if (SimModule::AreaOf(address & ~3u) == SimModule::Area::kConfig)
+        TracedConfigWrite(Module(0), address - kConfigWindow, value);
+    else
+        TracedWrite(Module(0), address, value);
+}
+
+unsigned Simulator::Unimplemented() const {
+    unsigned n = 0;
+    for (const auto& module : modules_)
+        n += module->Unimplemented();
+    return n;
 }
 
 std::uint32_t Simulator::TracedRead(SimModule& module, std::uint32_t address) {
@@ -241,30 +276,36 @@ void Simulator::SelectorWrite(std::uint16_t selector, std::uint32_t offset, std:
     TracedWrite(*module, offset, value);
 }
 
-void Simulator::PortWrite8(std::uint16_t port, std::uint8_t) {
-    if (port != kDelayPort || config_.personality != Personality::kVxd)
+void Simulator::PortWrite8(std::uint16_t port, std::uint8_t value) {
+    if (config_.personality != Personality::kVxd) {
+        // No port I/O reaches a module behind the NT driver.
+        trace_.Add(Trace::Kind::kOther,
+                   "FAULT PORT W " + Trace::Hex8(port) + " " + Trace::Hex2(value));
+        return;
+    }
+    if (port != kDelayPort)
         return;
     // One write and one read of the port make a step of one microsecond;
     // the step is counted at its write.
-    trace_.Add(Trace::Kind::kOther, "PORT");
+    trace_.Add(Trace::Kind::kTiming, "PORT");
     ++nowUs_;
 }
 
-std::uint8_t Simulator::PortRead8(std::uint16_t) {
+std::uint8_t Simulator::PortRead8(std::uint16_t port) {
+    if (config_.personality != Personality::kVxd)
+        trace_.Add(Trace::Kind::kOther, "FAULT PORT R " + Trace::Hex8(port));
     return 0xFF;
 }
 
 void Simulator::Note(platform::DriverNote note, std::int32_t value) {
     switch (note) {
     case platform::DriverNote::kDelayMicroseconds:
-        trace_.Add(Trace::Kind::kOther, "DELAY us " + std::to_string(value));
-        // Behind the NT driver the wait is a counting loop; here it lasts
-        // exactly as long as asked. Behind the VxD its port steps count.
-        if (config_.personality == Personality::kNt && value > 0)
-            nowUs_ += std::uint64_t(value);
+        // The time itself passes in the port steps (Windows 95) or in the
+        // clock's wait (Windows NT).
+        trace_.Add(Trace::Kind::kTiming, "DELAY us " + std::to_string(value));
         break;
     case platform::DriverNote::kDelayMilliseconds:
-        trace_.Add(Trace::Kind::kOther, "DELAY ms " + std::to_string(value));
+        trace_.Add(Trace::Kind::kTiming, "DELAY ms " + std::to_string(value));
         break;
     case platform::DriverNote::kPairsBegin:
         inPairs_ = true;
@@ -280,6 +321,10 @@ std::uint32_t Simulator::TickCount() {
     // it ends.
     ++nowUs_;
     return std::uint32_t(nowUs_ / 1000);
+}
+
+void Simulator::WaitMicroseconds(std::uint32_t microseconds) {
+    nowUs_ += microseconds;
 }
 
 bool Simulator::VxdRequest(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,

@@ -24,6 +24,7 @@ void Trace::SetObserver(std::function<void(const std::string&)> observer, TraceV
 bool Trace::Shown(Kind kind, TraceView view) {
     switch (kind) {
     case Kind::kControllerAccess:
+    case Kind::kTiming:
         return view == TraceView::kBus;
     case Kind::kI2c:
         return view == TraceView::kI2c;

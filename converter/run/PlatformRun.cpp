@@ -1,7 +1,7 @@
 #include "run/PlatformRun.h"
 
 #include "platform/Files.h"
-#include "platform/Tick.h"
+#include "platform/Clock.h"
 
 namespace ravelin {
 

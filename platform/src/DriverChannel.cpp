@@ -53,6 +53,9 @@ std::uint8_t DriverBackend::PortRead8(std::uint16_t) {
     return 0xFF;
 }
 void DriverBackend::Note(DriverNote, std::int32_t) {}
+std::string DriverBackend::OpenFailure() const {
+    return {};
+}
 
 void SetDriverBackend(DriverBackend* backend) {
     Channel& channel = TheChannel();
@@ -155,6 +158,10 @@ std::uint8_t PortIn8(std::uint16_t port) {
 
 void NoteDriver(DriverNote note, std::int32_t value) {
     CurrentDriverBackend().Note(note, value);
+}
+
+std::string DriverOpenFailure() {
+    return CurrentDriverBackend().OpenFailure();
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/DriverLinux.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -9,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/Files.h"
 
 namespace platform {
 
@@ -21,13 +24,9 @@ constexpr std::uint32_t kFloatingBus = 0xFFFFFFFFu;
 constexpr std::uint32_t kNtVersion = 0x05650004u;
 
 std::optional<unsigned long> ReadHexFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
+    File file = File::OpenForReading(path);
     char text[32] = {};
-    ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0)
+    if (file.ReadAt(0, text, sizeof text - 1) <= 0)
         return std::nullopt;
     char* end = nullptr;
     unsigned long value = std::strtoul(text, &end, 16);
@@ -35,21 +34,6 @@ std::optional<unsigned long> ReadHexFile(const std::string& path) {
         return std::nullopt;
     return value;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(Descriptor&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    Descriptor& operator=(Descriptor&&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 class Mapping {
 public:
@@ -74,8 +58,9 @@ private:
 
 class SysfsModule : public DriverDevice {
 public:
-    SysfsModule(Descriptor config, Descriptor region, Mapping map)
-        : config_(std::move(config)), region_(std::move(region)), map_(std::move(map)) {}
+    SysfsModule(File config, std::int64_t configSize, File region, Mapping map)
+        : config_(std::move(config)), configSize_(configSize), region_(std::move(region)),
+          map_(std::move(map)) {}
 
     bool Seek(std::uint32_t offset) override {
         position_ = offset;
@@ -117,43 +102,42 @@ private:
     static bool InConfigWindow(std::uint64_t a) {
         return a + 4 > kConfigWindowBase && a < kConfigWindowBase + kConfigWindowSize;
     }
-    static bool WholeInConfigWindow(std::uint64_t a) {
-        return a >= kConfigWindowBase && a + 4 <= kConfigWindowBase + kConfigWindowSize;
+    // Beyond the end of a short "config" file sysfs reads nothing and
+    // writes nothing.
+    bool WholeInConfigWindow(std::uint64_t a) const {
+        return a >= kConfigWindowBase && a + 4 <= kConfigWindowBase + kConfigWindowSize &&
+               std::int64_t(a - kConfigWindowBase) + 4 <= configSize_;
     }
+    // Registers may have read side effects: only whole aligned words
+    // inside the mapping are touched.
+    bool InMapping(std::uint64_t a) const { return a % 4 == 0 && a + 4 <= map_.size(); }
 
     std::uint32_t ReadWord(std::uint64_t a) {
         if (InConfigWindow(a)) {
             std::uint32_t word = kFloatingBus;
             if (!WholeInConfigWindow(a) ||
-                ::pread(config_.get(), &word, 4, off_t(a - kConfigWindowBase)) != 4)
+                config_.ReadAt(std::int64_t(a - kConfigWindowBase), &word, 4) != 4)
                 return kFloatingBus;
             return word;
         }
-        if (a + 4 > map_.size())
+        if (!InMapping(a))
             return kFloatingBus;
-        if (a % 4 == 0)
-            return *reinterpret_cast<volatile std::uint32_t*>(map_.bytes() + a);
-        std::uint32_t word;
-        std::memcpy(&word, map_.bytes() + a, 4);
-        return word;
+        return *reinterpret_cast<volatile std::uint32_t*>(map_.bytes() + a);
     }
 
     void WriteWord(std::uint64_t a, std::uint32_t word) {
         if (InConfigWindow(a)) {
             if (WholeInConfigWindow(a))
-                (void)!::pwrite(config_.get(), &word, 4, off_t(a - kConfigWindowBase));
+                (void)config_.WriteAt(std::int64_t(a - kConfigWindowBase), &word, 4);
             return;
         }
-        if (a + 4 > map_.size())
-            return;
-        if (a % 4 == 0)
+        if (InMapping(a))
             *reinterpret_cast<volatile std::uint32_t*>(map_.bytes() + a) = word;
-        else
-            std::memcpy(map_.bytes() + a, &word, 4);
     }
 
-    Descriptor config_;
-    Descriptor region_;
+    File config_;
+    std::int64_t configSize_;
+    File region_;
     Mapping map_;
     std::uint64_t position_ = 0;
 };
@@ -186,27 +170,81 @@ std::uint32_t LinuxPciBackend::SystemVersion() {
     return kNtVersion;
 }
 
+namespace {
+
+std::string AccessHint(const std::string& folder) {
+    return "run as root or give your user read and write access to " + folder + "/config and " +
+           folder + "/resource0";
+}
+
+} // namespace
+
 std::unique_ptr<DriverDevice> LinuxPciBackend::Open(const std::string& path, unsigned, unsigned,
                                                     unsigned) {
+    failure_.clear();
     if (path != kNtDriverPath)
         return nullptr;
     std::optional<std::string> folder = FindModuleDevice(root_);
-    if (!folder)
+    if (!folder) {
+        failure_ = "No capture module (PCI device 1011:000a) under " + root_ +
+                   ". Is the module seated, and is this the machine it is in?";
         return nullptr;
-    Descriptor config(::open((*folder + "/config").c_str(), O_RDWR | O_CLOEXEC));
-    if (config.get() < 0)
+    }
+    const std::string configPath = *folder + "/config";
+    const std::string regionPath = *folder + "/resource0";
+    File config = File::OpenForReadWrite(configPath);
+    if (!config.IsOpen()) {
+        int error = errno;
+        failure_ =
+            error == EACCES || error == EPERM
+                ? "Permission denied opening " + configPath + ": " + AccessHint(*folder) + "."
+                : "Cannot open " + configPath + ": " + std::strerror(error) + ".";
         return nullptr;
-    Descriptor region(::open((*folder + "/resource0").c_str(), O_RDWR | O_CLOEXEC));
-    if (region.get() < 0)
-        return nullptr;
+    }
     struct stat info;
-    if (::fstat(region.get(), &info) != 0 || info.st_size <= 0)
+    // A sysfs file without write permission has no store: writes would fail.
+    if (::fstat(config.Descriptor(), &info) != 0 || !(info.st_mode & 0222)) {
+        failure_ = configPath + " is not writable: " + AccessHint(*folder) + ".";
         return nullptr;
+    }
+    const std::int64_t configSize = info.st_size;
+    // One opener at a time, as the NT driver admits.
+    if (!config.TryLockExclusive()) {
+        failure_ = "The capture module at " + *folder +
+                   " is in use by another process (or another opener in this one); "
+                   "close it there first.";
+        return nullptr;
+    }
+    File region = File::OpenForReadWrite(regionPath);
+    if (!region.IsOpen()) {
+        int error = errno;
+        if (error == ENOENT)
+            failure_ = "The capture module at " + *folder +
+                       " has no resource0: its base region 0 is not exposed (is the device "
+                       "enabled? try: echo 1 > " +
+                       *folder + "/enable as root).";
+        else if (error == EACCES || error == EPERM)
+            failure_ = "Permission denied opening " + regionPath + ": " + AccessHint(*folder) + ".";
+        else
+            failure_ = "Cannot open " + regionPath + ": " + std::strerror(error) + ".";
+        return nullptr;
+    }
+    if (::fstat(region.Descriptor(), &info) != 0 || info.st_size <= 0) {
+        failure_ = regionPath + " is empty: base region 0 of the module has no address assigned.";
+        return nullptr;
+    }
     std::size_t size = std::size_t(info.st_size);
-    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, region.get(), 0);
-    if (base == MAP_FAILED)
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, region.Descriptor(), 0);
+    if (base == MAP_FAILED) {
+        failure_ = "Cannot map " + regionPath + ": " + std::strerror(errno) + ".";
         return nullptr;
-    return std::make_unique<SysfsModule>(std::move(config), std::move(region), Mapping(base, size));
+    }
+    return std::make_unique<SysfsModule>(std::move(config), configSize, std::move(region),
+                                         Mapping(base, size));
+}
+
+std::string LinuxPciBackend::OpenFailure() const {
+    return failure_;
 }
 
 } // namespace platform

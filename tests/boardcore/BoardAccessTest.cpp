@@ -1,6 +1,6 @@
 // Registers, DRAM, blocks, pair lists, the checksum and configuration space
 // on both board access paths.
-#include "ChipFixture.h"
+#include "SimBoard.h"
 
 using boardsim::SimConfig;
 
@@ -10,7 +10,7 @@ class BothPaths : public testing::TestWithParam<bool> {
 protected:
     BothPaths() : f(GetParam() ? Vxd() : SimConfig()) {}
     bool Win95() const { return GetParam(); }
-    ChipFixture f;
+    SimBoard f;
 };
 
 std::string PathName(const testing::TestParamInfo<bool>& info) {
@@ -35,6 +35,8 @@ TEST_P(BothPaths, ShadowMapKeepsGemRegisterWritesOnly) {
         {0xE0004, false},
         {std::int32_t(0xF1400008), true}, // bits 28-31 do not count
     };
+    // Just past the shadowed registers the module has nothing the model knows.
+    f.expectedUnimplemented = 1;
     for (const Case& c : cases) {
         GfxChip.write_reg(c.offset, 0x1234 + c.offset);
         std::uint32_t value = 0;
@@ -52,7 +54,7 @@ TEST_P(BothPaths, ShadowMapKeepsGemRegisterWritesOnly) {
 }
 
 TEST(ShadowMap, IsKeptInTheObjectCalled) {
-    ChipFixture f;
+    SimBoard f;
     f.Select();
     CChip other;
     other.write_reg(0x1400010, 9);
@@ -81,6 +83,8 @@ TEST_P(BothPaths, SingleAccessesClearBitsZeroAndOneBlocksKeepThem) {
 
 TEST_P(BothPaths, Windows95ReadsBackRegisterWritesOnly) {
     f.Select();
+    GfxChip.SelectVideoPort(); // the I2C controller answers behind the video port only
+    f.Sim().GetTrace().Clear();
     GfxChip.write_reg(0xE0028, 0x00C10000);
     GfxChip.write_dram(0, 0x55);
     GfxChip.write_reg(0x800004, 0x66);
@@ -97,10 +101,12 @@ TEST_P(BothPaths, Windows95ReadsBackRegisterWritesOnly) {
 TEST_P(BothPaths, RegisterBlockWrite) {
     f.Select();
     std::int32_t words[3] = {1, 2, 3};
-    GfxChip.write_reg_block(0x2000, 3, words);
+    GfxChip.write_reg_block(0xF0000, 3, words);
     std::vector<std::string> expected;
+    if (!Win95()) // one transfer of 12 bytes
+        expected.push_back("XFER W 000F0000 12");
     for (int i = 0; i < 3; ++i) {
-        std::string a = boardsim::Trace::Hex8(0x2000 + 4 * i);
+        std::string a = boardsim::Trace::Hex8(0xF0000 + 4 * i);
         std::string v = boardsim::Trace::Hex8(i + 1);
         expected.push_back("W reg " + a + " " + v);
         if (Win95()) // word by word, each read back
@@ -108,7 +114,7 @@ TEST_P(BothPaths, RegisterBlockWrite) {
     }
     EXPECT_EQ(expected, f.Lines());
     std::int32_t back[3] = {};
-    GfxChip.read_reg_block(0x2000, 3, back);
+    GfxChip.read_reg_block(0xF0000, 3, back);
     EXPECT_EQ(2, back[1]);
     GfxChip.write_ram_block(0x10, 3, words);
     GfxChip.read_ram_block(0x10, 3, back);
@@ -143,7 +149,7 @@ TEST_P(BothPaths, ChecksumWrapsAround) {
 
 TEST_P(BothPaths, PairListWithPortDelays) {
     f.Select();
-    int pairs[4] = {0xF8000, 0x10, 0x1000, 0xABCD};
+    int pairs[4] = {0xF8000, 0x10, 0xF0100, 0xABCD};
     GfxChip.write_reg_pairs(pairs, 2, 3);
     std::vector<std::string> expected;
     for (int i = 0; i < 2; ++i) {
@@ -166,7 +172,7 @@ TEST_P(BothPaths, PairListWithPortDelays) {
 }
 
 TEST(ConfigSpace, NtReadsTheCurrentModuleWhateverTheModuleArgument) {
-    ChipFixture f;
+    SimBoard f;
     f.Select(0);
     EXPECT_EQ(2, GfxChip.cfg_read(3, 8) & 0xF);
     EXPECT_EQ(L({"R cfg 00070008 04800002"}), f.Lines());
@@ -175,7 +181,7 @@ TEST(ConfigSpace, NtReadsTheCurrentModuleWhateverTheModuleArgument) {
 TEST(ConfigSpace, Windows95AsksTheDriverForTheGivenModule) {
     SimConfig c = Vxd();
     c.modules = 3;
-    ChipFixture f(c);
+    SimBoard f(c);
     f.Select(0);
     GfxChip.cfg_read(2, 0x2C);
     GfxChip.cfg_write(0x3C, 0x105);
@@ -187,7 +193,7 @@ TEST(ConfigSpace, Windows95AsksTheDriverForTheGivenModule) {
 }
 
 TEST(ConfigSpace, NtConfigWriteGoesThroughTheRegisterPath) {
-    ChipFixture f;
+    SimBoard f;
     f.Select(0);
     GfxChip.cfg_write(0x3C, 0x10B);
     EXPECT_EQ(L({"W cfg 0007003C 0000010B"}), f.Lines());
@@ -195,13 +201,13 @@ TEST(ConfigSpace, NtConfigWriteGoesThroughTheRegisterPath) {
 
 TEST(PciFind, NtNeverAsksWindows95AsksRequest9) {
     {
-        ChipFixture f;
+        SimBoard f;
         f.Select();
         EXPECT_EQ(0, GfxChip.pci_find(0x1011, 0x000A));
         EXPECT_TRUE(f.Lines().empty());
     }
     {
-        ChipFixture f(Vxd());
+        SimBoard f(Vxd());
         f.Select();
         EXPECT_EQ(1, GfxChip.pci_find(0x1011, 0x000A));
         EXPECT_EQ(0, GfxChip.pci_find(0x1011, 0x0009));
@@ -241,7 +247,7 @@ TEST_P(BothPaths, WriteMemAndReadMemAreWindows95Only) {
 }
 
 TEST(BusAccess, FailedNtTransferReadsAllOnes) {
-    ChipFixture f;
+    SimBoard f;
     f.Select();
     platform::CloseDriverHandle(f.Data().driverHandle); // the driver went away
     EXPECT_EQ(std::int32_t(0xFFFFFFFF), GfxChip.read_reg(0xE0000));
@@ -252,10 +258,10 @@ TEST(BusAccess, FailedNtTransferReadsAllOnes) {
 }
 
 TEST(BusAccess, RegisterAndDramBasesAreAdded) {
-    ChipFixture f;
+    SimBoard f;
     f.Select();
-    CChipTestAccess::Segment(GfxChip, 0).registerBase = 0x100;
-    GfxChip.write_reg(0xE0000, 1);
+    CChipTestAccess::Segment(GfxChip, 0).registerBase = 0xE0000;
+    GfxChip.write_reg(0x0C, 1);
     GfxChip.read_dram(0x20);
-    EXPECT_EQ(L({"W reg 000E0100 00000001", "R dram 01000020 00000000"}), f.Lines());
+    EXPECT_EQ(L({"W reg 000E000C 00000001", "R dram 01000020 00000000"}), f.Lines());
 }

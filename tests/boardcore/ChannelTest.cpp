@@ -1,5 +1,5 @@
 // Operating system check, the NT driver, the VxD requests and closing.
-#include "ChipFixture.h"
+#include "SimBoard.h"
 
 #include "platform/DriverLinux.h"
 #include "platform/MessageSink.h"
@@ -21,12 +21,12 @@ struct MessageLog {
 
 TEST(GetOs, NtIsOneAndWindows95IsZeroWithoutMessages) {
     {
-        ChipFixture f;
+        SimBoard f;
         EXPECT_EQ(1, GfxChip.GetOs());
         EXPECT_TRUE(f.Lines().empty());
     }
     {
-        ChipFixture f(Vxd());
+        SimBoard f(Vxd());
         EXPECT_EQ(0, GfxChip.GetOs());
         EXPECT_TRUE(f.Lines().empty());
     }
@@ -38,7 +38,7 @@ TEST(GetOsDeathTest, OldWindowsOutsideNtShowsVersionErrorAndEnds) {
     c.systemVersion = 0x80000A03; // 3.10
     EXPECT_EXIT(
         {
-            ChipFixture f(c);
+            SimBoard f(c);
             platform::SetMessageSink(nullptr, nullptr); // to standard error
             GfxChip.GetOs();
         },
@@ -46,7 +46,7 @@ TEST(GetOsDeathTest, OldWindowsOutsideNtShowsVersionErrorAndEnds) {
 }
 
 TEST(GetNThandle, OpensTheDriverReadWrite) {
-    ChipFixture f;
+    SimBoard f;
     CDriverHandle h = GfxChip.GetNThandle();
     EXPECT_NE(kInvalidDriverHandle, h);
     EXPECT_EQ(L({"OPEN \"\\\\.\\tarn\""}), f.Lines());
@@ -60,7 +60,7 @@ TEST(GetNThandle, OpensTheDriverReadWrite) {
 TEST(GetNThandle, MissingDriverGivesTheKernelDriverMessage) {
     SimConfig c;
     c.driverPresent = false;
-    ChipFixture f(c);
+    SimBoard f(c);
     MessageLog log;
     log.Install();
     EXPECT_EQ(kInvalidDriverHandle, GfxChip.GetNThandle());
@@ -84,7 +84,7 @@ TEST(GetNThandle, DefaultBackendWithoutModuleFails) {
 }
 
 TEST(GetVxdInfo, VersionBelow0x100IsRefusedAndRetriedAtTheNextRequest) {
-    ChipFixture f(Vxd());
+    SimBoard f(Vxd());
     f.Sim().vxdVersion = 0xFF;
     EXPECT_EQ(0u, GfxChip.get_vxd_info(3));
     EXPECT_EQ(1u, f.Sim().Opens("\\\\.\\40871cfg.vxd"));
@@ -105,10 +105,11 @@ TEST(GetVxdInfo, AnswerLengths) {
     } cases[] = {
         {1, 3, false}, // a version in 3 bytes is no version
         {3, 4, true},    {3, 3, false},  {3, 5, false},  {4, 0, false},
-        {8, 359, false}, {8, 360, true}, {12, -1, true}, {2, 8, false},
+        {8, 359, false}, {8, 360, true}, {8, 361, false}, {12, -1, true}, {2, 8, false},
+        {1, 5, false}, // nor one in 5
     };
     for (const Case& c : cases) {
-        ChipFixture f(Vxd());
+        SimBoard f(Vxd());
         CChipTestAccess::Data(GfxChip).moduleIndex = 0;
         if (c.code == 1) {
             f.Sim().answerBytes[1] = c.bytes;
@@ -126,7 +127,7 @@ TEST(GetVxdInfo, AnswerLengths) {
 }
 
 TEST(GetVxdInfo, PciServicesZeroLooksLikeAFailure) {
-    ChipFixture f(Vxd());
+    SimBoard f(Vxd());
     f.Sim().pciServices = false;
     EXPECT_EQ(0u, GfxChip.get_vxd_info(3));
     EXPECT_EQ(1, f.Sim().OpenVxdHandles()); // the channel itself is fine
@@ -135,7 +136,7 @@ TEST(GetVxdInfo, PciServicesZeroLooksLikeAFailure) {
 TEST(GetVxdInfo, AdapterBlockOfSixModulesAndSelectors) {
     SimConfig c = Vxd();
     c.modules = 6;
-    ChipFixture f(c);
+    SimBoard f(c);
     ASSERT_TRUE(f.Attach());
     EXPECT_EQ(6, GfxChip.GetSlotsFound());
     CDriver_data d;
@@ -148,7 +149,7 @@ TEST(GetVxdInfo, AdapterBlockOfSixModulesAndSelectors) {
 }
 
 TEST(GetVxdInfo, OnNtEveryAnswerIsZeroAndTheNtHandleStays) {
-    ChipFixture f;
+    SimBoard f;
     ASSERT_TRUE(f.Attach());
     CDriverHandle nt = f.Data().driverHandle;
     for (int code = 0; code <= 12; ++code)
@@ -160,7 +161,7 @@ TEST(GetVxdInfo, OnNtEveryAnswerIsZeroAndTheNtHandleStays) {
 
 TEST(ExitHandler, ClosesTheDriverAndNothingReachesTheModuleAfterwards) {
     for (bool vxd : {false, true}) {
-        ChipFixture f(vxd ? Vxd() : SimConfig());
+        SimBoard f(vxd ? Vxd() : SimConfig());
         f.Select(0);
         GfxChip.ExitHandler();
         EXPECT_EQ(kInvalidDriverHandle, f.Data().driverHandle);
@@ -175,7 +176,7 @@ TEST(ExitHandler, ClosesTheDriverAndNothingReachesTheModuleAfterwards) {
 
 TEST(ExitHandler, ANewDiscoveryOpensTheDriverAgain) {
     for (bool vxd : {false, true}) {
-        ChipFixture f(vxd ? Vxd() : SimConfig());
+        SimBoard f(vxd ? Vxd() : SimConfig());
         f.Select(0);
         GfxChip.ExitHandler();
         // What a second module discovery does: the driver data cleared,
@@ -192,7 +193,7 @@ TEST(ExitHandler, ANewDiscoveryOpensTheDriverAgain) {
 TEST(GetVxdInfo, ClearedHandleAfterAcceptanceOpensAgain) {
     // A second discovery clears the driver data while the VxD is accepted:
     // the requests must not go to the cleared handle.
-    ChipFixture f(Vxd());
+    SimBoard f(Vxd());
     ASSERT_TRUE(f.Attach());
     CChipTestAccess::Reset(GfxChip);
     EXPECT_NE(0u, GfxChip.get_vxd_info(8));
@@ -204,7 +205,7 @@ TEST(ModuleDiscovery, ASecondDiscoveryFindsTheModulesAgain) {
     for (bool vxd : {false, true}) {
         SimConfig c = vxd ? Vxd() : SimConfig();
         c.modules = 2;
-        ChipFixture f(c);
+        SimBoard f(c);
         int expected = vxd ? 2 : 1;
         EXPECT_EQ(expected, GfxChip.ModuleSize()) << vxd;
         EXPECT_EQ(expected, GfxChip.ModuleSize()) << vxd;
@@ -227,7 +228,7 @@ TEST(ModuleDiscovery, ASecondDiscoveryFindsTheModulesAgain) {
 TEST(ModuleDiscovery, SetModuleToTestAfterModuleSizeTouchesNoOtherModule) {
     SimConfig c = Vxd();
     c.modules = 3;
-    ChipFixture f(c);
+    SimBoard f(c);
     ASSERT_EQ(3, GfxChip.ModuleSize());
     f.Sim().GetTrace().Clear();
     GfxChip.SetModuleToTest(1);

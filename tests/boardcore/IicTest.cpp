@@ -1,6 +1,6 @@
 // The I2C master: set-up, slaves by name, every transfer with its attempts
 // and resets, checked on the bus trace and on the I2C view of it.
-#include "ChipFixture.h"
+#include "SimBoard.h"
 
 using boardsim::SimConfig;
 using boardsim::TraceView;
@@ -30,7 +30,7 @@ protected:
         GfxChip.iic_reset();
         f.Sim().GetTrace().Clear();
     }
-    ChipFixture f;
+    SimBoard f;
 };
 
 std::string PathName(const testing::TestParamInfo<bool>& info) {
@@ -225,7 +225,7 @@ TEST_P(Iic, ReadAfterSubaddress) {
     char byte = 0;
     EXPECT_EQ(1, GfxChip.iic_read(0x54, 0x10, 1, &byte));
     EXPECT_EQ(char(0xA5), byte);
-    EXPECT_EQ(L({"I2C S 54 A 10 A Sr 55 A Sr 55 A R A5 A R A6 N P"}), [&] {
+    EXPECT_EQ(L({"I2C S 54 A 10 A Sr 55 A R A5 A R A6 N P"}), [&] {
         slave->SetRegister(0x11, 0xA6);
         f.Sim().GetTrace().Clear();
         GfxChip.iic_read(0x54, 0x10, 1, &byte);

@@ -3,9 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
-#include "ChipFixture.h"
+#include "SimBoard.h"
 #include "platform/DriverLinux.h"
 
 namespace fs = std::filesystem;
@@ -113,7 +114,7 @@ TEST_F(FakeSysfs, LibraryReachesRegistersAndConfigurationSpace) {
     platform::SetMessageSink(nullptr, nullptr);
 }
 
-TEST_F(FakeSysfs, ShortConfigFileReadsAllOnesBeyondItsEnd) {
+TEST_F(FakeSysfs, ShortConfigFileReadsAllOnesAndKeepsItsSizeBeyondItsEnd) {
     fs::path dir = Device("0000:00:0b.0", "0x1011", "0x000a", 0x1000);
     fs::resize_file(dir / "config", 64);
     platform::LinuxPciBackend backend(root_.string());
@@ -127,6 +128,14 @@ TEST_F(FakeSysfs, ShortConfigFileReadsAllOnesBeyondItsEnd) {
     ASSERT_TRUE(platform::SetDriverPointer(h, 0x70000));
     ASSERT_TRUE(platform::ReadDriver(h, &word, 4, &done));
     EXPECT_EQ(0x000A1011u, word);
+    // A write past the end is dropped, as sysfs drops it; the file keeps its size.
+    const std::uint32_t pattern = 0x12345678;
+    ASSERT_TRUE(platform::SetDriverPointer(h, 0x70000 + 0xF8));
+    ASSERT_TRUE(platform::WriteDriver(h, &pattern, 4, &done));
+    ASSERT_TRUE(platform::SetDriverPointer(h, 0x70000 + 0x3C));
+    ASSERT_TRUE(platform::WriteDriver(h, &pattern, 4, &done)); // the last dword there is
+    EXPECT_EQ(64u, fs::file_size(dir / "config"));
+    EXPECT_EQ(pattern, WordAt(dir / "config", 0x3C));
     EXPECT_TRUE(platform::CloseDriverHandle(h));
     EXPECT_FALSE(platform::IsDriverHandleOpen(h));
 }
@@ -172,4 +181,67 @@ TEST_F(FakeSysfs, EveryOffsetIsCheckedAgainstTheMappedRegion) {
     EXPECT_EQ(kSize, fs::file_size(dir / "resource0"));
     EXPECT_EQ(256u, fs::file_size(dir / "config"));
     EXPECT_TRUE(platform::CloseDriverHandle(h));
+}
+
+TEST_F(FakeSysfs, OneOpenerAtATime) {
+    Device("0000:00:0b.0", "0x1011", "0x000a", 0x1000);
+    platform::LinuxPciBackend backend(root_.string());
+    platform::SetDriverBackend(&backend);
+    platform::DriverHandle first = platform::CreateDriverFile(platform::kNtDriverPath, 0, 0, 0, 0);
+    ASSERT_NE(platform::kInvalidDriverHandle, first);
+    EXPECT_EQ(platform::kInvalidDriverHandle,
+              platform::CreateDriverFile(platform::kNtDriverPath, 0, 0, 0, 0));
+    EXPECT_NE(std::string::npos, platform::DriverOpenFailure().find("in use"))
+        << platform::DriverOpenFailure();
+    // Another backend (another process would do the same) is refused too.
+    platform::LinuxPciBackend other(root_.string());
+    EXPECT_EQ(nullptr, other.Open(platform::kNtDriverPath, 0, 0, 0));
+    EXPECT_TRUE(platform::CloseDriverHandle(first));
+    platform::DriverHandle again = platform::CreateDriverFile(platform::kNtDriverPath, 0, 0, 0, 0);
+    EXPECT_NE(platform::kInvalidDriverHandle, again);
+    EXPECT_TRUE(platform::DriverOpenFailure().empty());
+    platform::CloseDriverHandle(again);
+}
+
+TEST_F(FakeSysfs, RefusalsSayWhatIsWrongInLinuxTerms) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+        const char* says;
+    } cases[] = {
+        {"no module", [](const fs::path& dir) { fs::remove_all(dir); }, "No capture module"},
+        {"no resource0", [](const fs::path& dir) { fs::remove(dir / "resource0"); },
+         "has no resource0"},
+        {"zero-sized resource0", [](const fs::path& dir) { fs::resize_file(dir / "resource0", 0); },
+         "resource0 is empty"},
+        {"config not writable",
+         [](const fs::path& dir) {
+             fs::permissions(dir / "config", fs::perms::owner_read | fs::perms::group_read |
+                                                 fs::perms::others_read);
+         },
+         "config is not writable"},
+    };
+    for (const Case& c : cases) {
+        fs::path dir = Device("0000:00:0b.0", "0x1011", "0x000a", 0x1000);
+        c.spoil(dir);
+        platform::LinuxPciBackend backend(root_.string());
+        platform::SetDriverBackend(&backend);
+        std::vector<std::string> boxes;
+        platform::SetMessageSink(
+            [](void* context, const platform::MessageBoxRequest& r) {
+                static_cast<std::vector<std::string>*>(context)->push_back(r.title + "|" + r.text);
+                return 1;
+            },
+            &boxes);
+        EXPECT_EQ(kInvalidDriverHandle, GfxChip.GetNThandle()) << c.name;
+        platform::SetMessageSink(nullptr, nullptr);
+        ASSERT_EQ(1u, boxes.size()) << c.name;
+        EXPECT_NE(std::string::npos, boxes[0].find(c.says)) << c.name << ": " << boxes[0];
+        EXPECT_EQ(std::string::npos, boxes[0].find("Service Manager")) << c.name;
+        if (std::string(c.name) != "no module") {
+            EXPECT_NE(std::string::npos, boxes[0].find(dir.string())) << c.name;
+        }
+        platform::SetDriverBackend(nullptr);
+        fs::remove_all(dir);
+    }
 }

@@ -1,12 +1,12 @@
 // Delays in virtual time, resets, ports, the DSP host interface, module
 // selection and the accessors.
-#include "ChipFixture.h"
+#include "SimBoard.h"
 
 using boardsim::SimConfig;
 
 TEST(Delays, MicrosecondsOnEachWindowsType) {
     {
-        ChipFixture f(Vxd());
+        SimBoard f(Vxd());
         f.Select();
         GfxChip.usdelay(0);
         EXPECT_EQ(L({"DELAY us 0", "PORT"}), f.TakeLines());
@@ -16,13 +16,12 @@ TEST(Delays, MicrosecondsOnEachWindowsType) {
         EXPECT_EQ(251u, f.Lines().size());
     }
     {
-        ChipFixture f;
+        SimBoard f;
         f.Select();
         std::uint64_t start = f.Sim().NowMicroseconds();
         GfxChip.usdelay(0);
         GfxChip.usdelay(250);
-        // A plain count: no port, no time read; the simulator lets it last
-        // as long as asked.
+        // No port step: a wait of the stated length on the clock.
         EXPECT_EQ(L({"DELAY us 0", "DELAY us 250"}), f.Lines());
         EXPECT_EQ(start + 250, f.Sim().NowMicroseconds());
     }
@@ -30,7 +29,7 @@ TEST(Delays, MicrosecondsOnEachWindowsType) {
 
 TEST(Delays, MillisecondsOnEachWindowsType) {
     {
-        ChipFixture f(Vxd());
+        SimBoard f(Vxd());
         f.Select();
         std::uint64_t start = f.Sim().NowMicroseconds();
         GfxChip.msdelay(0); // still one usdelay(1000)
@@ -45,7 +44,7 @@ TEST(Delays, MillisecondsOnEachWindowsType) {
         EXPECT_EQ(3001u, f.Sim().NowMicroseconds() - start);
     }
     {
-        ChipFixture f;
+        SimBoard f;
         f.Select();
         // Waits until the tick count moves past its first reading.
         std::uint64_t start = f.Sim().NowMicroseconds();
@@ -76,12 +75,13 @@ struct WrappingClock : platform::Clock {
         ++reads;
         return now++;
     }
+    void WaitMicroseconds(std::uint32_t) override {}
 };
 
 } // namespace
 
 TEST(Delays, NtMillisecondWaitAcrossTheTickWrap) {
-    ChipFixture f;
+    SimBoard f;
     f.Select();
     WrappingClock clock;
     platform::SetClock(&clock);
@@ -93,7 +93,7 @@ TEST(Delays, NtMillisecondWaitAcrossTheTickWrap) {
 
 TEST(Resets, SetAndClearTheModuleResetBit) {
     for (bool vxd : {false, true}) {
-        ChipFixture f(vxd ? Vxd() : SimConfig());
+        SimBoard f(vxd ? Vxd() : SimConfig());
         f.Select();
         f.Sim().Module(0).ConfigWrite(0xF8, 0x00000009);
         f.Sim().GetTrace().Clear();
@@ -120,7 +120,7 @@ TEST(Ports, VideoAndDspSelection) {
                {0, 0x0000000B, 0x00000008}};
     for (int run = 0; run < 8; ++run) {
         const Case& c = dsp[run % 4];
-        ChipFixture f(run >= 4 ? Vxd() : SimConfig());
+        SimBoard f(run >= 4 ? Vxd() : SimConfig());
         f.Select();
         f.Sim().Module(0).ConfigWrite(0xF8, c.before);
         f.Sim().Module(0).Write(0xF8000, 0x0C00FF00);
@@ -137,7 +137,7 @@ TEST(Ports, VideoAndDspSelection) {
 
 TEST(HostInterface, RegisterCIsWrittenTwice) {
     for (bool vxd : {false, true}) {
-        ChipFixture f(vxd ? Vxd() : SimConfig());
+        SimBoard f(vxd ? Vxd() : SimConfig());
         f.Select();
         EXPECT_EQ(1, GfxChip.hip_write(0xC, 0x1234));
         EXPECT_EQ(1, GfxChip.hip_write(0x8, 0x1234));
@@ -158,7 +158,7 @@ TEST(HostInterface, RegisterCIsWrittenTwice) {
 TEST(ModuleSelection, AfterDiscoveryTouchesOnlyTheModuleChosen) {
     SimConfig c = Vxd();
     c.modules = 3;
-    ChipFixture f(c);
+    SimBoard f(c);
     ASSERT_TRUE(f.Attach());
     f.Sim().GetTrace().Clear();
     GfxChip.SetModuleToTest(1);
@@ -189,7 +189,7 @@ TEST(ModuleSelection, AfterDiscoveryTouchesOnlyTheModuleChosen) {
 }
 
 TEST(ModuleSelection, NtKeepsThePreviousModuleEnabled) {
-    ChipFixture f;
+    SimBoard f;
     f.Select(0);
     GfxChip.SetModuleToTest(0);
     EXPECT_EQ(0, f.Count("W cfg 00070004 00000000"));
@@ -198,7 +198,7 @@ TEST(ModuleSelection, NtKeepsThePreviousModuleEnabled) {
 
 TEST(ModuleSelection, IndexOutsideTheTableIsRefused) {
     for (bool vxd : {false, true}) {
-        ChipFixture f(vxd ? Vxd() : SimConfig());
+        SimBoard f(vxd ? Vxd() : SimConfig());
         f.Select(0);
         for (int k : {-1, 6, 100}) {
             GfxChip.SetModuleToTest(k);
@@ -212,7 +212,7 @@ TEST(Accessors, DetectedStateAndSetters) {
     SimConfig c;
     c.pass = 1;
     c.subsystemId = 0x12345678;
-    ChipFixture f(c);
+    SimBoard f(c);
     f.Select();
     EXPECT_EQ(1, GfxChip.GetSlotsFound());
     EXPECT_EQ(0, GfxChip.GetModuleToTest());
@@ -244,7 +244,7 @@ TEST(Accessors, DetectedStateAndSetters) {
 TEST(Accessors, ChipVendorAsksTheDriverOnWindows95) {
     SimConfig c = Vxd();
     c.subsystemId = 0xBEEF1011;
-    ChipFixture f(c);
+    SimBoard f(c);
     f.Select();
     EXPECT_EQ(0x1011, GfxChip.GetChipVendor());
     EXPECT_EQ(L({"R cfg 0007002C BEEF1011", "IOCTL 0A 00000000 0000002C -> 4 BEEF1011"}),
@@ -252,7 +252,7 @@ TEST(Accessors, ChipVendorAsksTheDriverOnWindows95) {
 }
 
 TEST(Accessors, BusSlotWithoutModuleIsMinusOne) {
-    ChipFixture f(Vxd());
+    SimBoard f(Vxd());
     ASSERT_TRUE(f.Attach());
     EXPECT_EQ(-1, GfxChip.GetPciBusSlot());
     GfxChip.SetModuleToTest(0);
@@ -260,7 +260,7 @@ TEST(Accessors, BusSlotWithoutModuleIsMinusOne) {
 }
 
 TEST(Accessors, MicrocodeFilenameTable) {
-    ChipFixture f;
+    SimBoard f;
     struct Case {
         int pass;
         int standard;
@@ -287,7 +287,7 @@ TEST(Accessors, MicrocodeFilenameTable) {
 }
 
 TEST(Interrupts, HaveNoEffect) {
-    ChipFixture f;
+    SimBoard f;
     f.Select();
     GfxChip.enable_interrupt(1);
     GfxChip.disable_interrupt(1);
@@ -302,14 +302,14 @@ TEST(BtDecoderType, FromTheIdRegisterNibble) {
     for (const Case& c : cases) {
         SimConfig config;
         config.btId = c.id;
-        ChipFixture f(config);
+        SimBoard f(config);
         f.Select();
         f.Data().decoderType = 3;
         GfxChip.iic_reset();
         GfxChip.iic_set_slave("iic_bt819");
         EXPECT_EQ(c.revision, GfxChip.GetBtDecoderType()) << std::hex << c.id;
     }
-    ChipFixture f;
+    SimBoard f;
     f.Select();
     f.Data().decoderType = 0;
     EXPECT_EQ(0, GfxChip.GetBtDecoderType());

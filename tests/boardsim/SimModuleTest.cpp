@@ -19,11 +19,27 @@ SimConfig Make(const std::string& options) {
 // One I2C transaction through the controller registers: START with the
 // address, then the bytes; the status is read after each byte as the
 // library does.
+// Memory space on and the video port selected, as the library leaves a
+// module before it talks to it.
+SimModule& On(SimModule& m) {
+    m.ConfigWrite(kCfgCommand, kCommandMemorySpace);
+    m.ConfigWrite(kCfgModuleControl, kVideoPortBit);
+    return m;
+}
+
 struct Bus {
     SimModule& m;
     void Control(std::uint8_t v) { m.Write(kIicControl, std::uint32_t(v) << 16); }
     void Data(std::uint8_t v) { m.Write(kIicData, std::uint32_t(v) << 16); }
-    std::uint8_t Status() { return std::uint8_t(m.Read(kIicControl)); }
+    // The status once the byte on the wire is done (or after 1 ms).
+    std::uint8_t Status() {
+        std::uint8_t status = std::uint8_t(m.Read(kIicControl));
+        for (int i = 0; i < 100 && (status & 0x80); ++i) {
+            m.Elapse(10);
+            status = std::uint8_t(m.Read(kIicControl));
+        }
+        return status;
+    }
     std::uint8_t ReadData() { return std::uint8_t(m.Read(kIicData)); }
     void On() { Control(0xC1); }
     bool Write(std::uint8_t address, std::vector<std::uint8_t> bytes) {
@@ -85,6 +101,7 @@ TEST(SimOptions, KeysAndBadValues) {
 
 TEST(SimModule, ConfigurationSpace) {
     SimModule m(Make("pass=1,subsystem=0x55661011"), 0, nullptr);
+    On(m);
     EXPECT_EQ(0x000A1011u, m.ConfigRead(0));
     EXPECT_EQ(1u, m.ConfigRead(8) & 0xF);
     EXPECT_EQ(0x55661011u, m.ConfigRead(0x2C));
@@ -104,6 +121,7 @@ TEST(SimModule, ConfigurationSpace) {
 TEST(SimModule, DramKeepsNothingBeyondItsSize) {
     for (int mib : {1, 2, 4}) {
         SimModule m(Make("dram=" + std::to_string(mib)), 0, nullptr);
+        On(m);
         for (std::uint32_t offset : {0x000004u, 0x100004u, 0x200004u, 0x3FFFFCu}) {
             m.Write(kDramBase + offset, 0x12345678);
             bool kept = offset < std::uint32_t(mib) * 0x100000;
@@ -111,6 +129,7 @@ TEST(SimModule, DramKeepsNothingBeyondItsSize) {
         }
     }
     SimModule m(SimConfig(), 0, nullptr);
+    On(m);
     EXPECT_EQ(kNoDevice, m.Read(kRegionSize));
     m.Write(kSecondWindow + 0x1C, 0xABC);
     EXPECT_EQ(0xABCu, m.Read(kSecondWindow + 0x1C));
@@ -129,6 +148,7 @@ TEST(SimModule, VideoControlStatusBits) {
     };
     for (const Case& c : cases) {
         SimModule m(Make(c.options), 0, nullptr);
+        On(m);
         m.Write(kVideoControl, 0xFFFFFFFF & ~0x280u); // status bits cannot be written
         EXPECT_EQ(c.bits, m.Read(kVideoControl) & 0x80007000) << c.options;
     }
@@ -137,6 +157,7 @@ TEST(SimModule, VideoControlStatusBits) {
 TEST(SimModule, CaptureRunningFollowsTheEnableAfterSomeReads) {
     for (int pass : {1, 2}) {
         SimModule m(Make("capturereads=3,pass=" + std::to_string(pass)), 0, nullptr);
+        On(m);
         std::uint32_t enable = pass == 1 ? 0x80 : 0x200;
         m.Write(kVideoControl, enable);
         EXPECT_FALSE(m.Read(kVideoControl) & 0x2000);
@@ -155,6 +176,7 @@ TEST(SimModule, CaptureRunningFollowsTheEnableAfterSomeReads) {
 
 TEST(SimModule, MicrocodeBusyClearsAfterSomeReads) {
     SimModule m(Make("busyreads=2"), 0, nullptr);
+    On(m);
     m.Write(kMicrocodeControl, 0x00FF0001);
     EXPECT_EQ(0x01FF0001u, m.Read(kMicrocodeControl));
     EXPECT_TRUE(m.Read(kMicrocodeControl) & 0x01000000);
@@ -166,6 +188,7 @@ TEST(SimModule, MicrocodeBusyClearsAfterSomeReads) {
 TEST(SimModule, DspProbe) {
     for (bool ad2171 : {true, false}) {
         SimModule m(Make(ad2171 ? "dsp=ad2171" : "dsp=ad2181"), 0, nullptr);
+        On(m);
         m.ConfigWrite(0xF8, 0); // DSP port
         m.Write(0x1C, 0x40);
         m.Write(0x00, 0x12345678);
@@ -173,6 +196,7 @@ TEST(SimModule, DspProbe) {
         EXPECT_EQ(ad2171 ? 0x12340001u : 0u, m.Read(0x18));
     }
     SimModule video(Make("dsp=ad2171"), 0, nullptr);
+    On(video);
     video.ConfigWrite(0xF8, 1); // video port: the DSP does not answer
     video.Write(0x00, 0x12345678);
     EXPECT_EQ(0u, video.Read(0x18));
@@ -180,6 +204,7 @@ TEST(SimModule, DspProbe) {
 
 TEST(SimModule, ControllerRegistersThroughEs1) {
     SimModule m(SimConfig(), 0, nullptr);
+    On(m);
     Bus bus{m};
     bus.Control(0x80);
     bus.Data(0x55);
@@ -194,6 +219,7 @@ TEST(SimModule, ControllerRegistersThroughEs1) {
 TEST(SimModule, SlavesAnswerTheirAddressesAndAutoIncrement) {
     Trace trace;
     SimModule m(Make("encoder=saa7185,btid=0xE0"), 0, &trace);
+    On(m);
     Bus bus{m};
     bus.On();
     EXPECT_TRUE(bus.Write(0x88, {0x10, 1, 2, 3})); // the SAA7185 holds 0x88
@@ -219,12 +245,14 @@ TEST(SimModule, Saa7111AndSaa7110) {
     for (bool signal : {true, false}) {
         SimModule m(Make(std::string("decoder=saa7111,signal=") + (signal ? "yes" : "no")), 0,
                     nullptr);
+        On(m);
         Bus bus{m};
         bus.On();
         EXPECT_TRUE(bus.Write(0x48, {0x1F}));
         EXPECT_EQ(signal ? 0x00 : 0x40, bus.Read(0x48, 1).at(0) & 0x40);
     }
     SimModule m(Make("decoder=saa7110"), 0, nullptr);
+    On(m);
     Bus bus{m};
     bus.On();
     EXPECT_TRUE(bus.Write(0x9C, {0x01, 0x77}));
@@ -234,14 +262,17 @@ TEST(SimModule, Saa7111AndSaa7110) {
 
 TEST(SimModule, Faults) {
     {
-        SimModule m(Make("nack=0x8A"), 0, nullptr);
+        SimModule m(Make("nack=0x88"), 0, nullptr);
+        On(m);
         Bus bus{m};
         bus.On();
-        EXPECT_FALSE(bus.Write(0x8A, {0}));
-        EXPECT_TRUE(bus.Write(0x88, {0})); // the same Bt819 at its other address
+        EXPECT_FALSE(bus.Write(0x88, {0x05, 0x6F}));
+        EXPECT_FALSE(bus.Write(0x8A, {0x05, 0x6F})); // the Bt819 answers at its strap only
+        EXPECT_EQ(0u, m.Slave(0x88)->Writes(0x05));
     }
     {
         SimModule m(Make("wrongreg=0x05"), 0, nullptr);
+        On(m);
         Bus bus{m};
         bus.On();
         EXPECT_TRUE(bus.Write(0x88, {0x05, 0x6F}));
@@ -250,6 +281,7 @@ TEST(SimModule, Faults) {
     }
     {
         SimModule m(Make("pinstuck=yes"), 0, nullptr);
+        On(m);
         Bus bus{m};
         bus.On();
         bus.Data(0x88);
@@ -258,6 +290,7 @@ TEST(SimModule, Faults) {
     }
     {
         SimModule m(Make("busstuck=yes"), 0, nullptr);
+        On(m);
         Bus bus{m};
         bus.On();
         EXPECT_FALSE(bus.Status() & 0x01);
@@ -276,7 +309,8 @@ TEST(Simulator, VirtualTimeAndPersonalities) {
         nt.TickCount();
     EXPECT_EQ(t0 + 2, nt.TickCount());
     nt.PortWrite8(0xED, 0); // no port outside Windows 95
-    EXPECT_TRUE(nt.Lines().size() == 1 && nt.Lines()[0].rfind("OPEN", 0) == 0);
+    EXPECT_EQ("FAULT PORT W 000000ED 00", nt.Lines().back());
+    EXPECT_EQ(t0 + 2, nt.TickCount());
 
     SimConfig c;
     c.personality = Personality::kVxd;
@@ -291,6 +325,9 @@ TEST(Simulator, VirtualTimeAndPersonalities) {
     EXPECT_EQ(kNoDevice, vxd.SelectorRead(vxd.SelectorOf(0), 0x700F8));
     auto device = vxd.Open("\\\\.\\40871cfg.vxd", 0, 0, 0);
     ASSERT_NE(nullptr, device);
+    // Memory space off: the window gives what an unanswered PCI read gives.
+    EXPECT_EQ(kNoDevice, vxd.SelectorRead(vxd.SelectorOf(0), 0x700F8));
+    vxd.Module(0).ConfigWrite(kCfgCommand, kCommandMemorySpace);
     EXPECT_EQ(0u, vxd.SelectorRead(vxd.SelectorOf(0), 0x700F8));
     EXPECT_EQ(kNoDevice, vxd.SelectorRead(vxd.SelectorOf(1), 0x700F8)); // one module
     std::uint32_t answer = 0, got = 0;

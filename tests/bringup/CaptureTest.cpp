@@ -1,7 +1,8 @@
 // Video signal detection, capture start and stop.
 #include <gtest/gtest.h>
 
-#include "Board.h"
+#include "Fixture.h"
+#include "SimBoard.h"
 
 using namespace bringup_test;
 
@@ -21,7 +22,7 @@ TEST(Capture, StartByChipPassAndCaptureBoth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("pass " + std::to_string(c.pass) + " both " + std::to_string(c.both));
-        Board board(Config("pass=" + std::to_string(c.pass)));
+        SimBoard board(Config("pass=" + std::to_string(c.pass)), kDiscoverAndSelect);
         GfxChip.init_output(0, 2, 1, 0, 0, 0, 0);
         GfxChip.SetCaptureBoth(c.both);
         board.Module().Write(0xE0000, 0xFFF);
@@ -46,7 +47,7 @@ TEST(Capture, StartByChipPassAndCaptureBoth) {
 }
 
 TEST(Capture, CaptureBothBeforeInitOutputIsLost) {
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     GfxChip.SetCaptureBoth(1);
     GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
     board.Clear();
@@ -56,14 +57,14 @@ TEST(Capture, CaptureBothBeforeInitOutputIsLost) {
 
 TEST(Capture, GoingInVirtualTime) {
     {
-        Board board(Config("capturereads=0"));
+        SimBoard board(Config("capturereads=0"), kDiscoverAndSelect);
         GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
         GfxChip.video_signal_capture();
         board.Clear();
         EXPECT_EQ(1, GfxChip.video_signal_going());
         EXPECT_EQ(0u, CountPrefix(board.Lines(), "DELAY"));
     }
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     GfxChip.init_output(0, 0, 0, 0, 0, 0, 0); // capture off
     board.Clear();
     const std::uint64_t before = board.sim.NowMicroseconds();
@@ -76,13 +77,13 @@ TEST(Capture, GoingInVirtualTime) {
 
 TEST(Capture, AbsentIsTheNoSignalBit) {
     for (bool signal : {true, false}) {
-        Board board(Config(signal ? "signal=yes" : "signal=no"));
+        SimBoard board(Config(signal ? "signal=yes" : "signal=no"), kDiscoverAndSelect);
         EXPECT_EQ(signal ? 0 : 1, GfxChip.video_signal_absent());
     }
 }
 
 TEST(Capture, ShutdownWaitsForTheRunningBit) {
-    Board board(Config("capturereads=3"));
+    SimBoard board(Config("capturereads=3"), kDiscoverAndSelect);
     GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
     GfxChip.video_signal_capture();
     ASSERT_EQ(1, GfxChip.video_signal_going());
@@ -98,7 +99,7 @@ TEST(Capture, ShutdownWaitsForTheRunningBit) {
 TEST(Capture, ShutdownGivesUpOnAModuleThatNeverStops) {
     // The running bit follows the enable only after a million reads.
     constexpr int kReads = 1000000;
-    Board board(Config("capturereads=" + std::to_string(kReads)));
+    SimBoard board(Config("capturereads=" + std::to_string(kReads)), kDiscoverAndSelect);
     GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
     GfxChip.video_signal_capture();
     for (int i = 0; i <= kReads && !board.Module().CaptureRunning(); ++i)

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <map>
 
-#include "Board.h"
+#include "Fixture.h"
+#include "SimBoard.h"
 
 using namespace bringup_test;
 
@@ -16,7 +17,7 @@ void BringUp(int standard, int input, int gem = 0, int diag = 0) {
     GfxChip.init_output(0, standard, 0, input, gem, diag, 0);
 }
 
-boardsim::RegisterSlave& Decoder(Board& board) {
+boardsim::RegisterSlave& Decoder(SimBoard& board) {
     return *board.Module().Decoder();
 }
 
@@ -50,7 +51,7 @@ TEST(Bt819, TablePerStandard) {
                                        {0x1A, 0x82}};
     for (const auto& [standard, expected] : values) {
         SCOPED_TRACE("standard " + std::to_string(standard));
-        Board board;
+        SimBoard board({}, kDiscoverAndSelect);
         BringUp(standard, 0);
         boardsim::RegisterSlave& bt = Decoder(board);
         for (std::size_t i = 0; i < expected.size(); ++i)
@@ -73,17 +74,25 @@ TEST(Bt819, TablePerStandard) {
 
 TEST(Bt819, SlaveFollowsTheGemFlag) {
     for (int gem : {0, 1}) {
-        Board board(Config("encoder=none"));
+        // The module's strap matches the flag: the Bt819 answers at one
+        // address only.
+        SimBoard board(Config(gem ? "encoder=none,gem=yes" : "encoder=none"), kDiscoverAndSelect);
         BringUp(0, 0, gem);
         const auto i2c = board.Lines(boardsim::TraceView::kI2c);
         EXPECT_EQ(gem ? 0u : 22u, WrittenRegisters(i2c, 0x88).size()) << gem;
         EXPECT_EQ(gem ? 22u : 0u, WrittenRegisters(i2c, 0x8A).size()) << gem;
+        if (gem) {
+            // Nothing answers at 0x88: no encoder is found, so no SAA7185
+            // template reaches the decoder.
+            EXPECT_EQ(-1, GfxChip.GetEncoderType());
+            EXPECT_EQ(0u, CountPrefix(i2c, "I2C S 88 A"));
+        }
     }
 }
 
 TEST(Bt819, SecondInputWritesAfterTheTable) {
     for (int standard = 0; standard < 4; ++standard) {
-        Board board;
+        SimBoard board({}, kDiscoverAndSelect);
         BringUp(standard, 1);
         const auto written = WrittenRegisters(board.Lines(boardsim::TraceView::kI2c), 0x88);
         ASSERT_GE(written.size(), 3u);
@@ -109,7 +118,7 @@ TEST(Bt819, ExtendedRevisionWritesRegister1B) {
         {0xC0, 3, true}, {0xE1, 4, true}, {0x72, 2, false}, {0x61, 1, false}, {0x2F, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        Board board(Config("btid=" + std::to_string(c.id)));
+        SimBoard board(Config("btid=" + std::to_string(c.id)), kDiscoverAndSelect);
         BringUp(0, 0);
         EXPECT_EQ(c.revision, GfxChip.GetBtDecoderType());
         boardsim::RegisterSlave& bt = Decoder(board);
@@ -121,7 +130,7 @@ TEST(Bt819, ExtendedRevisionWritesRegister1B) {
 }
 
 TEST(Bt819, RegisterReadingBackWrong) {
-    Board board(Config("wrongreg=0x05"));
+    SimBoard board(Config("wrongreg=0x05"), kDiscoverAndSelect);
     BringUp(2, 0, 0, 0);
     board.Clear();
     EXPECT_EQ(0, GfxChip.Bt819_init(2, 0));
@@ -141,7 +150,7 @@ TEST(Bt819, RegisterReadingBackWrong) {
 }
 
 TEST(Bt819, DecoderThatDoesNotAnswer) {
-    Board board(Config("nack=0x88,encoder=none"));
+    SimBoard board(Config("nack=0x88,encoder=none"), kDiscoverAndSelect);
     BringUp(0, 0);
     // Nothing read back counts as a mismatch, even for registers written 0.
     EXPECT_EQ(0, GfxChip.Bt819_init(0, 0));
@@ -151,7 +160,7 @@ TEST(Bt819, DecoderThatDoesNotAnswer) {
 }
 
 TEST(Bt819, UnknownStandardWritesNothing) {
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     BringUp(0, 0);
     board.Clear();
     EXPECT_EQ(0, GfxChip.Bt819_init(4, 0));
@@ -160,7 +169,7 @@ TEST(Bt819, UnknownStandardWritesNothing) {
 }
 
 TEST(Bt819, RegisterAccess) {
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     BringUp(2, 0);
     // 0x9A in the horizontal delay register reads as a negative number.
     EXPECT_EQ(-102, GfxChip.Bt819_read_reg(0x06));
@@ -176,7 +185,7 @@ TEST(Bt819, RegisterAccess) {
 TEST(Saa7111, TableAndSecondInput) {
     for (int input : {0, 1}) {
         SCOPED_TRACE(input);
-        Board board(Config("decoder=saa7111"));
+        SimBoard board(Config("decoder=saa7111"), kDiscoverAndSelect);
         BringUp(3, input);
         boardsim::RegisterSlave& saa = Decoder(board);
         EXPECT_EQ(input ? 2u : 1u, saa.Writes(0x02));
@@ -191,7 +200,7 @@ TEST(Saa7111, TableAndSecondInput) {
 }
 
 TEST(Saa7111, RegisterAccess) {
-    Board board(Config("decoder=saa7111"));
+    SimBoard board(Config("decoder=saa7111"), kDiscoverAndSelect);
     BringUp(0, 0);
     EXPECT_EQ(static_cast<int>(static_cast<signed char>(0xD8)), GfxChip.Sa7111_read_reg(0x02));
     char all[52];
@@ -215,7 +224,7 @@ TEST(Decoders, VideoPresent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
-        Board board(Config(c.options));
+        SimBoard board(Config(c.options), kDiscoverAndSelect);
         BringUp(0, 0);
         board.Clear();
         EXPECT_EQ(c.present, GfxChip.video_signal_present());
@@ -228,17 +237,17 @@ TEST(Decoders, VideoPresent) {
 }
 
 TEST(Decoders, PresentBitsOfTheStatusRegister) {
-    Board bt(Config("decoder=bt819"));
+    SimBoard bt(Config("decoder=bt819"), kDiscoverAndSelect);
     BringUp(0, 0);
     EXPECT_EQ(1, GfxChip.Bt819_video_signal_present());
-    Board saa(Config("decoder=saa7111,signal=no"));
+    SimBoard saa(Config("decoder=saa7111,signal=no"), kDiscoverAndSelect);
     BringUp(0, 0);
     EXPECT_EQ(0, GfxChip.Sa7111_video_signal_present());
     EXPECT_EQ(0x40, GfxChip.Sa7111_read_reg(0x1F) & 0x40);
 }
 
 TEST(Saa7110, NoEffect) {
-    Board board(Config("decoder=saa7110"));
+    SimBoard board(Config("decoder=saa7110"), kDiscoverAndSelect);
     BringUp(0, 0);
     board.Clear();
     GfxChip.Sa7110_init(0, 1);

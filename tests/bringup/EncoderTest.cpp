@@ -1,7 +1,8 @@
 // Video encoders from their templates, the GEM registers and the Bt856.
 #include <gtest/gtest.h>
 
-#include "Board.h"
+#include "Fixture.h"
+#include "SimBoard.h"
 
 using namespace bringup_test;
 
@@ -31,7 +32,7 @@ TEST(Encoder, TemplateByEncoderAndStandard) {
         // Only the one template exists, with a comment, a command, a single
         // token and a quoted value.
         folder.Write(c.file, "; test\r\n.X=1\r\n10 0x21\r\n11\r\n12 '7F'\r\n");
-        Board board(Config(c.options));
+        SimBoard board(Config(c.options), kDiscoverAndSelect);
         GfxChip.init_output(0, c.standard, 0, 0, 1, 0, 0);
         const std::string a = boardsim::Trace::Hex2(c.address);
         const auto i2c = board.Lines(boardsim::TraceView::kI2c);
@@ -56,7 +57,7 @@ TEST(Encoder, SamplesLoadForEveryStandard) {
     ScratchFolder folder;
     folder.CopySamples(BOARD_SAMPLES_DIR);
     for (int standard = 0; standard < 4; ++standard) {
-        Board board;
+        SimBoard board({}, kDiscoverAndSelect);
         GfxChip.init_output(0, standard, 0, 0, 1, 0, 0);
         boardsim::RegisterSlave* adv = board.Module().Slave(0x54);
         ASSERT_NE(nullptr, adv);
@@ -81,7 +82,7 @@ TEST(Encoder, NothingWithoutEncoderGemFlagOrTemplate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
-        Board board(Config(c.options));
+        SimBoard board(Config(c.options), kDiscoverAndSelect);
         GfxChip.init_output(0, c.standard, 0, 0, c.gem, 0, 0);
         board.Clear();
         GfxChip.init_encoder();
@@ -90,7 +91,7 @@ TEST(Encoder, NothingWithoutEncoderGemFlagOrTemplate) {
     }
     // A missing template writes nothing and says nothing.
     std::filesystem::remove("Registers/ADV7176_ps.dat");
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     GfxChip.init_output(0, 2, 0, 0, 1, 0, 0);
     board.Clear();
     GfxChip.init_encoder();
@@ -102,7 +103,7 @@ TEST(Gem, EachPairAfterAPause) {
     ScratchFolder folder;
     folder.Write("Registers/gem_nr.dat", "; GEM\n000C0000 00000001\n000C0004 0x150 x\n");
     folder.Write("Registers/gem_ns.dat", "000C0010 00000002\n");
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     GfxChip.init_output(0, 1, 0, 0, 1, 0, 0);
     board.Clear();
     GfxChip.init_gem();
@@ -117,7 +118,7 @@ TEST(Gem, EachPairAfterAPause) {
 }
 
 TEST(Bt856, NineZeroWritesAndStatus) {
-    Board board(Config("encoder=none,bt856=yes"));
+    SimBoard board(Config("encoder=none,bt856=yes"), kDiscoverAndSelect);
     GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
     board.Clear();
     EXPECT_EQ(1, GfxChip.Bt856_init(7, -3));

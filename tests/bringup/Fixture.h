@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the bring-up tests: a scratch folder made current for the
-// test, and a message sink that records every box.
+// A scratch folder made current for a bring-up test (the simulated board
+// itself is tests/support/SimBoard.h).
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,8 +8,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "platform/MessageSink.h"
 
 namespace bringup_test {
 
@@ -49,34 +47,6 @@ public:
 private:
     std::filesystem::path path_;
     std::filesystem::path old_;
-};
-
-struct Message {
-    std::string title;
-    std::string text;
-    unsigned flags;
-    bool operator==(const Message&) const = default;
-};
-
-inline void PrintTo(const Message& m, std::ostream* os) {
-    *os << "[" << m.title << "] " << m.text << " (" << std::hex << m.flags << ")";
-}
-
-// Records every message box; hand Record and the recorder to the simulator's
-// installation as the next sink.
-class MessageRecorder {
-public:
-    std::vector<Message> messages;
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> out;
-        for (const Message& m : messages)
-            out.push_back(m.text);
-        return out;
-    }
-    static int Record(void* context, const platform::MessageBoxRequest& r) {
-        static_cast<MessageRecorder*>(context)->messages.push_back({r.title, r.text, r.flags});
-        return platform::kIdOk;
-    }
 };
 
 } // namespace bringup_test

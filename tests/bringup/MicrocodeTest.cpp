@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Board.h"
+#include "Fixture.h"
+#include "SimBoard.h"
 
 using namespace bringup_test;
 
@@ -61,7 +62,7 @@ TEST(Microcode, NamesByPassStandardFileTypeAndBurst) {
     ScratchFolder folder; // empty: every open fails and says which file
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files[1]);
-        Board board(Config("pass=" + std::to_string(c.pass)));
+        SimBoard board(Config("pass=" + std::to_string(c.pass)), kDiscoverAndSelect);
         GfxChip.SetMicrocodeFileType(c.fileType);
         Configure(1, c.standard, c.burst);
         // The control store step looked for part 1 only.
@@ -78,7 +79,7 @@ TEST(Microcode, LoadFlagZeroLoadsNothing) {
     ScratchFolder folder;
     folder.CopySamples(BOARD_SAMPLES_DIR);
     for (int burst : {0, 1}) {
-        Board board;
+        SimBoard board({}, kDiscoverAndSelect);
         GfxChip.SetMicrocodeFileType(1);
         Configure(0, 0, burst, 1);
         GfxChip.init_microcode();
@@ -96,7 +97,7 @@ TEST(Microcode, RawFileOf20Bytes) {
     folder.Write("m.bin", Raw({0x000F0000, 0x11111111, 0x000F0004, 0x22222222, 0xABCDEF01}));
     for (int burst : {1, 0}) {
         SCOPED_TRACE(burst);
-        Board board;
+        SimBoard board({}, kDiscoverAndSelect);
         Configure(0, 0, burst, 1);
         board.Clear();
         EXPECT_EQ(1, GfxChip.init_load_microcode("m.bin"));
@@ -124,9 +125,9 @@ TEST(Microcode, RawFileOf20Bytes) {
 
 TEST(Microcode, TextRecordsPauseAfterTheControlRegisterAndEndAtZero) {
     ScratchFolder folder;
-    folder.Write("m.dat", "000F8000 00000001\r\n00001000 0000ABCD\r\n00000000 00000000\r\n"
+    folder.Write("m.dat", "000F8000 00000001\r\n000F1000 0000ABCD\r\n00000000 00000000\r\n"
                           "00002000 00000002\r\n");
-    Board board(Config("busyreads=3"));
+    SimBoard board(Config("busyreads=3"), kDiscoverAndSelect);
     Configure(0, 0, 1, 1);
     board.Clear();
     EXPECT_EQ(1, GfxChip.init_load_microcode("m.dat"));
@@ -134,7 +135,7 @@ TEST(Microcode, TextRecordsPauseAfterTheControlRegisterAndEndAtZero) {
     const std::size_t first = IndexOf(lines, "W reg 000F8000 00000001");
     ASSERT_LT(first + 4, lines.size());
     EXPECT_EQ("DELAY ms 2", lines[first + 1]);
-    EXPECT_EQ("W reg 00001000 0000ABCD", lines[first + 2]);
+    EXPECT_EQ("W reg 000F1000 0000ABCD", lines[first + 2]);
     EXPECT_EQ("W reg 00000000 00000000", lines[first + 3]);
     EXPECT_EQ(0u, WritesTo(lines, "reg", 0x2000).size());
     EXPECT_EQ(1u, CountPrefix(lines, "DELAY ms 2"));
@@ -150,7 +151,7 @@ TEST(Microcode, TextRecordsPauseAfterTheControlRegisterAndEndAtZero) {
 TEST(Microcode, BusyBitThatNeverClearsEndsAfter2000Polls) {
     ScratchFolder folder;
     folder.Write("m.dat", "000F8000 00000001\r\n00000000 00000000\r\n");
-    Board board(Config("busyreads=100000"));
+    SimBoard board(Config("busyreads=100000"), kDiscoverAndSelect);
     Configure(0, 0, 0);
     board.Clear();
     EXPECT_EQ(1, GfxChip.init_load_microcode("m.dat"));
@@ -162,7 +163,7 @@ TEST(Microcode, MissingAndEmptyFiles) {
     ScratchFolder folder;
     folder.Write("empty.dat", "");
     folder.Write("empty.bin", "");
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     Configure(0, 0, 1, 0);
     board.Clear();
     // Shown whatever the diagnostic flag says; nothing written.
@@ -189,7 +190,7 @@ TEST(Microcode, MixedCaseExtensionIsText) {
     ScratchFolder folder;
     // Raw bytes read as text parse as nothing.
     folder.Write("m.Bin", Raw({0x000F0000, 0x11111111}));
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     Configure(0, 0, 1, 1);
     board.Clear();
     EXPECT_EQ(1, GfxChip.init_load_microcode("m.Bin"));
@@ -200,7 +201,7 @@ TEST(Microcode, MixedCaseExtensionIsText) {
 TEST(Microcode, ChipPassZeroLoadsNothing) {
     ScratchFolder folder;
     folder.Write("ns_1.dat", "000F0000 00000001\r\n");
-    Board board(Config("pass=0"));
+    SimBoard board(Config("pass=0"), kDiscoverAndSelect);
     GfxChip.init_output(1, 0, 0, 0, 0, 1, 0);
     EXPECT_EQ(0u, WritesTo(board.Lines(), "reg", 0xF0000).size());
     const auto texts = board.recorder.Texts();
@@ -216,7 +217,7 @@ TEST(Microcode, SamplesLoadInEveryForm) {
             for (int burst : {0, 1}) {
                 SCOPED_TRACE(std::to_string(pass) + std::to_string(fileType) +
                              std::to_string(burst));
-                Board board(Config("pass=" + std::to_string(pass)));
+                SimBoard board(Config("pass=" + std::to_string(pass)), kDiscoverAndSelect);
                 GfxChip.SetMicrocodeFileType(fileType);
                 GfxChip.init_output(1, 3, 0, 0, 0, 0, burst);
                 GfxChip.init_microcode();
@@ -253,7 +254,7 @@ TEST(Dsp, Ad2181WordsGoToTheWindowFromTheLastWord) {
     for (int triples : {8, 9}) {
         SCOPED_TRACE(triples);
         folder.Write("d.lod", Lod(0, triples));
-        Board board(Config("dsp=ad2181"));
+        SimBoard board(Config("dsp=ad2181"), kDiscoverAndSelect);
         Configure(0, 0, 0, 1);
         board.Clear();
         const unsigned pulses = board.Module().ResetPulses();
@@ -283,7 +284,7 @@ TEST(Dsp, Ad2181WordsGoToTheWindowFromTheLastWord) {
 TEST(Dsp, Ad2171WordsGoThroughTheHostInterface) {
     ScratchFolder folder;
     folder.Write("d.lod", Lod(0x1A5, 2));
-    Board board(Config("dsp=ad2171"));
+    SimBoard board(Config("dsp=ad2171"), kDiscoverAndSelect);
     Configure(0, 0, 0, 0);
     board.Clear();
     const unsigned pulses = board.Module().ResetPulses();
@@ -315,7 +316,7 @@ TEST(Dsp, BadFilesEndTheLoadEarly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         folder.Write("d.lod", c.text);
-        Board board(Config("dsp=ad2181"));
+        SimBoard board(Config("dsp=ad2181"), kDiscoverAndSelect);
         Configure(0, 0, 0, 0);
         board.Clear();
         EXPECT_EQ(1, GfxChip.init_load_dspmicrocode("d.lod"));
@@ -325,9 +326,31 @@ TEST(Dsp, BadFilesEndTheLoadEarly) {
     }
 }
 
+TEST(Dsp, Ad2181ProgramLargerThanItsWindowIsRefusedAloudWithDiagnostics) {
+    ScratchFolder folder;
+    folder.Write("d.lod", "40000 10 20 30");
+    for (int diag : {0, 1}) {
+        SimBoard board(Config("dsp=ad2181"), kDiscoverAndSelect);
+        Configure(0, 0, 0, diag);
+        board.Clear();
+        EXPECT_EQ(1, GfxChip.init_load_dspmicrocode("d.lod"));
+        std::vector<Message> expected;
+        if (diag) {
+            expected = {
+                {"Dsp Microcode Loader", "Dsp Microcode Load d.lod", kWarning},
+                {"Dsp Microcode Loader",
+                 "Dsp Microcode d.lod Not Loaded: 2097160 Words Do Not Fit The 2097152 Word "
+                 "Program Window",
+                 kWarning},
+                {"Dsp Microcode Loader", "Dsp Microcode Load d.lod", kWarning}};
+        }
+        EXPECT_EQ(expected, board.recorder.messages) << diag;
+    }
+}
+
 TEST(Dsp, MissingFile) {
     ScratchFolder folder;
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     Configure(0, 0, 0, 0);
     board.Clear();
     CChip caller;
@@ -342,7 +365,7 @@ TEST(Dsp, MissingFile) {
 TEST(Dsp, BringupPicksTheFileByDspType) {
     for (const char* dsp : {"ad2171", "ad2181"}) {
         ScratchFolder folder;
-        Board board(Config(std::string("dsp=") + dsp));
+        SimBoard board(Config(std::string("dsp=") + dsp), kDiscoverAndSelect);
         GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
         const std::string expected = std::string("Failed to Open DspMicrocode\\") +
                                      (std::string(dsp) == "ad2171" ? "dsp1.lod" : "2181.lod");

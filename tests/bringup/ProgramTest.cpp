@@ -2,8 +2,11 @@
 // the simulated module with the sample data files.
 #include <gtest/gtest.h>
 
+#include "Fixture.h"
+
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -15,11 +18,11 @@ struct Outcome {
     std::vector<std::string> lines;
 };
 
-// Runs the program from the sample folder, standard error joined, no
-// terminal on standard input.
-Outcome Halvard(const std::string& arguments) {
-    const std::string command = std::string("cd '") + BOARD_SAMPLES_DIR + "' && '" +
-                                HALVARD_PROGRAM + "' " + arguments + " </dev/null 2>&1";
+// Runs the program from the sample folder (or another), standard error
+// joined, no terminal on standard input.
+Outcome Halvard(const std::string& arguments, const std::string& folder = BOARD_SAMPLES_DIR) {
+    const std::string command = std::string("cd '") + folder + "' && '" + HALVARD_PROGRAM + "' " +
+                                arguments + " </dev/null 2>&1";
     Outcome run{-1, {}};
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -61,7 +64,7 @@ std::size_t Count(const std::vector<std::string>& lines, const std::string& pref
 } // namespace
 
 TEST(HalvardInit, TracesTheTenStepsWithTheSampleFiles) {
-    const Outcome run = Halvard("--sim init --gem --trace");
+    const Outcome run = Halvard("--sim=gem=yes init --gem --trace");
     ASSERT_EQ(0, run.status);
     const auto& l = run.lines;
     // Landmarks of the ten steps, in order.
@@ -99,7 +102,7 @@ TEST(HalvardInit, TracesTheTenStepsWithTheSampleFiles) {
 }
 
 TEST(HalvardInit, I2cViewShowsDecoderAndEncoder) {
-    const Outcome run = Halvard("--sim --trace=i2c init --gem --standard 2");
+    const Outcome run = Halvard("--sim=gem=yes --trace=i2c init --gem --standard 2");
     ASSERT_EQ(0, run.status);
     EXPECT_LT(Find(run.lines, "I2C S 8A A 01 A 53 A P"), run.lines.size()); // Bt819 PAL
     EXPECT_LT(Find(run.lines, "I2C S 54 A 00 A 05 A P"), run.lines.size()); // ADV7176_ps.dat
@@ -107,7 +110,7 @@ TEST(HalvardInit, I2cViewShowsDecoderAndEncoder) {
 }
 
 TEST(HalvardInit, DiagPrintsEveryMessageInOrderWithoutATerminal) {
-    const Outcome run = Halvard("--sim=dsp=ad2171,dram=2 init --diag --gem");
+    const Outcome run = Halvard("--sim=gem=yes,dsp=ad2171,dram=2 init --diag --gem");
     ASSERT_EQ(0, run.status);
     std::vector<std::string> messages;
     for (const std::string& line : run.lines) {
@@ -176,10 +179,38 @@ TEST(HalvardCommands, NoInitSkipsTheBringup) {
     EXPECT_EQ(0u, Count(run.lines, "DELAY ms 100 "));
 }
 
+TEST(HalvardCommands, MissingDataFilesAreNamed) {
+    bringup_test::ScratchFolder empty; // no Registers, Microcode or DspMicrocode
+    const std::string here = std::filesystem::current_path().string();
+    const Outcome init = Halvard("--sim=gem=yes init --gem --standard 2", here);
+    EXPECT_EQ(0, init.status); // the library's behaviour stays as it is
+    EXPECT_LT(Find(init.lines, "halvard: warning: could not open the register template "
+                               "Registers/ADV7176_ps.dat"),
+              init.lines.size());
+    EXPECT_LT(Find(init.lines,
+                   "halvard: warning: could not open the register template Registers/gem_ps.dat"),
+              init.lines.size());
+    // Without --gem no template is read, and none is missed.
+    EXPECT_EQ(0u, Count(Halvard("--sim init", here).lines, "halvard: warning"));
+
+    const Outcome microcode = Halvard("--sim microcode", here);
+    EXPECT_EQ(1, microcode.status);
+    EXPECT_LT(Find(microcode.lines, "halvard: 2 microcode files failed to open"),
+              microcode.lines.size());
+    for (const char* nothing : {"--sim microcode --no-microcode", "--sim=pass=0 microcode",
+                                "--sim microcode --no-init"}) {
+        const Outcome run = Halvard(nothing, here);
+        EXPECT_EQ(1, run.status) << nothing;
+        EXPECT_LT(Find(run.lines, "microcode not loaded"), run.lines.size()) << nothing;
+    }
+}
+
 TEST(HalvardCommands, UsageErrors) {
     for (const char* arguments :
          {"--sim init --standard 4", "--sim init --input", "--sim init --bogus", "--sim init extra",
-          "--sim capture", "--sim capture pause", "--sim signal now", "init --trace"}) {
+          "--sim capture", "--sim capture pause", "--sim signal now", "init --trace",
+          "--sim init --both", "--sim signal --both", "--sim microcode --both",
+          "--sim capture stop --both"}) {
         const Outcome run = Halvard(arguments);
         EXPECT_EQ(2, run.status) << arguments;
         ASSERT_FALSE(run.lines.empty()) << arguments;

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "Board.h"
+#include "Fixture.h"
+#include "SimBoard.h"
 #include "platform/MessageSink.h"
 
 using namespace bringup_test;
@@ -44,14 +45,14 @@ TEST(ModuleSize, CountsModulesAndLeavesNoneSelected) {
         {"", 1},
     };
     for (const Case& c : cases) {
-        Board board(Config(c.options), false);
+        SimBoard board(Config(c.options), kDiscover);
         EXPECT_EQ(c.found, GfxChip.ModuleSize()) << c.options;
         EXPECT_EQ(-1, GfxChip.GetModuleToTest());
         EXPECT_EQ(0x000A1011, GfxChip.GetModuleDeviceType());
     }
     boardsim::SimConfig vxd = Config("modules=3,pass=1");
     vxd.personality = boardsim::Personality::kVxd;
-    Board board(vxd, false);
+    SimBoard board(vxd, kDiscover);
     EXPECT_EQ(3, GfxChip.ModuleSize());
     EXPECT_EQ(3, GfxChip.GetSlotsFound());
     EXPECT_EQ(-1, GfxChip.GetModuleToTest());
@@ -68,7 +69,7 @@ TEST(ModuleSize, CountsModulesAndLeavesNoneSelected) {
 }
 
 TEST(ModuleSize, NoDriverFindsNothing) {
-    Board board(Config("driver=no"), false);
+    SimBoard board(Config("driver=no"), kDiscover);
     EXPECT_EQ(0, GfxChip.ModuleSize());
     EXPECT_EQ(-1, GfxChip.GetModuleToTest());
     ASSERT_FALSE(board.recorder.messages.empty());
@@ -78,7 +79,7 @@ TEST(ModuleSize, NoDriverFindsNothing) {
     boardsim::SimConfig vxd = Config("");
     vxd.personality = boardsim::Personality::kVxd;
     vxd.pciServices = false;
-    Board noServices(vxd, false);
+    SimBoard noServices(vxd, kDiscover);
     EXPECT_EQ(0, GfxChip.ModuleSize());
     EXPECT_EQ(-1, GfxChip.GetModuleToTest());
 }
@@ -86,7 +87,7 @@ TEST(ModuleSize, NoDriverFindsNothing) {
 TEST(ModuleSize, ZeroSelectorEndsDiscoveryWithNoModuleSelected) {
     boardsim::SimConfig vxd = Config("modules=2");
     vxd.personality = boardsim::Personality::kVxd;
-    Board board(vxd, false);
+    SimBoard board(vxd, kDiscover);
     board.sim.answerBytes[4] = 0; // "Get_PCI_SelBR0" answers nothing: selector 0
     EXPECT_EQ(0, GfxChip.ModuleSize());
     EXPECT_EQ(-1, GfxChip.GetModuleToTest());
@@ -119,7 +120,7 @@ TEST(Bringup, ControlRegistersByChipPassAndStandard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("pass " + std::to_string(c.pass) + " standard " + std::to_string(c.standard));
-        Board board(Config("pass=" + std::to_string(c.pass)));
+        SimBoard board(Config("pass=" + std::to_string(c.pass)), kDiscoverAndSelect);
         // Stray bits in the register before the bring-up.
         board.Module().Write(0xE0000, 0xFFF);
         PlainBringUp(c.standard, c.option);
@@ -147,7 +148,7 @@ TEST(Bringup, ControlRegistersByChipPassAndStandard) {
 }
 
 TEST(Bringup, EnablesMemoryAndBusMasterFirst) {
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     PlainBringUp(0);
     const auto lines = board.Lines();
     ASSERT_GE(lines.size(), 2u);
@@ -156,7 +157,7 @@ TEST(Bringup, EnablesMemoryAndBusMasterFirst) {
 }
 
 TEST(Bringup, SoftResetPulsesTheModuleReset) {
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     board.Module().Write(0x700F8, 0x00000009);
     board.Module().Write(0xF8000, 0x00AB0002);
     board.Module().Write(0xE0000, 0x00000200);
@@ -184,7 +185,7 @@ TEST(Bringup, DecoderTypeFromTheVideoControlBits) {
     folder.CopySamples(BOARD_SAMPLES_DIR);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decoder);
-        Board board(Config(std::string("decoder=") + c.decoder));
+        SimBoard board(Config(std::string("decoder=") + c.decoder), kDiscoverAndSelect);
         PlainBringUp(0);
         EXPECT_EQ(c.type, GfxChip.GetDecoderType());
         if (c.warning) {
@@ -214,7 +215,7 @@ TEST(Bringup, EncoderProbedOnlyWithTheGemFlag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
-        Board board(Config(c.options));
+        SimBoard board(Config(c.options), kDiscoverAndSelect);
         board.Module().Write(0x700F8, 0x00000002);
         board.Module().Write(0xF8000, 0x0C000000);
         board.Clear();
@@ -241,7 +242,7 @@ TEST(Bringup, DspTypeFromTheHostInterfaceProbe) {
         {"dsp=ad2171", 0, 0x0}, {"dsp=ad2181", 1, 0xB}, {"dsp=ad2181,pass=1", 0, 0x3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
-        Board board(Config(c.options));
+        SimBoard board(Config(c.options), kDiscoverAndSelect);
         board.Module().Write(0x700F8, 0x3);
         board.Clear();
         GfxChip.DetermineDspType();
@@ -268,7 +269,7 @@ TEST(Bringup, DspProbeAnswerMustBeExact) {
     const Case cases[] = {{0x12340001, 0}, {0x12350001, 1}, {0x12340002, 1}, {0x00000000, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        Board board(Config("dsp=ad2181"));
+        SimBoard board(Config("dsp=ad2181"), kDiscoverAndSelect);
         board.Module().Write(0x18, c.answer);
         GfxChip.DetermineDspType();
         EXPECT_EQ(c.type, GfxChip.GetDspType());
@@ -288,7 +289,7 @@ TEST(Bringup, MemorySizing) {
     for (const Case& c : cases) {
         for (int diag : {0, 1}) {
             SCOPED_TRACE(std::to_string(c.mib) + " MiB, diag " + std::to_string(diag));
-            Board board(Config("dram=" + std::to_string(c.mib)));
+            SimBoard board(Config("dram=" + std::to_string(c.mib)), kDiscoverAndSelect);
             GfxChip.init_output(0, 0, 0, 0, 0, diag, 0);
             board.Clear();
             GfxChip.init_memory_size();
@@ -312,13 +313,13 @@ TEST(Bringup, DiagnosticMessagesInOrder) {
     ScratchFolder folder;
     folder.CopySamples(BOARD_SAMPLES_DIR);
     {
-        Board board;
+        SimBoard board({}, kDiscoverAndSelect);
         GfxChip.init_output(1, 0, 0, 0, 1, 0, 0);
         EXPECT_TRUE(board.recorder.messages.empty());
         // All ten steps ran: the last one wrote the GEM registers.
         EXPECT_EQ(4u, CountPrefix(board.Lines(), "W reg 000C00"));
     }
-    Board board;
+    SimBoard board(Config("gem=yes"), kDiscoverAndSelect);
     GfxChip.init_output(1, 0, 0, 0, 1, 1, 0);
     std::vector<Message> expected;
     auto step = [&](int i) { expected.push_back({"Chip Initialization ", kStepNames[i], kInfo}); };
@@ -349,7 +350,7 @@ TEST(Bringup, DiagnosticMessagesInOrder) {
 
 TEST(Bringup, RefusedWithoutModuleOrWithAnUnknownStandard) {
     {
-        Board board(boardsim::SimConfig(), false); // discovered, none selected
+        SimBoard board(boardsim::SimConfig(), kDiscover); // discovered, none selected
         GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
         EXPECT_EQ(0u, CountPrefix(board.Lines(), "W ") + CountPrefix(board.Lines(), "R "));
         EXPECT_EQ((std::vector<Message>{{"Chip Initialization ",
@@ -357,7 +358,7 @@ TEST(Bringup, RefusedWithoutModuleOrWithAnUnknownStandard) {
                   board.recorder.messages);
     }
     for (int standard : {-1, 4}) {
-        Board board;
+        SimBoard board({}, kDiscoverAndSelect);
         GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
         CDriver_data before;
         GfxChip.GetDriverData(&before);
@@ -376,7 +377,7 @@ TEST(Bringup, RefusedWithoutModuleOrWithAnUnknownStandard) {
 }
 
 TEST(Bringup, EightArgumentFormSetsTheI2cClock) {
-    Board board;
+    SimBoard board({}, kDiscoverAndSelect);
     GfxChip.init_output(0, 0, 0, 0, 1, 0, 0, 0x1A);
     const auto lines = board.Lines();
     // iic_reset: control 0x20, then the clock value into the data register.
@@ -395,7 +396,7 @@ TEST(Bringup, EightArgumentFormSetsTheI2cClock) {
 TEST(Bringup, RunsOnTheSelectedModuleOfTheVxd) {
     boardsim::SimConfig vxd = Config("modules=2");
     vxd.personality = boardsim::Personality::kVxd;
-    Board board(vxd, false);
+    SimBoard board(vxd, kDiscover);
     GfxChip.SetModuleToTest(1);
     board.Clear();
     PlainBringUp(2);

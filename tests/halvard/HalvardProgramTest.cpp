@@ -98,6 +98,19 @@ TEST(Halvard, RegisterDramAndConfigCommands) {
         {"--sim reg read 0x1G", 2, {"halvard: reg: bad offset \"0x1G\""}},
         {"--sim cfg read 0x100", 2, {}},
         {"--sim cfg read 0xF0 8", 2, {"halvard: cfg: the range leaves the space"}},
+        // A base address register moves the module away from the mapping.
+        {"--sim --trace cfg write 0x10 0",
+         1,
+         {"halvard: configuration offset 0x10 is a base address register; writing it moves the "
+          "module away from the mapped region (add --force to write it anyway)"}},
+        {"--sim cfg write 0x26 0", 1, {}},
+        {"--sim --trace cfg write 0x10 0xFFFFFFFF --force", 0, {"W cfg 00070010 FFFFFFFF"}},
+        {"--sim cfg write 0x28 0", 0, {}},
+        {"--sim reg write 0 0 --force", 2, {}},
+        // Several registers: one block from the word a single read reaches.
+        {"--sim --trace reg read 0xE000E 2",
+         0,
+         {"XFER R 000E000C 8", "000E000C 00000000", "000E0010 00000000"}},
         {"--sim reg poke 0 0", 2, {}},
         {"--sim frobnicate", 2, {"halvard: unknown command \"frobnicate\""}},
         {"--sim=pass=9x probe", 2, {"halvard: --sim: bad key or value \"pass=9x\""}},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/MemoryBlock.h"
 #include "platform/MessageSink.h"
@@ -67,8 +69,8 @@ TEST(MemoryBlock, ZeroFilledAndLocksNest) {
 
 class FilesTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) / ("platform_files_" + std::to_string(getpid()));
+    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                ("platform_files_" + std::to_string(getpid()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string Read(const std::filesystem::path& p) {
@@ -144,4 +146,34 @@ TEST(MessageSink, DefaultAndInstalledSinks) {
     EXPECT_EQ("Title", seen[0].title);
     EXPECT_EQ("Text", seen[0].text);
     EXPECT_EQ(unsigned(kMbIconExclamation), seen[0].flags);
+}
+
+namespace {
+
+struct CountingClock : Clock {
+    std::uint32_t ticks = 7;
+    std::uint64_t waited = 0;
+    std::uint32_t TickCount() override { return ticks; }
+    void WaitMicroseconds(std::uint32_t us) override { waited += us; }
+};
+
+} // namespace
+
+TEST(Clock, RealWaitsLastAtLeastTheirLengthAndAnInstalledClockTakesOver) {
+    for (std::uint32_t us : {1u, 50u, 3000u}) {
+        auto start = std::chrono::steady_clock::now();
+        WaitMicroseconds(us);
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(elapsed, std::chrono::microseconds(us)) << us;
+    }
+    std::uint32_t t0 = GetTickCount();
+    WaitMicroseconds(2000);
+    EXPECT_GE(GetTickCount() - t0, 1u);
+
+    CountingClock clock;
+    SetClock(&clock);
+    WaitMicroseconds(1000000);
+    EXPECT_EQ(7u, GetTickCount());
+    SetClock(nullptr);
+    EXPECT_EQ(1000000u, clock.waited);
 }

@@ -39,6 +39,9 @@ struct SimConfig {
     // Faults.
     int nackAddress = -1;      // this slave address (write form) is never acknowledged
     int nackDataAddress = -1;  // this slave acknowledges its address but no byte sent to it
+    int nackByteAddress = -1;  // this slave refuses the nackByteIndex-th byte sent to it
+    int nackByteIndex = 0;     // 1: the first byte after the address
+    bool gem = false;          // GEM strap: the Bt819 answers at 0x8A instead of 0x88
     bool pinStuck = false;     // the controller never finishes a byte
     bool busStuck = false;     // the bus never reads free
     int wrongRegister = -1;    // this decoder register reads back one bit off
@@ -54,7 +57,8 @@ struct SimConfig {
 // KEY=VALUE,... as `halvard --sim=` takes it: pass, decoder (saa7111,
 // saa7110, bt819, badbits), btid, encoder (adv7176, saa7185, none), dsp
 // (ad2171, ad2181), dram (1, 2, 4), signal (yes, no), modules (1-6), nack,
-// and for faults and timing nackdata, bt856 (yes, no), capturereads, busyreads,
+// and for faults and timing nackdata, nackbyte (ADDRESS:N, the N-th byte
+// after the address refused), gem (yes, no), bt856 (yes, no), capturereads, busyreads,
 // subsystem, pinstuck, busstuck, wrongreg, driver (yes, no), vxdversion.
 // Numbers in C notation. False with a message on a bad key or value.
 bool ParseSimOptions(std::string_view text, SimConfig* config, std::string* error);

@@ -43,6 +43,7 @@ public:
 
     // platform::Clock
     std::uint32_t TickCount() override;
+    void WaitMicroseconds(std::uint32_t microseconds) override;
 
     const SimConfig& Config() const { return config_; }
     Trace& GetTrace() { return trace_; }
@@ -68,6 +69,13 @@ public:
     void TracedWrite(SimModule& module, std::uint32_t address, std::uint32_t value);
     std::uint32_t TracedConfigRead(SimModule& module, std::uint32_t offset);
     void TracedConfigWrite(SimModule& module, std::uint32_t offset, std::uint32_t value);
+    // The NT driver's view: configuration space at 0x70000, region 0
+    // elsewhere; each transfer as it arrives.
+    std::uint32_t NtRead(std::uint32_t address);
+    void NtWrite(std::uint32_t address, std::uint32_t value);
+    void NoteTransfer(char op, std::uint32_t address, std::uint32_t bytes);
+    // Accesses of all modules to offsets the model does not implement.
+    unsigned Unimplemented() const;
     bool VxdRequest(std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
                     std::uint32_t outSize, std::uint32_t* returned);
     void VxdClosed() { --openVxd_; }

@@ -13,7 +13,12 @@
 //   CLOSE "\\.\tarn"             its handle closed
 //   IOCTL 01 00000000 -> 4 00000100   a VxD request, its input words, the
 //                                bytes returned and the answer word
+//   XFER R 000E0000 16           an NT transfer of another size than a word
+//                                (its word lines follow)
 //   FAULT R selector ...         a selector access that reaches no module
+//   FAULT I2C S0 88 in flight    a controller write under a byte on the wire
+//   FAULT PORT W 000000ED 00     port I/O behind the NT driver
+//   UNIMPL R|W offset value      an offset the model does not implement
 // Addresses are offsets of the module's address space: configuration
 // space at 0x70000, DRAM from 0x1000000. Hexadecimal upper case.
 #include <cstdint>
@@ -29,7 +34,9 @@ enum class TraceView { kBus, kI2c };
 
 class Trace {
 public:
-    enum class Kind { kAccess, kControllerAccess, kI2c, kOther };
+    // kTiming: delays and port steps, which belong to the bus view only (an
+    // I2C transaction's polls would bury it).
+    enum class Kind { kAccess, kControllerAccess, kI2c, kTiming, kOther };
 
     void SetRecording(bool on) { recording_ = on; }
     bool Recording() const { return recording_; }

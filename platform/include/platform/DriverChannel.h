@@ -67,6 +67,10 @@ public:
     virtual void PortWrite8(std::uint16_t port, std::uint8_t value);
     virtual std::uint8_t PortRead8(std::uint16_t port);
     virtual void Note(DriverNote note, std::int32_t value);
+    // Why the latest Open failed, in the terms of this system (which file,
+    // how to mend it); empty when the backend has nothing to say beyond
+    // the failure itself, as a Windows driver has not.
+    virtual std::string OpenFailure() const;
 };
 
 // The host's choice; null restores the default. Handles opened through the
@@ -96,5 +100,6 @@ PLATFORM_API void SelectorWrite32(std::uint16_t selector, std::uint32_t offset,
 PLATFORM_API void PortOut8(std::uint16_t port, std::uint8_t value);
 PLATFORM_API std::uint8_t PortIn8(std::uint16_t port);
 PLATFORM_API void NoteDriver(DriverNote note, std::int32_t value);
+PLATFORM_API std::string DriverOpenFailure();
 
 } // namespace platform

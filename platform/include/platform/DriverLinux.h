@@ -4,8 +4,11 @@
 // and written through "config". It stands behind "\\.\tarn" (the Windows NT
 // path of the board library): a handle's position is an offset of the
 // module's address space, and offsets 0x70000 to 0x700FF reach
-// configuration space. Every access is checked against the mapped size:
-// outside it a read gives 0xFFFFFFFF and a write is dropped.
+// configuration space. Every access is checked against the mapped size and
+// made as one aligned 32-bit word: outside the region, past the end of the
+// "config" file or unaligned, a read gives 0xFFFFFFFF and a write is
+// dropped. One opener at a time: the "config" file is locked (flock) while
+// a handle is open.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,9 +31,12 @@ public:
     std::uint32_t SystemVersion() override;
     std::unique_ptr<DriverDevice> Open(const std::string& path, unsigned access,
                                        unsigned disposition, unsigned flags) override;
+    // What was wrong at the latest failed Open, and how to mend it.
+    std::string OpenFailure() const override;
 
 private:
     std::string root_;
+    std::string failure_;
 };
 
 } // namespace platform

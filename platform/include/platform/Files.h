@@ -41,6 +41,12 @@ public:
     // Same for a list of pieces, written in order.
     bool WriteAll(const iovec* pieces, int count);
 
+    // Device files (FileDevice.cpp): a whole write at an offset, and an
+    // exclusive advisory lock (flock) that fails at once when another open
+    // file holds it; it ends when the file is closed.
+    bool WriteAt(std::int64_t offset, const void* data, std::size_t count);
+    bool TryLockExclusive();
+
 private:
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
