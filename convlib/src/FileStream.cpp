@@ -1,6 +1,5 @@
 #include "FileStream.h"
 
-#include "TestHooks.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {
@@ -26,21 +25,21 @@ private:
 
 } // namespace
 
-CFileStream::CFileStream(std::int32_t capacity, platform::File* file, std::int64_t startOffset)
+CFileStream::CFileStream(std::int32_t capacity, CSectorSource* source, std::int64_t startOffset)
     : CStreamBuffer(0) {
-    Open(capacity, file, startOffset);
+    Open(capacity, source, startOffset);
 }
 
-bool CFileStream::Open(std::int32_t capacity, platform::File* file, std::int64_t startOffset) {
+bool CFileStream::Open(std::int32_t capacity, CSectorSource* source, std::int64_t startOffset) {
     bufferError_ = 0;
     readerError_ = 0;
     if (lockCount_ == 0 && !Allocate(capacity)) {
         readerError_ = MPEGERR_MEMORY;
         return false;
     }
-    file_ = file;
+    source_ = source;
     valid_ = 1;
-    fileSize_ = file ? file->Size() : -1;
+    fileSize_ = source ? source->Size() : -1;
     if (fileSize_ < 0)
         valid_ = 0;
     end_ = fileSize_;
@@ -64,9 +63,10 @@ bool CFileStream::Fill(std::int32_t offset) {
         count = space;
     else
         endOfSource_ = 1;
-    if (!file_ || testhooks::ReadFails(nextFileOffset_, count))
+    if (!source_)
         return false;
-    std::int64_t got = file_->ReadAt(nextFileOffset_, locked_ + offset, std::size_t(count));
+    // Straight into the buffer: the source adds no copy.
+    std::int64_t got = source_->ReadAt(nextFileOffset_, locked_ + offset, std::size_t(count));
     if (got < 0)
         return false;
     if (got < count) {

@@ -150,7 +150,7 @@ TEST(SystemExtract, WritesTheDataFieldsOfKeptSectorsThroughDamage) {
     const Bytes afterShort = Filled(datfix::kDataFieldSize, 30);
     const Bytes other = Filled(datfix::kDataFieldSize, 40);
     const Bytes last = Filled(datfix::kDataFieldSize, 50);
-    datfix::SectorSpec shortOne;
+    datfix::SectorParts shortOne;
     shortOne.data = other;
     DatWriter dat;
     dat.EmptySectors(2)
@@ -175,7 +175,7 @@ TEST(SystemExtract, WritesTheDataFieldsOfKeptSectorsThroughDamage) {
 
 TEST(SystemExtract, DifferingSubheaderCopiesStopTheRunWith769) {
     for (datfix::Subheader first : {datfix::kVideoSubheader, datfix::kEmptySubheader}) {
-        datfix::SectorSpec damaged;
+        datfix::SectorParts damaged;
         damaged.subheader = first;
         damaged.subheaderCopy = datfix::Subheader{1, 1, 0x62, 0x0E};
         DatWriter dat = KeptSectors(2);

@@ -70,7 +70,7 @@ Bytes RandomDat(std::uint32_t seed, std::size_t size, std::uint32_t rare) {
     for (int items = 0; items % 64 != 0 || dat.Contents().size() < size; ++items) {
         const std::uint32_t kind = rnd(100);
         if (rare && rnd(rare) == 0) {
-            datfix::SectorSpec bad;
+            datfix::SectorParts bad;
             switch (rnd(3)) {
             case 0:
                 bad.subheaderCopy = datfix::Subheader{1, 1, 0x62, 0x0E};
@@ -107,7 +107,7 @@ Bytes RandomDat(std::uint32_t seed, std::size_t size, std::uint32_t rare) {
         } else if (kind < 76) {
             dat.Mode1(Filled(2048, std::uint8_t(rnd(256))));
         } else if (kind < 84) {
-            datfix::SectorSpec cut;
+            datfix::SectorParts cut;
             cut.data = Filled(kField, std::uint8_t(rnd(256)));
             dat.ShortSector(cut, 1 + rnd(std::uint32_t(kSector - 1)));
         } else if (kind < 92) {

@@ -121,7 +121,7 @@ TEST(WriteFailure, NoRoomStaysAllocatedPastTheEndOfAnOutput) {
         dat.Form2(i % 3 ? datfix::kVideoSubheader : datfix::kAudioSubheader,
                   datfix::MakePack(i % 3 ? 0x000001E0 : 0x000001C0, Bytes{0x0F},
                                    Filled(2000, std::uint8_t(i))));
-    datfix::SectorSpec damaged;
+    datfix::SectorParts damaged;
     damaged.subheaderCopy = datfix::Subheader{1, 1, 0x62, 0x0E};
     datfix::DatWriter stops = dat;
     stops.Sector(damaged);
