@@ -97,7 +97,7 @@ TEST(Sync, CheckSyncStepsBackOnlyOverTheFailingLong) {
     EXPECT_FALSE(sevrin::CheckSync(*cut.reader));
 }
 
-TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1) {
+TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1OfEitherDisc) {
     struct Case {
         std::uint32_t subheader;
         bool kept;
@@ -106,7 +106,11 @@ TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1) {
                    Case{0x00016E7F, true}, Case{0x0100620F, false}, Case{0x0102620F, false},
                    Case{0x0101420F, false}, Case{0x0101220F, false}, Case{0x0101600F, false},
                    Case{0x0101627F, false}, Case{0x0101640F, false}, Case{0x0101620E, false},
-                   Case{0x00006000, false}}) {
+                   Case{0x00006000, false},
+                   // Super Video CD: coding 0x80 on audio and video sectors.
+                   Case{0x01016280, true}, Case{0x01016480, true}, Case{0x0101E580, true},
+                   Case{0x01006280, false}, Case{0x01014280, false}, Case{0x01012280, false},
+                   Case{0x01016080, false}, Case{0x01016281, false}, Case{0x01016400, false}}) {
         SCOPED_TRACE(c.subheader);
         EXPECT_EQ(c.kept, sevrin::IsKeptSector(c.subheader));
     }
