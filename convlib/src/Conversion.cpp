@@ -25,6 +25,23 @@ private:
     CFileStream& reader_;
 };
 
+// A DAT file must begin with "RIFF" (one whose first read failed holds
+// zeros). A track has no header, its first sector starts at offset 0; an
+// opening read that brought nothing of a track that is not empty failed.
+bool CanWalk(CSectorSource& source, CFileStream& reader) {
+    if (source.HasRiffHeader()) {
+        if (reader.ReadLong() == kRiff)
+            return true;
+        SetError(MPEGERR_NOT_RIFF);
+        return false;
+    }
+    if (reader.FileSize() != 0 && reader.Limit() == 0) {
+        SetError(MPEGERR_READ);
+        return false;
+    }
+    return true;
+}
+
 template <typename Walk>
 int RunConversion(CSectorSource& source, std::int32_t readerCapacity, Walk walk) {
     SetError(0);
@@ -35,10 +52,7 @@ int RunConversion(CSectorSource& source, std::int32_t readerCapacity, Walk walk)
             SetError(MPEGERR_MEMORY);
         } else {
             RunLock lock(*reader);
-            // A track has no header: its first sector starts at offset 0.
-            if (source.HasRiffHeader() && reader->ReadLong() != kRiff)
-                SetError(MPEGERR_NOT_RIFF);
-            else
+            if (CanWalk(source, *reader))
                 walk(*reader);
         }
     }

@@ -59,16 +59,20 @@ bool CFileStream::Fill(std::int32_t offset) {
     std::int64_t remaining = end_ - nextFileOffset_;
     std::int64_t space = capacity_ - offset;
     std::int64_t count = remaining;
-    if (space < remaining)
+    const bool restFits = space >= remaining;
+    if (!restFits)
         count = space;
-    else
-        endOfSource_ = 1;
     if (!source_)
         return false;
     // Straight into the buffer: the source adds no copy.
     std::int64_t got = source_->ReadAt(nextFileOffset_, locked_ + offset, std::size_t(count));
+    // Only a read that succeeded may end the source: after a failed one the
+    // walk must go on trying, and fail, rather than take the bytes it has
+    // for the whole of the source.
     if (got < 0)
         return false;
+    if (restFits)
+        endOfSource_ = 1;
     if (got < count) {
         endOfSource_ = 1;
         count = got;

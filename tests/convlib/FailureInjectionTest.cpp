@@ -114,3 +114,44 @@ TEST(Failures, ReadFailingInTheSyncCheckLeavesTheSearchToGoOn) {
     reader.Unlock();
     sevrin::SetError(0);
 }
+
+// The fill that would read the rest of the source fails: the source has
+// not ended there, so the walk fails where it runs out of bytes instead of
+// ending as if the file were whole.
+TEST(Failures, FailedReadOfTheRestOfTheSourceIsNoEnd) {
+    TempDir dir;
+    // About 420 KB: the first top-up asks for the whole rest.
+    const Bytes bytes = KeptSectors(180).Contents();
+    for (bool demux : {false, true}) {
+        SCOPED_TRACE(demux ? "demux" : "system");
+        MemorySource source(bytes, true);
+        source.FailReadsFrom(400000);
+        int ok = demux ? sevrin::ConvertElementaryStreams(source, dir / "out", nullptr, 0)
+                       : sevrin::ConvertSystemStream(source, dir / "out.mpg", nullptr);
+        EXPECT_EQ(0, ok);
+        EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
+        EXPECT_GT(source.FirstFailedRead(), 0);
+        const std::size_t written =
+            std::filesystem::file_size(dir / (demux ? "out.abs" : "out.mpg"));
+        EXPECT_LT(written, 180u * (demux ? 2305 : datfix::kDataFieldSize));
+    }
+}
+
+// A DAT file whose first read fails reads as zeros: not "RIFF". A track
+// has nothing to check, so its failed first read is a read failure.
+TEST(Failures, FirstReadFailingIs264ForADatAnd514ForATrack) {
+    TempDir dir;
+    for (bool track : {false, true}) {
+        SCOPED_TRACE(track ? "track" : "DAT");
+        datfix::DatWriter dat = KeptSectors(3);
+        if (track)
+            dat.WithoutRiffHeader();
+        MemorySource source(dat.Contents(), !track);
+        source.FailReadsFrom(0);
+        EXPECT_EQ(0, sevrin::ConvertSystemStream(source, dir / "out.mpg", nullptr));
+        EXPECT_EQ(track ? MPEGERR_READ : MPEGERR_NOT_RIFF, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(0, sevrin::ConvertElementaryStreams(source, dir / "out", nullptr, 0));
+        EXPECT_EQ(track ? MPEGERR_READ : MPEGERR_NOT_RIFF, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(std::vector<std::string>{}, dir.Files());
+    }
+}
