@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
 #include "DatWriter.h"
+#include "Ffmpeg.h"
 #include "TestSupport.h"
 #include "sevrin/Sevrin.h"
 
@@ -20,29 +20,8 @@ namespace {
 
 constexpr int kMargin = 8;
 
-int RunQuiet(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-const char* const kFfmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y";
-
 bool Probe(const std::string& path, const std::string& format) {
     return RunQuiet("ffprobe -v error -f " + format + " -show_streams " + Quote(path)) == 0;
-}
-
-Bytes WithoutEmptyPacks(const Bytes& stream) {
-    Bytes out;
-    for (std::size_t at = 0; at < stream.size(); at += datfix::kDataFieldSize) {
-        auto first = stream.begin() + std::ptrdiff_t(at);
-        auto last = first + std::ptrdiff_t(datfix::kDataFieldSize);
-        if (std::any_of(first, last, [](std::uint8_t b) { return b != 0; }))
-            out.insert(out.end(), first, last);
-    }
-    return out;
 }
 
 } // namespace
@@ -64,10 +43,7 @@ TEST_P(RealData, ConvertsStreamsExactly) {
     const Target target = GetParam();
     TempDir dir;
     const std::string source = dir / "source.mpg";
-    ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) +
-                          " -f lavfi -i testsrc=duration=2:size=" + target.video +
-                          " -f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -target " +
-                          target.name + " " + Quote(source)))
+    ASSERT_TRUE(MakeStream(target.name, target.video, source))
         << "ffmpeg cannot make a " << target.name << " stream";
     const Bytes stream = datfix::ReadFileBytes(source);
     // A (Super) Video CD stream is made of whole 2324-byte packs.
@@ -86,16 +62,11 @@ TEST_P(RealData, ConvertsStreamsExactly) {
     EXPECT_EQ(WithoutEmptyPacks(stream), datfix::ReadFileBytes(dir / "out.mpg"));
 
     const std::string mpg = dir / "out.mpg";
-    ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -i " + Quote(mpg) + " -map 0:v -c copy -f " +
-                          target.videoFormat + " " + Quote(dir / "ref.vbs")));
-    ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -i " + Quote(mpg) + " -map 0:a -c copy -f mp2 " +
-                          Quote(dir / "ref.abs")));
-    const Bytes video = datfix::ReadFileBytes(dir / "out.vbs");
-    const Bytes audio = datfix::ReadFileBytes(dir / "out.abs");
-    EXPECT_FALSE(video.empty());
-    EXPECT_FALSE(audio.empty());
-    EXPECT_EQ(datfix::ReadFileBytes(dir / "ref.vbs"), video);
-    EXPECT_EQ(datfix::ReadFileBytes(dir / "ref.abs"), audio);
+    const Reference ref = Demultiplexed(mpg, target.videoFormat, dir.Path().string());
+    ASSERT_FALSE(ref.video.empty());
+    ASSERT_FALSE(ref.audio.empty());
+    EXPECT_EQ(ref.video, datfix::ReadFileBytes(dir / "out.vbs"));
+    EXPECT_EQ(ref.audio, datfix::ReadFileBytes(dir / "out.abs"));
 
     EXPECT_TRUE(Probe(mpg, "mpeg"));
     EXPECT_TRUE(Probe(dir / "out.vbs", "mpegvideo"));

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
 #include "DatWriter.h"
+#include "Ffmpeg.h"
 #include "KeptSector.h"
 #include "TestSources.h"
 #include "TestSupport.h"
@@ -20,16 +20,6 @@ using namespace sevtest;
 using datfix::Bytes;
 
 namespace {
-
-int RunQuiet(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-const char* const kFfmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y";
 
 std::uint32_t LongAt(const Bytes& b, std::size_t at) {
     return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
@@ -56,10 +46,7 @@ TEST_P(RealDisc, MasteredSectorsAreKeptAndConvertAsTrackAndAsDat) {
     const Disc disc = GetParam();
     TempDir dir;
     const std::string mpg = dir / "avseq01.mpg";
-    ASSERT_EQ(0,
-              RunQuiet(std::string(kFfmpeg) + " -f lavfi -i testsrc=duration=2:size=" + disc.video +
-                       " -f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -target " +
-                       disc.target + " " + Quote(mpg)));
+    ASSERT_TRUE(MakeStream(disc.target, disc.video, mpg));
     ASSERT_EQ(0, RunQuiet("cd " + Quote(dir.Path().string()) + " && vcdimager -t " + disc.kind +
                           " -c disc.cue -b disc.bin avseq01.mpg"))
         << "vcdimager (scripts/setup installs it) cannot master a " << disc.kind << " image";
@@ -107,21 +94,11 @@ TEST_P(RealDisc, MasteredSectorsAreKeptAndConvertAsTrackAndAsDat) {
     EXPECT_EQ(kept, system);
     EXPECT_EQ(system, datfix::ReadFileBytes(dir / "dat.mpg"));
     // The mastering tool keeps the packs whole and in order.
-    Bytes packs;
-    for (std::size_t at = 0; at < stream.size(); at += datfix::kDataFieldSize)
-        if (std::any_of(stream.begin() + std::ptrdiff_t(at),
-                        stream.begin() + std::ptrdiff_t(at + datfix::kDataFieldSize),
-                        [](std::uint8_t b) { return b != 0; }))
-            packs.insert(packs.end(), stream.begin() + std::ptrdiff_t(at),
-                         stream.begin() + std::ptrdiff_t(at + datfix::kDataFieldSize));
-    EXPECT_EQ(packs, system);
+    EXPECT_EQ(WithoutEmptyPacks(stream), system);
 
-    ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -i " + Quote(mpg) + " -map 0:v -c copy -f " +
-                          disc.videoFormat + " " + Quote(dir / "ref.vbs")));
-    ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -i " + Quote(mpg) + " -map 0:a -c copy -f mp2 " +
-                          Quote(dir / "ref.abs")));
-    const Bytes refVideo = datfix::ReadFileBytes(dir / "ref.vbs");
-    const Bytes refAudio = datfix::ReadFileBytes(dir / "ref.abs");
+    const Reference ref = Demultiplexed(mpg, disc.videoFormat, dir.Path().string());
+    const Bytes& refVideo = ref.video;
+    const Bytes& refAudio = ref.audio;
     ASSERT_FALSE(refVideo.empty());
     ASSERT_FALSE(refAudio.empty());
     EXPECT_EQ(refVideo, datfix::ReadFileBytes(dir / "track.vbs"));
