@@ -2,14 +2,13 @@
 // Runs one conversion over bytes held in memory with chosen faults, and
 // compares what it did with the plain model of the walks. Shared by the
 // model test and the fuzz target.
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "TestSources.h"
 #include "WalkModel.h"
 #include "Walks.h"
@@ -73,23 +72,14 @@ inline Run RunCall(const Bytes& bytes, int selector, const Faults& faults,
     PassCounter counter;
     counter.cancelAt = faults.cancelAtPass;
     platform::InstallMessagePump(&PassCounter::Pump, &counter);
-    rlimit saved{};
-    void (*previous)(int) = SIG_DFL;
-    if (faults.writeLimit >= 0) {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = saved;
-        lower.rlim_cur = rlim_t(faults.writeLimit);
-        ::setrlimit(RLIMIT_FSIZE, &lower);
-    }
+    std::optional<sevtest::FileSizeLimit> limit;
+    if (faults.writeLimit >= 0)
+        limit.emplace(rlim_t(faults.writeLimit));
     Run run;
     run.result = selector < 0
                      ? sevrin::ConvertSystemStream(source, system, nullptr)
                      : sevrin::ConvertElementaryStreams(source, folder + "/o", nullptr, selector);
-    if (faults.writeLimit >= 0) {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
+    limit.reset();
     platform::InstallMessagePump(nullptr, nullptr);
     run.code = MCDDLL_GetMPEGErrorCode();
     run.passes = counter.passes;

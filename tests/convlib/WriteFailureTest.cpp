@@ -13,35 +13,13 @@
 #include <unistd.h>
 
 #include "DatWriter.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevtest;
 using datfix::Bytes;
-
-namespace {
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = saved_;
-        lower.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
-} // namespace
 
 TEST(WriteFailure, SystemStreamStopsAtTheLimitWith769) {
     TempDir dir;
