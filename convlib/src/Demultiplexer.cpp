@@ -1,7 +1,11 @@
+// The demultiplexer's sector walk: the first audio or video stream 0
+// packet after the pack header of every kept sector goes to its output.
 #include "LibraryState.h"
+#include "OutputNaming.h"
+#include "PackHeader.h"
 #include "PacketHeader.h"
+#include "SectorLayout.h"
 #include "SectorPass.h"
-#include "SectorWalk.h"
 #include "Walks.h"
 #include "platform/Files.h"
 #include "sevrin/Sevrin.h"
@@ -10,22 +14,19 @@ namespace sevrin {
 
 namespace {
 
-constexpr std::uint32_t kPackStartCode = 0x000001BA;
-constexpr std::int32_t kPackHeaderRest = 8;
 constexpr std::uint32_t kAudioStream0 = 0x000001C0;
 constexpr std::uint32_t kVideoStream0 = 0x000001E0;
+constexpr std::uint32_t kSystemHeader = 0x000001BB;
 constexpr int kAudioOnly = 1;
 constexpr int kVideoOnly = 2;
-// Pack start code, then the rest of the data field and the EDC.
-constexpr std::int32_t kAfterPackStart = kDataFieldSize - 4 + kEdcSize;
-// Pack header and packet start code, then the rest.
-constexpr std::int32_t kAfterPacketStart = kDataFieldSize - 16 + kEdcSize;
-// Pack header, start code and length field before the packet's bytes.
-constexpr std::int32_t kBeforePacket = 18;
-// The most a packet can hold after its length field and stay in its sector.
-constexpr std::uint16_t kMaxPacketLength = kDataFieldSize - kBeforePacket;
-// After the packet: the rest of the data field and the EDC.
-constexpr std::int32_t kAfterPacket = kMaxPacketLength + kEdcSize;
+constexpr std::int32_t kStartCodeSize = 4;
+constexpr std::int32_t kLengthFieldSize = 2;
+
+// How much of the data field a packet may still take after its length
+// field, when `used` bytes of the field come before its start code.
+std::uint16_t RoomAfterLength(std::int32_t used) {
+    return std::uint16_t(kDataFieldSize - used - kStartCodeSize - kLengthFieldSize);
+}
 
 struct Output {
     platform::File file;
@@ -53,13 +54,6 @@ bool OpenOutput(Output& out, CWriteBatch& batch) {
 
 } // namespace
 
-std::string CutAtExtension(const std::string& base) {
-    std::string::size_type slash = base.rfind('/');
-    std::string::size_type component = slash == std::string::npos ? 0 : slash + 1;
-    std::string::size_type dot = base.find('.', component);
-    return dot == std::string::npos ? base : base.substr(0, dot);
-}
-
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector) {
     const std::string base = CutAtExtension(destinationBase);
@@ -74,28 +68,47 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
             break;
         if (pass == PassResult::Skipped)
             continue;
-        if (reader.ReadLong() != kPackStartCode) {
-            reader.Skip(kAfterPackStart);
+        const PackHeader pack = ReadPackHeader(reader);
+        if (pack.kind == PackKind::None) {
+            reader.Skip(kDataFieldSize - pack.length + kEdcSize);
             continue;
         }
-        // The whole sector is buffered: no refill needed.
-        reader.Advance(kPackHeaderRest);
+        // Bytes of the data field before the packet's start code; the
+        // whole sector is buffered, so no refill is needed to read on.
+        std::int32_t used = pack.length;
         std::uint32_t code = reader.ReadLong();
+        // An MPEG-2 pack may begin with the system header; the stream's
+        // packet follows it.
+        if (pack.kind == PackKind::Mpeg2 && code == kSystemHeader) {
+            const std::uint16_t headerLength = reader.ReadWord();
+            if (headerLength > RoomAfterLength(used) - kStartCodeSize - kLengthFieldSize) {
+                reader.Skip(RoomAfterLength(used) + kEdcSize);
+                continue;
+            }
+            reader.Advance(headerLength);
+            used += kStartCodeSize + kLengthFieldSize + headerLength;
+            code = reader.ReadLong();
+        }
         Output* target = nullptr;
         if (code == kAudioStream0 && streamSelector != kVideoOnly)
             target = &audio;
         else if (code == kVideoStream0 && streamSelector != kAudioOnly)
             target = &video;
         if (!target) {
-            reader.Skip(kAfterPacketStart);
+            reader.Skip(kDataFieldSize - used - kStartCodeSize + kEdcSize);
             continue;
         }
         if (!OpenOutput(*target, batch))
             break;
-        std::uint16_t length = reader.ReadWord();
-        reader.Unread(2);
+        // The length tells where the sector ends; the header parser reads
+        // it again, so step back over it.
+        const std::uint16_t length = reader.ReadWord();
+        reader.Unread(kLengthFieldSize);
+        const std::uint16_t room = RoomAfterLength(used);
         std::uint16_t payload = 0;
-        if (!ParsePacketHeader(reader, payload, kMaxPacketLength)) {
+        const bool parsed = pack.kind == PackKind::Mpeg1 ? ParsePacketHeader(reader, payload, room)
+                                                         : ParsePesHeader(reader, payload, room);
+        if (!parsed) {
             SetError(MPEGERR_STREAM);
             break;
         }
@@ -103,8 +116,10 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
             SetError(MPEGERR_STREAM);
             break;
         }
-        // The rest of the sector stays buffered across a top-up.
-        reader.Advance(kAfterPacket - length);
+        // The rest of the data field after the packet, and the EDC: the
+        // first byte of the next sector. The rest of the sector stays
+        // buffered across a top-up.
+        reader.Advance(room - length + kEdcSize);
     }
     EndWalk(batch);
     reader.SetGuard(nullptr);

@@ -1,14 +1,9 @@
-// The four functions that libsevrin.so exports, and the frame that both
-// conversion calls share: open the source, make the reader, check "RIFF",
-// walk, release everything.
-#include <memory>
-#include <new>
+// The four functions that libsevrin.so exports. Both conversion calls open
+// their DAT file here and hand it to the conversion over a sector source.
 #include <string>
 #include <sys/stat.h>
 
-#include "FileStream.h"
 #include "LibraryState.h"
-#include "TestHooks.h"
 #include "Walks.h"
 #include "platform/Files.h"
 #include "sevrin/Sevrin.h"
@@ -16,9 +11,6 @@
 namespace sevrin {
 
 namespace {
-
-constexpr std::int32_t kReaderCapacity = 0x40000;
-constexpr std::uint32_t kRiff = 0x52494646; // "RIFF"
 
 // Paths are copied whole: no length limit.
 std::string CopyPath(const char* path) {
@@ -32,43 +24,19 @@ bool IsPipe(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-// Unlocks the reader's buffer when the run ends, however it ends.
-class RunLock {
-public:
-    explicit RunLock(CFileStream& reader) : reader_(reader) { reader_.Lock(); }
-    ~RunLock() { reader_.Unlock(); }
-    RunLock(const RunLock&) = delete;
-    RunLock& operator=(const RunLock&) = delete;
-
-private:
-    CFileStream& reader_;
-};
-
-template <typename Walk> int RunConversion(const std::string& source, Walk walk) {
-    {
-        platform::File file;
-        if (!IsPipe(source))
-            file = platform::File::OpenForReading(source);
-        if (!file.IsOpen()) {
-            SetError(MPEGERR_OPEN);
-        } else {
-            std::unique_ptr<CFileStream> reader;
-            if (!testhooks::AllocationFails())
-                reader.reset(new (std::nothrow) CFileStream(kReaderCapacity, &file, 0));
-            if (!reader || reader->ReaderError() != 0 || !reader->IsAllocated()) {
-                SetError(MPEGERR_MEMORY);
-            } else {
-                RunLock lock(*reader);
-                if (reader->ReadLong() != kRiff)
-                    SetError(MPEGERR_NOT_RIFF);
-                else
-                    walk(*reader);
-            }
-            // The reader goes before the source it reads.
-        }
+// Opens the DAT file and runs a conversion over it; the file is closed
+// after the conversion has released its reader.
+template <typename Conversion> int ConvertFile(const std::string& source, Conversion convert) {
+    platform::File file;
+    if (!IsPipe(source))
+        file = platform::File::OpenForReading(source);
+    if (!file.IsOpen()) {
+        SetError(MPEGERR_OPEN);
+        ClearCancel();
+        return 0;
     }
-    ClearCancel();
-    return LastError() == 0 ? 1 : 0;
+    CDatFileSource dat(file);
+    return convert(dat);
 }
 
 } // namespace
@@ -82,8 +50,8 @@ SEVRIN_API int MCDDLL_MPEG1VCDSysExtractFromFile(const char* source, const char*
     sevrin::SetError(0);
     const std::string sourcePath = sevrin::CopyPath(source);
     const std::string destinationPath = sevrin::CopyPath(destination);
-    return sevrin::RunConversion(sourcePath, [&](sevrin::CFileStream& reader) {
-        sevrin::ExtractSystemStream(reader, destinationPath, progressWindow);
+    return sevrin::ConvertFile(sourcePath, [&](sevrin::CSectorSource& dat) {
+        return sevrin::ConvertSystemStream(dat, destinationPath, progressWindow);
     });
 }
 
@@ -92,8 +60,8 @@ SEVRIN_API int MCDDLL_MPEG1VCDDemuxFromFile(const char* source, const char* dest
     sevrin::SetError(0);
     const std::string sourcePath = sevrin::CopyPath(source);
     const std::string basePath = sevrin::CopyPath(destinationBase);
-    return sevrin::RunConversion(sourcePath, [&](sevrin::CFileStream& reader) {
-        sevrin::DemultiplexStreams(reader, basePath, progressWindow, streamSelector);
+    return sevrin::ConvertFile(sourcePath, [&](sevrin::CSectorSource& dat) {
+        return sevrin::ConvertElementaryStreams(dat, basePath, progressWindow, streamSelector);
     });
 }
 

@@ -1,6 +1,5 @@
 #include "FileStream.h"
 
-#include "TestHooks.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {
@@ -26,21 +25,21 @@ private:
 
 } // namespace
 
-CFileStream::CFileStream(std::int32_t capacity, platform::File* file, std::int64_t startOffset)
+CFileStream::CFileStream(std::int32_t capacity, CSectorSource* source, std::int64_t startOffset)
     : CStreamBuffer(0) {
-    Open(capacity, file, startOffset);
+    Open(capacity, source, startOffset);
 }
 
-bool CFileStream::Open(std::int32_t capacity, platform::File* file, std::int64_t startOffset) {
+bool CFileStream::Open(std::int32_t capacity, CSectorSource* source, std::int64_t startOffset) {
     bufferError_ = 0;
     readerError_ = 0;
     if (lockCount_ == 0 && !Allocate(capacity)) {
         readerError_ = MPEGERR_MEMORY;
         return false;
     }
-    file_ = file;
+    source_ = source;
     valid_ = 1;
-    fileSize_ = file ? file->Size() : -1;
+    fileSize_ = source ? source->Size() : -1;
     if (fileSize_ < 0)
         valid_ = 0;
     end_ = fileSize_;
@@ -60,15 +59,20 @@ bool CFileStream::Fill(std::int32_t offset) {
     std::int64_t remaining = end_ - nextFileOffset_;
     std::int64_t space = capacity_ - offset;
     std::int64_t count = remaining;
-    if (space < remaining)
+    const bool restFits = space >= remaining;
+    if (!restFits)
         count = space;
-    else
-        endOfSource_ = 1;
-    if (!file_ || testhooks::ReadFails(nextFileOffset_, count))
+    if (!source_)
         return false;
-    std::int64_t got = file_->ReadAt(nextFileOffset_, locked_ + offset, std::size_t(count));
+    // Straight into the buffer: the source adds no copy.
+    std::int64_t got = source_->ReadAt(nextFileOffset_, locked_ + offset, std::size_t(count));
+    // Only a read that succeeded may end the source: after a failed one the
+    // walk must go on trying, and fail, rather than take the bytes it has
+    // for the whole of the source.
     if (got < 0)
         return false;
+    if (restFits)
+        endOfSource_ = 1;
     if (got < count) {
         endOfSource_ = 1;
         count = got;

@@ -1,10 +1,12 @@
 #pragma once
-// The reader over a DAT file: a CStreamBuffer filled from the file as the
-// read position advances, keeping the 20 bytes before the read position at
-// every refill so that callers can step back over what they just read.
+// The reader over a sector source: a CStreamBuffer filled from the source
+// as the read position advances, keeping the 20 bytes before the read
+// position at every refill so that callers can step back over what they
+// just read.
 #include <cstddef>
 #include <cstdint>
 
+#include "SectorSource.h"
 #include "StreamBuffer.h"
 #include "platform/Files.h"
 
@@ -35,10 +37,10 @@ public:
     // Bytes kept before the read position when the buffer is topped up.
     static constexpr std::int32_t kKeepBehind = 20;
 
-    // The file stays the caller's; it must outlive the reader.
-    CFileStream(std::int32_t capacity, platform::File* file, std::int64_t startOffset);
+    // The source stays the caller's; it must outlive the reader.
+    CFileStream(std::int32_t capacity, CSectorSource* source, std::int64_t startOffset);
 
-    bool Open(std::int32_t capacity, platform::File* file, std::int64_t startOffset);
+    bool Open(std::int32_t capacity, CSectorSource* source, std::int64_t startOffset);
     bool Fill(std::int32_t offset);
     bool TopUp();
     bool Skip(std::int32_t n);
@@ -47,19 +49,23 @@ public:
     bool CopyToFile(std::int32_t n, CByteSink& output);
     bool IsSourceExhausted() const { return endOfSource_ != 0; }
 
+    // The stream's interface. The walks use GetFilePosition and GetEnd (the
+    // progress step); GetPosition, SetEnd and ResetEnd belong to the same
+    // interface and have no caller in this library.
     virtual std::int32_t GetPosition() const { return position_; }
     virtual std::int64_t GetFilePosition() const { return nextFileOffset_ - limit_ + position_; }
     virtual std::int64_t GetEnd() const { return end_; }
     virtual void SetEnd(std::int64_t end) { end_ = end; }
     virtual void ResetEnd(std::int64_t) { end_ = fileSize_; }
 
+    // The source's size as it was when the reader was opened.
     std::int64_t FileSize() const { return fileSize_; }
     std::int64_t NextFileOffset() const { return nextFileOffset_; }
     bool IsValid() const { return valid_ != 0; }
     std::uint16_t ReaderError() const { return readerError_; }
 
 private:
-    platform::File* file_ = nullptr;
+    CSectorSource* source_ = nullptr;
     std::int64_t fileSize_ = -1;
     std::int64_t end_ = 0;
     std::int64_t nextFileOffset_ = 0;

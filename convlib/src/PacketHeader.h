@@ -1,6 +1,8 @@
 #pragma once
-// The header of an MPEG-1 system stream packet (ISO/IEC 11172-1): stuffing,
-// optional STD buffer field, time stamps.
+// The header of a packet after its length field: MPEG-1 system stream
+// (ISO/IEC 11172-1: stuffing, optional STD buffer field, time stamps) or
+// MPEG-2 PES (ISO/IEC 13818-1: the '10' marker byte, flags, header data
+// length, header data).
 #include <cstdint>
 
 #include "FileStream.h"
@@ -14,5 +16,10 @@ namespace sevrin {
 // runs past d; the read position is then undefined within those bytes.
 bool ParsePacketHeader(CFileStream& reader, std::uint16_t& payloadLength,
                        std::uint16_t maxPacketLength);
+
+// The same for an MPEG-2 PES packet; fails when the first byte after the
+// length is not marked '10'.
+bool ParsePesHeader(CFileStream& reader, std::uint16_t& payloadLength,
+                    std::uint16_t maxPacketLength);
 
 } // namespace sevrin

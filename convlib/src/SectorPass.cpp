@@ -1,7 +1,9 @@
 #include "SectorPass.h"
 
+#include "KeptSector.h"
 #include "LibraryState.h"
-#include "SectorWalk.h"
+#include "SectorLayout.h"
+#include "SyncSearch.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {

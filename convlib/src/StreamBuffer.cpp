@@ -3,7 +3,6 @@
 #include <cstring>
 #include <limits>
 
-#include "TestHooks.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {
@@ -30,7 +29,7 @@ bool CStreamBuffer::Allocate(std::int32_t capacity) {
     locked_ = nullptr;
     if (capacity == 0)
         return true;
-    if (capacity < 0 || testhooks::AllocationFails() || !block_.Allocate(std::size_t(capacity))) {
+    if (capacity < 0 || !block_.Allocate(std::size_t(capacity))) {
         capacity_ = 0;
         bufferError_ = MPEGERR_MEMORY;
         return false;

@@ -1,6 +1,8 @@
+// The system-stream extraction's sector walk: the data field of every kept
+// sector goes to the output.
 #include "LibraryState.h"
+#include "SectorLayout.h"
 #include "SectorPass.h"
-#include "SectorWalk.h"
 #include "Walks.h"
 #include "platform/Files.h"
 #include "sevrin/Sevrin.h"

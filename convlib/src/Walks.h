@@ -1,10 +1,27 @@
 #pragma once
-// The two sector walks, each run over a reader whose buffer is locked.
+// The two conversions over a sector source, and the two sector walks that
+// they run. The exports call the conversions with a DAT file; a disc front
+// end calls them with a track.
+#include <cstdint>
 #include <string>
 
 #include "FileStream.h"
+#include "SectorSource.h"
 
 namespace sevrin {
+
+// The reader's buffer: 256 KiB.
+inline constexpr std::int32_t kReaderCapacity = 0x40000;
+
+// The frame that both exports share, from the reader on: set the error code
+// to 0, make the reader, check "RIFF" when the source has a RIFF header,
+// walk, release the reader, clear the cancel flag. 1 when no error code was
+// set, else 0. The source stays open; the caller closes it.
+int ConvertSystemStream(CSectorSource& source, const std::string& destination, void* progressWindow,
+                        std::int32_t readerCapacity = kReaderCapacity);
+int ConvertElementaryStreams(CSectorSource& source, const std::string& destinationBase,
+                             void* progressWindow, int streamSelector,
+                             std::int32_t readerCapacity = kReaderCapacity);
 
 // Writes the data field of every kept sector to destination.
 void ExtractSystemStream(CFileStream& reader, const std::string& destination, void* progressWindow);
@@ -14,8 +31,5 @@ void ExtractSystemStream(CFileStream& reader, const std::string& destination, vo
 // both.
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector);
-
-// The base cut before the first "." of its last path component.
-std::string CutAtExtension(const std::string& base);
 
 } // namespace sevrin

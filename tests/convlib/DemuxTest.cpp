@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,24 +99,150 @@ TEST(Demux, PacketHeadersGiveThePayload) {
     struct Case {
         const char* name;
         Bytes header;
+        std::size_t payload;
     };
     const std::vector<Case> cases = {
-        {"no time stamps", PacketHeader(0, false, 0x0F, 1)},
-        {"16 stuffing, STD buffer, PTS", PacketHeader(16, true, 0x21, 5)},
-        {"PTS and DTS", PacketHeader(0, false, 0x31, 10)},
-        {"STD buffer only", PacketHeader(0, true, 0x0F, 1)},
-        {"stuffing up to the end of the sector", PacketHeader(2000, false, 0x0F, 1)},
+        {"no time stamps", PacketHeader(0, false, 0x0F, 1), 300},
+        {"16 stuffing, STD buffer, PTS", PacketHeader(16, true, 0x21, 5), 300},
+        {"PTS and DTS", PacketHeader(0, false, 0x31, 10), 300},
+        {"STD buffer only", PacketHeader(0, true, 0x0F, 1), 300},
+        {"stuffing up to the end of the sector", PacketHeader(2000, false, 0x0F, 1), 300},
+        // At the packet's edges: nothing after the header.
+        {"STD buffer, empty payload", PacketHeader(0, true, 0x0F, 1), 0},
+        {"PTS exactly filling the packet", PacketHeader(3, false, 0x21, 5), 0},
+        {"STD buffer and PTS and DTS exactly filling the packet", PacketHeader(0, true, 0x31, 10),
+         0},
+        {"one payload byte", PacketHeader(0, true, 0x21, 5), 1},
+        {"header and payload filling the sector", PacketHeader(16, true, 0x21, 5), 2306 - 23},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes payload = Filled(300, 9);
+        const Bytes payload = Filled(c.payload, 9);
+        const Bytes next = Filled(50, 4);
         DatWriter dat;
-        dat.Form2(datfix::kVideoSubheader, Pack(kVideo0, payload, c.header));
+        dat.Form2(datfix::kVideoSubheader, Pack(kVideo0, payload, c.header))
+            .Form2(datfix::kVideoSubheader, Pack(kVideo0, next));
         TempDir dir;
         ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
         EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 0));
-        EXPECT_EQ(payload, datfix::ReadFileBytes(dir / "out.vbs"));
+        EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+        // The next sector is found where the packet's sector ends.
+        EXPECT_EQ(AvDat::Join(payload, next), datfix::ReadFileBytes(dir / "out.vbs"));
     }
+}
+
+// Super Video CD sectors hold MPEG-2 program stream packs: a 14-byte pack
+// header and its stuffing, maybe the system header, then a PES packet.
+TEST(Demux, Mpeg2PacksGiveThePayloadOfTheirPesPacket) {
+    const Bytes pts = {0x21, 0x00, 0x01, 0x00, 0x01};
+    const Bytes ptsDts = {0x31, 0x00, 0x01, 0x00, 0x01, 0x11, 0x00, 0x01, 0x00, 0x01};
+    struct Case {
+        const char* name;
+        Bytes headerData;
+        std::size_t payload;
+        int stuffing;
+        std::optional<std::uint16_t> systemHeader;
+    };
+    const std::vector<Case> cases = {
+        {"no header data", {}, 500, 0, {}},
+        {"PTS", pts, 500, 0, {}},
+        {"PTS and DTS, 7 stuffing bytes", ptsDts, 500, 7, {}},
+        {"after the system header", pts, 500, 0, 18},
+        {"after the system header and stuffing", {}, 500, 3, 12},
+        {"header data exactly filling the packet", pts, 0, 0, {}},
+        {"no header data, empty payload", {}, 0, 0, {}},
+        // 14-byte pack header, start code, length, 3 + 5 header bytes.
+        {"filling the sector", pts, 2324 - 14 - 6 - 8, 0, {}},
+        {"after the system header, filling the sector", {}, 2324 - 14 - 24 - 6 - 3, 0, 18},
+    };
+    for (const Case& c : cases) {
+        for (bool audio : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (audio ? " audio" : " video"));
+            const Bytes payload = Filled(c.payload, 9);
+            const Bytes next = Filled(50, 4);
+            const datfix::Subheader sub =
+                audio ? datfix::kSvcdAudioSubheader : datfix::kSvcdVideoSubheader;
+            const std::uint32_t code = audio ? kAudio0 : kVideo0;
+            DatWriter dat;
+            dat.Form2(sub, datfix::MakeMpeg2Pack(code, c.headerData, payload, c.stuffing,
+                                                 c.systemHeader))
+                .Form2(sub, datfix::MakeMpeg2Pack(code, {}, next));
+            TempDir dir;
+            ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+            EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 0));
+            EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+            EXPECT_EQ(AvDat::Join(payload, next),
+                      datfix::ReadFileBytes(dir / (audio ? "out.abs" : "out.vbs")));
+            EXPECT_FALSE(std::filesystem::exists(dir / (audio ? "out.vbs" : "out.abs")));
+        }
+    }
+}
+
+TEST(Demux, Mpeg2PacketsThatDoNotParseOrFitAre769) {
+    const Bytes good = Filled(100, 1);
+    const Bytes pts = {0x21, 0x00, 0x01, 0x00, 0x01};
+    struct Case {
+        const char* name;
+        Bytes pack;
+    };
+    // The PES packet starts 14 bytes into the pack; its marker byte 20.
+    Bytes mpeg1Marker = datfix::MakeMpeg2Pack(kVideo0, pts, Filled(10, 2));
+    mpeg1Marker[20] = 0x0F;
+    Bytes stuffingFirst = datfix::MakeMpeg2Pack(kVideo0, pts, Filled(10, 2));
+    stuffingFirst[20] = 0xFF;
+    const std::vector<Case> cases = {
+        {"MPEG-1 header in an MPEG-2 pack", mpeg1Marker},
+        {"stuffing before the marker", stuffingFirst},
+        {"header data past the packet", datfix::MakeMpeg2Pack(kVideo0, pts, {}, 0, {}, 7)},
+        {"length field shorter than the fixed header",
+         datfix::MakeMpeg2Pack(kVideo0, {}, {}, 0, {}, 2)},
+        {"length field past the sector",
+         datfix::MakeMpeg2Pack(kVideo0, {}, Filled(100, 3), 0, {}, 2324 - 14 - 6 + 1)},
+        {"length field past the sector after stuffing",
+         datfix::MakeMpeg2Pack(kVideo0, {}, Filled(100, 3), 7, {}, 2324 - 21 - 6 + 1)},
+        {"length field past the sector after the system header",
+         datfix::MakeMpeg2Pack(kVideo0, {}, Filled(100, 3), 0, 18, 2324 - 14 - 24 - 6 + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatWriter dat;
+        dat.Form2(datfix::kSvcdVideoSubheader, datfix::MakeMpeg2Pack(kVideo0, {}, good))
+            .Form2(datfix::kSvcdVideoSubheader, c.pack)
+            .Form2(datfix::kSvcdVideoSubheader, datfix::MakeMpeg2Pack(kVideo0, {}, Filled(9, 7)));
+        TempDir dir;
+        ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+        EXPECT_EQ(0, Demux(dir / "in.dat", dir / "out", 0));
+        EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(good, datfix::ReadFileBytes(dir / "out.vbs"));
+    }
+}
+
+// Only a system header is passed over in an MPEG-2 pack; other packets
+// first, or a system header that leaves no room for a packet, skip the
+// sector as in an MPEG-1 pack. An MPEG-1 pack's system header is never
+// passed over.
+TEST(Demux, Mpeg2SectorsWithoutAStream0PacketAreSkipped) {
+    const Bytes payload = Filled(500, 3);
+    Bytes mpeg1System = datfix::MakePack(0x000001BB, Bytes(12, 0x80), {});
+    // An MPEG-1 system header followed by a video packet.
+    Bytes video = datfix::MakePack(kVideo0, Bytes{0x0F}, payload);
+    mpeg1System.resize(12 + 6 + 12);
+    mpeg1System.insert(mpeg1System.end(), video.begin() + 12, video.end());
+    mpeg1System.resize(datfix::kDataFieldSize);
+    DatWriter dat;
+    dat.Form2(datfix::kSvcdVideoSubheader, datfix::MakeMpeg2Pack(0x000001BE, {}, payload))
+        .Form2(datfix::kSvcdAudioSubheader, datfix::MakeMpeg2Pack(0x000001C1, {}, payload))
+        .Form2(datfix::kSvcdVideoSubheader, datfix::MakeMpeg2Pack(0x000001E1, {}, payload, 0, 6))
+        .Form2(datfix::kSvcdVideoSubheader,
+               datfix::MakeMpeg2Pack(0x000001BE, {}, {}, 0, std::uint16_t(2324 - 14 - 12)))
+        .Form2(datfix::kSvcdVideoSubheader,
+               datfix::MakeMpeg2Pack(kVideo0, {}, {}, 0, std::uint16_t(2324 - 14 - 12 + 1)))
+        .Form2(datfix::kVideoSubheader, mpeg1System);
+    TempDir dir;
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 0));
+    EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(std::vector<std::string>{"in.dat"}, dir.Files());
 }
 
 TEST(Demux, SectorsWithoutAStream0PacketFirstAreSkipped) {

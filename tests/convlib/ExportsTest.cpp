@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -66,10 +67,21 @@ public:
 
 } // namespace
 
-// ctest runs every test in a process of its own, so this is the first call.
+// A library just loaded, whatever ran before in this process: a copy of
+// it under another name is loaded anew, with its own state.
 TEST(Exports, ErrorCodeIsOneAfterLoadAndReadingClearsIt) {
-    EXPECT_EQ(1, MCDDLL_GetMPEGErrorCode());
-    EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+    TempDir dir;
+    const std::string copy = dir / "libsevrin-fresh.so";
+    std::filesystem::copy_file(SEVRIN_LIBRARY, copy);
+    void* library = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, library) << ::dlerror();
+    auto errorCode =
+        reinterpret_cast<unsigned short (*)()>(::dlsym(library, "MCDDLL_GetMPEGErrorCode"));
+    ASSERT_NE(nullptr, errorCode);
+    EXPECT_NE(&MCDDLL_GetMPEGErrorCode, errorCode);
+    EXPECT_EQ(1, errorCode());
+    EXPECT_EQ(0, errorCode());
+    ::dlclose(library);
 }
 
 TEST(Exports, SourcesThatCannotBeReadAsDatFail) {
@@ -150,7 +162,7 @@ TEST(SystemExtract, WritesTheDataFieldsOfKeptSectorsThroughDamage) {
     const Bytes afterShort = Filled(datfix::kDataFieldSize, 30);
     const Bytes other = Filled(datfix::kDataFieldSize, 40);
     const Bytes last = Filled(datfix::kDataFieldSize, 50);
-    datfix::SectorSpec shortOne;
+    datfix::SectorParts shortOne;
     shortOne.data = other;
     DatWriter dat;
     dat.EmptySectors(2)
@@ -175,7 +187,7 @@ TEST(SystemExtract, WritesTheDataFieldsOfKeptSectorsThroughDamage) {
 
 TEST(SystemExtract, DifferingSubheaderCopiesStopTheRunWith769) {
     for (datfix::Subheader first : {datfix::kVideoSubheader, datfix::kEmptySubheader}) {
-        datfix::SectorSpec damaged;
+        datfix::SectorParts damaged;
         damaged.subheader = first;
         damaged.subheaderCopy = datfix::Subheader{1, 1, 0x62, 0x0E};
         DatWriter dat = KeptSectors(2);
@@ -286,7 +298,13 @@ TEST(Cancel, DuringARunKeepsWhatWasWrittenFromAWindowOrASignalHandler) {
     sigaction(SIGUSR1, &previous, nullptr);
 }
 
-TEST(Progress, ReportsRiseToHundredAndTheQueueIsDrainedAtEveryPass) {
+// The reports depend on the last one sent, which is process state.
+class Progress : public ::testing::Test {
+protected:
+    void SetUp() override { ResetLibraryState(); }
+};
+
+TEST_F(Progress, ReportsRiseToHundredAndTheQueueIsDrainedAtEveryPass) {
     TempDir dir;
     // 300 sectors: about three sectors per percent.
     ASSERT_TRUE(KeptSectors(300).WriteTo(dir / "in.dat"));
@@ -296,7 +314,8 @@ TEST(Progress, ReportsRiseToHundredAndTheQueueIsDrainedAtEveryPass) {
     EXPECT_EQ(1, Convert(false, dir / "in.dat", dir / "out.mpg", window.Handle()));
     // One pass per sector, and the one that finds none.
     EXPECT_EQ(301, pump.passes);
-    // The last report after loading was 0, so 0 is not sent again.
+    // The last report (after loading, or the reset) was 0, so 0 is not
+    // sent again.
     ASSERT_FALSE(window.reports.empty());
     EXPECT_EQ(1u, window.reports.front());
     EXPECT_EQ(100u, window.reports.back());

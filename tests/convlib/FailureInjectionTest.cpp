@@ -1,24 +1,20 @@
-// Memory and read failures, reached through the library's test hooks.
+// Memory and read failures: a reader that cannot have its buffer, and
+// sources that fail on chosen reads.
 #include <gtest/gtest.h>
 
 #include "DatWriter.h"
 #include "FileStream.h"
 #include "LibraryState.h"
-#include "SectorWalk.h"
-#include "TestHooks.h"
+#include "SyncSearch.h"
+#include "TestSources.h"
 #include "TestSupport.h"
+#include "Walks.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevtest;
 using datfix::Bytes;
 
 namespace {
-struct HooksOff {
-    ~HooksOff() {
-        sevrin::testhooks::SetAllocationFailure(false);
-        sevrin::testhooks::SetReadFailureOffset(-1);
-    }
-};
 
 datfix::DatWriter KeptSectors(int count) {
     datfix::DatWriter dat;
@@ -29,57 +25,54 @@ datfix::DatWriter KeptSectors(int count) {
 }
 } // namespace
 
+// A buffer of a size that cannot be allocated stands for memory that has
+// run out.
 TEST(Failures, ReaderThatCannotAllocateIs513AndCreatesNothing) {
-    HooksOff restore;
+    constexpr std::int32_t kCannotAllocate = -1;
     TempDir dir;
-    ASSERT_TRUE(KeptSectors(3).WriteTo(dir / "in.dat"));
-    sevrin::testhooks::SetAllocationFailure(true);
-    EXPECT_EQ(0, MCDDLL_MPEG1VCDSysExtractFromFile((dir / "in.dat").c_str(),
-                                                   (dir / "out.mpg").c_str(), nullptr));
+    MemorySource dat(KeptSectors(3).Contents(), true);
+    EXPECT_EQ(0, sevrin::ConvertSystemStream(dat, dir / "out.mpg", nullptr, kCannotAllocate));
     EXPECT_EQ(MPEGERR_MEMORY, MCDDLL_GetMPEGErrorCode());
-    EXPECT_EQ(0, MCDDLL_MPEG1VCDDemuxFromFile((dir / "in.dat").c_str(), (dir / "out").c_str(),
-                                              nullptr, 0));
+    EXPECT_EQ(0, sevrin::ConvertElementaryStreams(dat, dir / "out", nullptr, 0, kCannotAllocate));
     EXPECT_EQ(MPEGERR_MEMORY, MCDDLL_GetMPEGErrorCode());
-    EXPECT_EQ(std::vector<std::string>{"in.dat"}, dir.Files());
+    EXPECT_EQ(std::vector<std::string>{}, dir.Files());
+    EXPECT_EQ(0, dat.Reads());
 
-    sevrin::CStreamBuffer buffer(64);
+    sevrin::CStreamBuffer buffer(kCannotAllocate);
     EXPECT_EQ(MPEGERR_MEMORY, buffer.BufferError());
     EXPECT_EQ(0, buffer.Capacity());
-    platform::File file = platform::File::OpenForReading(dir / "in.dat");
-    sevrin::CFileStream reader(64, &file, 0);
+    sevrin::CFileStream reader(kCannotAllocate, &dat, 0);
     EXPECT_EQ(MPEGERR_MEMORY, reader.ReaderError());
 }
 
 TEST(Failures, SourceThatFailsToReadMidwayInTheSearchIs514) {
-    HooksOff restore;
     TempDir dir;
     // 50 kept sectors, then empty ones past the first fill (about 700 KB).
     datfix::DatWriter dat = KeptSectors(50);
     dat.EmptySectors(250);
-    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
-    const Bytes source = datfix::ReadFileBytes(dir / "in.dat");
-    sevrin::testhooks::SetReadFailureOffset(400000);
-
-    EXPECT_EQ(0, MCDDLL_MPEG1VCDSysExtractFromFile((dir / "in.dat").c_str(),
-                                                   (dir / "out.mpg").c_str(), nullptr));
-    EXPECT_EQ(MPEGERR_READ, MCDDLL_GetMPEGErrorCode());
-    EXPECT_EQ(50 * datfix::kDataFieldSize, std::filesystem::file_size(dir / "out.mpg"));
-    EXPECT_EQ(0, MCDDLL_MPEG1VCDDemuxFromFile((dir / "in.dat").c_str(), (dir / "out").c_str(),
-                                              nullptr, 0));
-    EXPECT_EQ(MPEGERR_READ, MCDDLL_GetMPEGErrorCode());
-    EXPECT_EQ(50 * 2305u, std::filesystem::file_size(dir / "out.abs"));
+    for (bool track : {false, true}) {
+        SCOPED_TRACE(track ? "track" : "DAT");
+        if (track)
+            dat.WithoutRiffHeader();
+        MemorySource source(dat.Contents(), !track);
+        source.FailReadsFrom(400000);
+        EXPECT_EQ(0, sevrin::ConvertSystemStream(source, dir / "out.mpg", nullptr));
+        EXPECT_EQ(MPEGERR_READ, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(50 * datfix::kDataFieldSize, std::filesystem::file_size(dir / "out.mpg"));
+        EXPECT_EQ(0, sevrin::ConvertElementaryStreams(source, dir / "out", nullptr, 0));
+        EXPECT_EQ(MPEGERR_READ, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(50 * 2305u, std::filesystem::file_size(dir / "out.abs"));
+    }
 }
 
 // While data fields are being copied, the failing top-up is the copy's:
 // that is a failed copy, 769. What was written is a run of whole fields.
 TEST(Failures, SourceThatFailsToReadWhileCopyingIs769) {
-    HooksOff restore;
     TempDir dir;
-    ASSERT_TRUE(KeptSectors(300).WriteTo(dir / "in.dat"));
-    const Bytes source = datfix::ReadFileBytes(dir / "in.dat");
-    sevrin::testhooks::SetReadFailureOffset(400000);
-    EXPECT_EQ(0, MCDDLL_MPEG1VCDSysExtractFromFile((dir / "in.dat").c_str(),
-                                                   (dir / "out.mpg").c_str(), nullptr));
+    const Bytes source = KeptSectors(300).Contents();
+    MemorySource failing(source, true);
+    failing.FailReadsFrom(400000);
+    EXPECT_EQ(0, sevrin::ConvertSystemStream(failing, dir / "out.mpg", nullptr));
     EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
     const Bytes out = datfix::ReadFileBytes(dir / "out.mpg");
     ASSERT_EQ(0u, out.size() % datfix::kDataFieldSize);
@@ -100,29 +93,65 @@ TEST(Failures, SourceThatFailsToReadWhileCopyingIs769) {
 // search runs after it and, when its own top-up reads, finds the sector:
 // the walk would go on with the code set.
 TEST(Failures, ReadFailingInTheSyncCheckLeavesTheSearchToGoOn) {
-    HooksOff restore;
-    TempDir dir;
     constexpr std::int32_t kSmallBuffer = 4096;
     constexpr std::size_t kBefore = 3000; // below three quarters of the buffer
     Bytes bytes(kBefore, 0x55);
-    datfix::SectorSpec spec;
-    spec.data = Filled(datfix::kDataFieldSize, 4);
-    Bytes sector = datfix::MakeSector(spec, 0);
+    datfix::SectorParts parts;
+    parts.data = Filled(datfix::kDataFieldSize, 4);
+    Bytes sector = datfix::MakeSector(parts, 0);
     bytes.insert(bytes.end(), sector.begin(), sector.end());
     bytes.resize(bytes.size() + 5000, 0x55);
-    FILE* f = std::fopen((dir / "src").c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    platform::File file = platform::File::OpenForReading(dir / "src");
-    sevrin::CFileStream reader(kSmallBuffer, &file, 0);
+    MemorySource source(bytes, false);
+    sevrin::CFileStream reader(kSmallBuffer, &source, 0);
     ASSERT_NE(nullptr, reader.Lock());
     reader.Skip(std::int32_t(kBefore));
     ASSERT_FALSE(reader.Available(datfix::kSectorSize));
     sevrin::SetError(0);
-    sevrin::testhooks::SetReadFailureOffset(0, 1);
+    source.FailReadsFrom(0, 1);
     EXPECT_TRUE(sevrin::FindNextSector(reader));
     EXPECT_EQ(std::int64_t(kBefore + 12), reader.GetFilePosition());
     EXPECT_EQ(MPEGERR_READ, sevrin::LastError());
     reader.Unlock();
     sevrin::SetError(0);
+}
+
+// The fill that would read the rest of the source fails: the source has
+// not ended there, so the walk fails where it runs out of bytes instead of
+// ending as if the file were whole.
+TEST(Failures, FailedReadOfTheRestOfTheSourceIsNoEnd) {
+    TempDir dir;
+    // About 420 KB: the first top-up asks for the whole rest.
+    const Bytes bytes = KeptSectors(180).Contents();
+    for (bool demux : {false, true}) {
+        SCOPED_TRACE(demux ? "demux" : "system");
+        MemorySource source(bytes, true);
+        source.FailReadsFrom(400000);
+        int ok = demux ? sevrin::ConvertElementaryStreams(source, dir / "out", nullptr, 0)
+                       : sevrin::ConvertSystemStream(source, dir / "out.mpg", nullptr);
+        EXPECT_EQ(0, ok);
+        EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
+        EXPECT_GT(source.FirstFailedRead(), 0);
+        const std::size_t written =
+            std::filesystem::file_size(dir / (demux ? "out.abs" : "out.mpg"));
+        EXPECT_LT(written, 180u * (demux ? 2305 : datfix::kDataFieldSize));
+    }
+}
+
+// A DAT file whose first read fails reads as zeros: not "RIFF". A track
+// has nothing to check, so its failed first read is a read failure.
+TEST(Failures, FirstReadFailingIs264ForADatAnd514ForATrack) {
+    TempDir dir;
+    for (bool track : {false, true}) {
+        SCOPED_TRACE(track ? "track" : "DAT");
+        datfix::DatWriter dat = KeptSectors(3);
+        if (track)
+            dat.WithoutRiffHeader();
+        MemorySource source(dat.Contents(), !track);
+        source.FailReadsFrom(0);
+        EXPECT_EQ(0, sevrin::ConvertSystemStream(source, dir / "out.mpg", nullptr));
+        EXPECT_EQ(track ? MPEGERR_READ : MPEGERR_NOT_RIFF, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(0, sevrin::ConvertElementaryStreams(source, dir / "out", nullptr, 0));
+        EXPECT_EQ(track ? MPEGERR_READ : MPEGERR_NOT_RIFF, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(std::vector<std::string>{}, dir.Files());
+    }
 }

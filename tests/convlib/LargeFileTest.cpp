@@ -41,7 +41,7 @@ TEST(LargeFile, DatAboveFourGiBConvertsWithRisingProgress) {
     int n = 0;
     for (std::int64_t at : groups) {
         for (int i = 0; i < kSectorsPerGroup; ++i, ++n) {
-            datfix::SectorSpec spec;
+            datfix::SectorParts spec;
             spec.data = Filled(datfix::kDataFieldSize, std::uint8_t(n));
             Bytes sector = datfix::MakeSector(spec, n);
             ASSERT_EQ(ssize_t(sector.size()),

@@ -1,7 +1,9 @@
 // Both conversion calls against the plain model of their walks: random DAT
 // files with damage of every kind, large enough for several refills of the
 // reader, must give the same outputs, the same error code and the same
-// number of passes.
+// number of passes; also as tracks, and with reads that fail, writes that
+// fail, outputs that cannot be created and cancel requests at chosen
+// sectors.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,14 +13,15 @@
 #include <vector>
 
 #include "DatWriter.h"
+#include "ModelCheck.h"
 #include "TestSupport.h"
 #include "WalkModel.h"
-#include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevtest;
 using datfix::Bytes;
 using datfix::DatWriter;
+using walkmodel::Faults;
 using walkmodel::kField;
 using walkmodel::kMaxPacket;
 using walkmodel::kSector;
@@ -70,7 +73,7 @@ Bytes RandomDat(std::uint32_t seed, std::size_t size, std::uint32_t rare) {
     for (int items = 0; items % 64 != 0 || dat.Contents().size() < size; ++items) {
         const std::uint32_t kind = rnd(100);
         if (rare && rnd(rare) == 0) {
-            datfix::SectorSpec bad;
+            datfix::SectorParts bad;
             switch (rnd(3)) {
             case 0:
                 bad.subheaderCopy = datfix::Subheader{1, 1, 0x62, 0x0E};
@@ -100,6 +103,24 @@ Bytes RandomDat(std::uint32_t seed, std::size_t size, std::uint32_t rare) {
             if (rnd(20) == 0)
                 pack[3] = 0xBB; // no pack start code
             dat.Form2(audio ? datfix::kAudioSubheader : datfix::kVideoSubheader, pack);
+        } else if (kind < 62) {
+            // Super Video CD: MPEG-2 packs, some after a system header.
+            bool audio = rnd(3) == 0;
+            Bytes headerData(rnd(3) == 0 ? 0 : rnd(2) ? 5 : 10);
+            for (std::uint8_t& x : headerData)
+                x = std::uint8_t(rnd(256));
+            int stuffing = int(rnd(8));
+            std::optional<std::uint16_t> system;
+            if (rnd(4) == 0)
+                system = std::uint16_t(rnd(40));
+            std::size_t room = kField - 14 - std::size_t(stuffing) - 9 - headerData.size() -
+                               (system ? 6 + *system : 0);
+            Bytes payload = Filled(rnd(std::uint32_t(room) + 1), std::uint8_t(rnd(256)));
+            std::uint32_t code = rnd(8) == 0 ? codes[rnd(5)] : (audio ? 0x000001C0 : 0x000001E0);
+            Bytes pack = datfix::MakeMpeg2Pack(code, headerData, payload, stuffing, system);
+            if (rare && rnd(rare) == 0)
+                pack[14 + std::size_t(stuffing) + (system ? 6 + *system : 0) + 6] = 0x0F;
+            dat.Form2(audio ? datfix::kSvcdAudioSubheader : datfix::kSvcdVideoSubheader, pack);
         } else if (kind < 65) {
             dat.Form2(others[rnd(6)], Filled(kField, std::uint8_t(rnd(256))));
         } else if (kind < 72) {
@@ -107,7 +128,7 @@ Bytes RandomDat(std::uint32_t seed, std::size_t size, std::uint32_t rare) {
         } else if (kind < 76) {
             dat.Mode1(Filled(2048, std::uint8_t(rnd(256))));
         } else if (kind < 84) {
-            datfix::SectorSpec cut;
+            datfix::SectorParts cut;
             cut.data = Filled(kField, std::uint8_t(rnd(256)));
             dat.ShortSector(cut, 1 + rnd(std::uint32_t(kSector - 1)));
         } else if (kind < 92) {
@@ -130,44 +151,27 @@ Bytes RandomDat(std::uint32_t seed, std::size_t size, std::uint32_t rare) {
     return all;
 }
 
-struct Passes {
-    int count = 0;
-    static void Count(void* self) { ++static_cast<Passes*>(self)->count; }
-};
+// The sectors of a DAT file as a track holds them.
+Bytes WithoutRiffHeader(const Bytes& dat) {
+    return Bytes(dat.begin() + std::ptrdiff_t(datfix::kRiffHeaderSize), dat.end());
+}
 
-std::optional<Bytes> Output(const std::string& path) {
-    if (!std::filesystem::exists(path))
-        return std::nullopt;
-    return datfix::ReadFileBytes(path);
+// Both calls with every selector against the model.
+int Compare(const Bytes& bytes, const Faults& faults) {
+    TempDir dir;
+    int failed = 0;
+    for (int selector : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(selector);
+        modelcheck::Run run = modelcheck::RunCall(bytes, selector, faults, dir.Path().string());
+        walkmodel::Result want = modelcheck::Expected(bytes, selector, faults, run);
+        EXPECT_EQ("", modelcheck::Mismatch(run, want));
+        failed += want.code != 0;
+    }
+    return failed;
 }
 
 void Compare(const Bytes& dat) {
-    TempDir dir;
-    const std::string source = dir / "in.dat";
-    FILE* f = std::fopen(source.c_str(), "wb");
-    ASSERT_NE(nullptr, f);
-    std::fwrite(dat.data(), 1, dat.size(), f);
-    std::fclose(f);
-    Passes passes;
-    platform::InstallMessagePump(&Passes::Count, &passes);
-    for (int selector : {-1, 0, 1, 2}) {
-        SCOPED_TRACE(selector);
-        Result want = Model(dat, selector);
-        passes.count = 0;
-        int ok = selector < 0 ? MCDDLL_MPEG1VCDSysExtractFromFile(source.c_str(),
-                                                                  (dir / "o.mpg").c_str(), nullptr)
-                              : MCDDLL_MPEG1VCDDemuxFromFile(source.c_str(), (dir / "o").c_str(),
-                                                             nullptr, selector);
-        EXPECT_EQ(want.code == 0 ? 1 : 0, ok);
-        EXPECT_EQ(want.code, MCDDLL_GetMPEGErrorCode());
-        EXPECT_EQ(want.passes, passes.count);
-        EXPECT_EQ(want.system, Output(dir / "o.mpg"));
-        EXPECT_EQ(want.audio, Output(dir / "o.abs"));
-        EXPECT_EQ(want.video, Output(dir / "o.vbs"));
-        for (const char* name : {"o.mpg", "o.abs", "o.vbs"})
-            std::filesystem::remove(dir / name);
-    }
-    platform::InstallMessagePump(nullptr, nullptr);
+    Compare(dat, Faults{});
 }
 
 } // namespace
@@ -178,6 +182,10 @@ TEST(Model, BothCallsMatchAPlainWalkOnDamagedFilesAcrossRefills) {
         const Bytes dat = RandomDat(seed, 800000, 0);
         ASSERT_NE(Model(dat, 0).video, std::nullopt);
         Compare(dat);
+        // The same sectors as a track: no RIFF header.
+        Faults track;
+        track.track = true;
+        Compare(WithoutRiffHeader(dat), track);
     }
 }
 
@@ -190,4 +198,104 @@ TEST(Model, WalksEndingOnADamagedSectorOrPacketMatchToo) {
         Compare(dat);
     }
     EXPECT_GT(stopped, 6);
+}
+
+namespace {
+
+// The bytes the model writes to its outputs for the whole file.
+std::size_t Written(const Result& r) {
+    return (r.system ? r.system->size() : 0) +
+           std::max(r.audio ? r.audio->size() : 0, r.video ? r.video->size() : 0);
+}
+
+} // namespace
+
+// The walk ends where a fault is found, with its code, and nothing is
+// written or created after it; a cancel after the fault leaves the call
+// failed.
+TEST(Model, FaultsAtChosenSectorsEndTheWalkThere) {
+    int failures = 0, cases = 0;
+    for (std::uint32_t seed = 200; seed < 206; ++seed) {
+        SCOPED_TRACE(seed);
+        const Bytes dat = RandomDat(seed, 700000, 0);
+        Random rnd{seed};
+        const std::size_t largest = std::max(Written(Model(dat, -1)), Written(Model(dat, 0)));
+        ASSERT_GT(largest, 0u);
+        std::vector<std::pair<std::string, Faults>> faults;
+        for (int output : {walkmodel::kSystem, walkmodel::kAudio, walkmodel::kVideo}) {
+            Faults f;
+            f.cannotCreate = output;
+            faults.push_back({"cannot create " + std::to_string(output), f});
+        }
+        for (int i = 0; i < 3; ++i) {
+            Faults f;
+            f.writeLimit = std::int64_t(rnd(std::uint32_t(largest)));
+            faults.push_back({"write limit " + std::to_string(f.writeLimit), f});
+            // A cancel after the failed write: still a failure.
+            f.cancelAtPass = 120 + int(rnd(100));
+            faults.push_back({"write limit and cancel at " + std::to_string(f.cancelAtPass), f});
+        }
+        for (int i = 0; i < 3; ++i) {
+            Faults f;
+            f.readsFailFrom =
+                std::int64_t(walkmodel::kReaderCapacity +
+                             rnd(std::uint32_t(dat.size() - walkmodel::kReaderCapacity)));
+            faults.push_back({"reads fail from " + std::to_string(f.readsFailFrom), f});
+            f.track = true;
+            faults.push_back({"track, reads fail from " + std::to_string(f.readsFailFrom), f});
+        }
+        Faults cancel;
+        cancel.cancelAtPass = 1 + int(rnd(250));
+        cancel.writeLimit = std::int64_t(largest); // no write fails
+        faults.push_back({"cancel at " + std::to_string(cancel.cancelAtPass), cancel});
+        for (const auto& [name, f] : faults) {
+            SCOPED_TRACE(name);
+            failures += Compare(f.track ? WithoutRiffHeader(dat) : dat, f);
+            cases += 4;
+        }
+    }
+    // Most of the runs met their fault.
+    EXPECT_GT(failures, cases / 2);
+}
+
+TEST(Model, AFailedWriteFollowedByACancelIsAFailure) {
+    const Bytes dat = RandomDat(7, 500000, 0);
+    Faults f;
+    f.writeLimit = 10000;
+    const Result clean = Model(dat, -1);
+    f.cancelAtPass = clean.passes - 1;
+    const Result want = Model(dat, -1, f);
+    ASSERT_EQ(MPEGERR_STREAM, want.code);
+    ASSERT_LT(want.passes, f.cancelAtPass);
+    TempDir dir;
+    modelcheck::Run run = modelcheck::RunCall(dat, -1, f, dir.Path().string());
+    EXPECT_EQ(0, run.result);
+    EXPECT_EQ(MPEGERR_STREAM, run.code);
+    EXPECT_EQ("", modelcheck::Mismatch(run, want));
+}
+
+// The video output fails before the first audio packet comes: the audio
+// output must not appear, as it would not had each write been made at once.
+TEST(Model, NoOutputAppearsAfterAFailedWrite) {
+    DatWriter dat;
+    for (int i = 0; i < 60; ++i) {
+        bool audio = i >= 40 && i % 2 == 0;
+        dat.Form2(audio ? datfix::kAudioSubheader : datfix::kVideoSubheader,
+                  datfix::MakePack(audio ? 0x000001C0 : 0x000001E0, Bytes{0x0F},
+                                   Filled(2000, std::uint8_t(i))));
+    }
+    const Bytes bytes = dat.Contents();
+    for (int cancelAt : {0, 50, 58}) {
+        SCOPED_TRACE(cancelAt);
+        Faults f;
+        f.writeLimit = 10000;
+        f.cancelAtPass = cancelAt;
+        const Result want = Model(bytes, 0, f);
+        ASSERT_EQ(MPEGERR_STREAM, want.code);
+        ASSERT_EQ(std::nullopt, want.audio);
+        TempDir dir;
+        modelcheck::Run run = modelcheck::RunCall(bytes, 0, f, dir.Path().string());
+        EXPECT_EQ("", modelcheck::Mismatch(run, want));
+        EXPECT_EQ(std::nullopt, run.audio);
+    }
 }

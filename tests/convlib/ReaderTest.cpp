@@ -16,16 +16,18 @@ namespace {
 
 constexpr std::int32_t kCapacity = 262144;
 
+// A DAT file's bytes on disk, read through the DAT file source.
 struct Source {
     TempDir dir;
-    platform::File file;
     Bytes bytes;
+    platform::File handle;
+    sevrin::CDatFileSource file{handle};
     explicit Source(std::size_t size) : bytes(Filled(size, 3)) {
         FILE* f = std::fopen((dir / "src").c_str(), "wb");
         if (!bytes.empty())
             std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
-        file = platform::File::OpenForReading(dir / "src");
+        handle = platform::File::OpenForReading(dir / "src");
     }
 };
 

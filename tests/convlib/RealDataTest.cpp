@@ -1,12 +1,15 @@
-// Genuine Video CD streams from ffmpeg, laid into sectors as a mastering
-// tool does, converted back: the system stream must come out byte for byte,
-// and the elementary streams must equal what ffmpeg itself extracts.
+// Genuine Video CD (MPEG-1) and Super Video CD (MPEG-2) streams from ffmpeg,
+// laid into sectors as a mastering tool does, converted back: the system
+// stream must come out byte for byte, and the elementary streams must equal
+// what ffmpeg itself extracts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "DatWriter.h"
+#include "Ffmpeg.h"
 #include "TestSupport.h"
 #include "sevrin/Sevrin.h"
 
@@ -17,52 +20,38 @@ namespace {
 
 constexpr int kMargin = 8;
 
-int RunQuiet(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
-
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-const char* const kFfmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y";
-
 bool Probe(const std::string& path, const std::string& format) {
     return RunQuiet("ffprobe -v error -f " + format + " -show_streams " + Quote(path)) == 0;
 }
 
-Bytes WithoutEmptyPacks(const Bytes& stream) {
-    Bytes out;
-    for (std::size_t at = 0; at < stream.size(); at += datfix::kDataFieldSize) {
-        auto first = stream.begin() + std::ptrdiff_t(at);
-        auto last = first + std::ptrdiff_t(datfix::kDataFieldSize);
-        if (std::any_of(first, last, [](std::uint8_t b) { return b != 0; }))
-            out.insert(out.end(), first, last);
-    }
-    return out;
-}
-
 } // namespace
 
-class RealData : public ::testing::TestWithParam<const char*> {};
+struct Target {
+    const char* name;  // ffmpeg's -target
+    const char* video; // size and rate of the test pattern
+    datfix::Disc disc;
+    const char* videoFormat; // ffmpeg's muxer of the elementary video stream
+};
 
-TEST_P(RealData, ConvertsVcdStreamsExactly) {
-    const std::string target = GetParam();
-    const bool pal = target == "pal-vcd";
+void PrintTo(const Target& t, std::ostream* os) {
+    *os << t.name;
+}
+
+class RealData : public ::testing::TestWithParam<Target> {};
+
+TEST_P(RealData, ConvertsStreamsExactly) {
+    const Target target = GetParam();
     TempDir dir;
     const std::string source = dir / "source.mpg";
-    ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -f lavfi -i testsrc=duration=2:size=" +
-                          (pal ? "352x288:rate=25" : "352x240:rate=30000/1001") +
-                          " -f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 -target " +
-                          target + " " + Quote(source)))
-        << "ffmpeg cannot make a " << target << " stream";
+    ASSERT_TRUE(MakeStream(target.name, target.video, source))
+        << "ffmpeg cannot make a " << target.name << " stream";
     const Bytes stream = datfix::ReadFileBytes(source);
-    // A Video CD stream is made of whole 2324-byte packs.
+    // A (Super) Video CD stream is made of whole 2324-byte packs.
     ASSERT_FALSE(stream.empty());
     ASSERT_EQ(0u, stream.size() % datfix::kDataFieldSize);
 
     datfix::DatWriter dat;
-    dat.EmptySectors(kMargin).LayPacks(stream).EmptySectors(kMargin);
+    dat.EmptySectors(kMargin).LayPacks(stream, target.disc).EmptySectors(kMargin);
     ASSERT_TRUE(dat.WriteTo(dir / "avseq01.dat"));
 
     const std::string dat_path = dir / "avseq01.dat";
@@ -73,23 +62,29 @@ TEST_P(RealData, ConvertsVcdStreamsExactly) {
     EXPECT_EQ(WithoutEmptyPacks(stream), datfix::ReadFileBytes(dir / "out.mpg"));
 
     const std::string mpg = dir / "out.mpg";
-    ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -i " + Quote(mpg) +
-                          " -map 0:v -c copy -f mpeg1video " + Quote(dir / "ref.vbs")));
-    ASSERT_EQ(0, RunQuiet(std::string(kFfmpeg) + " -i " + Quote(mpg) + " -map 0:a -c copy -f mp2 " +
-                          Quote(dir / "ref.abs")));
-    const Bytes video = datfix::ReadFileBytes(dir / "out.vbs");
-    const Bytes audio = datfix::ReadFileBytes(dir / "out.abs");
-    EXPECT_FALSE(video.empty());
-    EXPECT_FALSE(audio.empty());
-    EXPECT_EQ(datfix::ReadFileBytes(dir / "ref.vbs"), video);
-    EXPECT_EQ(datfix::ReadFileBytes(dir / "ref.abs"), audio);
+    const Reference ref = Demultiplexed(mpg, target.videoFormat, dir.Path().string());
+    ASSERT_FALSE(ref.video.empty());
+    ASSERT_FALSE(ref.audio.empty());
+    EXPECT_EQ(ref.video, datfix::ReadFileBytes(dir / "out.vbs"));
+    EXPECT_EQ(ref.audio, datfix::ReadFileBytes(dir / "out.abs"));
 
     EXPECT_TRUE(Probe(mpg, "mpeg"));
     EXPECT_TRUE(Probe(dir / "out.vbs", "mpegvideo"));
     EXPECT_TRUE(Probe(dir / "out.abs", "mp3"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Vcd, RealData, ::testing::Values("pal-vcd", "ntsc-vcd"));
+INSTANTIATE_TEST_SUITE_P(
+    Discs, RealData,
+    ::testing::Values(
+        Target{"pal-vcd", "352x288:rate=25", datfix::Disc::kVideoCd, "mpeg1video"},
+        Target{"ntsc-vcd", "352x240:rate=30000/1001", datfix::Disc::kVideoCd, "mpeg1video"},
+        Target{"pal-svcd", "480x576:rate=25", datfix::Disc::kSuperVideoCd, "mpeg2video"},
+        Target{"ntsc-svcd", "480x480:rate=30000/1001", datfix::Disc::kSuperVideoCd, "mpeg2video"}),
+    [](const ::testing::TestParamInfo<Target>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 TEST(Sample, CommittedSampleConverts) {
     const std::string sample = std::string(VCD_SAMPLES_DIR) + "/avseq01.dat";

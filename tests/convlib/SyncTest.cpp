@@ -3,10 +3,12 @@
 
 #include "DatWriter.h"
 #include "FileStream.h"
+#include "KeptSector.h"
 #include "LibraryState.h"
-#include "SectorWalk.h"
+#include "SyncSearch.h"
+#include "TestSources.h"
 #include "TestSupport.h"
-#include "platform/Files.h"
+#include "WalkModel.h"
 
 using namespace sevtest;
 using datfix::Bytes;
@@ -15,17 +17,12 @@ namespace {
 
 constexpr std::int32_t kCapacity = 262144;
 
-// A reader over prefix + one whole sector (+ suffix), locked.
+// A reader over the bytes, locked.
 struct Scan {
-    TempDir dir;
-    platform::File file;
+    MemorySource source;
     std::unique_ptr<sevrin::CFileStream> reader;
-    explicit Scan(const Bytes& bytes) {
-        FILE* f = std::fopen((dir / "src").c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        file = platform::File::OpenForReading(dir / "src");
-        reader = std::make_unique<sevrin::CFileStream>(kCapacity, &file, 0);
+    explicit Scan(const Bytes& bytes) : source(bytes, false) {
+        reader = std::make_unique<sevrin::CFileStream>(kCapacity, &source, 0);
         reader->Lock();
     }
     ~Scan() { reader->Unlock(); }
@@ -100,7 +97,7 @@ TEST(Sync, CheckSyncStepsBackOnlyOverTheFailingLong) {
     EXPECT_FALSE(sevrin::CheckSync(*cut.reader));
 }
 
-TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1) {
+TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1OfEitherDisc) {
     struct Case {
         std::uint32_t subheader;
         bool kept;
@@ -109,7 +106,11 @@ TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1) {
                    Case{0x00016E7F, true}, Case{0x0100620F, false}, Case{0x0102620F, false},
                    Case{0x0101420F, false}, Case{0x0101220F, false}, Case{0x0101600F, false},
                    Case{0x0101627F, false}, Case{0x0101640F, false}, Case{0x0101620E, false},
-                   Case{0x00006000, false}}) {
+                   Case{0x00006000, false},
+                   // Super Video CD: coding 0x80 on audio and video sectors.
+                   Case{0x01016280, true}, Case{0x01016480, true}, Case{0x0101E580, true},
+                   Case{0x01006280, false}, Case{0x01014280, false}, Case{0x01012280, false},
+                   Case{0x01016080, false}, Case{0x01016281, false}, Case{0x01016400, false}}) {
         SCOPED_TRACE(c.subheader);
         EXPECT_EQ(c.kept, sevrin::IsKeptSector(c.subheader));
     }
@@ -129,36 +130,6 @@ TEST(Progress, PercentageRoundsHalvesUpAndStaysInRange) {
 }
 
 namespace {
-
-// The search as a plain byte-by-byte scan over the whole file: the header
-// offset of the next whole sector from start, or -1.
-std::int64_t ReferenceFindSync(const Bytes& b, std::size_t start) {
-    bool candidate = false;
-    int ones = 0;
-    std::size_t p = start;
-    for (;;) {
-        if (p + 4 > b.size())
-            return -1;
-        std::uint8_t x = b[p++];
-        if (x == 0x00) {
-            if (candidate && ones == 10)
-                break;
-            candidate = true;
-            ones = 0;
-        } else if (x == 0xFF) {
-            if (candidate && ones == 10) {
-                candidate = false;
-                ones = 0;
-            } else if (candidate) {
-                ++ones;
-            }
-        } else {
-            candidate = false;
-            ones = 0;
-        }
-    }
-    return p + 2340 <= b.size() ? std::int64_t(p) : -1;
-}
 
 // Random bytes, runs of zeros (some longer than a block), runs of 8 to 12
 // ones, and whole sync patterns.
@@ -207,13 +178,14 @@ TEST(Sync, FindSyncAgreesWithAPlainScanAcrossRefills) {
         std::size_t from = 0;
         int found = 0;
         for (;;) {
-            std::int64_t expected = ReferenceFindSync(bytes, from);
+            // The model's plain byte-by-byte scan over the whole file.
+            std::optional<std::size_t> expected = walkmodel::Search(bytes, from);
             bool ok = sevrin::FindSync(*scan.reader);
-            ASSERT_EQ(expected >= 0, ok) << "from " << from;
+            ASSERT_EQ(expected.has_value(), ok) << "from " << from;
             if (!ok)
                 break;
-            ASSERT_EQ(expected, scan.reader->GetFilePosition());
-            from = std::size_t(expected);
+            ASSERT_EQ(std::int64_t(*expected), scan.reader->GetFilePosition());
+            from = *expected;
             ++found;
         }
         EXPECT_GT(found, 10);

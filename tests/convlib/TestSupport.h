@@ -60,6 +60,22 @@ struct ProgressWindow : platform::Window {
     }
 };
 
+// Puts the library's process state back as it is after loading, but for
+// the error code, which it leaves 0: no cancel pending, last reported
+// percentage 0. So a test does not depend on what ran before it in the
+// same process. A pending cancel stops a call at its first pass, whose
+// report is the percentage of the first bytes of a file: 0 for this one.
+inline void ResetLibraryState() {
+    TempDir dir;
+    datfix::DatWriter dat;
+    dat.EmptySectors(1);
+    dat.WriteTo(dir / "reset.dat");
+    DatMpgConvert_Cancel();
+    MCDDLL_MPEG1VCDSysExtractFromFile((dir / "reset.dat").c_str(), (dir / "reset.mpg").c_str(),
+                                      nullptr);
+    MCDDLL_GetMPEGErrorCode();
+}
+
 inline datfix::Bytes Filled(std::size_t size, std::uint8_t seed) {
     datfix::Bytes b(size);
     for (std::size_t i = 0; i < size; ++i)

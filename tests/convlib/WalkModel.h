@@ -1,8 +1,9 @@
 #pragma once
-// A plain model of both conversion calls' walks over a whole DAT file held
+// A plain model of both conversion calls' walks over a whole source held
 // in memory: one byte at a time, no buffer, no refills, every output
 // written at once. The library's buffered, batched walks must give the same
-// outputs, error code and number of passes.
+// outputs, error code and number of passes, also when reads fail, writes
+// fail, an output cannot be created or a cancel comes.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -17,32 +18,63 @@ inline constexpr std::size_t kSector = 2352;
 inline constexpr std::size_t kAfterSync = 2340;
 inline constexpr std::size_t kField = 2324;
 inline constexpr std::size_t kMaxPacket = 2306;
+// The reader's buffer; a copy tops it up when fewer than twice the bytes
+// copied remain after them.
+inline constexpr std::size_t kReaderCapacity = 0x40000;
+// Writes are gathered and made when the reader's buffer moves: a failed
+// one is found within a buffer's worth of sectors.
+inline constexpr int kWriteFoundWithin = int(kReaderCapacity / kSector) + 2;
+
+enum Output { kSystem = 1, kAudio = 2, kVideo = 4 };
+
+struct Faults {
+    // Reads fail from this offset on, for good (the offset of the first
+    // read that failed); -1: every read succeeds.
+    std::int64_t readsFailFrom = -1;
+    // No output can grow past this many bytes; -1: no limit.
+    std::int64_t writeLimit = -1;
+    // The cancel request comes at this pass (1 is the first); 0: none.
+    int cancelAtPass = 0;
+    // The outputs (Output bits) that cannot be created.
+    int cannotCreate = 0;
+    // Sectors from offset 0, no RIFF header to check.
+    bool track = false;
+};
 
 inline std::uint32_t Long(const Bytes& b, std::size_t at) {
     return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
            std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
+inline std::size_t Word(const Bytes& b, std::size_t at) {
+    return std::size_t(b[at]) << 8 | b[at + 1];
+}
+
 struct Result {
     unsigned code = 0;
     int passes = 0;
+    // The walk ended on a failed write, which the library finds up to
+    // kWriteFoundWithin passes later.
+    bool writeFailed = false;
     std::optional<Bytes> system, audio, video; // empty: never created
 };
 
 inline bool Kept(std::uint32_t sub) {
     std::uint8_t channel = std::uint8_t(sub >> 16), submode = std::uint8_t(sub >> 8),
                  coding = std::uint8_t(sub);
-    return channel == 1 && (((submode & 0x62) == 0x62 && coding == 0x0F) ||
-                            ((submode & 0x64) == 0x64 && coding == 0x7F));
+    return channel == 1 && (((submode & 0x62) == 0x62 && (coding == 0x0F || coding == 0x80)) ||
+                            ((submode & 0x64) == 0x64 && (coding == 0x7F || coding == 0x80)));
 }
 
-// The sync search from p: the offset of the header after the next sync
-// with a whole sector behind it, or none.
-inline std::optional<std::size_t> Search(const Bytes& b, std::size_t p) {
+// The sync search from p over the first `size` bytes: the offset of the
+// header after the next sync with a whole sector behind it, or none.
+inline std::optional<std::size_t> Search(const Bytes& b, std::size_t p,
+                                         std::size_t size = SIZE_MAX) {
+    size = std::min(size, b.size());
     bool candidate = false;
     int ones = 0;
     for (;;) {
-        if (p + 4 > b.size())
+        if (p + 4 > size)
             return std::nullopt;
         std::uint8_t x = b[p++];
         if (x == 0x00) {
@@ -60,23 +92,102 @@ inline std::optional<std::size_t> Search(const Bytes& b, std::size_t p) {
             ones = 0;
         }
     }
-    if (p + kAfterSync > b.size())
+    if (p + kAfterSync > size)
         return std::nullopt;
     return p;
 }
 
+// Where an MPEG-1 or MPEG-2 packet header at q (after the length field)
+// ends, or none when it does not parse within end.
+inline std::optional<std::size_t> PacketPayload(const Bytes& b, std::size_t q, std::size_t end,
+                                                bool mpeg2) {
+    if (mpeg2) {
+        if (end - q < 3 || (b[q] & 0xC0) != 0x80)
+            return std::nullopt;
+        std::size_t headerData = b[q + 2];
+        q += 3;
+        if (q + headerData > end)
+            return std::nullopt;
+        return q + headerData;
+    }
+    while (q < end && b[q] == 0xFF)
+        ++q;
+    if (q >= end)
+        return std::nullopt;
+    std::uint8_t m = b[q++];
+    if ((m & 0xC0) == 0x40) {
+        if (q + 2 > end)
+            return std::nullopt;
+        m = b[q + 1];
+        q += 2;
+    }
+    if (m == 0x0F) {
+    } else if ((m & 0xF0) == 0x20)
+        q += 4;
+    else if ((m & 0xF0) == 0x30)
+        q += 9;
+    else
+        return std::nullopt;
+    if (q > end)
+        return std::nullopt;
+    return q;
+}
+
 // selector < 0: the system stream; else the demultiplexer's selector.
-inline Result Model(const Bytes& b, int selector) {
+inline Result Model(const Bytes& b, int selector, const Faults& faults = {}) {
     Result r;
-    if (b.size() < 4 || Long(b, 0) != 0x52494646) {
+    // Bytes the walk can have: up to the first read that fails.
+    const bool readFails =
+        faults.readsFailFrom >= 0 && std::size_t(faults.readsFailFrom) < b.size();
+    const std::size_t size = readFails ? std::size_t(faults.readsFailFrom) : b.size();
+    if (!faults.track && (size < 4 || Long(b, 0) != 0x52494646)) {
         r.code = MPEGERR_NOT_RIFF;
         return r;
     }
-    std::size_t pos = 0;
+    if (faults.track && readFails && size == 0) {
+        r.code = MPEGERR_READ;
+        return r;
+    }
+    // Writes one piece; false when the output cannot take all of it.
+    auto write = [&](std::optional<Bytes>& out, std::size_t from, std::size_t to) {
+        std::size_t n = to - from;
+        if (faults.writeLimit >= 0 && out->size() + n > std::size_t(faults.writeLimit))
+            n = std::size_t(faults.writeLimit) - out->size();
+        out->insert(out->end(), b.begin() + std::ptrdiff_t(from),
+                    b.begin() + std::ptrdiff_t(from + n));
+        if (n < to - from) {
+            r.code = MPEGERR_STREAM;
+            r.writeFailed = true;
+            return false;
+        }
+        return true;
+    };
+    // A copy of n bytes ending at `end` tops the reader up when fewer than
+    // 2n bytes remain after it; once reads fail, that fails the copy.
+    auto copyFails = [&](std::size_t end, std::size_t n) {
+        if (n > 0 && readFails && size - end < 2 * n) {
+            r.code = MPEGERR_STREAM;
+            return true;
+        }
+        return false;
+    };
+    auto create = [&](std::optional<Bytes>& out, Output which) {
+        if (out)
+            return true;
+        if (faults.cannotCreate & which) {
+            r.code = MPEGERR_CREATE;
+            return false;
+        }
+        out.emplace();
+        return true;
+    };
+    std::size_t pos = faults.track ? 0 : 4;
     for (;;) {
         ++r.passes;
+        if (r.passes == faults.cancelAtPass)
+            return r;
         bool found = false;
-        if (pos + kSector <= b.size()) {
+        if (pos + kSector <= size) {
             if (Long(b, pos) != 0x00FFFFFF) {
             } else if (Long(b, pos + 4) != 0xFFFFFFFF) {
                 pos += 4;
@@ -86,11 +197,16 @@ inline Result Model(const Bytes& b, int selector) {
                 pos += 12;
                 found = true;
             }
+        } else if (readFails) {
+            r.code = MPEGERR_READ;
         }
         if (!found) {
-            std::optional<std::size_t> next = Search(b, pos);
-            if (!next)
+            std::optional<std::size_t> next = Search(b, pos, size);
+            if (!next) {
+                if (readFails)
+                    r.code = MPEGERR_READ;
                 return r;
+            }
             pos = *next;
         }
         std::size_t sector = pos; // on the header
@@ -106,56 +222,44 @@ inline Result Model(const Bytes& b, int selector) {
             continue;
         const std::size_t field = sector + 12;
         if (selector < 0) {
-            if (!r.system)
-                r.system.emplace();
-            r.system->insert(r.system->end(), b.begin() + std::ptrdiff_t(field),
-                             b.begin() + std::ptrdiff_t(field + kField));
+            if (!create(r.system, kSystem) || !write(r.system, field, field + kField) ||
+                copyFails(field + kField, kField))
+                return r;
             continue;
         }
         if (Long(b, field) != 0x000001BA)
             continue;
-        std::uint32_t code = Long(b, field + 12);
+        const bool mpeg2 = (b[field + 4] & 0xC0) == 0x40;
+        std::size_t used = mpeg2 ? 14 + (b[field + 13] & 0x07) : 12;
+        std::uint32_t code = Long(b, field + used);
+        if (mpeg2 && code == 0x000001BB) {
+            std::size_t length = Word(b, field + used + 4);
+            if (length + used + 12 > kField)
+                continue;
+            used += 6 + length;
+            code = Long(b, field + used);
+        }
         std::optional<Bytes>* target = nullptr;
+        Output which = kAudio;
         if (code == 0x000001C0 && selector != 2)
             target = &r.audio;
         else if (code == 0x000001E0 && selector != 1)
-            target = &r.video;
+            target = &r.video, which = kVideo;
         if (!target)
             continue;
-        if (!*target)
-            target->emplace();
-        std::size_t d = std::size_t(b[field + 16]) << 8 | b[field + 17];
-        std::size_t q = field + 18, end = q + d;
-        bool ok = d <= kMaxPacket;
-        while (ok && q < end && b[q] == 0xFF)
-            ++q;
-        std::uint8_t m = 0;
-        if (ok && q < end)
-            m = b[q++];
-        else
-            ok = false;
-        if (ok && (m & 0xC0) == 0x40) {
-            ok = q + 2 <= end;
-            if (ok) {
-                m = b[q + 1];
-                q += 2;
-            }
-        }
-        if (ok) {
-            if (m == 0x0F) {
-            } else if ((m & 0xF0) == 0x20)
-                q += 4;
-            else if ((m & 0xF0) == 0x30)
-                q += 9;
-            else
-                ok = false;
-        }
-        if (!ok || q > end) {
+        if (!create(*target, which))
+            return r;
+        std::size_t d = Word(b, field + used + 4);
+        std::size_t q = field + used + 6, end = q + d;
+        std::optional<std::size_t> payload;
+        if (d <= kField - used - 6)
+            payload = PacketPayload(b, q, end, mpeg2);
+        if (!payload) {
             r.code = MPEGERR_STREAM;
             return r;
         }
-        (*target)->insert((*target)->end(), b.begin() + std::ptrdiff_t(q),
-                          b.begin() + std::ptrdiff_t(end));
+        if (!write(*target, *payload, end) || copyFails(end, end - *payload))
+            return r;
     }
 }
 

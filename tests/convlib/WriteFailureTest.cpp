@@ -13,35 +13,13 @@
 #include <unistd.h>
 
 #include "DatWriter.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevtest;
 using datfix::Bytes;
-
-namespace {
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = saved_;
-        lower.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
-} // namespace
 
 TEST(WriteFailure, SystemStreamStopsAtTheLimitWith769) {
     TempDir dir;
@@ -121,7 +99,7 @@ TEST(WriteFailure, NoRoomStaysAllocatedPastTheEndOfAnOutput) {
         dat.Form2(i % 3 ? datfix::kVideoSubheader : datfix::kAudioSubheader,
                   datfix::MakePack(i % 3 ? 0x000001E0 : 0x000001C0, Bytes{0x0F},
                                    Filled(2000, std::uint8_t(i))));
-    datfix::SectorSpec damaged;
+    datfix::SectorParts damaged;
     damaged.subheaderCopy = datfix::Subheader{1, 1, 0x62, 0x0E};
     datfix::DatWriter stops = dat;
     stops.Sector(damaged);

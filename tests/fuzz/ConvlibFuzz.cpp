@@ -1,20 +1,27 @@
-// Feeds arbitrary bytes to both conversion calls as a DAT file, and checks
-// that nothing but the named outputs appears in the destination folder and
-// that outputs, error codes and passes are those of the plain model of the
-// walks.
+// Feeds arbitrary bytes to both conversions as a DAT file or a track, with
+// faults that the bytes choose: reads that fail from some offset on, a
+// write limit, outputs that cannot be created, a cancel at some pass.
+// Outputs, error codes and passes must be those of the plain model of the
+// walks, and nothing but the named outputs may appear in the folder.
+//
+// The last 8 bytes of an input choose (they stay part of the source too):
+//   [-1] selector of the demultiplexer (low 2 bits)
+//   [-2] faults: 1 reads fail, 2 writes fail, 4 cancel, 8 track, and the
+//        bits 0x70 the outputs that cannot be created (system, audio, video)
+//   [-4,-3] where reads fail (scaled to the input; past the first buffer
+//        when the input is larger)
+//   [-6,-5] the write limit, in units of 16 bytes
+//   [-8,-7] the pass that cancels
+// Inputs above the reader's 256 KiB buffer reach its refills; the seeds
+// hold one, and sevrin_convert.options beside this file raises -max_len.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
-#include <optional>
-#include <set>
 #include <string>
 #include <unistd.h>
 
-#include "WalkModel.h"
-#include "platform/Messages.h"
-#include "sevrin/Sevrin.h"
+#include "ModelCheck.h"
 
 namespace {
 
@@ -33,98 +40,69 @@ const std::string& Folder() {
     return folder;
 }
 
-std::set<std::string> Entries(const std::string& folder) {
-    std::set<std::string> names;
+void ExpectEmpty(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         std::abort();
     while (dirent* e = readdir(dir)) {
         std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.insert(name);
-    }
-    closedir(dir);
-    return names;
-}
-
-void Check(const std::string& folder) {
-    static const std::set<std::string> allowed = {"in.dat", "out.mpg", "out.abs", "out.vbs"};
-    for (const std::string& name : Entries(folder)) {
-        if (!allowed.count(name)) {
+        if (name != "." && name != "..") {
             std::fprintf(stderr, "unexpected file %s\n", name.c_str());
             std::abort();
         }
     }
+    closedir(dir);
 }
 
-int gPasses = 0;
-
-void CountPass(void*) {
-    ++gPasses;
+unsigned Word(const std::uint8_t* data, std::size_t size, std::size_t fromEnd) {
+    return unsigned(data[size - fromEnd]) << 8 | data[size - fromEnd + 1];
 }
 
-std::optional<walkmodel::Bytes> Output(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return std::nullopt;
-    walkmodel::Bytes bytes;
-    std::uint8_t chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(f);
-    return bytes;
+walkmodel::Faults ChooseFaults(const std::uint8_t* data, std::size_t size) {
+    walkmodel::Faults faults;
+    if (size < 8)
+        return faults;
+    const std::uint8_t choice = data[size - 2];
+    faults.track = choice & 8;
+    faults.cannotCreate = (choice >> 4) & 7;
+    if (choice & 1) {
+        const std::uint64_t at = Word(data, size, 4);
+        const std::uint64_t capacity = walkmodel::kReaderCapacity;
+        faults.readsFailFrom = size > capacity
+                                   ? std::int64_t(capacity + (at * (size - capacity) >> 16))
+                                   : std::int64_t(at * size >> 16);
+    }
+    if (choice & 2)
+        faults.writeLimit = std::int64_t(Word(data, size, 6)) * 16;
+    if (choice & 4)
+        faults.cancelAtPass = 1 + int(Word(data, size, 8) % (size / walkmodel::kSector + 2));
+    return faults;
 }
 
-// The call's result, code and passes against the model's.
-void Expect(const walkmodel::Result& want, int ok, unsigned code) {
-    if ((ok == 1) != (code == 0) || code != want.code || gPasses != want.passes) {
-        std::fprintf(stderr, "result %d code %u passes %d, model: code %u passes %d\n", ok, code,
-                     gPasses, want.code, want.passes);
+void Check(const walkmodel::Bytes& bytes, int selector, const walkmodel::Faults& faults) {
+    const std::string& folder = Folder();
+    const modelcheck::Run run = modelcheck::RunCall(bytes, selector, faults, folder);
+    const std::string mismatch =
+        modelcheck::Mismatch(run, modelcheck::Expected(bytes, selector, faults, run));
+    if (!mismatch.empty()) {
+        std::fprintf(stderr,
+                     "selector %d, track %d, reads fail from %lld (first failed %lld), write "
+                     "limit %lld, cancel at %d, cannot create %d: %s\n",
+                     selector, int(faults.track), (long long)faults.readsFailFrom,
+                     (long long)run.firstFailedRead, (long long)faults.writeLimit,
+                     faults.cancelAtPass, faults.cannotCreate, mismatch.c_str());
         std::abort();
     }
-}
-
-void ExpectOutput(const std::optional<walkmodel::Bytes>& want, const std::string& path) {
-    if (Output(path) != want) {
-        std::fprintf(stderr, "%s differs from the model\n", path.c_str());
-        std::abort();
-    }
+    ExpectEmpty(folder);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string& folder = Folder();
-    const std::string source = folder + "/in.dat";
-    int fd = open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        std::abort();
-    if (size > 0 && write(fd, data, size) != ssize_t(size))
-        std::abort();
-    close(fd);
-
     const walkmodel::Bytes bytes(data, data + size);
+    const walkmodel::Faults faults = ChooseFaults(data, size);
     const int selector = size > 0 ? data[size - 1] % 4 : 0;
-    platform::InstallMessagePump(&CountPass, nullptr);
-    gPasses = 0;
-    int ok =
-        MCDDLL_MPEG1VCDSysExtractFromFile(source.c_str(), (folder + "/out.mpg").c_str(), nullptr);
-    unsigned code = MCDDLL_GetMPEGErrorCode();
-    const walkmodel::Result system = walkmodel::Model(bytes, -1);
-    Expect(system, ok, code);
-    ExpectOutput(system.system, folder + "/out.mpg");
-    gPasses = 0;
-    ok = MCDDLL_MPEG1VCDDemuxFromFile(source.c_str(), (folder + "/out.mpg").c_str(), nullptr,
-                                      selector);
-    code = MCDDLL_GetMPEGErrorCode();
-    const walkmodel::Result demux = walkmodel::Model(bytes, selector);
-    Expect(demux, ok, code);
-    ExpectOutput(demux.audio, folder + "/out.abs");
-    ExpectOutput(demux.video, folder + "/out.vbs");
-    platform::InstallMessagePump(nullptr, nullptr);
-    Check(folder);
-    for (const char* name : {"/out.mpg", "/out.abs", "/out.vbs", "/in.dat"})
-        unlink((folder + name).c_str());
+    Check(bytes, -1, faults);
+    Check(bytes, selector, faults);
     return 0;
 }

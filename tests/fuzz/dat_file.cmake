@@ -1,4 +1,5 @@
-# Arbitrary bytes as a DAT file, through both conversion calls.
+# Arbitrary bytes as a DAT file or a track, through both conversions, with
+# faults that the bytes choose (sevrin_convert.options: its -max_len).
 vcd_add_fuzzer(sevrin_convert
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConvlibFuzz.cpp
   LIBS sevrin_core

@@ -1,4 +1,4 @@
-#include "SectorWalk.h"
+#include "SyncSearch.h"
 
 #include <cstring>
 
@@ -15,14 +15,6 @@ constexpr std::uint32_t kSyncLast = 0xFFFFFF00;
 constexpr int kSyncOnes = 10;
 // The search reads a byte only while this many are buffered.
 constexpr std::int32_t kSearchLookahead = 4;
-
-constexpr std::uint8_t kKeptChannel = 1;
-constexpr std::uint8_t kRealTime = 0x40;
-constexpr std::uint8_t kForm2 = 0x20;
-constexpr std::uint8_t kAudio = 0x04;
-constexpr std::uint8_t kVideo = 0x02;
-constexpr std::uint8_t kVideoCoding = 0x0F;
-constexpr std::uint8_t kAudioCoding = 0x7F;
 
 // Runs of zeros (a disc's empty areas, holes of a sparse file) are passed
 // over a block at a time.
@@ -129,18 +121,6 @@ bool FindNextSector(CFileStream& reader) {
         return true;
     // A queued write that failed ends the walk; no point searching on.
     return !reader.GuardFailed() && FindSync(reader);
-}
-
-bool IsKeptSector(std::uint32_t subheader) {
-    auto channel = std::uint8_t(subheader >> 16);
-    auto submode = std::uint8_t(subheader >> 8);
-    auto coding = std::uint8_t(subheader);
-    if (channel != kKeptChannel)
-        return false;
-    constexpr std::uint8_t kVideoBits = kRealTime | kForm2 | kVideo;
-    constexpr std::uint8_t kAudioBits = kRealTime | kForm2 | kAudio;
-    return ((submode & kVideoBits) == kVideoBits && coding == kVideoCoding) ||
-           ((submode & kAudioBits) == kAudioBits && coding == kAudioCoding);
 }
 
 } // namespace sevrin

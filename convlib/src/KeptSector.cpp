@@ -1,0 +1,34 @@
+#include "KeptSector.h"
+
+namespace sevrin {
+
+namespace {
+
+constexpr std::uint8_t kKeptChannel = 1;
+// CD-ROM XA submode bits.
+constexpr std::uint8_t kRealTime = 0x40;
+constexpr std::uint8_t kForm2 = 0x20;
+constexpr std::uint8_t kAudio = 0x04;
+constexpr std::uint8_t kVideo = 0x02;
+constexpr std::uint8_t kVideoBits = kRealTime | kForm2 | kVideo;
+constexpr std::uint8_t kAudioBits = kRealTime | kForm2 | kAudio;
+// Coding information.
+constexpr std::uint8_t kVcdVideoCoding = 0x0F;
+constexpr std::uint8_t kVcdAudioCoding = 0x7F;
+constexpr std::uint8_t kSvcdCoding = 0x80;
+
+} // namespace
+
+bool IsKeptSector(std::uint32_t subheader) {
+    auto channel = std::uint8_t(subheader >> 16);
+    auto submode = std::uint8_t(subheader >> 8);
+    auto coding = std::uint8_t(subheader);
+    if (channel != kKeptChannel)
+        return false;
+    bool video = (submode & kVideoBits) == kVideoBits;
+    bool audio = (submode & kAudioBits) == kAudioBits;
+    return (video && (coding == kVcdVideoCoding || coding == kSvcdCoding)) ||
+           (audio && (coding == kVcdAudioCoding || coding == kSvcdCoding));
+}
+
+} // namespace sevrin

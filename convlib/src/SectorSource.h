@@ -1,0 +1,40 @@
+#pragma once
+// Where a conversion's bytes come from. The reader fills its buffer from a
+// source straight into the buffer, so a source adds no copy of its own.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/Files.h"
+
+namespace sevrin {
+
+// Where a conversion's bytes come from: a DAT file (RIFF header, then its
+// raw sectors) or a track of a disc image or drive (raw 2352-byte sectors,
+// from the track's first to its last, no header).
+class CSectorSource {
+public:
+    virtual ~CSectorSource() = default;
+    // Copies up to count bytes from offset into buffer: the number copied
+    // (short only at the end), or -1 on a read failure.
+    virtual std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) = 0;
+    // The length in bytes (progress and the end of the walk); -1 unknown.
+    virtual std::int64_t Size() = 0;
+    // True for a DAT file: the walk checks and skips its RIFF header.
+    virtual bool HasRiffHeader() const = 0;
+};
+
+// A DAT file opened by the caller, who keeps it open while it is read.
+class CDatFileSource : public CSectorSource {
+public:
+    explicit CDatFileSource(platform::File& file) : file_(file) {}
+    std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+        return file_.ReadAt(offset, buffer, count);
+    }
+    std::int64_t Size() override { return file_.Size(); }
+    bool HasRiffHeader() const override { return true; }
+
+private:
+    platform::File& file_;
+};
+
+} // namespace sevrin

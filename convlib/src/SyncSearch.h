@@ -1,0 +1,17 @@
+#pragma once
+// Finding the raw CD-ROM XA sectors of a source by their sync pattern.
+#include "FileStream.h"
+#include "SectorLayout.h"
+
+namespace sevrin {
+
+// Is a whole sector at the read position? On success the read position is
+// on its header; otherwise 0, 4 or 8 bytes further.
+bool CheckSync(CFileStream& reader);
+// Scans forward for the next sync pattern; on success the read position is
+// on the header of a whole buffered sector.
+bool FindSync(CFileStream& reader);
+// CheckSync, else FindSync.
+bool FindNextSector(CFileStream& reader);
+
+} // namespace sevrin
