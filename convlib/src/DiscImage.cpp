@@ -166,6 +166,8 @@ public:
         }
 
         CCdioLogCapture log;
+        // libcdio's BIN/CUE driver reads the BIN named after the CUE (the
+        // usual layout), whatever its FILE line says.
         disc->cdio_ = cdio_open(source.c_str(), driver);
         if (!disc->cdio_) {
             const std::string why = log.Text();
@@ -270,11 +272,9 @@ private:
                 continue;
             for (int lsn : {track.firstLsn, track.lastLsn}) {
                 if (!disc.reader_->ReadRaw(lsn, 1, sector.data())) {
-                    Fail(DiscError::kImageTooShort,
+                    Fail(DiscError::kUnreadableImage,
                          source + ": sector " + std::to_string(lsn) + " of track " +
-                             std::to_string(track.number) +
-                             " cannot be read: the image file is shorter than its table of "
-                             "tracks says");
+                             std::to_string(track.number) + " cannot be read from the image");
                     return false;
                 }
                 if (!HasAddress(sector.data(), lsn)) {

@@ -9,7 +9,7 @@ CCdioLogCapture* g_current = nullptr;
 std::vector<std::string>* g_messages = nullptr;
 
 void Keep(cdio_log_level_t level, const char message[]) {
-    if (g_messages && level >= CDIO_LOG_WARN && message)
+    if (g_messages && level >= CDIO_LOG_INFO && message)
         g_messages->emplace_back(message);
 }
 
@@ -25,6 +25,7 @@ CCdioLogCapture::~CCdioLogCapture() {
     g_current = outer_;
     g_messages = outer_ ? &outer_->messages_ : nullptr;
     cdio_log_set_handler(previousHandler_);
+    cdio_loglevel_default = previousLevel_;
 }
 
 std::string CCdioLogCapture::Text() const {

@@ -15,13 +15,15 @@ public:
     ~CCdioLogCapture();
     CCdioLogCapture(const CCdioLogCapture&) = delete;
     CCdioLogCapture& operator=(const CCdioLogCapture&) = delete;
-    // Warnings and errors logged since construction, joined by "; ".
+    // What libcdio logged since construction (notes, warnings, errors),
+    // joined by "; ".
     std::string Text() const;
 
 private:
     std::vector<std::string> messages_;
     CCdioLogCapture* outer_;
     cdio_log_handler_t previousHandler_;
+    cdio_log_level_t previousLevel_;
 };
 
 } // namespace sevrin::disc
