@@ -16,7 +16,10 @@ void Keep(cdio_log_level_t level, const char message[]) {
 } // namespace
 
 CCdioLogCapture::CCdioLogCapture()
-    : outer_(g_current), previousHandler_(cdio_log_set_handler(Keep)) {
+    : outer_(g_current), previousHandler_(cdio_log_set_handler(Keep)),
+      previousLevel_(cdio_loglevel_default) {
+    // libcdio hands the handler only what reaches the default level.
+    cdio_loglevel_default = CDIO_LOG_INFO;
     g_current = this;
     g_messages = &messages_;
 }

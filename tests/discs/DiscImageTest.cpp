@@ -290,5 +290,5 @@ INSTANTIATE_TEST_SUITE_P(
         BadImage{"cdrdao_toc", "", "", "toc/vcd.toc", "", DiscError::kUnreadableImage,
                  "vcd_01.img"},
         BadImage{"not_a_nero_image", "fake.nrg", "not a Nero image", "fake.nrg", "",
-                 DiscError::kUnreadableImage, "cannot be read as a disc image"}),
+                 DiscError::kUnreadableImage, "not recognized"}),
     [](const auto& info) { return std::string(info.param.name); });
