@@ -2,7 +2,7 @@
 #include "bringup/BoardRegisters.h"
 #include "bringup/Texts.h"
 #include "bringup/VideoControl.h"
-#include "core/CChip.h"
+#include "halvard/CChip.h"
 #include "platform/MessageSink.h"
 
 using namespace halvard;

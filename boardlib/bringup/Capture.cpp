@@ -1,7 +1,7 @@
 // Video signal detection, capture start and stop.
 #include "bringup/BoardRegisters.h"
 #include "bringup/VideoControl.h"
-#include "core/CChip.h"
+#include "halvard/CChip.h"
 
 using namespace halvard;
 using namespace halvard::bringup;

@@ -3,7 +3,7 @@
 #include "bringup/BoardRegisters.h"
 #include "bringup/I2cRegisters.h"
 #include "bringup/Texts.h"
-#include "core/CChip.h"
+#include "halvard/CChip.h"
 #include "platform/MessageSink.h"
 
 using namespace halvard;

@@ -4,8 +4,8 @@
 #include "bringup/BoardRegisters.h"
 #include "bringup/I2cRegisters.h"
 #include "bringup/Names.h"
-#include "core/CChip.h"
-#include "regloader/RegisterLoader.h"
+#include "halvard/CChip.h"
+#include "halvard/RegisterLoader.h"
 
 using namespace halvard;
 using namespace halvard::bringup;

@@ -1,6 +1,6 @@
 #include "bringup/I2cRegisters.h"
 
-#include "core/CChip.h"
+#include "halvard/CChip.h"
 
 namespace halvard::bringup {
 

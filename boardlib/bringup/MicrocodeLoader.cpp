@@ -7,7 +7,7 @@
 #include "bringup/MicrocodeFile.h"
 #include "bringup/Names.h"
 #include "bringup/Texts.h"
-#include "core/CChip.h"
+#include "halvard/CChip.h"
 #include "platform/MessageSink.h"
 #include "regloader/DataFile.h"
 

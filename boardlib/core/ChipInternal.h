@@ -2,7 +2,7 @@
 // Constants and helpers shared by the core's source files.
 #include <cstdint>
 
-#include "core/CChip.h"
+#include "halvard/CChip.h"
 #include "platform/DriverChannel.h"
 
 namespace halvard {

@@ -1,4 +1,4 @@
-#include "core/RegisterShadowMap.h"
+#include "halvard/RegisterShadowMap.h"
 
 namespace {
 

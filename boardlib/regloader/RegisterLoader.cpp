@@ -1,4 +1,4 @@
-#include "regloader/RegisterLoader.h"
+#include "halvard/RegisterLoader.h"
 
 #include <cstring>
 
@@ -53,11 +53,17 @@ void CRegisterLoader::Initialize(const char* fileName) {
     m_file.reset(halvard::OpenDataFile(m_fileName).release());
 }
 
-int CRegisterLoader::GetAddress() { return m_address; }
+int CRegisterLoader::GetAddress() {
+    return m_address;
+}
 
-int CRegisterLoader::GetValue() { return m_value; }
+int CRegisterLoader::GetValue() {
+    return m_value;
+}
 
-void CRegisterLoader::SetCommentChar(char c) { m_commentChar = c; }
+void CRegisterLoader::SetCommentChar(char c) {
+    m_commentChar = c;
+}
 
 const char* CRegisterLoader::GetToken(int index) const {
     return index >= 0 && index < m_tokenCount ? m_tokens[index] : nullptr;

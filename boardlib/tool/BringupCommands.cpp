@@ -6,10 +6,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "CommandTable.h"
 #include "boardsim/Simulator.h"
-#include "core/CChip.h"
+#include "halvard/CChip.h"
 #include "platform/MessageSink.h"
-#include "tool/CommandTable.h"
 
 namespace halvard_tool {
 

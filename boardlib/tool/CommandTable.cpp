@@ -1,9 +1,9 @@
-#include "tool/CommandTable.h"
+#include "CommandTable.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/CChip.h"
+#include "halvard/CChip.h"
 
 namespace halvard_tool {
 

@@ -6,8 +6,8 @@
 // commands (init, signal, capture, microcode) live in BringupCommands.cpp,
 // which defines
 //     void AddBringupCommands(CommandTable& table);
-// The program calls it when that file is part of the build (CMake defines
-// HALVARD_BRINGUP_COMMANDS then); nothing else needs to change.
+// The program calls it at start; a new file of commands adds its own
+// function the same way.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // configuration space and the I2C bus.
 #include <vector>
 
-#include "core/CChip.h"
-#include "tool/CommandTable.h"
+#include "CommandTable.h"
+#include "halvard/CChip.h"
 
 namespace halvard_tool {
 

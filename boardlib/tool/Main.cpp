@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "CommandTable.h"
 #include "boardsim/SimConfig.h"
 #include "boardsim/Simulator.h"
-#include "core/CChip.h"
+#include "halvard/CChip.h"
 #include "platform/MessageSink.h"
-#include "tool/CommandTable.h"
 
 using namespace halvard_tool;
 
@@ -49,9 +49,7 @@ int PrintMessage(void* context, const platform::MessageBoxRequest& request) {
 int main(int argc, char** argv) {
     CommandTable table;
     AddCoreCommands(table);
-#ifdef HALVARD_BRINGUP_COMMANDS
     AddBringupCommands(table);
-#endif
     ToolContext context;
     std::optional<std::string> simOptions;
     std::optional<boardsim::TraceView> traceView;

@@ -200,7 +200,6 @@ TEST(GetVxdInfo, ClearedHandleAfterAcceptanceOpensAgain) {
     EXPECT_EQ(1, f.Sim().OpenVxdHandles());
 }
 
-#ifdef HALVARD_WITH_BRINGUP
 TEST(ModuleDiscovery, ASecondDiscoveryFindsTheModulesAgain) {
     for (bool vxd : {false, true}) {
         SimConfig c = vxd ? Vxd() : SimConfig();
@@ -242,4 +241,3 @@ TEST(ModuleDiscovery, SetModuleToTestAfterModuleSizeTouchesNoOtherModule) {
     EXPECT_EQ(0x6u, f.Sim().Module(1).CommandStatus() & 0x6);
     GfxChip.ExitHandler();
 }
-#endif

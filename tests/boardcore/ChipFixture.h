@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "boardsim/Simulator.h"
-#include "core/CChip.h"
+#include "halvard/CChip.h"
 
 struct CChipTestAccess {
     static CDriver_data& Data(CChip& chip) { return chip.m_driverData; }

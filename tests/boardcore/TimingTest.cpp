@@ -294,7 +294,6 @@ TEST(Interrupts, HaveNoEffect) {
     EXPECT_TRUE(f.Lines().empty());
 }
 
-#ifdef HALVARD_WITH_BRINGUP
 TEST(BtDecoderType, FromTheIdRegisterNibble) {
     struct Case {
         int id;
@@ -316,4 +315,3 @@ TEST(BtDecoderType, FromTheIdRegisterNibble) {
     EXPECT_EQ(0, GfxChip.GetBtDecoderType());
     EXPECT_TRUE(f.Lines().empty());
 }
-#endif

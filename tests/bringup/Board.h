@@ -7,7 +7,7 @@
 
 #include "Fixture.h"
 #include "boardsim/Simulator.h"
-#include "core/CChip.h"
+#include "halvard/CChip.h"
 
 namespace bringup_test {
 

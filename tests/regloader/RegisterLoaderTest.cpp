@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "regloader/RegisterLoader.h"
+#include "halvard/RegisterLoader.h"
 
 namespace fs = std::filesystem;
 

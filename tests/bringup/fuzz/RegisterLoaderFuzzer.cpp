@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "regloader/RegisterLoader.h"
+#include "halvard/RegisterLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = "/tmp/regloader-fuzz-" + std::to_string(::getpid()) + ".dat";

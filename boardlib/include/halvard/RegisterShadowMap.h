@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/HalvardApi.h"
+#include "halvard/HalvardApi.h"
 
 class HALVARD_API CRegisterShadowMap {
 public:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/HalvardApi.h"
+#include "halvard/HalvardApi.h"
 
 // One entry of the table that LoadTemplate collects.
 struct HALVARD_API CTemplateEntry {

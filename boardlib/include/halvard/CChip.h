@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/HalvardApi.h"
-#include "core/RegisterShadowMap.h"
+#include "halvard/HalvardApi.h"
+#include "halvard/RegisterShadowMap.h"
 
 // A driver handle as the driver data block keeps it (32 bits); -1 is the
 // invalid handle value.
