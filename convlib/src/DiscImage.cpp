@@ -1,0 +1,324 @@
+#include "DiscImage.h"
+
+#include <cdio/cdio.h>
+#include <cdio/iso9660.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "DiscLog.h"
+#include "DiscSector.h"
+
+namespace sevrin::disc {
+
+namespace {
+
+// How far into a track the first MPEG pack is looked for: a Video CD track
+// opens with a margin of a few dozen empty sectors.
+constexpr int kKindScanSectors = 600;
+constexpr int kKindScanBatch = 16;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string Extension(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return Lower(path.substr(dot));
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The CUE sheet beside a BIN: same name, ".cue" or ".CUE".
+std::string CueBeside(const std::string& bin) {
+    const std::string stem = bin.substr(0, bin.size() - 4);
+    for (const char* extension : {".cue", ".CUE", ".Cue"})
+        if (IsFile(stem + extension))
+            return stem + extension;
+    return {};
+}
+
+std::string TrackName(int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "TRACK%02d", number);
+    return name;
+}
+
+// "AVSEQ01.DAT;1" -> "AVSEQ01" when it has the extension wanted.
+std::string MpegFileName(const char* isoName, const char* extension) {
+    std::string name = isoName ? isoName : "";
+    if (const auto version = name.find(';'); version != std::string::npos)
+        name.erase(version);
+    const auto dot = name.find('.');
+    if (dot == std::string::npos || Lower(name.substr(dot)) != extension)
+        return {};
+    name.erase(dot);
+    return name;
+}
+
+// Names tracks after the MPEG files of the disc's file system.
+void NameFromFileSystem(CdIo_t* cdio, std::vector<DiscTrack>& tracks) {
+    struct Folder {
+        const char* path;
+        const char* extension;
+    };
+    for (const Folder folder : {Folder{"/MPEGAV", ".dat"}, Folder{"/MPEG2", ".mpg"}}) {
+        CdioISO9660FileList_t* entries = iso9660_fs_readdir(cdio, folder.path);
+        if (!entries)
+            continue;
+        for (CdioListNode_t* node = _cdio_list_begin(entries); node;
+             node = _cdio_list_node_next(node)) {
+            const auto* st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
+            if (!st || st->type != iso9660_stat_s::_STAT_FILE)
+                continue;
+            const std::string name = MpegFileName(st->filename, folder.extension);
+            if (name.empty())
+                continue;
+            for (auto& track : tracks)
+                if (int(st->lsn) >= track.firstLsn && int(st->lsn) <= track.lastLsn)
+                    track.name = name;
+        }
+        iso9660_filelist_free(entries);
+    }
+}
+
+TrackKind KindOf(CDiscReader& reader, const DiscTrack& track) {
+    std::vector<std::uint8_t> buffer(kKindScanBatch * kRawSectorSize);
+    const int end = std::min(track.Sectors(), kKindScanSectors);
+    for (int at = 0; at < end; at += kKindScanBatch) {
+        const int count = std::min(kKindScanBatch, end - at);
+        if (!reader.ReadRaw(track.firstLsn + at, count, buffer.data()))
+            continue;
+        for (int i = 0; i < count; ++i) {
+            switch (FirstPackKind(buffer.data() + std::size_t(i) * kRawSectorSize)) {
+            case PackKind::kMpeg1:
+                return TrackKind::kVideoCd;
+            case PackKind::kMpeg2:
+                return TrackKind::kSuperVideoCd;
+            case PackKind::kNone:
+                break;
+            }
+        }
+    }
+    return TrackKind::kNone;
+}
+
+} // namespace
+
+const char* TrackKindName(TrackKind kind) {
+    switch (kind) {
+    case TrackKind::kVideoCd:
+        return "Video CD";
+    case TrackKind::kSuperVideoCd:
+        return "Super Video CD";
+    case TrackKind::kNone:
+        break;
+    }
+    return "none";
+}
+
+// Open's steps, each able to end it with an error.
+class CDiscOpener {
+public:
+    CDiscOpener(std::string& error, DiscError* code) : error_(error), code_(code) {}
+
+    std::unique_ptr<CDiscImage> Open(const std::string& path) {
+        auto disc = std::unique_ptr<CDiscImage>(new CDiscImage);
+        disc->path_ = path;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return Fail(DiscError::kCannotOpen,
+                        path + ": cannot be opened: " + std::strerror(errno));
+        driver_id_t driver = DRIVER_UNKNOWN;
+        std::string source = path;
+        const std::string extension = Extension(path);
+        if (S_ISBLK(st.st_mode)) {
+            disc->drive_ = true;
+            driver = DRIVER_DEVICE;
+        } else if (!S_ISREG(st.st_mode)) {
+            return NotDisc(path);
+        } else if (extension == ".cue") {
+            driver = DRIVER_BINCUE;
+        } else if (extension == ".bin") {
+            source = CueBeside(path);
+            if (source.empty())
+                return Fail(DiscError::kNoCueBeside,
+                            path + ": no CUE sheet beside this BIN (looked for " +
+                                path.substr(0, path.size() - 4) + ".cue)");
+            driver = DRIVER_BINCUE;
+        } else if (extension == ".nrg") {
+            driver = DRIVER_NRG;
+        } else if (extension == ".toc") {
+            driver = DRIVER_CDRDAO;
+        } else {
+            return NotDisc(path);
+        }
+
+        CCdioLogCapture log;
+        // libcdio's BIN/CUE driver reads the BIN named after the CUE (the
+        // usual layout), whatever its FILE line says.
+        disc->cdio_ = cdio_open(source.c_str(), driver);
+        if (!disc->cdio_) {
+            const std::string why = log.Text();
+            return Fail(DiscError::kUnreadableImage,
+                        source +
+                            (disc->drive_ ? ": cannot be read as a CD drive"
+                                          : ": cannot be read as a disc image") +
+                            (why.empty() ? std::string() : " (" + why + ")"));
+        }
+        if (!ListTracks(*disc, source))
+            return nullptr;
+        NameFromFileSystem(disc->cdio_, disc->tracks_);
+        if (!ChooseReader(*disc, source))
+            return nullptr;
+        for (auto& track : disc->tracks_)
+            if (track.number != disc->tracks_.front().number &&
+                cdio_get_track_format(disc->cdio_, track_t(track.number)) == TRACK_FORMAT_XA)
+                track.kind = KindOf(*disc->reader_, track);
+        return disc;
+    }
+
+private:
+    std::unique_ptr<CDiscImage> Fail(DiscError code, std::string text) {
+        error_ = std::move(text);
+        if (code_)
+            *code_ = code;
+        return nullptr;
+    }
+
+    std::unique_ptr<CDiscImage> NotDisc(const std::string& path) {
+        return Fail(DiscError::kNotDisc,
+                    path + ": neither a disc image (.cue, .nrg, .toc, or a .bin with its .cue) "
+                           "nor a CD drive");
+    }
+
+    bool ListTracks(CDiscImage& disc, const std::string& source) {
+        const track_t first = cdio_get_first_track_num(disc.cdio_);
+        const track_t count = cdio_get_num_tracks(disc.cdio_);
+        if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) {
+            Fail(DiscError::kUnreadableImage, source + ": has no readable table of tracks");
+            return false;
+        }
+        bool mode2AfterFirst = false;
+        for (int number = first; number < first + count; ++number) {
+            DiscTrack track;
+            track.number = number;
+            track.name = TrackName(number);
+            track.firstLsn = cdio_get_track_lsn(disc.cdio_, track_t(number));
+            track.lastLsn = cdio_get_track_last_lsn(disc.cdio_, track_t(number));
+            if (track.firstLsn == CDIO_INVALID_LSN || track.lastLsn == CDIO_INVALID_LSN ||
+                track.lastLsn < track.firstLsn) {
+                // An image's last track ends where its data file does.
+                Fail(DiscError::kImageTooShort,
+                     source + ": its data ends before track " + std::to_string(number) +
+                         " (sector " + std::to_string(track.firstLsn) +
+                         "): the image file is shorter than its table of tracks says");
+                return false;
+            }
+            if (number != first &&
+                cdio_get_track_format(disc.cdio_, track_t(number)) == TRACK_FORMAT_XA)
+                mode2AfterFirst = true;
+            disc.tracks_.push_back(track);
+        }
+        if (!mode2AfterFirst) {
+            Fail(DiscError::kNoMode2Track,
+                 source +
+                     ": has no Mode 2 track after the first: not a Video CD or Super Video CD");
+            return false;
+        }
+        return true;
+    }
+
+    // An image is read as it stands, after checking that its sectors carry
+    // the addresses the table gives them (libcdio reads some layouts, such
+    // as 2336-byte BIN sectors, from the wrong place). A drive is read with
+    // READ CD, or by Mode 2 reads with sync and header rebuilt when it does
+    // not take READ CD.
+    bool ChooseReader(CDiscImage& disc, const std::string& source) {
+        std::vector<std::uint8_t> sector(kRawSectorSize);
+        const DiscTrack* probe = nullptr;
+        for (const auto& track : disc.tracks_)
+            if (track.number != disc.tracks_.front().number &&
+                cdio_get_track_format(disc.cdio_, track_t(track.number)) == TRACK_FORMAT_XA) {
+                probe = &track;
+                break;
+            }
+        if (disc.drive_) {
+            for (RawReadKind kind : {RawReadKind::kDriveReadCd, RawReadKind::kMode2Rebuilt}) {
+                disc.reader_ = std::make_unique<CCdioReader>(disc.cdio_, kind);
+                if (disc.reader_->ReadRaw(probe->firstLsn, 1, sector.data()))
+                    return true;
+            }
+            // Keep READ CD: the sectors that can be read will be, the others
+            // passed over and counted.
+            disc.reader_ = std::make_unique<CCdioReader>(disc.cdio_, RawReadKind::kDriveReadCd);
+            return true;
+        }
+        disc.reader_ = std::make_unique<CCdioReader>(disc.cdio_, RawReadKind::kImage);
+        for (const auto& track : disc.tracks_) {
+            if (track.number == disc.tracks_.front().number ||
+                cdio_get_track_format(disc.cdio_, track_t(track.number)) != TRACK_FORMAT_XA)
+                continue;
+            for (int lsn : {track.firstLsn, track.lastLsn}) {
+                if (!disc.reader_->ReadRaw(lsn, 1, sector.data())) {
+                    Fail(DiscError::kUnreadableImage,
+                         source + ": sector " + std::to_string(lsn) + " of track " +
+                             std::to_string(track.number) + " cannot be read from the image");
+                    return false;
+                }
+                if (!HasAddress(sector.data(), lsn)) {
+                    Fail(DiscError::kMisplaced,
+                         source + ": sector " + std::to_string(lsn) + " of track " +
+                             std::to_string(track.number) +
+                             " is not where the image's table puts it; this image layout "
+                             "cannot be read raw");
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    std::string& error_;
+    DiscError* code_;
+};
+
+std::unique_ptr<CDiscImage> CDiscImage::Open(const std::string& path, std::string& error,
+                                             DiscError* errorCode) {
+    error.clear();
+    if (errorCode)
+        *errorCode = DiscError::kNone;
+    return CDiscOpener(error, errorCode).Open(path);
+}
+
+CDiscImage::~CDiscImage() {
+    reader_.reset();
+    if (cdio_)
+        cdio_destroy(cdio_);
+}
+
+const DiscTrack* CDiscImage::FindTrack(int number) const {
+    for (const auto& track : tracks_)
+        if (track.number == number)
+            return &track;
+    return nullptr;
+}
+
+std::unique_ptr<CDiscTrackSource> CDiscImage::MakeTrackSource(const DiscTrack& track,
+                                                              RetryPolicy retry) {
+    return std::make_unique<CDiscTrackSource>(*reader_, track.number, track.firstLsn, track.lastLsn,
+                                              std::move(retry));
+}
+
+} // namespace sevrin::disc
