@@ -1,4 +1,5 @@
 #include "LibraryState.h"
+#include "Outputs.h"
 #include "PacketHeader.h"
 #include "SectorPass.h"
 #include "SectorWalk.h"
@@ -28,7 +29,7 @@ constexpr std::uint16_t kMaxPacketLength = kDataFieldSize - kBeforePacket;
 constexpr std::int32_t kAfterPacket = kMaxPacketLength + kEdcSize;
 
 struct Output {
-    platform::File file;
+    platform::OutputFile file;
     CByteSink* sink = nullptr;
     std::string name;
 };
@@ -42,12 +43,9 @@ bool OpenOutput(Output& out, CWriteBatch& batch) {
         SetError(MPEGERR_STREAM);
         return false;
     }
-    out.file = platform::File::Create(out.name);
-    if (!out.file.IsOpen()) {
-        SetError(MPEGERR_CREATE);
+    if (!CreateOutput(out.file, out.name))
         return false;
-    }
-    out.sink = batch.AddOutput(out.file);
+    out.sink = batch.AddOutput(out.file.Contents());
     return true;
 }
 
@@ -56,16 +54,26 @@ bool OpenOutput(Output& out, CWriteBatch& batch) {
 std::string CutAtExtension(const std::string& base) {
     std::string::size_type slash = base.rfind('/');
     std::string::size_type component = slash == std::string::npos ? 0 : slash + 1;
-    std::string::size_type dot = base.find('.', component);
+    // Leading dots belong to the name (".hidden"), not to an extension.
+    std::string::size_type name = base.find_first_not_of('.', component);
+    std::string::size_type dot = name == std::string::npos ? name : base.find('.', name);
     return dot == std::string::npos ? base : base.substr(0, dot);
+}
+
+std::string OutputName(const std::string& base, const char* extension) {
+    // No name at all (a null or empty base, or a folder): ".abs" would be a
+    // hidden file that every such call shares; the output cannot be made.
+    if (base.empty() || base.back() == '/')
+        return std::string();
+    return base + extension;
 }
 
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector) {
     const std::string base = CutAtExtension(destinationBase);
     Output audio, video;
-    audio.name = base + ".abs";
-    video.name = base + ".vbs";
+    audio.name = OutputName(base, ".abs");
+    video.name = OutputName(base, ".vbs");
     CWriteBatch batch;
     reader.SetGuard(&batch);
     for (;;) {
@@ -107,6 +115,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         reader.Advance(kAfterPacket - length);
     }
     EndWalk(batch);
+    PublishOutput(audio.file);
+    PublishOutput(video.file);
     reader.SetGuard(nullptr);
 }
 

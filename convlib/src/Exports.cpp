@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 
 #include "FileStream.h"
 #include "LibraryState.h"
+#include "Outputs.h"
 #include "TestHooks.h"
 #include "Walks.h"
 #include "platform/Files.h"
@@ -25,13 +25,6 @@ std::string CopyPath(const char* path) {
     return path ? std::string(path) : std::string();
 }
 
-// Opening a named pipe for reading waits for a writer, maybe for ever, and
-// a pipe has no size to read up to: it is a source that cannot be opened.
-bool IsPipe(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
-
 // Unlocks the reader's buffer when the run ends, however it ends.
 class RunLock {
 public:
@@ -46,9 +39,9 @@ private:
 
 template <typename Walk> int RunConversion(const std::string& source, Walk walk) {
     {
-        platform::File file;
-        if (!IsPipe(source))
-            file = platform::File::OpenForReading(source);
+        // A named pipe is refused without waiting for a writer.
+        platform::File file = platform::File::OpenForReading(source);
+        SetCallSource(file.Identity());
         if (!file.IsOpen()) {
             SetError(MPEGERR_OPEN);
         } else {
@@ -80,6 +73,7 @@ extern "C" {
 SEVRIN_API int MCDDLL_MPEG1VCDSysExtractFromFile(const char* source, const char* destination,
                                                  void* progressWindow) {
     sevrin::SetError(0);
+    platform::ClearFileFailure();
     const std::string sourcePath = sevrin::CopyPath(source);
     const std::string destinationPath = sevrin::CopyPath(destination);
     return sevrin::RunConversion(sourcePath, [&](sevrin::CFileStream& reader) {
@@ -90,6 +84,7 @@ SEVRIN_API int MCDDLL_MPEG1VCDSysExtractFromFile(const char* source, const char*
 SEVRIN_API int MCDDLL_MPEG1VCDDemuxFromFile(const char* source, const char* destinationBase,
                                             void* progressWindow, int streamSelector) {
     sevrin::SetError(0);
+    platform::ClearFileFailure();
     const std::string sourcePath = sevrin::CopyPath(source);
     const std::string basePath = sevrin::CopyPath(destinationBase);
     return sevrin::RunConversion(sourcePath, [&](sevrin::CFileStream& reader) {

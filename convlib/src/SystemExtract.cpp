@@ -1,4 +1,5 @@
 #include "LibraryState.h"
+#include "Outputs.h"
 #include "SectorPass.h"
 #include "SectorWalk.h"
 #include "Walks.h"
@@ -9,7 +10,7 @@ namespace sevrin {
 
 void ExtractSystemStream(CFileStream& reader, const std::string& destination,
                          void* progressWindow) {
-    platform::File output;
+    platform::OutputFile output;
     CWriteBatch batch;
     CByteSink* sink = nullptr;
     reader.SetGuard(&batch);
@@ -20,12 +21,9 @@ void ExtractSystemStream(CFileStream& reader, const std::string& destination,
         if (pass == PassResult::Skipped)
             continue;
         if (!sink) {
-            output = platform::File::Create(destination);
-            if (!output.IsOpen()) {
-                SetError(MPEGERR_CREATE);
+            if (!CreateOutput(output, destination))
                 break;
-            }
-            sink = batch.AddOutput(output);
+            sink = batch.AddOutput(output.Contents());
         }
         if (!reader.CopyToFile(kDataFieldSize, *sink)) {
             SetError(MPEGERR_STREAM);
@@ -34,6 +32,7 @@ void ExtractSystemStream(CFileStream& reader, const std::string& destination,
         reader.Skip(kEdcSize);
     }
     EndWalk(batch);
+    PublishOutput(output);
     reader.SetGuard(nullptr);
 }
 

@@ -15,7 +15,10 @@ void ExtractSystemStream(CFileStream& reader, const std::string& destination, vo
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector);
 
-// The base cut before the first "." of its last path component.
+// The base cut before the first "." of its last path component that
+// follows the component's leading dots.
 std::string CutAtExtension(const std::string& base);
+// base + extension; empty (no output can be made) when base names nothing.
+std::string OutputName(const std::string& base, const char* extension);
 
 } // namespace sevrin

@@ -110,6 +110,8 @@ bool CWriteBatch::WriteOutput(int output, int& failedPiece, std::size_t& failedP
     if (n == 0)
         return true;
     Reserve(out, out.written + std::int64_t(total));
+    // A failure that the retry below mends is not the call's reason.
+    const platform::FileFailure before = platform::LastFileFailure();
     if (out.file->WriteAll(vec.data(), n)) {
         out.written += std::int64_t(total);
         return true;
@@ -124,6 +126,7 @@ bool CWriteBatch::WriteOutput(int output, int& failedPiece, std::size_t& failedP
             o.reserving = false;
         if (WriteFrom(*out.file, vec.data(), n, std::size_t(got))) {
             out.written += std::int64_t(total);
+            platform::RestoreFileFailure(before);
             return true;
         }
         got = WrittenOf(out, total);

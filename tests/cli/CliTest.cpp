@@ -346,19 +346,32 @@ TEST_F(Cli, TheQuestionOnTheTerminal) {
 
 // The output is a FIFO that the test reads: the conversion is provably
 // under way, blocked on it, when the signal comes.
+// The child is interrupted while its output is being written: it holds an
+// unnamed file in the destination folder, which no one else can see. A long
+// hole in the source, crossed by the sector search in one pass, holds the
+// call long enough for the interrupt to land inside it.
 TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
     struct Case {
         const char* format;
-        const char* fifo;
+        const char* output;
         const char* other; // an earlier output of another format, to be kept
         int signal;
     } cases[] = {{"system", "big.mpg", "big.vbs", SIGINT},
                  {"audio", "big.abs", "big.vbs", SIGINT},
                  {"video", "big.vbs", "big.abs", SIGTERM}};
-    MakeDat("big.dat", 1500);
+    fs::path dat = MakeDat("big.dat", 300);
+    fs::resize_file(dat, fs::file_size(dat) + (std::uintmax_t(512) << 20));
+    {
+        // The interrupt is seen at the pass after the hole.
+        datfix::DatWriter tail;
+        tail.Form2(datfix::kVideoSubheader, Pack(0x1E0, 1))
+            .Form2(datfix::kAudioSubheader, Pack(0x1C0, 2));
+        const datfix::Bytes bytes = tail.WithoutRiffHeader().Contents();
+        std::ofstream(dat, std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const std::string folder = (dir_ / "out").string() + "/";
     for (const Case& c : cases) {
-        fs::path fifo = dir_ / "out" / c.fifo;
-        ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
         std::ofstream(dir_ / "out" / c.other) << "keep";
         fs::path out = dir_ / "stdout";
         pid_t pid = ::fork();
@@ -369,21 +382,32 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
             ::dup2(o, 2);
             Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "big.dat"});
         }
-        int reader = ::open(fifo.c_str(), O_RDONLY);
-        ASSERT_GE(reader, 0);
-        char byte;
-        ASSERT_EQ(1, ::read(reader, &byte, 1));
-        ::kill(pid, c.signal);
-        char buffer[65536];
-        while (::read(reader, buffer, sizeof buffer) > 0) {
+        // Bounded: a child that never writes fails the test, not hangs it.
+        bool writing = false;
+        for (int wait = 0; wait < 20000 && !writing; ++wait) {
+            std::error_code ignored;
+            for (const auto& fd :
+                 fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+                std::string target = fs::read_symlink(fd.path(), ignored).string();
+                if (target.rfind(folder, 0) == 0 && Has(target, "(deleted)"))
+                    writing = true;
+            }
+            if (!writing)
+                ::usleep(1000);
         }
-        ::close(reader);
+        EXPECT_TRUE(writing) << c.format;
+        ::kill(pid, c.signal);
         int wait = 0;
         ::waitpid(pid, &wait, 0);
         EXPECT_EQ(130, StatusOf(wait)) << c.format;
-        EXPECT_FALSE(fs::exists(fifo)) << c.format;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / c.output))) << c.format;
         EXPECT_EQ("keep", ReadText(dir_ / "out" / c.other));
         EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nProcess canceled.\n", ReadText(out));
+        // Nothing else is left in the folder: no hidden file either.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{c.other}, left) << c.format;
         fs::remove(dir_ / "out" / c.other);
     }
 }
