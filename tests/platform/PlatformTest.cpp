@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pthread.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,8 +72,8 @@ TEST(MemoryBlock, ZeroFilledAndLocksNest) {
 
 class FilesTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) / ("platform_files_" + std::to_string(getpid()));
+    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                ("platform_files_" + std::to_string(getpid()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string Read(const std::filesystem::path& p) {
@@ -144,4 +149,74 @@ TEST(MessageSink, DefaultAndInstalledSinks) {
     EXPECT_EQ("Title", seen[0].title);
     EXPECT_EQ("Text", seen[0].text);
     EXPECT_EQ(unsigned(kMbIconExclamation), seen[0].flags);
+}
+
+namespace {
+std::atomic<int> gInterrupts{0};
+extern "C" void CountInterrupt(int) {
+    ++gInterrupts;
+}
+} // namespace
+
+// A write that a signal interrupts part-way (no SA_RESTART) goes on where
+// it stopped: the reader gets every byte once, in order.
+TEST_F(FilesTest, WritesInterruptedPartWayGoOnWhereTheyStopped) {
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    File writer = File::OpenForReadWrite("/proc/self/fd/" + std::to_string(ends[1]));
+    ASSERT_TRUE(writer.IsOpen());
+    ::close(ends[1]);
+
+    std::vector<char> bytes;
+    std::vector<iovec> pieces;
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 300; ++i)
+        sizes.push_back(std::size_t(1 + (i * 7919) % 1500));
+    for (std::size_t size : sizes)
+        for (std::size_t k = 0; k < size; ++k)
+            bytes.push_back(char(bytes.size() * 31 % 251));
+    std::size_t at = 0;
+    for (std::size_t size : sizes) {
+        pieces.push_back({bytes.data() + at, size});
+        at += size;
+    }
+
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = CountInterrupt;
+    ::sigemptyset(&action.sa_mask);
+    ASSERT_EQ(0, ::sigaction(SIGUSR1, &action, &previous));
+    gInterrupts = 0;
+    const pthread_t writing = ::pthread_self();
+    std::vector<char> received;
+    std::thread reader([&] {
+        char chunk[1000];
+        // The writer fills the small pipe and blocks; the signal cuts its
+        // write short. Then everything is read to the end.
+        for (int i = 0; i < 20; ++i) {
+            ::usleep(2000);
+            ::pthread_kill(writing, SIGUSR1);
+            ::usleep(500);
+            ssize_t n = ::read(ends[0], chunk, sizeof chunk);
+            if (n <= 0)
+                return;
+            received.insert(received.end(), chunk, chunk + n);
+        }
+        for (;;) {
+            ssize_t n = ::read(ends[0], chunk, sizeof chunk);
+            if (n <= 0)
+                return;
+            received.insert(received.end(), chunk, chunk + n);
+        }
+    });
+    const bool written = writer.WriteAll(pieces.data(), int(pieces.size()));
+    writer.Close();
+    reader.join();
+    ::close(ends[0]);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(20, gInterrupts.load());
+    EXPECT_EQ(bytes.size(), received.size());
+    EXPECT_TRUE(bytes == received);
 }
