@@ -158,6 +158,7 @@ bool CWriteBatch::Flush() {
     std::array<std::int64_t, kMaxOutputs> base{};
     int firstFailure = pieceCount_ + 1;
     std::size_t failedPart = 0;
+    platform::FileFailure reason;
     for (int o = 0; o < outputCount_; ++o) {
         base[std::size_t(o)] = outputs_[std::size_t(o)].written;
         int piece = 0;
@@ -165,6 +166,7 @@ bool CWriteBatch::Flush() {
         if (!WriteOutput(o, piece, part) && piece < firstFailure) {
             firstFailure = piece;
             failedPart = part;
+            reason = platform::LastFileFailure();
         }
     }
     if (firstFailure > pieceCount_) {
@@ -172,6 +174,9 @@ bool CWriteBatch::Flush() {
         return true;
     }
     failed_ = true;
+    // The call failed where the walk would have, whichever output was
+    // written last.
+    platform::RestoreFileFailure(reason);
     // An output written ahead of the failing piece is cut back to what it
     // held when that piece was written.
     for (int o = 0; o < outputCount_; ++o) {
