@@ -270,6 +270,61 @@ TEST_F(Cli, ExistingOutputFollowsYesNoOrIsKeptWithoutTerminal) {
     }
 }
 
+// An older output longer than the new one: -y leaves exactly what a
+// conversion into an empty folder writes, size and bytes.
+TEST_F(Cli, OverwritingALongerOutputGivesTheFreshConversion) {
+    MakeDat("a.dat", 12);
+    struct Case {
+        const char* format;
+        std::vector<std::string> outputs;
+    } cases[] = {{"system", {"a.mpg"}}, {"both", {"a.abs", "a.vbs"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        fs::create_directories(dir_ / "fresh");
+        ASSERT_EQ(0, Run({"-f", c.format, "-y", "-o", "fresh", "a.dat"}).status);
+        for (const std::string& name : c.outputs)
+            std::ofstream(dir_ / "out" / name) << std::string(100000, 'o');
+        Result r = Run({"-f", c.format, "-y", "-o", "out", "a.dat"});
+        EXPECT_EQ(0, r.status) << r.err;
+        for (const std::string& name : c.outputs) {
+            EXPECT_EQ(fs::file_size(dir_ / "fresh" / name), fs::file_size(dir_ / "out" / name));
+            EXPECT_EQ(ReadText(dir_ / "fresh" / name), ReadText(dir_ / "out" / name)) << name;
+        }
+        fs::remove_all(dir_ / "fresh");
+    }
+}
+
+// An output name that leads to the source, and one that is a pipe: the run
+// fails on that file at once, and the source stays whole.
+TEST_F(Cli, AnOutputThatIsTheSourceOrAPipeFailsWithoutHarm) {
+    const std::string source = ReadText(MakeDat("a.dat"));
+    fs::create_symlink("../a.dat", dir_ / "out" / "a.mpg");
+    Result linked = Run({"-y", "-o", "out", "a.dat"});
+    EXPECT_EQ(1, linked.status);
+    EXPECT_TRUE(Has(linked.err, "error 260")) << linked.err;
+    EXPECT_EQ(source, ReadText(dir_ / "a.dat"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "out" / "a.mpg")));
+
+    fs::remove(dir_ / "out" / "a.mpg");
+    ASSERT_EQ(0, ::mkfifo((dir_ / "out" / "a.mpg").c_str(), 0600));
+    // Run waits for the child; a child blocked on the pipe would hang it,
+    // so the child is bounded by an alarm that kills it.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(20);
+        ::setsid();
+        int o = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(o, 1);
+        ::dup2(o, 2);
+        Exec({"-y", "-o", "out", "a.dat"});
+    }
+    int wait = 0;
+    ::waitpid(pid, &wait, 0);
+    EXPECT_EQ(1, StatusOf(wait));
+    EXPECT_TRUE(Has(ReadText(dir_ / "stdout"), "error 260"));
+    EXPECT_TRUE(fs::is_fifo(dir_ / "out" / "a.mpg"));
+}
+
 TEST_F(Cli, NonDatFilesArePassedOver) {
     MakeDat("a.dat");
     std::ofstream(dir_ / "notes.txt") << "text";
