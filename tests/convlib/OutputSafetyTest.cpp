@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Bounded.h"
 #include "DatWriter.h"
 #include "TestSupport.h"
 #include "platform/Files.h"
@@ -59,18 +60,7 @@ bool Matches(const FileFailure& f, Op op, Cause cause, const std::string& path, 
     return f.op == op && f.cause == cause && f.path == path && f.error == error;
 }
 
-// Runs the check in a child with a time bound: a call that blocks fails
-// the test instead of hanging it.
-int Bounded(const std::function<int()>& check) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(20);
-        ::_exit(check());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using testfix::Bounded;
 
 // Calls `at` at the given pass of the walk (the library drains the queue
 // once a pass).
@@ -305,27 +295,6 @@ TEST(OutputSafety, TwoCallsWritingOneOutputNeverMixTheirBytes) {
         EXPECT_EQ(expected, dir.Files());
     }
 }
-
-namespace {
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = saved_;
-        lower.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-} // namespace
 
 // After a failed call the platform layer says which file failed and why;
 // after a call that succeeds, nothing.

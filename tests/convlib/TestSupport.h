@@ -1,9 +1,11 @@
 #pragma once
 // Helpers shared by the conversion library's tests.
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +60,29 @@ struct ProgressWindow : platform::Window {
         }
         return 0;
     }
+};
+
+// A lower file-size limit while it lives, SIGXFSZ ignored: writes past the
+// limit fail with EFBIG, as on a full disc, and the process lives on.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = saved_;
+        lower.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
 };
 
 inline datfix::Bytes Filled(std::size_t size, std::uint8_t seed) {

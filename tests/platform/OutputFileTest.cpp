@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Bounded.h"
 #include "platform/Files.h"
 
 using namespace platform;
@@ -64,18 +65,7 @@ protected:
     }
 };
 
-// Runs the check in a child with a time bound, so that a call that blocks
-// (opening a named pipe) fails the test instead of hanging it.
-int Bounded(const std::function<int()>& check) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(10);
-        ::_exit(check());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using testfix::Bounded;
 
 FileId IdOf(const fs::path& p) {
     struct stat st {};

@@ -216,7 +216,8 @@ TEST_F(FilesTest, WritesInterruptedPartWayGoOnWhereTheyStopped) {
     ::close(ends[0]);
     ::sigaction(SIGUSR1, &previous, nullptr);
     EXPECT_TRUE(written);
-    EXPECT_EQ(20, gInterrupts.load());
+    // Two signals that arrive before the handler runs count as one.
+    EXPECT_GE(gInterrupts.load(), 1);
     EXPECT_EQ(bytes.size(), received.size());
     EXPECT_TRUE(bytes == received);
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Bounded.h"
 #include "platform/Profile.h"
 
 namespace fs = std::filesystem;
@@ -54,17 +55,7 @@ protected:
     fs::path dir_, config_;
 };
 
-// In a child with a time bound: a read that blocks fails the test.
-int Bounded(const std::function<int()>& check) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(10);
-        ::_exit(check());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using testfix::Bounded;
 
 constexpr const char* kOther = "[Program]\niCountry=33\n";
 
