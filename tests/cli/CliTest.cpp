@@ -325,6 +325,23 @@ TEST_F(Cli, AnOutputThatIsTheSourceOrAPipeFailsWithoutHarm) {
     EXPECT_TRUE(fs::is_fifo(dir_ / "out" / "a.mpg"));
 }
 
+// A link at the output's name is an existing output, even when it leads
+// nowhere: -n keeps it, -y replaces the link; nothing is ever created where
+// it points.
+TEST_F(Cli, ALinkAtTheOutputNameExistsAndIsNeverFollowed) {
+    MakeDat("a.dat");
+    fs::create_directories(dir_ / "elsewhere");
+    fs::create_symlink(dir_ / "elsewhere" / "a.mpg", dir_ / "out" / "a.mpg");
+    Result kept = Run({"-n", "-o", "out", "a.dat"});
+    EXPECT_EQ(0, kept.status) << kept.err;
+    EXPECT_EQ("out/a.mpg: exists, kept\n", kept.err);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "out" / "a.mpg")));
+    Result replaced = Run({"-y", "-o", "out", "a.dat"});
+    EXPECT_EQ(0, replaced.status) << replaced.err;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "out" / "a.mpg")));
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "a.mpg"));
+}
+
 TEST_F(Cli, NonDatFilesArePassedOver) {
     MakeDat("a.dat");
     std::ofstream(dir_ / "notes.txt") << "text";
