@@ -432,7 +432,11 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
                  {"audio", "big.abs", "big.vbs", SIGINT},
                  {"video", "big.vbs", "big.abs", SIGTERM}};
     fs::path dat = MakeDat("big.dat", 300);
-    fs::resize_file(dat, fs::file_size(dat) + (std::uintmax_t(512) << 20));
+    MakeDat("small.dat");
+    // Long enough that the interrupt lands inside the call even on a busy
+    // machine; its size stays within what the run's space check allows
+    // for on a small disc.
+    fs::resize_file(dat, fs::file_size(dat) + (std::uintmax_t(1) << 30));
     {
         // The interrupt is seen at the pass after the hole.
         datfix::DatWriter tail;
@@ -452,11 +456,11 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
             int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(o, 1);
             ::dup2(o, 2);
-            Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "big.dat"});
+            Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "small.dat"});
         }
         // Bounded: a child that never writes fails the test, not hangs it.
         bool writing = false;
-        for (int wait = 0; wait < 20000 && !writing; ++wait) {
+        for (int wait = 0; wait < 100000 && !writing; ++wait) {
             std::error_code ignored;
             for (const auto& fd :
                  fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
@@ -465,7 +469,7 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
                     writing = true;
             }
             if (!writing)
-                ::usleep(1000);
+                ::usleep(200);
         }
         EXPECT_TRUE(writing) << c.format;
         ::kill(pid, c.signal);
@@ -474,7 +478,10 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         EXPECT_EQ(130, StatusOf(wait)) << c.format;
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / c.output))) << c.format;
         EXPECT_EQ("keep", ReadText(dir_ / "out" / c.other));
-        EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nProcess canceled.\n", ReadText(out));
+        // The delay depends on where in the hole the interrupt landed.
+        const std::string summary = ReadText(out);
+        EXPECT_EQ(0u, summary.find("Converted files : 0\nDelay : ")) << summary;
+        EXPECT_TRUE(Has(summary, " s.\nProcess canceled.\n")) << summary;
         // Nothing else is left in the folder: no hidden file either.
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(dir_ / "out"))
