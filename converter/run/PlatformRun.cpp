@@ -27,12 +27,17 @@ std::optional<std::int64_t> PlatformRunSystem::FileSize(const std::string& path)
     return platform::FileSize(path);
 }
 
+// The name itself: a link, even one that leads nowhere, is an existing
+// output.
 bool PlatformRunSystem::FileExists(const std::string& path) {
     return platform::FileExists(path);
 }
 
+// Only what the conversion library just published under that name, in the
+// folder it published it in: never a file that the run did not write, even
+// when the name or its folder has been replaced since.
 bool PlatformRunSystem::DeleteFile(const std::string& path) {
-    return platform::DeleteFile(path);
+    return platform::DeletePublishedOutput(path);
 }
 
 std::uint32_t PlatformRunSystem::Tick() {

@@ -270,6 +270,78 @@ TEST_F(Cli, ExistingOutputFollowsYesNoOrIsKeptWithoutTerminal) {
     }
 }
 
+// An older output longer than the new one: -y leaves exactly what a
+// conversion into an empty folder writes, size and bytes.
+TEST_F(Cli, OverwritingALongerOutputGivesTheFreshConversion) {
+    MakeDat("a.dat", 12);
+    struct Case {
+        const char* format;
+        std::vector<std::string> outputs;
+    } cases[] = {{"system", {"a.mpg"}}, {"both", {"a.abs", "a.vbs"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        fs::create_directories(dir_ / "fresh");
+        ASSERT_EQ(0, Run({"-f", c.format, "-y", "-o", "fresh", "a.dat"}).status);
+        for (const std::string& name : c.outputs)
+            std::ofstream(dir_ / "out" / name) << std::string(100000, 'o');
+        Result r = Run({"-f", c.format, "-y", "-o", "out", "a.dat"});
+        EXPECT_EQ(0, r.status) << r.err;
+        for (const std::string& name : c.outputs) {
+            EXPECT_EQ(fs::file_size(dir_ / "fresh" / name), fs::file_size(dir_ / "out" / name));
+            EXPECT_EQ(ReadText(dir_ / "fresh" / name), ReadText(dir_ / "out" / name)) << name;
+        }
+        fs::remove_all(dir_ / "fresh");
+    }
+}
+
+// An output name that leads to the source, and one that is a pipe: the run
+// fails on that file at once, and the source stays whole.
+TEST_F(Cli, AnOutputThatIsTheSourceOrAPipeFailsWithoutHarm) {
+    const std::string source = ReadText(MakeDat("a.dat"));
+    fs::create_symlink("../a.dat", dir_ / "out" / "a.mpg");
+    Result linked = Run({"-y", "-o", "out", "a.dat"});
+    EXPECT_EQ(1, linked.status);
+    EXPECT_TRUE(Has(linked.err, "error 260")) << linked.err;
+    EXPECT_EQ(source, ReadText(dir_ / "a.dat"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "out" / "a.mpg")));
+
+    fs::remove(dir_ / "out" / "a.mpg");
+    ASSERT_EQ(0, ::mkfifo((dir_ / "out" / "a.mpg").c_str(), 0600));
+    // Run waits for the child; a child blocked on the pipe would hang it,
+    // so the child is bounded by an alarm that kills it.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(20);
+        ::setsid();
+        int o = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(o, 1);
+        ::dup2(o, 2);
+        Exec({"-y", "-o", "out", "a.dat"});
+    }
+    int wait = 0;
+    ::waitpid(pid, &wait, 0);
+    EXPECT_EQ(1, StatusOf(wait));
+    EXPECT_TRUE(Has(ReadText(dir_ / "stdout"), "error 260"));
+    EXPECT_TRUE(fs::is_fifo(dir_ / "out" / "a.mpg"));
+}
+
+// A link at the output's name is an existing output, even when it leads
+// nowhere: -n keeps it, -y replaces the link; nothing is ever created where
+// it points.
+TEST_F(Cli, ALinkAtTheOutputNameExistsAndIsNeverFollowed) {
+    MakeDat("a.dat");
+    fs::create_directories(dir_ / "elsewhere");
+    fs::create_symlink(dir_ / "elsewhere" / "a.mpg", dir_ / "out" / "a.mpg");
+    Result kept = Run({"-n", "-o", "out", "a.dat"});
+    EXPECT_EQ(0, kept.status) << kept.err;
+    EXPECT_EQ("out/a.mpg: exists, kept\n", kept.err);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "out" / "a.mpg")));
+    Result replaced = Run({"-y", "-o", "out", "a.dat"});
+    EXPECT_EQ(0, replaced.status) << replaced.err;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "out" / "a.mpg")));
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "a.mpg"));
+}
+
 TEST_F(Cli, NonDatFilesArePassedOver) {
     MakeDat("a.dat");
     std::ofstream(dir_ / "notes.txt") << "text";
@@ -346,19 +418,36 @@ TEST_F(Cli, TheQuestionOnTheTerminal) {
 
 // The output is a FIFO that the test reads: the conversion is provably
 // under way, blocked on it, when the signal comes.
+// The child is interrupted while its output is being written: it holds an
+// unnamed file in the destination folder, which no one else can see. A long
+// hole in the source, crossed by the sector search in one pass, holds the
+// call long enough for the interrupt to land inside it.
 TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
     struct Case {
         const char* format;
-        const char* fifo;
+        const char* output;
         const char* other; // an earlier output of another format, to be kept
         int signal;
     } cases[] = {{"system", "big.mpg", "big.vbs", SIGINT},
                  {"audio", "big.abs", "big.vbs", SIGINT},
                  {"video", "big.vbs", "big.abs", SIGTERM}};
-    MakeDat("big.dat", 1500);
+    fs::path dat = MakeDat("big.dat", 300);
+    MakeDat("small.dat");
+    // Long enough that the interrupt lands inside the call even on a busy
+    // machine; its size stays within what the run's space check allows
+    // for on a small disc.
+    fs::resize_file(dat, fs::file_size(dat) + (std::uintmax_t(1) << 30));
+    {
+        // The interrupt is seen at the pass after the hole.
+        datfix::DatWriter tail;
+        tail.Form2(datfix::kVideoSubheader, Pack(0x1E0, 1))
+            .Form2(datfix::kAudioSubheader, Pack(0x1C0, 2));
+        const datfix::Bytes bytes = tail.WithoutRiffHeader().Contents();
+        std::ofstream(dat, std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const std::string folder = (dir_ / "out").string() + "/";
     for (const Case& c : cases) {
-        fs::path fifo = dir_ / "out" / c.fifo;
-        ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
         std::ofstream(dir_ / "out" / c.other) << "keep";
         fs::path out = dir_ / "stdout";
         pid_t pid = ::fork();
@@ -367,23 +456,37 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
             int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(o, 1);
             ::dup2(o, 2);
-            Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "big.dat"});
+            Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "small.dat"});
         }
-        int reader = ::open(fifo.c_str(), O_RDONLY);
-        ASSERT_GE(reader, 0);
-        char byte;
-        ASSERT_EQ(1, ::read(reader, &byte, 1));
+        // Bounded: a child that never writes fails the test, not hangs it.
+        bool writing = false;
+        for (int wait = 0; wait < 100000 && !writing; ++wait) {
+            std::error_code ignored;
+            for (const auto& fd :
+                 fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+                std::string target = fs::read_symlink(fd.path(), ignored).string();
+                if (target.rfind(folder, 0) == 0 && Has(target, "(deleted)"))
+                    writing = true;
+            }
+            if (!writing)
+                ::usleep(200);
+        }
+        EXPECT_TRUE(writing) << c.format;
         ::kill(pid, c.signal);
-        char buffer[65536];
-        while (::read(reader, buffer, sizeof buffer) > 0) {
-        }
-        ::close(reader);
         int wait = 0;
         ::waitpid(pid, &wait, 0);
         EXPECT_EQ(130, StatusOf(wait)) << c.format;
-        EXPECT_FALSE(fs::exists(fifo)) << c.format;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / c.output))) << c.format;
         EXPECT_EQ("keep", ReadText(dir_ / "out" / c.other));
-        EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nProcess canceled.\n", ReadText(out));
+        // The delay depends on where in the hole the interrupt landed.
+        const std::string summary = ReadText(out);
+        EXPECT_EQ(0u, summary.find("Converted files : 0\nDelay : ")) << summary;
+        EXPECT_TRUE(Has(summary, " s.\nProcess canceled.\n")) << summary;
+        // Nothing else is left in the folder: no hidden file either.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{c.other}, left) << c.format;
         fs::remove(dir_ / "out" / c.other);
     }
 }
