@@ -22,14 +22,6 @@
 #include "resources/DialogTemplates.h"
 #include "resources/Strings.h"
 
-static_assert(resources::kIdStart == ravelin::kIdStart && resources::kIdExit == ravelin::kIdExit &&
-              resources::kIdRemove == ravelin::kIdRemove && resources::kIdNew == ravelin::kIdNew &&
-              resources::kIdInsert == ravelin::kIdInsert &&
-              resources::kIdFileProgress == ravelin::kIdFileBar &&
-              resources::kIdRunProgress == ravelin::kIdRunBar &&
-              resources::kIdFormatList == ravelin::kIdFormatList &&
-              resources::kIdAbout == ravelin::kIdAbout && resources::kIdHelp == ravelin::kIdHelp);
-
 namespace dialogs {
 
 int ProfileDialogSettings::Mode() {
@@ -76,9 +68,10 @@ QStringList NameFilters(const std::string& filters) {
 } // namespace
 
 CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* parent)
-    : QDialog(parent), language_(language), icon_(icon), rules_(*this, dialogSettings_),
-      converter_(Handle()), run_(state_, *this, system_, runSettings_, converter_, language),
-      progressMessage_(ravelin::ProgressMessageId()) {
+    : QDialog(parent), dialogs::RunDialog(language), language_(language), icon_(icon),
+      rules_(*this, dialogSettings_), converter_(progressWindow_.Handle()),
+      run_(state_, *this, system_, runSettings_, converter_, language) {
+    progressWindow_.Attach(&run_);
     int id = language == ravelin::kLanguageFrench ? resources::kMainDialogFrench
                                                   : resources::kMainDialogEnglish;
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -205,13 +198,6 @@ void CConverterDialog::dropEvent(QDropEvent* event) {
         event->acceptProposedAction();
 }
 
-std::intptr_t CConverterDialog::OnMessage(platform::MessageId message, std::uintptr_t wParam,
-                                          std::intptr_t) {
-    if (message == progressMessage_)
-        return run_.OnProgress(static_cast<unsigned>(wParam));
-    return 0;
-}
-
 int CConverterDialog::EntryCount() {
     return fileList_->count();
 }
@@ -324,10 +310,6 @@ bool CConverterDialog::IsMinimized() {
     return isMinimized();
 }
 
-void CConverterDialog::SetProgressBar(int id, int position) {
-    SetProgress(id, position);
-}
-
 int CConverterDialog::SelectedFormat() {
     return formatList_->currentIndex();
 }
@@ -343,8 +325,8 @@ bool CConverterDialog::AskYesNo(int frenchStringId, const std::string& subject) 
 }
 
 void CConverterDialog::ShowMessage(const std::string& text, const std::string& caption,
-                                   ravelin::MessageIcon icon) {
-    QMessageBox box(icon == ravelin::MessageIcon::kInformation ? QMessageBox::Information
+                                   dialogs::MessageIcon icon) {
+    QMessageBox box(icon == dialogs::MessageIcon::kInformation ? QMessageBox::Information
                                                                : QMessageBox::Warning,
                     dialogs::FromUtf8(caption), dialogs::FromUtf8(text), QMessageBox::Ok, this);
     box.exec();

@@ -1,7 +1,7 @@
 #include "platform/Files.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,9 @@ namespace {
 bool WriteRest(int fd, const iovec* pieces, int count, std::size_t skip);
 } // namespace
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
@@ -162,7 +164,9 @@ std::optional<std::int64_t> FileSize(const std::string& path) {
     return st.st_size;
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 std::string FolderOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -175,12 +179,18 @@ std::string FolderOf(const std::string& path) {
 
 std::optional<std::uint64_t> FreeBytes(const std::string& path) {
     struct stat st;
-    std::string folder = (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? path
-                                                                                  : FolderOf(path);
+    std::string folder =
+        (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? path : FolderOf(path);
     struct statvfs fs;
     if (::statvfs(folder.c_str(), &fs) != 0)
         return std::nullopt;
     return std::uint64_t(fs.f_bavail) * std::uint64_t(fs.f_frsize);
 }
+
+// Nothing records failures yet: callers fall back on the library's code.
+FileFailure LastFileFailure() {
+    return {};
+}
+void ClearFileFailure() {}
 
 } // namespace platform

@@ -22,8 +22,8 @@ void ExpectIdle(Rig& rig, const std::string& button = "&Exit") {
     for (int id : {kIdInsert, kIdRemove, kIdNew, kIdStart, kIdFormatList})
         EXPECT_TRUE(rig.ui.enabled[id]) << id;
     EXPECT_EQ(button, rig.ui.button2);
-    EXPECT_EQ(0, rig.ui.bars[kIdFileBar]);
-    EXPECT_EQ(0, rig.ui.bars[kIdRunBar]);
+    EXPECT_EQ(0, rig.ui.bars[kIdFileProgress]);
+    EXPECT_EQ(0, rig.ui.bars[kIdRunProgress]);
     EXPECT_TRUE(rig.ui.selected.empty());
 }
 
@@ -253,7 +253,9 @@ TEST(Run, FailureOfTheSecondOfThreeEndsTheRun) {
     ASSERT_EQ(2u, rig.converter.calls.size());
     EXPECT_TRUE(rig.system.deleted.empty());
     ASSERT_EQ(1u, rig.ui.messages.size());
-    EXPECT_EQ("Converted files : 2\nDelay : 0 s.", rig.ui.messages[0].text);
+    // The three captions stay; one line names the failed file and why.
+    EXPECT_EQ("Converted files : 2\nDelay : 0 s.\nb.dat: damaged stream or write error (error 769)",
+              rig.ui.messages[0].text);
     EXPECT_EQ("Process failed.", rig.ui.messages[0].caption);
     EXPECT_EQ(MessageIcon::kExclamation, rig.ui.messages[0].icon);
     EXPECT_TRUE(rig.run.Outcome().failed);
@@ -386,7 +388,9 @@ TEST(Run, FrenchTexts) {
     EXPECT_EQ("Annuler", buttonDuringRun);
     EXPECT_TRUE(Contains(rig.ui.titles, "VidéoCD DAT vers MPEG-1 (66%)"));
     ASSERT_EQ(1u, rig.ui.messages.size());
-    EXPECT_EQ("Fichiers convertis : 3\nTemps : 0 s.", rig.ui.messages[0].text);
+    EXPECT_EQ("Fichiers convertis : 3\nTemps : 0 s.\nc.dat : flux endommagé ou erreur d'écriture "
+              "(erreur 769)",
+              rig.ui.messages[0].text);
     EXPECT_EQ("Conversion échouée.", rig.ui.messages[0].caption);
     ExpectIdle(rig, "&Quitter");
 }
@@ -500,8 +504,8 @@ TEST(RunProgress, ReportsOfOneFileAddUpAndZeroStartsANewFile) {
         rig.run.OnProgress(p);
     EXPECT_EQ(150, rig.state.accumulatedPercent);
     EXPECT_EQ(50, rig.state.lastPercent);
-    EXPECT_EQ(75, rig.ui.bars[kIdRunBar]);
-    EXPECT_EQ(50, rig.ui.bars[kIdFileBar]);
+    EXPECT_EQ(75, rig.ui.bars[kIdRunProgress]);
+    EXPECT_EQ(50, rig.ui.bars[kIdFileProgress]);
 }
 
 TEST(RunNames, OutputBaseAndLibraryNames) {

@@ -46,6 +46,20 @@ private:
     int fd_ = -1;
 };
 
+// Why the latest failed file operation of this thread failed; the
+// conversion library's File calls record it, the front ends read it
+// after a failed call to say why.
+struct FileFailure {
+    enum class Op { kNone, kOpen, kRead, kCreate, kWrite, kPublish };
+    enum class Cause { kSystem, kIsSource, kNotRegular };
+    Op op = Op::kNone;
+    Cause cause = Cause::kSystem;
+    std::string path; // the file concerned (source or output)
+    int error = 0;    // errno, when cause is kSystem
+};
+PLATFORM_API FileFailure LastFileFailure();
+PLATFORM_API void ClearFileFailure();
+
 PLATFORM_API bool FileExists(const std::string& path);
 PLATFORM_API std::optional<std::int64_t> FileSize(const std::string& path);
 PLATFORM_API bool DeleteFile(const std::string& path);
