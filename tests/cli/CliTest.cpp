@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DatWriter.h"
+#include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -58,14 +59,11 @@ datfix::Bytes Pack(std::uint32_t startCode, std::uint8_t fill) {
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ravelin-cli-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-        dir_ = pattern;
+        ASSERT_FALSE(dir_.empty());
         fs::create_directories(dir_ / "config");
         fs::create_directories(dir_ / "out");
         env_ = {{"XDG_CONFIG_HOME", (dir_ / "config").string()}, {"LANG", "C"}};
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // A DAT of `sectors` video and audio sectors between empty margins.
     fs::path MakeDat(const std::string& name, int sectors = 6) {
@@ -146,7 +144,8 @@ protected:
         return {StatusOf(wait), ReadText(out), err};
     }
 
-    fs::path dir_;
+    testfix::ScratchFolder scratch_{"ravelin-cli"};
+    const fs::path& dir_ = scratch_.Path();
     std::map<std::string, std::string> env_;
 };
 
