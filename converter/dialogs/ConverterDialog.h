@@ -87,6 +87,7 @@ public:
     ravelin::DestinationChoice ChooseDestination(const std::string& initialFolder) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
