@@ -165,6 +165,9 @@ bool TerminalUi::Ask(RunQuestion question, const std::string& subject) {
 }
 
 bool TerminalUi::AskOnTerminal(const std::string& subject) {
+    // Interrupted already: nothing is to be overwritten any more.
+    if (gSignalled)
+        return false;
     int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (tty < 0) {
         keptWithoutTerminal_ = true;
