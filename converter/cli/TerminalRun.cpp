@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@ namespace ravelin::cli {
 namespace {
 
 constexpr int kExitCancelled = 130;
+
+constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile std::sig_atomic_t gSignalled = 0;
 RunState* gState = nullptr;
@@ -46,6 +50,25 @@ std::size_t TerminalColumns() {
     return size.ws_col;
 }
 
+// Reads the answer, unless a cancel signal came or comes first: the signals
+// stay blocked until ppoll waits, so one cannot slip in between the check
+// and the wait and leave the read waiting for good.
+ssize_t ReadAnswer(int tty, char* answer, std::size_t size) {
+    sigset_t cancels, old;
+    sigemptyset(&cancels);
+    for (int signal : kCancelSignals)
+        sigaddset(&cancels, signal);
+    pthread_sigmask(SIG_BLOCK, &cancels, &old);
+    ssize_t got = -1;
+    if (!gSignalled) {
+        pollfd wait{tty, POLLIN, 0};
+        if (::ppoll(&wait, 1, nullptr, &old) > 0)
+            got = ::read(tty, answer, size);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return got;
+}
+
 } // namespace
 
 std::string CutToWidth(const std::string& line, std::size_t columns) {
@@ -68,7 +91,7 @@ void InstallSignalHandlers(RunState& state) {
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a read at the question returns at once.
     action.sa_flags = 0;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (int signal : kCancelSignals)
         sigaction(signal, &action, nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
     platform::InstallMessagePump(CancelPump, nullptr);
@@ -181,7 +204,7 @@ bool TerminalUi::AskOnTerminal(const std::string& subject) {
     bool yes = false;
     if (::write(tty, prompt.data(), prompt.size()) == ssize_t(prompt.size())) {
         char answer[kAnswerSize] = {};
-        ssize_t got = ::read(tty, answer, sizeof answer - 1);
+        ssize_t got = ReadAnswer(tty, answer, sizeof answer - 1);
         // y/yes, or o/oui in French; anything else, Enter alone included, is No.
         yes = got > 0 && (answer[0] == 'y' || answer[0] == 'Y' ||
                           (language_ == kLanguageFrench && (answer[0] == 'o' || answer[0] == 'O')));
