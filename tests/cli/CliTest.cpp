@@ -292,6 +292,31 @@ TEST_F(Cli, ExistingOutputFollowsYesNoOrIsKeptWithoutTerminal) {
     }
 }
 
+// -y over outputs longer than the new ones: each is byte for byte what a
+// fresh conversion writes.
+TEST_F(Cli, OverwritingALongerOutputGivesTheFreshBytes) {
+    MakeDat("a.dat", 30);
+    fs::create_directories(dir_ / "fresh");
+    for (const char* format : {"system", "both"}) {
+        SCOPED_TRACE(format);
+        std::vector<std::string> names = std::string(format) == "system"
+                                             ? std::vector<std::string>{"a.mpg"}
+                                             : std::vector<std::string>{"a.abs", "a.vbs"};
+        ASSERT_EQ(0, Run({"-y", "-f", format, "-o", "fresh", "a.dat"}).status);
+        for (const std::string& name : names)
+            std::ofstream(dir_ / "out" / name)
+                << std::string(fs::file_size(dir_ / "fresh" / name) * 2 + 4096, 'o');
+        Result r = Run({"-y", "-f", format, "-o", "out", "a.dat"});
+        EXPECT_EQ(0, r.status) << r.err;
+        for (const std::string& name : names) {
+            std::string expected = ReadText(dir_ / "fresh" / name);
+            ASSERT_FALSE(expected.empty()) << name;
+            EXPECT_EQ(expected.size(), fs::file_size(dir_ / "out" / name)) << name;
+            EXPECT_TRUE(expected == ReadText(dir_ / "out" / name)) << name;
+        }
+    }
+}
+
 TEST_F(Cli, NonDatFilesArePassedOver) {
     MakeDat("a.dat");
     std::ofstream(dir_ / "notes.txt") << "text";

@@ -686,6 +686,44 @@ INSTANTIATE_TEST_SUITE_P(FourFormats, FormatTest,
                                            FormatCase{3, {".abs", ".vbs"}}),
                          [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
+// Yes to the question over an output longer than the new one: the result
+// is byte for byte what a fresh conversion writes, no old tail left.
+TEST_F(QtDialogTest, YesOverALongerOutputGivesTheFreshBytes) {
+    QDir in(Path(QStringLiteral("in")));
+    QDir out(Path(QStringLiteral("out")));
+    QDir fresh(Path(QStringLiteral("fresh")));
+    ASSERT_TRUE(fresh.mkpath(QStringLiteral(".")));
+    QString source = in.filePath(QStringLiteral("avseq01.dat"));
+    ASSERT_TRUE(QFile::copy(Sample(), source));
+    std::string freshName = fresh.filePath(QStringLiteral("avseq01.mpg")).toStdString();
+    ASSERT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile(source.toUtf8(), freshName.c_str(), nullptr));
+    QByteArray expected = ReadAll(QString::fromStdString(freshName));
+    ASSERT_FALSE(expected.isEmpty());
+    QFile old(out.filePath(QStringLiteral("avseq01.mpg")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(expected.size() * 2 + 4096, 'o'));
+    old.close();
+
+    auto dialog = Open(kEnglish);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    ModalAnswers answers;
+    Summary summary;
+    answers.Then(ChooseFolder(out.path()));
+    answers.Then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("Do you want to overwrite this file?"));
+        Click(qobject_cast<QPushButton*>(box->button(QMessageBox::Yes)));
+    });
+    answers.Then(ReadAndClose(summary));
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(summary.caption, QStringLiteral("Conversion passed."));
+    QByteArray made = ReadAll(old.fileName());
+    EXPECT_EQ(made.size(), expected.size());
+    EXPECT_TRUE(made == expected);
+}
+
 TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {
     QDir in(Path(QStringLiteral("in")));
     QDir out(Path(QStringLiteral("out")));
