@@ -8,7 +8,6 @@ namespace ravelin {
 namespace {
 // Shared with the conversion library, which registers the same name.
 constexpr const char* kProgressMessageName = "IDM_CONVERT_PERCENT";
-constexpr std::uintptr_t kMaxPercent = 100;
 
 // Registered when the program loads.
 [[maybe_unused]] const platform::MessageId kLoadTimeProgressId = ProgressMessageId();
@@ -48,7 +47,7 @@ std::intptr_t ProgressWindow::OnMessage(platform::MessageId message, std::uintpt
                                         std::intptr_t) {
     if (message != ProgressMessageId() || !run_)
         return 0;
-    return run_->OnProgress(unsigned(wParam > kMaxPercent ? kMaxPercent : wParam));
+    return run_->OnProgress(wParam);
 }
 
 } // namespace ravelin
