@@ -8,8 +8,10 @@
 #include <map>
 #include <optional>
 #include <pty.h>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -455,6 +457,58 @@ TEST_F(Cli, DiscFullAtTheRunsCheckEndsWithOne) {
     EXPECT_EQ("Disc full: not enough free space in out/.\n", r.err);
     EXPECT_EQ("", r.out);
     EXPECT_FALSE(fs::exists(dir_ / "out" / "a.mpg"));
+}
+
+// The check before each file: the disc fills up (another program writes to
+// it) while the question about the first file waits, so the second file
+// finds no room and the run ends with 1. The destination is a small file
+// system of the test's own (a tmpfs in a private mount namespace), where the
+// test may mount one.
+TEST_F(Cli, DiscFullAtTheCheckBeforeAFileEndsWithOne) {
+    MakeDat("a.dat", 30);
+    MakeDat("b.dat", 300);
+    const fs::path disc = dir_ / "disc";
+    fs::create_directories(disc);
+    constexpr int kCannotMount = 77;
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=4m") != 0)
+            ::_exit(kCannotMount);
+        std::ofstream(disc / "a.mpg") << "old";
+        int o = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(o, 1);
+        Exec({"-o", "disc", "a.dat", "b.dat"});
+    }
+    std::string err;
+    char buffer[4096];
+    ssize_t got;
+    while (!Has(err, "(y/N)") && (got = ::read(master, buffer, sizeof buffer)) > 0)
+        err.append(buffer, std::size_t(got));
+    if (Has(err, "(y/N)")) {
+        // Seen from outside the namespace through the program's own root.
+        const fs::path filler =
+            "/proc/" + std::to_string(pid) + "/root" + disc.string() + "/filler";
+        int f = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(f, 0) << filler;
+        const std::string block(65536, 'f');
+        while (f >= 0 && ::write(f, block.data(), block.size()) > 0) {
+        }
+        ::close(f);
+        EXPECT_EQ(2, ::write(master, "n\n", 2));
+    }
+    while ((got = ::read(master, buffer, sizeof buffer)) > 0)
+        err.append(buffer, std::size_t(got));
+    int wait = 0;
+    ::waitpid(pid, &wait, 0);
+    ::close(master);
+    if (StatusOf(wait) == kCannotMount)
+        GTEST_SKIP() << "no private tmpfs can be mounted here";
+    EXPECT_EQ(1, StatusOf(wait)) << err;
+    EXPECT_TRUE(Has(err, "b.dat: not enough free space in disc/, passed over")) << err;
+    EXPECT_TRUE(Has(err, "Disc full: not enough free space in disc/.")) << err;
 }
 
 TEST_F(Cli, FrenchFromTheLocaleOrTheProfile) {
