@@ -41,11 +41,6 @@ using Row = std::array<std::string, kColumns>;
 // Number, sectors and duration line up to the right.
 constexpr std::array<bool, kColumns> kRightAligned = {true, false, false, true, true};
 
-std::string Range(int first, int last) {
-    return first == last ? std::to_string(first)
-                         : std::to_string(first) + "-" + std::to_string(last);
-}
-
 } // namespace
 
 std::string FormatDuration(std::int64_t sectors) {
@@ -119,18 +114,6 @@ std::vector<PassedRange> PassedRanges(const std::vector<disc::PassedSector>& pas
             {sector.track, sector.sectorInTrack, sector.sectorInTrack, sector.lsn, sector.lsn});
     }
     return ranges;
-}
-
-std::string JoinRanges(const std::vector<PassedRange>& ranges, std::size_t shown,
-                       const std::string& discWord) {
-    std::string text;
-    for (std::size_t i = 0; i < ranges.size() && i < shown; ++i) {
-        if (i > 0)
-            text += ", ";
-        text += Range(ranges[i].firstInTrack, ranges[i].lastInTrack) + " (" + discWord + " " +
-                Range(ranges[i].firstLsn, ranges[i].lastLsn) + ")";
-    }
-    return text;
 }
 
 } // namespace sevrin::sources

@@ -39,8 +39,5 @@ struct PassedRange {
     bool operator==(const PassedRange&) const = default;
 };
 std::vector<PassedRange> PassedRanges(const std::vector<disc::PassedSector>& passed);
-// "10-12 (disc 460-462), 40 (disc 490)": at most `shown` ranges.
-std::string JoinRanges(const std::vector<PassedRange>& ranges, std::size_t shown,
-                       const std::string& discWord);
 
 } // namespace sevrin::sources

@@ -68,7 +68,4 @@ TEST(PassedOver, ConsecutiveSectorsMakeOneRange) {
     const std::vector<PassedRange> ranges = PassedRanges(passed);
     EXPECT_EQ(expected, ranges);
     EXPECT_EQ(3, ranges[0].Count());
-    EXPECT_EQ("10-12 (disc 460-462), 50 (disc 500), 0 (disc 900)", JoinRanges(ranges, 10, "disc"));
-    EXPECT_EQ("10-12 (disque 460-462)", JoinRanges(ranges, 1, "disque"));
-    EXPECT_EQ("", JoinRanges({}, 5, "disc"));
 }
