@@ -689,6 +689,54 @@ INSTANTIATE_TEST_SUITE_P(FourFormats, FormatTest,
                                            FormatCase{3, {".abs", ".vbs"}}),
                          [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
+// An image given on the command line (or dropped) becomes one entry per
+// MPEG track, shown as the image's path and the track's name, and the run
+// converts each under the track's name.
+TEST_F(QtDialogTest, AnImageOnTheCommandLineIsOneEntryPerTrack) {
+    QDir images(Path(QStringLiteral("images")));
+    ASSERT_TRUE(images.mkpath(QStringLiteral(".")));
+    ASSERT_EQ(0, std::system(("'" + std::string(MAKE_DISC_IMAGES) + "' '" +
+                              images.path().toStdString() + "' >/dev/null 2>&1")
+                                 .c_str()))
+        << "ffmpeg or vcdimager failed: scripts/setup";
+    ASSERT_TRUE(QDir::setCurrent(images.path()));
+    QDir out(Path(QStringLiteral("out")));
+    auto dialog = Open(kEnglish);
+    EXPECT_EQ(dialog->AddFiles({QStringLiteral("vcd.cue")}), 2);
+    const QString cue = images.filePath(QStringLiteral("vcd.cue"));
+    const QString dot = QStringLiteral(" \u00b7 ");
+    EXPECT_EQ(Entries(dialog.get()),
+              (std::vector<QString>{cue + dot + "AVSEQ01", cue + dot + "AVSEQ02"}));
+    // Listed once, whatever names it.
+    EXPECT_EQ(dialog->AddFiles({cue, images.filePath(QStringLiteral("vcd.bin"))}), 2);
+    EXPECT_EQ(Entries(dialog.get()).size(), 4u);
+
+    ModalAnswers answers;
+    Summary summary;
+    answers.Then(ChooseFolder(out.path()));
+    // The .bin's tracks come out under the same names: Yes to both questions.
+    QStringList asked;
+    for (int question = 0; question < 2; ++question)
+        answers.Then([&asked](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_TRUE(box);
+            asked << box->informativeText();
+            Click(qobject_cast<QPushButton*>(box->button(QMessageBox::Yes)));
+        });
+    answers.Then(ReadAndClose(summary));
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(asked, (QStringList{out.filePath("AVSEQ01.mpg"), out.filePath("AVSEQ02.mpg")}));
+    EXPECT_EQ(summary.caption, QStringLiteral("Conversion passed.")) << summary.text.toStdString();
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Converted files : 4\n")))
+        << summary.text.toStdString();
+    EXPECT_EQ(out.entryList(QDir::Files), (QStringList{"AVSEQ01.mpg", "AVSEQ02.mpg"}));
+    for (const char* name : {"avseq01", "avseq02"})
+        EXPECT_EQ(ReadAll(out.filePath(QString::fromLatin1(name).toUpper() + ".mpg")),
+                  ReadAll(images.filePath(QString::fromLatin1(name) + ".mpg")))
+            << name;
+}
+
 // Yes to the question over an output longer than the new one: the result
 // is byte for byte what a fresh conversion writes, no old tail left.
 TEST_F(QtDialogTest, YesOverALongerOutputGivesTheFreshBytes) {
