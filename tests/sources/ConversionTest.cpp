@@ -63,6 +63,11 @@ protected:
         EXPECT_TRUE(entry) << error;
         return *entry;
     }
+    // The disc's track behind the entry, the disc being open.
+    const DiscTrack& TrackOf(const std::string& image, const std::string& name) {
+        const ConversionEntry& entry = EntryOf(image, name);
+        return *catalog_.OpenDisc(entry.source)->FindTrack(entry.track);
+    }
     // The track's sectors written as a DAT file into dir.
     std::string DatOf(const std::string& bin, const ConversionEntry& entry, const TempDir& dir) {
         const DiscTrack* track = catalog_.OpenDisc(entry.source)->FindTrack(entry.track);
@@ -254,10 +259,8 @@ struct CountedWaits {
 
 TEST_F(TrackConversion, SectorsThatCannotBeReadArePassedOverAndReported) {
     TempDir dir;
-    const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ01");
-    sevrin::disc::CDiscImage* disc = catalog_.OpenDisc(entry.source);
-    const DiscTrack& track = *disc->FindTrack(entry.track);
-    FailingDrive drive(disc->Reader());
+    const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ01");
+    FailingDrive drive(catalog_.OpenDisc(At("vcd.cue"))->Reader());
     const std::set<int> bad = {track.firstLsn + 40, track.firstLsn + 41, track.firstLsn + 42,
                                track.firstLsn + 200};
     for (int lsn : bad)
@@ -293,10 +296,8 @@ TEST_F(TrackConversion, SectorsThatCannotBeReadArePassedOverAndReported) {
 
 TEST_F(TrackConversion, TrackOfWhichNothingCanBeReadFails) {
     TempDir dir;
-    const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ02");
-    sevrin::disc::CDiscImage* disc = catalog_.OpenDisc(entry.source);
-    const DiscTrack& track = *disc->FindTrack(entry.track);
-    FailingDrive drive(disc->Reader());
+    const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ02");
+    FailingDrive drive(catalog_.OpenDisc(At("vcd.cue"))->Reader());
     for (int lsn = track.firstLsn; lsn <= track.lastLsn; ++lsn)
         drive.failures[lsn] = -1;
     CountedWaits waits;
@@ -315,10 +316,8 @@ TEST_F(TrackConversion, TrackOfWhichNothingCanBeReadFails) {
 
 TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
     TempDir dir;
-    const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ02");
-    sevrin::disc::CDiscImage* disc = catalog_.OpenDisc(entry.source);
-    const DiscTrack& track = *disc->FindTrack(entry.track);
-    FailingDrive drive(disc->Reader());
+    const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ02");
+    FailingDrive drive(catalog_.OpenDisc(At("vcd.cue"))->Reader());
     for (int lsn = track.firstLsn + 10; lsn <= track.lastLsn; ++lsn)
         drive.failures[lsn] = -1;
 
