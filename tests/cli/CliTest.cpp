@@ -225,8 +225,8 @@ TEST_F(Cli, BadUsage) {
         const char* first; // the first line
         bool usage;        // the usage text follows
     } cases[] = {
-        {{}, "ravelin-cli: no FILE given", true},
-        {{"-o", "out"}, "ravelin-cli: no FILE given", true},
+        {{}, "ravelin-cli: no SOURCE given", true},
+        {{"-o", "out"}, "ravelin-cli: no SOURCE given", true},
         {{"-f", "System", "a.dat"}, "ravelin-cli: unknown format 'System'", true},
         {{"-f"}, "ravelin-cli: option -f needs an argument", true},
         {{"-y", "-n", "a.dat"}, "ravelin-cli: -y and -n together", true},
