@@ -172,6 +172,15 @@ ModalAnswers::Answer ChooseFolder(const QString& folder, QString* title = nullpt
     };
 }
 
+// Yes to a question box.
+ModalAnswers::Answer AnswerYes() {
+    return [](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box) << modal->metaObject()->className();
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    };
+}
+
 bool WriteBigDat(const QString& path, int copies);
 
 class QtDialogTest : public ::testing::Test {
@@ -739,11 +748,7 @@ TEST_F(QtDialogTest, TheSummaryBoxNamesTheFailedFileAndWhy) {
     ModalAnswers answers;
     Summary summary;
     answers.Then(ChooseFolder(out.path()));
-    answers.Then([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_TRUE(box);
-        Click(qobject_cast<QPushButton*>(box->button(QMessageBox::Yes)));
-    });
+    answers.Then(AnswerYes()); // the name exists
     answers.Then(ReadAndClose(summary));
     Click(ControlOf(dialog.get(), kIdStart));
     EXPECT_TRUE(answers.AllAnswered());
