@@ -1,6 +1,7 @@
 // ravelin-cli: the converter's run from a terminal or a script.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -251,6 +252,9 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that went away (`| head -1`) makes writes fail, not the
+    // program die by a signal: the exit status stays 0, 1, 2 or 130.
+    std::signal(SIGPIPE, SIG_IGN);
     const int language = FixLanguage();
     Options options;
     if (std::optional<int> status = ParseArguments(argc, argv, language, &options))

@@ -445,6 +445,38 @@ TEST_F(Cli, AFileSizeLimitIsAWriteFailure) {
     EXPECT_TRUE(Has(ReadText(out), "Process failed.")) << ReadText(out);
 }
 
+// Standard output a pipe that nobody reads (`ravelin-cli ... | head -0`):
+// the summary is lost, the contract is not (no death by SIGPIPE, status 141).
+TEST_F(Cli, AClosedPipeOnStandardOutputKeepsTheExitStatus) {
+    MakeDat("a.dat", 300);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    for (const Case& c : {Case{{"-y", "-o", "out", "a.dat"}, 0}, Case{{"--help"}, 0},
+                          Case{{"-f", "System", "a.dat"}, 2}}) {
+        SCOPED_TRACE(c.args.front());
+        int ends[2];
+        ASSERT_EQ(0, ::pipe(ends));
+        ::close(ends[0]);
+        fs::path err = dir_ / "stderr";
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setsid();
+            std::signal(SIGPIPE, SIG_DFL); // as a shell starts it
+            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(ends[1], 1);
+            ::dup2(e, 2);
+            Exec(c.args);
+        }
+        ::close(ends[1]);
+        int wait = 0;
+        ::waitpid(pid, &wait, 0);
+        EXPECT_EQ(c.status, StatusOf(wait)) << ReadText(err);
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "a.mpg"));
+}
+
 // The run's check of the destination: a sparse DAT larger than any disc.
 // Also a figure that cannot be read counts as no room (tested on the run).
 TEST_F(Cli, DiscFullAtTheRunsCheckEndsWithOne) {

@@ -37,6 +37,9 @@ struct ModeCase {
     std::string destination;
     int selector;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
 
 class RunModes : public ::testing::TestWithParam<ModeCase> {};
 
@@ -426,6 +429,13 @@ struct ExistingCase {
     std::vector<std::string> existing;
     std::string subject; // empty: no question
 };
+// Names each case by what it holds (and the same in every build), not by its
+// bytes, which hold addresses.
+void PrintTo(const ExistingCase& c, std::ostream* os) {
+    *os << "mode " << c.mode << ", existing";
+    for (const std::string& e : c.existing)
+        *os << ' ' << e;
+}
 
 class RunOverwrite : public ::testing::TestWithParam<ExistingCase> {};
 
@@ -461,6 +471,9 @@ struct CancelCase {
     int mode;
     std::vector<std::string> deleted;
 };
+void PrintTo(const CancelCase& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
 
 class RunCancelDeletes : public ::testing::TestWithParam<CancelCase> {};
 

@@ -172,6 +172,15 @@ ModalAnswers::Answer ChooseFolder(const QString& folder, QString* title = nullpt
     };
 }
 
+// Yes to a question box.
+ModalAnswers::Answer AnswerYes() {
+    return [](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box) << modal->metaObject()->className();
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    };
+}
+
 bool WriteBigDat(const QString& path, int copies);
 
 class QtDialogTest : public ::testing::Test {
@@ -773,6 +782,35 @@ TEST_F(QtDialogTest, YesOverALongerOutputGivesTheFreshBytes) {
     QByteArray made = ReadAll(old.fileName());
     EXPECT_EQ(made.size(), expected.size());
     EXPECT_TRUE(made == expected);
+}
+
+// A failure the library reports reaches the summary box with its reason:
+// the captions stay, one line more names the file and why.
+TEST_F(QtDialogTest, TheSummaryBoxNamesTheFailedFileAndWhy) {
+    QDir in(Path(QStringLiteral("in")));
+    QDir out(Path(QStringLiteral("out")));
+    QString source = in.filePath(QStringLiteral("avseq01.dat"));
+    ASSERT_TRUE(QFile::copy(Sample(), source));
+    // The output's name leads back to the source.
+    ASSERT_TRUE(QFile::link(source, out.filePath(QStringLiteral("avseq01.mpg"))));
+
+    auto dialog = Open(kEnglish);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    ModalAnswers answers;
+    Summary summary;
+    answers.Then(ChooseFolder(out.path()));
+    answers.Then(AnswerYes()); // the name exists
+    answers.Then(ReadAndClose(summary));
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(summary.caption, QStringLiteral("Process failed."));
+    EXPECT_EQ(summary.icon, QMessageBox::Warning);
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Converted files : 1\nDelay : ")))
+        << summary.text.toStdString();
+    EXPECT_TRUE(summary.text.endsWith(
+        QStringLiteral(" s.\navseq01.dat: avseq01.mpg is the source file (error 260)")))
+        << summary.text.toStdString();
+    EXPECT_EQ(ReadAll(source), ReadAll(Sample()));
 }
 
 TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {
