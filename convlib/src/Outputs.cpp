@@ -23,7 +23,13 @@ bool CreateOutput(platform::OutputFile& output, const std::string& path) {
 }
 
 void PublishOutput(platform::OutputFile& output) {
-    if (output.IsOpen() && !output.Publish())
+    using Replace = platform::OutputFile::Replace;
+    // What a failed or cancelled call wrote never replaces a file that
+    // another writer has put under the name since this call created its own.
+    const bool finished = LastError() == 0 && !CancelRequested();
+    if (output.IsOpen() &&
+        !output.Publish(platform::OutputFile::Remember::kYes,
+                        finished ? Replace::kAnything : Replace::kOnlyWhatWasThere))
         SetError(MPEGERR_CREATE);
     output.Close();
 }

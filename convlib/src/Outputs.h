@@ -16,8 +16,9 @@ void SetCallSource(std::optional<platform::FileId> source);
 // Creates the output of that name; error 260 when it cannot be.
 bool CreateOutput(platform::OutputFile& output, const std::string& path);
 
-// Puts a created output under its name; error 260 when it cannot be. An
-// output that was never created is left alone.
+// Puts a created output under its name; error 260 when it cannot be. What a
+// failed or cancelled call wrote goes only over what the name held when the
+// output was created. An output that was never created is left alone.
 void PublishOutput(platform::OutputFile& output);
 
 } // namespace sevrin

@@ -321,7 +321,7 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : contents_(std::move(other.contents_)), folder_(std::exchange(other.folder_, -1)),
-      name_(std::move(other.name_)), tempName_(std::move(other.tempName_)),
+      name_(std::move(other.name_)), tempName_(std::move(other.tempName_)), found_(other.found_),
       published_(other.published_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
@@ -331,6 +331,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         folder_ = std::exchange(other.folder_, -1);
         name_ = std::move(other.name_);
         tempName_ = std::move(other.tempName_);
+        found_ = other.found_;
         published_ = other.published_;
     }
     return *this;
@@ -372,6 +373,7 @@ OutputFile OutputFile::Create(const std::string& path, std::optional<FileId> not
             errno = EEXIST;
             return out;
         }
+        out.found_ = FileId{st.st_dev, st.st_ino};
     } else if (errno != ENOENT) {
         RecordSystem(Op::kCreate, path);
         return out;
@@ -399,9 +401,15 @@ OutputFile OutputFile::Create(const std::string& path, std::optional<FileId> not
     return out;
 }
 
-bool OutputFile::Publish(Remember remember) {
+bool OutputFile::Publish(Remember remember, Replace replace) {
     if (published_)
         return true;
+    if (replace == Replace::kOnlyWhatWasThere && folder_ >= 0) {
+        struct stat st;
+        const bool there = ::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (there ? !IsSame(st, found_) : found_.has_value())
+            return true; // another writer's file: it stays, ours is dropped
+    }
     if (!contents_.IsOpen()) {
         errno = EBADF;
         RecordSystem(FileFailure::Op::kPublish, contents_.Path());
@@ -429,8 +437,16 @@ bool OutputFile::Publish(Remember remember) {
             return false;
         }
     }
-    // The rename replaces whatever is at the name, a link included.
-    if (::renameat(folder_, staged.c_str(), folder_, name_.c_str()) != 0) {
+    // The rename replaces whatever is at the name, a link included; where
+    // the name was free and must stay so for us, it fails if taken since.
+    const bool keepFree = replace == Replace::kOnlyWhatWasThere && !found_;
+    if (::renameat2(folder_, staged.c_str(), folder_, name_.c_str(),
+                    keepFree ? RENAME_NOREPLACE : 0) != 0) {
+        if (keepFree && errno == EEXIST) {
+            if (tempName_.empty())
+                (void)::unlinkat(folder_, staged.c_str(), 0);
+            return true; // another writer's file: it stays, ours is dropped
+        }
         RecordSystem(FileFailure::Op::kPublish, contents_.Path());
         int error = errno;
         if (tempName_.empty())

@@ -239,6 +239,36 @@ TEST(OutputSafety, AKilledCallLeavesNothingUnderAFinalName) {
     }
 }
 
+// Another run publishes the same output while this call walks; this call is
+// then cancelled: what it wrote goes nowhere, and the other run's output
+// stays whole under the name (the run deletes only what its call published).
+TEST(OutputSafety, ACancelledCallNeverReplacesAnotherRunsOutput) {
+    for (bool demux : {false, true}) {
+        SCOPED_TRACE(demux ? "demux" : "system");
+        TempDir dir;
+        ASSERT_TRUE(AvDat(300).WriteTo(dir / "a.dat"));
+        const std::string name = dir / OutputOf(demux);
+        AtPass pump;
+        pump.at = 100;
+        pump.action = [&] {
+            platform::OutputFile other = platform::OutputFile::Create(name);
+            ASSERT_TRUE(other.IsOpen());
+            ASSERT_TRUE(other.Contents().WriteAll("other run", 9));
+            ASSERT_TRUE(other.Publish(platform::OutputFile::Remember::kNo));
+            DatMpgConvert_Cancel();
+        };
+        platform::InstallMessagePump(&AtPass::Run, &pump);
+        // A cancel is no error: the call returns 1.
+        EXPECT_EQ(1, Convert(demux, dir / "a.dat", DestinationIn(dir, demux)));
+        platform::InstallMessagePump(nullptr, nullptr);
+        EXPECT_EQ(100, pump.pass);
+        EXPECT_EQ(Bytes({'o', 't', 'h', 'e', 'r', ' ', 'r', 'u', 'n'}),
+                  datfix::ReadFileBytes(name));
+        EXPECT_FALSE(platform::DeletePublishedOutput(name));
+        EXPECT_TRUE(fs::exists(name));
+    }
+}
+
 // Two calls writing the same output at once: the name ends with one whole
 // conversion, never a mix of both.
 TEST(OutputSafety, TwoCallsWritingOneOutputNeverMixTheirBytes) {

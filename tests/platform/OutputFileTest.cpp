@@ -263,6 +263,39 @@ TEST_F(OutputFileTest, DeletingAPublishedOutputTakesOnlyWhatWasPublished) {
 }
 
 // Two writers of one name: the name ends with one whole file, the last
+// An unfinished output (kOnlyWhatWasThere) goes over what the name held when
+// it was created, or over nothing; never over a file another writer has put
+// there since, which stays whole while the unfinished one leaves nothing.
+TEST_F(OutputFileTest, AnUnfinishedOutputNeverReplacesAFileWrittenSince) {
+    using Replace = OutputFile::Replace;
+    struct Case {
+        bool oldFile;      // the name holds a file when ours is created
+        bool writtenSince; // another writer publishes before ours
+        const char* after; // what the name holds at the end
+    } cases[] = {{false, false, "ours"},
+                 {true, false, "ours"},
+                 {false, true, "other"},
+                 {true, true, "other"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.oldFile ? "old file" : "no file") +
+                     (c.writtenSince ? ", written since" : ""));
+        const fs::path name = dir / "out.mpg";
+        fs::remove(name);
+        if (c.oldFile)
+            Write(name, "old");
+        OutputFile out = OutputFile::Create(name);
+        ASSERT_TRUE(out.IsOpen());
+        ASSERT_TRUE(out.Contents().WriteAll("ours", 4));
+        if (c.writtenSince) {
+            ASSERT_TRUE(Publishes(name, "other"));
+        }
+        EXPECT_TRUE(out.Publish(OutputFile::Remember::kNo, Replace::kOnlyWhatWasThere));
+        out.Close();
+        EXPECT_EQ(c.after, Read(name));
+        EXPECT_EQ(std::vector<std::string>{"out.mpg"}, Names(dir));
+    }
+}
+
 // published, never a mix.
 TEST_F(OutputFileTest, TwoWritersOfOneNameNeverShareAFile) {
     const std::string name = (dir / "out.mpg").string();

@@ -119,18 +119,27 @@ public:
 
     bool IsOpen() const { return contents_.IsOpen(); }
     File& Contents() { return contents_; }
+    // What Publish may put the file over: anything at the name, or only
+    // what the name held when the file was created (so that the partial
+    // output of a failed or cancelled call never replaces a file that
+    // another writer has put there since).
+    enum class Replace { kAnything, kOnlyWhatWasThere };
+
     // Gives the file its name; it stays open. With kYes it is remembered
-    // for DeletePublishedOutput. False when it could not be published.
-    bool Publish(Remember remember = Remember::kYes);
+    // for DeletePublishedOutput. False when it could not be published. With
+    // kOnlyWhatWasThere and another file at the name, nothing is published
+    // and the file is dropped at Close (true: that is no failure).
+    bool Publish(Remember remember = Remember::kYes, Replace replace = Replace::kAnything);
     // Drops the file when unpublished; closes it.
     void Close();
 
 private:
     void Discard();
     File contents_;
-    int folder_ = -1;      // the folder of the final name
-    std::string name_;     // the final name in that folder
-    std::string tempName_; // the hidden name, when unnamed files are not available
+    int folder_ = -1;             // the folder of the final name
+    std::string name_;            // the final name in that folder
+    std::string tempName_;        // the hidden name, when unnamed files are not available
+    std::optional<FileId> found_; // what the name held at Create
     bool published_ = false;
 };
 
