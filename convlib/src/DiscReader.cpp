@@ -50,4 +50,20 @@ bool CCdioReader::ReadRaw(int lsn, int count, std::uint8_t* out) {
     return false;
 }
 
+bool CBinFileReader::ReadRaw(int lsn, int count, std::uint8_t* out) {
+    if (count <= 0)
+        return true;
+    return ReadBytes(lsn, 0, std::size_t(count) * kRawSectorSize, out);
+}
+
+bool CBinFileReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) {
+    if (lsn < 0)
+        return false;
+    const std::int64_t offset =
+        std::int64_t(lsn) * std::int64_t(kRawSectorSize) + std::int64_t(within);
+    // A short read is a BIN shorter than its table: read sector by sector,
+    // as a failed read.
+    return file_.ReadAt(offset, out, count) == std::int64_t(count);
+}
+
 } // namespace sevrin::disc

@@ -1,6 +1,7 @@
 #pragma once
 // A window of bytes read from a source, handed out as bytes and big-endian
 // words, with room to step a little backward.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/MemoryBlock.h"
@@ -43,14 +44,14 @@ public:
 
     // The caller makes sure with Available that the bytes are there, and
     // keeps the buffer locked.
-    std::uint8_t ReadByte() { return locked_[position_++]; }
+    std::uint8_t ReadByte() { return window_[position_++]; }
     std::uint16_t ReadWord() {
-        std::uint16_t v = std::uint16_t(locked_[position_] << 8 | locked_[position_ + 1]);
+        std::uint16_t v = std::uint16_t(window_[position_] << 8 | window_[position_ + 1]);
         position_ += 2;
         return v;
     }
     std::uint32_t ReadLong() {
-        const std::uint8_t* p = locked_ + position_;
+        const std::uint8_t* p = window_ + position_;
         position_ += 4;
         return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
                std::uint32_t(p[3]);
@@ -62,8 +63,9 @@ public:
     std::uint16_t BufferError() const { return bufferError_; }
     bool IsAllocated() const { return allocated_ != 0; }
     std::uint8_t LockCount() const { return lockCount_; }
-    // The locked address (null while unlocked).
-    const std::uint8_t* Data() const { return locked_; }
+    // The address of the buffer's first byte while locked, else null. It
+    // moves when the buffer is topped up (see Discard).
+    const std::uint8_t* Data() const { return window_; }
 
     void SetGuard(CBufferGuard* guard) { guard_ = guard; }
     // A guard refused to let the bytes move.
@@ -76,7 +78,12 @@ protected:
     std::int32_t allocated_ = 0;
     std::uint8_t lockCount_ = 0;
     std::uint16_t bufferError_ = 0;
+    // The block's address while locked; the buffer is the capacity bytes
+    // from window_ = locked_ + base_ on.
     std::uint8_t* locked_ = nullptr;
+    std::uint8_t* window_ = nullptr;
+    std::int32_t base_ = 0;
+    std::size_t room_ = 0;
     std::int32_t capacity_ = 0;
     std::int32_t limit_ = 0;
     std::int32_t position_ = 0;
