@@ -1,23 +1,33 @@
 #include "cli/TerminalRun.h"
 
-#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/Messages.h"
 #include "resources/Strings.h"
+#include "run/RunTexts.h"
 #include "sevrin/Sevrin.h"
 
 namespace ravelin::cli {
 
 namespace {
 
+constexpr int kExitCancelled = 130;
+
+constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 volatile std::sig_atomic_t gSignalled = 0;
 RunState* gState = nullptr;
 
 extern "C" void OnCancelSignal(int) {
+    if (gSignalled)
+        ::_exit(kExitCancelled);
     gSignalled = 1;
     DatMpgConvert_Cancel();
 }
@@ -32,22 +42,58 @@ void CancelPump(void*) {
 constexpr const char* kClearLine = "\r\033[K";
 constexpr std::size_t kAnswerSize = 64;
 
-std::string FileNameOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// Columns of the terminal on standard error; 0 when unknown.
+std::size_t TerminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+// Reads the answer, unless a cancel signal came or comes first: the signals
+// stay blocked until ppoll waits, so one cannot slip in between the check
+// and the wait and leave the read waiting for good.
+ssize_t ReadAnswer(int tty, char* answer, std::size_t size) {
+    sigset_t cancels, old;
+    sigemptyset(&cancels);
+    for (int signal : kCancelSignals)
+        sigaddset(&cancels, signal);
+    pthread_sigmask(SIG_BLOCK, &cancels, &old);
+    ssize_t got = -1;
+    if (!gSignalled) {
+        pollfd wait{tty, POLLIN, 0};
+        if (::ppoll(&wait, 1, nullptr, &old) > 0)
+            got = ::read(tty, answer, size);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return got;
 }
 
 } // namespace
 
-void InstallCancelHandlers(RunState& state) {
+std::string CutToWidth(const std::string& line, std::size_t columns) {
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        // A UTF-8 sequence starts at a byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) {
+            if (shown == columns)
+                return line.substr(0, i);
+            ++shown;
+        }
+    }
+    return line;
+}
+
+void InstallSignalHandlers(RunState& state) {
     gState = &state;
     struct sigaction action {};
     action.sa_handler = OnCancelSignal;
     sigemptyset(&action.sa_mask);
-    // A second signal ends the program at once.
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // No SA_RESTART: a read at the question returns at once.
+    action.sa_flags = 0;
+    for (int signal : kCancelSignals)
+        sigaction(signal, &action, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
     platform::InstallMessagePump(CancelPump, nullptr);
 }
 
@@ -63,11 +109,12 @@ std::string TerminalUi::EntryText(int index) {
     return options_.files.at(std::size_t(index));
 }
 
-void TerminalUi::SetCurrent(const std::string& entry) {
-    current_ = entry;
-    filePercent_ = 0;
-    if (entry.empty())
-        ClearProgress();
+DestinationChoice TerminalUi::ChooseDestination(const std::string&) {
+    return {true, options_.folder};
+}
+
+void TerminalUi::DrainMessageQueue() {
+    platform::DrainMessageQueue();
 }
 
 void TerminalUi::ClearProgress() {
@@ -83,24 +130,51 @@ void TerminalUi::Say(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-void TerminalUi::SetProgressBar(int id, int position) {
-    if (id == kIdFileBar) {
-        filePercent_ = position;
-        return;
-    }
-    // The handler sets the file bar, then the run bar: draw once per report.
+void TerminalUi::Progress(const RunProgress& progress) {
     if (!showProgress_ || current_.empty())
         return;
-    std::string line =
-        FormatString(LoadString(kIdsCliProgress, language_),
-                     {current_, std::to_string(filePercent_), std::to_string(position)});
+    std::string line = FormatString(
+        LoadString(kIdsCliProgress, language_),
+        {current_, std::to_string(progress.filePercent), std::to_string(progress.runPercent)});
+    // A line longer than the terminal wraps, and "\r" then rewrites only
+    // its last part.
+    if (std::size_t columns = TerminalColumns(); columns > 1)
+        line = CutToWidth(line, columns - 1);
     std::fprintf(stderr, "%s%s", kClearLine, line.c_str());
     std::fflush(stderr);
     progressShown_ = true;
 }
 
-bool TerminalUi::AskYesNo(int frenchStringId, const std::string& subject) {
-    if (frenchStringId == kIdsDiscFull) {
+void TerminalUi::EntryStarted(int, const std::string& entry) {
+    current_ = FileNameOf(entry);
+}
+
+void TerminalUi::EntryDone(const EntryReport& report) {
+    current_.clear();
+    ClearProgress();
+    switch (report.event) {
+    case EntryEvent::kNotDat:
+        Say(FormatString1(LoadString(kIdsCliNotDat, language_), report.entry));
+        break;
+    case EntryEvent::kNoRoom:
+        Say(FormatString2(LoadString(kIdsCliNoRoom, language_), report.entry, report.output));
+        break;
+    case EntryEvent::kKept:
+        if (!reportedKept_)
+            Say(FormatString1(LoadString(kIdsCliKept, language_), report.output));
+        break;
+    case EntryEvent::kFailed:
+    case EntryEvent::kNothing:
+        Say(FailureLine(report, report.entry, language_));
+        break;
+    case EntryEvent::kConverted:
+    case EntryEvent::kCancelled:
+        break;
+    }
+}
+
+bool TerminalUi::Ask(RunQuestion question, const std::string& subject) {
+    if (question == RunQuestion::kDiscFull) {
         // A new destination is given by running the program again.
         Say(FormatString1(LoadString(kIdsCliDiscFull, language_), subject));
         return false;
@@ -109,6 +183,13 @@ bool TerminalUi::AskYesNo(int frenchStringId, const std::string& subject) {
     if (options_.overwrite == OverwritePolicy::kYes)
         return true;
     if (options_.overwrite == OverwritePolicy::kNo)
+        return false;
+    return AskOnTerminal(subject);
+}
+
+bool TerminalUi::AskOnTerminal(const std::string& subject) {
+    // Interrupted already: nothing is to be overwritten any more.
+    if (gSignalled)
         return false;
     int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (tty < 0) {
@@ -123,10 +204,13 @@ bool TerminalUi::AskYesNo(int frenchStringId, const std::string& subject) {
     bool yes = false;
     if (::write(tty, prompt.data(), prompt.size()) == ssize_t(prompt.size())) {
         char answer[kAnswerSize] = {};
-        ssize_t got = ::read(tty, answer, sizeof answer - 1);
+        ssize_t got = ReadAnswer(tty, answer, sizeof answer - 1);
         // y/yes, or o/oui in French; anything else, Enter alone included, is No.
         yes = got > 0 && (answer[0] == 'y' || answer[0] == 'Y' ||
                           (language_ == kLanguageFrench && (answer[0] == 'o' || answer[0] == 'O')));
+        // End of input or an interrupt leaves the cursor after the prompt.
+        if (got <= 0 || answer[got - 1] != '\n')
+            (void)!::write(tty, "\n", 1);
     }
     ::close(tty);
     if (gSignalled && state_.Running())
@@ -134,57 +218,11 @@ bool TerminalUi::AskYesNo(int frenchStringId, const std::string& subject) {
     return yes;
 }
 
-void TerminalUi::ShowMessage(const std::string& text, const std::string& caption, MessageIcon) {
+void TerminalUi::Summary(const RunSummary& summary) {
     ClearProgress();
-    std::fprintf(stdout, "%s\n%s\n", text.c_str(), caption.c_str());
+    std::fprintf(stdout, "%s\n%s\n", SummaryText(summary, language_).c_str(),
+                 SummaryCaption(summary.end, language_).c_str());
     std::fflush(stdout);
-}
-
-void TerminalUi::DrainMessageQueue() {
-    platform::DrainMessageQueue();
-}
-
-DestinationChoice TerminalUi::ChooseDestination(const std::string&) {
-    return {true, options_.folder};
-}
-
-void TerminalUi::OnEntry(EntryEvent event, const std::string& entry, const std::string& output) {
-    switch (event) {
-    case EntryEvent::kNotDat:
-        Say(FormatString1(LoadString(kIdsCliNotDat, language_), entry));
-        break;
-    case EntryEvent::kNoRoom:
-        Say(FormatString2(LoadString(kIdsCliNoRoom, language_), entry, output));
-        break;
-    case EntryEvent::kKept:
-        if (!reportedKept_)
-            Say(FormatString1(LoadString(kIdsCliKept, language_), output));
-        break;
-    case EntryEvent::kFailed: {
-        unsigned code = converter_ ? converter_->LastErrorCode() : 0;
-        Say(FormatString(LoadString(kIdsCliFailed, language_),
-                         {entry, ErrorCodeMeaning(code, language_), std::to_string(code)}));
-        break;
-    }
-    case EntryEvent::kConverted:
-    case EntryEvent::kCancelled:
-        break;
-    }
-}
-
-int TerminalConverter::SysExtract(const std::string& source, const std::string& destination) {
-    ui_.SetCurrent(FileNameOf(source));
-    int result = inner_.SysExtract(source, destination);
-    ui_.SetCurrent({});
-    return result;
-}
-
-int TerminalConverter::Demux(const std::string& source, const std::string& destinationBase,
-                             int streamSelector) {
-    ui_.SetCurrent(FileNameOf(source));
-    int result = inner_.Demux(source, destinationBase, streamSelector);
-    ui_.SetCurrent({});
-    return result;
 }
 
 } // namespace ravelin::cli

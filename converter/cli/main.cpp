@@ -1,4 +1,5 @@
 // ravelin-cli: the converter's run from a terminal or a script.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -46,6 +47,33 @@ int Usage(int language, bool error) {
     return error ? kExitUsage : kExitDone;
 }
 
+// What is wrong, then the usage text.
+int BadUsage(int language, const std::string& what) {
+    std::fprintf(stderr, "ravelin-cli: %s\n", what.c_str());
+    return Usage(language, true);
+}
+
+// The option getopt_long stopped at, as the user wrote it.
+std::string OptionText(char** argv) {
+    if (optopt != 0)
+        return std::string("-") + char(optopt);
+    return argv[optind - 1];
+}
+
+// "-o" must name an existing folder.
+std::optional<int> CheckFolder(const std::string& folder, int language) {
+    struct stat st;
+    int id = 0;
+    if (::stat(folder.c_str(), &st) != 0)
+        id = errno == ENOENT ? kIdsCliNoSuchFolder : kIdsCliBadFolder;
+    else if (!S_ISDIR(st.st_mode))
+        id = kIdsCliBadFolder;
+    if (id == 0)
+        return std::nullopt;
+    std::fprintf(stderr, "%s\n", FormatString1(LoadString(id, language), folder).c_str());
+    return kExitUsage;
+}
+
 // Fills the options; the exit status when the program is to end at once.
 std::optional<int> ParseArguments(int argc, char** argv, int language, Options* options) {
     static const option kLong[] = {{"help", no_argument, nullptr, kOptionHelp},
@@ -55,7 +83,8 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     std::string folder = ".";
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "f:o:yn", kLong, nullptr)) != -1) {
+    // The leading ':' tells a missing argument from an unknown option.
+    while ((c = getopt_long(argc, argv, ":f:o:yn", kLong, nullptr)) != -1) {
         switch (c) {
         case 'f': {
             bool known = false;
@@ -65,7 +94,8 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
                     known = true;
                 }
             if (!known)
-                return Usage(language, true);
+                return BadUsage(language,
+                                FormatString1(LoadString(kIdsCliUnknownFormat, language), optarg));
             break;
         }
         case 'o':
@@ -82,21 +112,23 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
         case kOptionVersion:
             std::printf("ravelin-cli %s\n", RAVELIN_VERSION);
             return kExitDone;
+        case ':':
+            return BadUsage(language, FormatString1(LoadString(kIdsCliNeedsArgument, language),
+                                                    OptionText(argv)));
         default:
-            return Usage(language, true);
+            return BadUsage(language, FormatString1(LoadString(kIdsCliUnknownOption, language),
+                                                    OptionText(argv)));
         }
     }
-    if ((yes && no) || optind >= argc || folder.empty())
-        return Usage(language, true);
+    if (yes && no)
+        return BadUsage(language, LoadString(kIdsCliYesAndNo, language));
+    if (optind >= argc)
+        return BadUsage(language, LoadString(kIdsCliNoFile, language));
     options->overwrite = yes  ? OverwritePolicy::kYes
                          : no ? OverwritePolicy::kNo
                               : OverwritePolicy::kAsk;
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr, "%s\n",
-                     FormatString1(LoadString(kIdsCliBadFolder, language), folder).c_str());
-        return kExitUsage;
-    }
+    if (std::optional<int> status = CheckFolder(folder, language))
+        return status;
     if (folder.back() != '/')
         folder += '/';
     options->folder = folder;
@@ -118,19 +150,18 @@ int main(int argc, char** argv) {
     PlatformRunSystem system;
     NoSettings settings;
     ProgressWindow window;
-    SevrinConverter library(window.Handle());
-    TerminalConverter converter(library, ui);
+    SevrinConverter converter(window.Handle());
     ConversionRun run(state, ui, system, settings, converter, language);
     window.Attach(&run);
-    ui.SetErrorSource(&library);
-    InstallCancelHandlers(state);
+    InstallSignalHandlers(state);
 
     run.Start();
 
     const RunOutcome& outcome = run.Outcome();
     if (outcome.cancelled || CancelRequested())
         return kExitCancelled;
-    if (outcome.failed || outcome.shortOfSpace || outcome.notDat > 0 || ui.KeptWithoutTerminal())
+    if (outcome.failed || outcome.shortOfSpace || outcome.notDat > 0 ||
+        outcome.nothingWritten > 0 || ui.KeptWithoutTerminal())
         return kExitNotAllDone;
     return kExitDone;
 }

@@ -7,13 +7,16 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QUrl>
+#include <algorithm>
 
 #include "AboutDialog.h"
 #include "PathDialog.h"
@@ -21,14 +24,6 @@
 #include "app/Settings.h"
 #include "resources/DialogTemplates.h"
 #include "resources/Strings.h"
-
-static_assert(resources::kIdStart == ravelin::kIdStart && resources::kIdExit == ravelin::kIdExit &&
-              resources::kIdRemove == ravelin::kIdRemove && resources::kIdNew == ravelin::kIdNew &&
-              resources::kIdInsert == ravelin::kIdInsert &&
-              resources::kIdFileProgress == ravelin::kIdFileBar &&
-              resources::kIdRunProgress == ravelin::kIdRunBar &&
-              resources::kIdFormatList == ravelin::kIdFormatList &&
-              resources::kIdAbout == ravelin::kIdAbout && resources::kIdHelp == ravelin::kIdHelp);
 
 namespace dialogs {
 
@@ -58,6 +53,21 @@ std::string PathBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// The list is narrower than most paths: each entry is cut to the list's
+// width, and the view elides it in the middle so that the file name shows.
+class MiddleElidingDelegate : public QStyledItemDelegate {
+public:
+    explicit MiddleElidingDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::min(size.width(), list_->viewport()->width()));
+        return size;
+    }
+
+private:
+    QListWidget* list_;
+};
+
 // The filter string holds name and pattern pairs separated by line breaks.
 // "*.*" means every file; on Linux that is "*", since names need no dot.
 QStringList NameFilters(const std::string& filters) {
@@ -76,9 +86,10 @@ QStringList NameFilters(const std::string& filters) {
 } // namespace
 
 CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* parent)
-    : QDialog(parent), language_(language), icon_(icon), rules_(*this, dialogSettings_),
-      converter_(Handle()), run_(state_, *this, system_, runSettings_, converter_, language),
-      progressMessage_(ravelin::ProgressMessageId()) {
+    : QDialog(parent), dialogs::RunDialog(language), language_(language), icon_(icon),
+      rules_(*this, dialogSettings_), converter_(progressWindow_.Handle()),
+      run_(state_, *this, system_, runSettings_, converter_, language) {
+    progressWindow_.Attach(&run_);
     int id = language == ravelin::kLanguageFrench ? resources::kMainDialogFrench
                                                   : resources::kMainDialogEnglish;
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -92,6 +103,10 @@ CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* par
     AddWindowMenuAbout();
     fileList_ = static_cast<QListWidget*>(Control(resources::kIdFileList));
     formatList_ = static_cast<QComboBox*>(Control(resources::kIdFormatList));
+    fileList_->setTextElideMode(Qt::ElideMiddle);
+    fileList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fileList_->setResizeMode(QListView::Adjust);
+    fileList_->setItemDelegate(new MiddleElidingDelegate(fileList_));
     rules_.Initialise();
     // Enter on a control that is no button is the dialog's OK command: Start.
     static_cast<QPushButton*>(Control(resources::kIdStart))->setDefault(true);
@@ -107,6 +122,25 @@ CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* par
     onClick(resources::kIdExit, &CConverterDialog::Exit);
     onClick(resources::kIdAbout, &CConverterDialog::About);
     connect(fileList_, &QListWidget::itemDoubleClicked, this, [this] { rules_.OnListEvent(); });
+    // Return is the dialog's OK command, Start: while Start is disabled it
+    // does nothing, also on a focused button (during a run the focus moves to
+    // button 2, and a repeated Return would cancel the run).
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool CConverterDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        QWidget* start = Control(resources::kIdStart);
+        if (isReturn && start && !start->isEnabled()) {
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 CConverterDialog::~CConverterDialog() = default;
@@ -205,13 +239,6 @@ void CConverterDialog::dropEvent(QDropEvent* event) {
         event->acceptProposedAction();
 }
 
-std::intptr_t CConverterDialog::OnMessage(platform::MessageId message, std::uintptr_t wParam,
-                                          std::intptr_t) {
-    if (message == progressMessage_)
-        return run_.OnProgress(static_cast<unsigned>(wParam));
-    return 0;
-}
-
 int CConverterDialog::EntryCount() {
     return fileList_->count();
 }
@@ -224,7 +251,7 @@ std::string CConverterDialog::EntryText(int position) {
 void CConverterDialog::InsertEntry(int position, const std::string& text) {
     auto* item = new QListWidgetItem(PathText(text));
     item->setData(kPathRole, QByteArray::fromStdString(text));
-    // The list is narrower than most paths: the tip shows the whole one.
+    // The list shows the path elided: the tip shows the whole one.
     item->setToolTip(item->text());
     fileList_->insertItem(position, item);
 }
@@ -324,10 +351,6 @@ bool CConverterDialog::IsMinimized() {
     return isMinimized();
 }
 
-void CConverterDialog::SetProgressBar(int id, int position) {
-    SetProgress(id, position);
-}
-
 int CConverterDialog::SelectedFormat() {
     return formatList_->currentIndex();
 }
@@ -343,8 +366,8 @@ bool CConverterDialog::AskYesNo(int frenchStringId, const std::string& subject) 
 }
 
 void CConverterDialog::ShowMessage(const std::string& text, const std::string& caption,
-                                   ravelin::MessageIcon icon) {
-    QMessageBox box(icon == ravelin::MessageIcon::kInformation ? QMessageBox::Information
+                                   dialogs::MessageIcon icon) {
+    QMessageBox box(icon == dialogs::MessageIcon::kInformation ? QMessageBox::Information
                                                                : QMessageBox::Warning,
                     dialogs::FromUtf8(caption), dialogs::FromUtf8(text), QMessageBox::Ok, this);
     box.exec();

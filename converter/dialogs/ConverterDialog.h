@@ -10,6 +10,7 @@
 #include "DialogRules.h"
 #include "DialogView.h"
 #include "MessagePump.h"
+#include "RunDialog.h"
 #include "app/Settings.h"
 #include "platform/Messages.h"
 #include "run/ConversionRun.h"
@@ -34,10 +35,7 @@ public:
 
 } // namespace dialogs
 
-class CConverterDialog : public QDialog,
-                         public platform::Window,
-                         public dialogs::DialogView,
-                         public ravelin::RunUi {
+class CConverterDialog : public QDialog, public dialogs::DialogView, public dialogs::RunDialog {
 public:
     // language: 33 French (template 102), 1 English (template 138).
     CConverterDialog(const QIcon& icon, int language, QWidget* parent = nullptr);
@@ -59,11 +57,7 @@ public:
     const ravelin::RunOutcome& LastRun() const { return run_.Outcome(); }
     bool Running() const { return state_.Running(); }
 
-    // platform::Window: the library's progress reports.
-    std::intptr_t OnMessage(platform::MessageId message, std::uintptr_t wParam,
-                            std::intptr_t lParam) override;
-
-    // dialogs::DialogView and ravelin::RunUi.
+    // dialogs::DialogView and dialogs::RunDialog.
     int EntryCount() override;
     std::string EntryText(int position) override;
     void InsertEntry(int position, const std::string& text) override;
@@ -86,14 +80,14 @@ public:
     std::string WindowTitle() override;
     void SetWindowTitle(const std::string& title) override;
     bool IsMinimized() override;
-    void SetProgressBar(int id, int position) override;
     int SelectedFormat() override;
     bool AskYesNo(int frenchStringId, const std::string& subject) override;
     void ShowMessage(const std::string& text, const std::string& caption,
-                     ravelin::MessageIcon icon) override;
+                     dialogs::MessageIcon icon) override;
     ravelin::DestinationChoice ChooseDestination(const std::string& initialFolder) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -117,7 +111,8 @@ private:
     ravelin::RunState state_;
     ravelin::PlatformRunSystem system_;
     ravelin::ProfileRunSettings runSettings_;
+    // The window that the library's progress reports are sent to.
+    ravelin::ProgressWindow progressWindow_;
     ravelin::SevrinConverter converter_;
     ravelin::ConversionRun run_;
-    platform::MessageId progressMessage_;
 };

@@ -71,8 +71,9 @@ int DialogRules::InsertPaths(const std::vector<std::string>& paths) {
 }
 
 bool DialogRules::InsertCandidate(const std::string& path) {
-    // Longer paths do not fit the library's path buffers.
-    if (path.empty() || path.size() > kMaxPath)
+    // Any length: the library copies paths whole, and Linux paths run
+    // beyond the 259 characters of the classic dialog.
+    if (path.empty())
         return false;
     int count = view_.EntryCount();
     int position = count;

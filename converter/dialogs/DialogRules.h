@@ -8,8 +8,6 @@
 
 namespace dialogs {
 
-// Longest path the conversion library takes (without its terminator).
-inline constexpr std::size_t kMaxPath = 259;
 inline constexpr int kProgressMax = 100;
 inline constexpr int kModeCount = 4;
 

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QMessageBox>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 #include "TemplateWidgets.h"
 #include "resources/Strings.h"
@@ -25,7 +29,7 @@ QString StartFolder(const std::string& initialFolder) {
 } // namespace
 
 CPathDialog::CPathDialog(QWidget* parent, const std::string& initialFolder, int language)
-    : QFileDialog(parent) {
+    : QFileDialog(parent), language_(language) {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::Directory);
@@ -50,7 +54,16 @@ int CPathDialog::Show() {
     QStringList files = selectedFiles();
     QString folder = files.isEmpty() ? directory().absolutePath() : files.front();
     folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    QDir::setCurrent(folder);
+    // The run's settings record the current folder as "Destination", and the
+    // outputs go to the chosen one: the two must be the same.
+    if (::chdir(QFile::encodeName(folder).constData()) != 0) {
+        std::string reason = std::strerror(errno);
+        QMessageBox::warning(parentWidget(), QString::fromUtf8(ravelin::kApplicationTitle),
+                             dialogs::FromUtf8(ravelin::FormatString2(
+                                 ravelin::LoadString(ravelin::kIdsFolderNotCurrent, language_),
+                                 QFile::encodeName(folder).toStdString(), reason)));
+        return kResultCancel;
+    }
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     chosen_ = QFile::encodeName(folder).toStdString();

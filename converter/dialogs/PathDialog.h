@@ -14,7 +14,8 @@ public:
     CPathDialog(QWidget* parent, const std::string& initialFolder, int language);
 
     // Runs the dialog modally: kResultOk or kResultCancel. After OK the chosen
-    // folder is the process's current folder.
+    // folder is the process's current folder; when it cannot be made so, the
+    // user is told and the result is kResultCancel.
     int Show();
     // The chosen folder with its trailing "/" ("/" for the root); empty
     // before an OK.
@@ -22,4 +23,5 @@ public:
 
 private:
     std::string chosen_;
+    int language_;
 };

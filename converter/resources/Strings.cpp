@@ -43,6 +43,8 @@ constexpr Resource kStrings[] = {
     {2149, "Disc full.\n\nSelect another destination path?"},
     {2150, "Choisissez d'abord un format de sortie."},
     {2151, "Choose an output format first."},
+    {2152, "Impossible d'aller dans le répertoire %1 : %2"},
+    {2153, "Cannot change to the folder %1: %2"},
 
     {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] FICHIER...\n"
            "Convertit des fichiers VidéoCD DAT en MPEG-1.\n"
@@ -94,6 +96,32 @@ constexpr Resource kStrings[] = {
     {2241, "damaged stream or write error"},
     {2242, "erreur inconnue"},
     {2243, "unknown error"},
+    {2244, "impossible d'ouvrir le fichier : %1"},
+    {2245, "cannot open the file: %1"},
+    {2246, "impossible de lire le fichier : %1"},
+    {2247, "cannot read the file: %1"},
+    {2248, "impossible de créer %1 : %2"},
+    {2249, "cannot create %1: %2"},
+    {2250, "impossible d'écrire %1 : %2"},
+    {2251, "cannot write %1: %2"},
+    {2252, "%1 est le fichier source"},
+    {2253, "%1 is the source file"},
+    {2254, "%1 n'est pas un fichier ordinaire"},
+    {2255, "%1 is not a regular file"},
+    {2256, "%1 : aucun secteur MPEG trouvé, rien n'a été écrit"},
+    {2257, "%1: no MPEG sectors found, nothing written"},
+    {2258, "format inconnu « %1 »"},
+    {2259, "unknown format '%1'"},
+    {2260, "-y et -n ensemble"},
+    {2261, "-y and -n together"},
+    {2262, "aucun FICHIER donné"},
+    {2263, "no FILE given"},
+    {2264, "option inconnue « %1 »"},
+    {2265, "unknown option '%1'"},
+    {2266, "l'option %1 demande un argument"},
+    {2267, "option %1 needs an argument"},
+    {2268, "%1 : n'existe pas"},
+    {2269, "%1: does not exist"},
 };
 
 // Library error codes and the French ids of their meanings.

@@ -31,6 +31,8 @@ enum StringId : int {
     kIdsDiscFull = 2148,
     // Asked for when no output format is selected.
     kIdsChooseFormat = 2150,
+    // The chosen destination folder could not be made current.
+    kIdsFolderNotCurrent = 2152,
 
     // Texts of ravelin-cli.
     kIdsCliUsage = 2200,
@@ -51,6 +53,21 @@ enum StringId : int {
     kIdsErrRead = 2238,
     kIdsErrStream = 2240,
     kIdsErrUnknown = 2242,
+    // Why a call failed, from the file operation that failed.
+    kIdsWhyOpen = 2244,
+    kIdsWhyRead = 2246,
+    kIdsWhyCreate = 2248,
+    kIdsWhyWrite = 2250,
+    kIdsWhyIsSource = 2252,
+    kIdsWhyNotRegular = 2254,
+    kIdsNothingWritten = 2256,
+    // What is wrong with a command line.
+    kIdsCliUnknownFormat = 2258,
+    kIdsCliYesAndNo = 2260,
+    kIdsCliNoFile = 2262,
+    kIdsCliUnknownOption = 2264,
+    kIdsCliNeedsArgument = 2266,
+    kIdsCliNoSuchFolder = 2268,
 };
 
 // The text stored under a resource id; empty when there is none.

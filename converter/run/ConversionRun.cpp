@@ -1,7 +1,5 @@
 #include "run/ConversionRun.h"
 
-#include "resources/Strings.h"
-
 namespace ravelin {
 
 namespace {
@@ -47,7 +45,9 @@ std::string OutputBase(const std::string& folder, const std::string& entry) {
 std::string DemuxOutputName(const std::string& base, const std::string& extension) {
     std::size_t slash = base.rfind('/');
     std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = base.find('.', nameStart);
+    // As the library names them: leading dots belong to the name (".hidden").
+    std::size_t name = base.find_first_not_of('.', nameStart);
+    std::size_t dot = name == std::string::npos ? name : base.find('.', name);
     return (dot == std::string::npos ? base : base.substr(0, dot)) + extension;
 }
 
@@ -70,19 +70,6 @@ ConversionRun::ConversionRun(RunState& state, RunUi& ui, RunSystem& system, RunS
                              Converter& converter, int language)
     : state_(state), ui_(ui), system_(system), settings_(settings), converter_(converter),
       language_(language) {}
-
-void ConversionRun::EnableListCommands(bool enabled) {
-    for (int id : {kIdInsert, kIdRemove, kIdNew, kIdStart, kIdFormatList})
-        ui_.EnableControl(id, enabled);
-}
-
-void ConversionRun::RestoreControls() {
-    EnableListCommands(true);
-    ui_.SetProgressBar(kIdFileBar, 0);
-    ui_.SetProgressBar(kIdRunBar, 0);
-    ui_.DeselectAllEntries();
-    ui_.DrainMessageQueue();
-}
 
 bool ConversionRun::RequestCancel() {
     if (!state_.Running())
@@ -113,8 +100,8 @@ int ConversionRun::Convert(int mode, const std::string& entry, const std::string
     return result;
 }
 
-std::intptr_t ConversionRun::OnProgress(unsigned percent) {
-    state_.currentPercent = std::uint8_t(percent);
+std::intptr_t ConversionRun::OnProgress(std::uintptr_t percent) {
+    state_.currentPercent = std::uint8_t(percent > kFullPercent ? kFullPercent : percent);
     if (state_.currentPercent != state_.lastPercent) {
         // A report of 0 starts a new file; the reports of one file add up to
         // its final percentage.
@@ -123,47 +110,46 @@ std::intptr_t ConversionRun::OnProgress(unsigned percent) {
         state_.lastPercent = state_.currentPercent;
         int entries = ui_.EntryCount();
         int overall = entries > 0 ? state_.accumulatedPercent / entries : 0;
-        std::string number = std::to_string(overall);
-        if (!ui_.IsMinimized()) {
-            ui_.SetProgressBar(kIdFileBar, state_.lastPercent);
-            ui_.SetProgressBar(kIdRunBar, overall);
-            ui_.SetWindowTitle(FormatString1(LoadString(kIdsRunTitle, language_), number));
-        } else {
-            ui_.SetWindowTitle(FormatString1(LoadString(kIdsMinimizedTitle, language_), number));
-        }
+        ui_.Progress({state_.lastPercent, overall});
     }
     ui_.DrainMessageQueue();
     return 0;
 }
 
-void ConversionRun::PassOver(int index) {
+void ConversionRun::PassOver() {
     // Counts as complete in the overall bar.
     state_.lastPercent = 0;
     OnProgress(kFullPercent);
-    ui_.SetEntrySelected(index, true);
+}
+
+void ConversionRun::Advance(Pass& pass) {
+    ++pass.index;
+    pass.donePercent = pass.index * kFullPercent / pass.entryCount;
+}
+
+void ConversionRun::Report(Pass& pass, const EntryReport& report) {
+    if ((report.event == EntryEvent::kFailed || report.event == EntryEvent::kNothing) &&
+        pass.firstFailure.entry.empty())
+        pass.firstFailure = report;
+    ui_.EntryDone(report);
 }
 
 void ConversionRun::Start() {
-    const int entryCount = ui_.EntryCount();
-    if (entryCount <= 0)
+    Pass pass;
+    pass.entryCount = ui_.EntryCount();
+    if (pass.entryCount <= 0)
         return;
     outcome_ = RunOutcome{};
 
     // Without a format there is nothing to convert to: say so and stay idle.
-    const int mode = ui_.SelectedFormat();
-    if (!ValidMode(mode)) {
+    pass.mode = ui_.SelectedFormat();
+    if (!ValidMode(pass.mode)) {
         outcome_.noFormat = true;
-        ui_.ShowMessage(LoadString(kIdsChooseFormat, language_), kApplicationTitle,
-                        MessageIcon::kExclamation);
+        ui_.NoFormat();
         return;
     }
 
-    EnableListCommands(false);
-    const std::string savedButton = ui_.Button2Text();
-    ui_.SetButton2Text(LoadString(kIdsCancel, language_));
-    ui_.SetProgressBar(kIdFileBar, 0);
-    ui_.SetProgressBar(kIdRunBar, 0);
-    ui_.DeselectAllEntries();
+    ui_.RunStarted();
     // The run counts as running before the queue is drained, so that an Exit
     // clicked meanwhile cancels it rather than closing the dialog behind it.
     state_.runFlag = 0;
@@ -172,135 +158,175 @@ void ConversionRun::Start() {
     state_.lastPercent = 0;
     state_.accumulatedPercent = 0;
     state_.currentPercent = 0;
-    const std::string savedTitle = ui_.WindowTitle();
-    const std::uint32_t startTime = system_.Tick();
-    int index = 0;
-    int donePercent = 0;
-    int converted = 0;
-    bool cancelled = false;
-    bool shortOfSpace = false;
-    int lastResult = 1;
-
+    pass.startTime = system_.Tick();
     // Exit may have been clicked while the queue was drained.
     if (state_.runFlag == 1)
-        cancelled = true;
+        pass.cancelled = true;
 
-    const std::string initial = settings_.Destination();
-    DestinationChoice choice = ui_.ChooseDestination(initial);
-    settings_.SaveRunSettings(mode);
-    if (!choice.confirmed) {
+    if (!ChooseDestination(pass)) {
         state_.runFlag = 1;
-        ui_.SetButton2Text(savedButton);
-        RestoreControls();
+        ui_.RunEnded();
         return;
     }
     outcome_.started = true;
-    const std::string& folder = choice.folder;
-
-    auto advance = [&] {
-        ++index;
-        donePercent = index * kFullPercent / entryCount;
-    };
-
-    // A file that cannot be measured (it may have gone) adds nothing; its
-    // conversion then fails to open it.
-    std::uint64_t total = 0;
-    for (int i = 0; i < entryCount; ++i)
-        total += std::uint64_t(system_.FileSize(ui_.EntryText(i)).value_or(0));
-    // Free space that cannot be measured counts as none.
-    const bool roomForAll = system_.FreeBytes(folder).value_or(0) > total;
-    if (!roomForAll)
-        shortOfSpace = true;
-
-    while (roomForAll && donePercent != kFullPercent && !cancelled && lastResult == 1) {
-        const std::string entry = ui_.EntryText(index);
-        if (!IsDatEntry(entry)) {
-            PassOver(index);
-            ++outcome_.notDat;
-            ui_.OnEntry(EntryEvent::kNotDat, entry, {});
-            advance();
-            ui_.DrainMessageQueue();
-            continue;
-        }
-        const std::string base = OutputBase(folder, entry);
-        const std::vector<std::string> outputs = OutputNames(mode, base);
-
-        std::uint64_t size = std::uint64_t(system_.FileSize(entry).value_or(0));
-        if (size >= system_.FreeBytes(folder).value_or(0)) {
-            shortOfSpace = true;
-            ++outcome_.noRoom;
-            ui_.OnEntry(EntryEvent::kNoRoom, entry, folder);
-            advance();
-            ui_.DrainMessageQueue();
-            continue;
-        }
-
-        bool convertedThis = false;
-        const std::string* existing = nullptr;
-        for (const std::string& output : outputs)
-            if (!existing && system_.FileExists(output))
-                existing = &output;
-        if (existing && !ui_.AskYesNo(kIdsOverwrite, *existing)) {
-            PassOver(index);
-            ++outcome_.kept;
-            ui_.OnEntry(EntryEvent::kKept, entry, *existing);
-            advance();
-        } else {
-            lastResult = Convert(mode, entry, base, outputs.front());
-            convertedThis = true;
-            ++converted;
-            ui_.SetEntrySelected(index, true);
-            advance();
-        }
-
-        if (state_.runFlag == 1) {
-            cancelled = true;
-            if (convertedThis) {
-                for (const std::string& output : outputs)
-                    system_.DeleteFile(output);
-                --converted;
-                ui_.OnEntry(EntryEvent::kCancelled, entry, outputs.front());
-            }
-        } else if (convertedThis) {
-            ui_.OnEntry(lastResult == 1 ? EntryEvent::kConverted : EntryEvent::kFailed, entry,
-                        outputs.front());
-        }
-        ui_.DrainMessageQueue();
-    }
+    if (CheckRoomForAll(pass))
+        RunEntries(pass);
 
     // A request that came while the last entries were passed over, with no
     // conversion left for it to stop, still ends the run as cancelled (a
     // failed run stays failed).
-    if (state_.runFlag == 1 && lastResult == 1)
-        cancelled = true;
+    if (state_.runFlag == 1 && pass.lastResult == 1)
+        pass.cancelled = true;
     state_.runFlag = 1;
-    ui_.SetWindowTitle(savedTitle);
+    ui_.ConversionsEnded();
+    Summarise(pass);
+    ui_.RunEnded();
+}
 
-    outcome_.cancelled = cancelled;
-    outcome_.failed = lastResult != 1;
-    outcome_.shortOfSpace = shortOfSpace;
-    outcome_.converted = converted;
-    outcome_.elapsedSeconds = (system_.Tick() - startTime) / kMillisecondsPerSecond;
+bool ConversionRun::ChooseDestination(Pass& pass) {
+    DestinationChoice choice = ui_.ChooseDestination(settings_.Destination());
+    settings_.SaveRunSettings(pass.mode);
+    pass.folder = choice.folder;
+    return choice.confirmed;
+}
 
-    if (shortOfSpace) {
-        if (ui_.AskYesNo(kIdsDiscFull, folder)) {
-            // A new run from the first entry, inside this one.
-            Start();
-        }
-    } else {
-        std::string text =
-            FormatString2(LoadString(kIdsSummary, language_), std::to_string(converted),
-                          std::to_string(outcome_.elapsedSeconds));
-        if (cancelled)
-            ui_.ShowMessage(text, LoadString(kIdsCancelled, language_), MessageIcon::kExclamation);
-        else if (lastResult == 1)
-            ui_.ShowMessage(text, LoadString(kIdsPassed, language_), MessageIcon::kInformation);
-        else
-            ui_.ShowMessage(text, LoadString(kIdsFailed, language_), MessageIcon::kExclamation);
+bool ConversionRun::CheckRoomForAll(Pass& pass) {
+    // A file that cannot be measured (it may have gone) adds nothing; its
+    // conversion then fails to open it.
+    std::uint64_t total = 0;
+    for (int i = 0; i < pass.entryCount; ++i)
+        total += std::uint64_t(system_.FileSize(ui_.EntryText(i)).value_or(0));
+    // Free space that cannot be measured counts as none.
+    if (system_.FreeBytes(pass.folder).value_or(0) > total)
+        return true;
+    pass.shortOfSpace = true;
+    return false;
+}
+
+void ConversionRun::RunEntries(Pass& pass) {
+    while (pass.donePercent != kFullPercent && !pass.cancelled && pass.lastResult == 1) {
+        TakeEntry(pass);
+        ui_.DrainMessageQueue();
     }
+}
 
-    ui_.SetButton2Text(savedButton);
-    RestoreControls();
+bool ConversionRun::RoomForEntry(const Pass& pass, const std::string& entry) {
+    std::uint64_t size = std::uint64_t(system_.FileSize(entry).value_or(0));
+    return size < system_.FreeBytes(pass.folder).value_or(0);
+}
+
+bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::string* existing) {
+    // The first output of the mode that exists is the one asked about.
+    for (const std::string& output : outputs)
+        if (system_.FileExists(output)) {
+            *existing = output;
+            return ui_.Ask(RunQuestion::kOverwrite, output);
+        }
+    return true;
+}
+
+void ConversionRun::TakeEntry(Pass& pass) {
+    const int index = pass.index;
+    const std::string entry = ui_.EntryText(index);
+    if (!IsDatEntry(entry)) {
+        PassOver();
+        ++outcome_.notDat;
+        Report(pass, {EntryEvent::kNotDat, index, entry, {}, {}});
+        Advance(pass);
+        return;
+    }
+    if (!RoomForEntry(pass, entry)) {
+        // Passed over without a report and without being selected.
+        pass.shortOfSpace = true;
+        ++outcome_.noRoom;
+        Report(pass, {EntryEvent::kNoRoom, index, entry, pass.folder, {}});
+        Advance(pass);
+        return;
+    }
+    const std::string base = OutputBase(pass.folder, entry);
+    const std::vector<std::string> outputs = OutputNames(pass.mode, base);
+    std::string existing;
+    if (!MayOverwrite(outputs, &existing)) {
+        PassOver();
+        ++outcome_.kept;
+        Report(pass, {EntryEvent::kKept, index, entry, existing, {}});
+        Advance(pass);
+        CancelSeen(pass);
+        return;
+    }
+    ConvertEntry(pass, index, entry, base, outputs);
+}
+
+void ConversionRun::ConvertEntry(Pass& pass, int index, const std::string& entry,
+                                 const std::string& base, const std::vector<std::string>& outputs) {
+    ui_.EntryStarted(index, entry);
+    // Each file starts at 0, also when the library sends no report of 0 (it
+    // reports a change only, and its last figure may already be 0).
+    state_.lastPercent = 0;
+    pass.lastResult = Convert(pass.mode, entry, base, outputs.front());
+    ++pass.converted;
+    Advance(pass);
+
+    EntryReport report{EntryEvent::kConverted, index, entry, outputs.front(), {}};
+    if (CancelSeen(pass)) {
+        CancelEntry(pass, report, outputs);
+        return;
+    }
+    if (pass.lastResult != 1) {
+        report.event = EntryEvent::kFailed;
+        report.failure = converter_.LastFailure();
+    } else {
+        // The library succeeds on a file in which it finds no MPEG sector,
+        // and creates no output then.
+        bool wrote = false;
+        for (const std::string& output : outputs)
+            wrote = wrote || system_.FileExists(output);
+        if (!wrote) {
+            report.event = EntryEvent::kNothing;
+            pass.nothingWritten = true;
+            --pass.converted;
+            ++outcome_.nothingWritten;
+        }
+    }
+    Report(pass, report);
+}
+
+bool ConversionRun::CancelSeen(Pass& pass) {
+    // The run flag is 1 when Exit was clicked since the run began.
+    if (state_.runFlag == 1)
+        pass.cancelled = true;
+    return pass.cancelled;
+}
+
+void ConversionRun::CancelEntry(Pass& pass, EntryReport report,
+                                const std::vector<std::string>& outputs) {
+    for (const std::string& output : outputs)
+        system_.DeleteFile(output);
+    --pass.converted;
+    report.event = EntryEvent::kCancelled;
+    Report(pass, report);
+}
+
+void ConversionRun::Summarise(Pass& pass) {
+    outcome_.cancelled = pass.cancelled;
+    outcome_.failed = pass.lastResult != 1;
+    outcome_.shortOfSpace = pass.shortOfSpace;
+    outcome_.converted = pass.converted;
+    outcome_.elapsedSeconds = (system_.Tick() - pass.startTime) / kMillisecondsPerSecond;
+
+    if (pass.shortOfSpace) {
+        // No summary either way; Yes starts a new run from the first entry,
+        // inside this one.
+        if (ui_.Ask(RunQuestion::kDiscFull, pass.folder))
+            Start();
+        return;
+    }
+    RunSummary summary{RunEnd::kPassed, pass.converted, outcome_.elapsedSeconds, pass.firstFailure};
+    if (pass.cancelled)
+        summary.end = RunEnd::kCancelled;
+    else if (pass.lastResult != 1 || pass.nothingWritten)
+        summary.end = RunEnd::kFailed;
+    ui_.Summary(summary);
 }
 
 } // namespace ravelin

@@ -16,10 +16,11 @@ struct RunOutcome {
     bool cancelled = false;
     bool failed = false; // a conversion call returned 0
     bool shortOfSpace = false;
-    int converted = 0; // conversion calls made, less a cancelled one
-    int notDat = 0;    // entries passed over as not DAT files
-    int kept = 0;      // existing outputs kept
-    int noRoom = 0;    // entries passed over for lack of space
+    int converted = 0;      // conversion calls made, less a cancelled one
+    int notDat = 0;         // entries passed over as not DAT files
+    int kept = 0;           // existing outputs kept
+    int noRoom = 0;         // entries passed over for lack of space
+    int nothingWritten = 0; // calls that succeeded without writing anything
     std::uint32_t elapsedSeconds = 0;
 };
 
@@ -31,8 +32,9 @@ public:
 
     // The click on Start.
     void Start();
-    // The handler of the library's progress report; answers 0.
-    std::intptr_t OnProgress(unsigned percent);
+    // The handler of the library's progress report (percentages above 100
+    // count as 100); answers 0.
+    std::intptr_t OnProgress(std::uintptr_t percent);
     // Exit during a run: sets the run flag and asks the library to stop.
     // False when no run is active (the caller then closes the dialog).
     // Between two conversion calls the library is asked only when the next
@@ -43,9 +45,38 @@ public:
     const RunOutcome& Outcome() const { return outcome_; }
 
 private:
-    void RestoreControls();
-    void EnableListCommands(bool enabled);
-    void PassOver(int index);
+    // The state of one Start.
+    struct Pass {
+        int mode = kModeNone;
+        int entryCount = 0;
+        std::string folder;
+        std::uint32_t startTime = 0;
+        int index = 0;
+        int donePercent = 0;
+        int converted = 0;
+        bool cancelled = false;
+        bool shortOfSpace = false;
+        bool nothingWritten = false;
+        int lastResult = 1;
+        EntryReport firstFailure{EntryEvent::kConverted, -1, {}, {}, {}};
+    };
+
+    // The steps of Start.
+    bool ChooseDestination(Pass& pass);
+    bool CheckRoomForAll(Pass& pass);
+    void RunEntries(Pass& pass);
+    void TakeEntry(Pass& pass);
+    bool RoomForEntry(const Pass& pass, const std::string& entry);
+    bool MayOverwrite(const std::vector<std::string>& outputs, std::string* existing);
+    void ConvertEntry(Pass& pass, int index, const std::string& entry, const std::string& base,
+                      const std::vector<std::string>& outputs);
+    bool CancelSeen(Pass& pass);
+    void CancelEntry(Pass& pass, EntryReport report, const std::vector<std::string>& outputs);
+    void Summarise(Pass& pass);
+
+    void Advance(Pass& pass);
+    void PassOver();
+    void Report(Pass& pass, const EntryReport& report);
     int Convert(int mode, const std::string& entry, const std::string& base,
                 const std::string& output);
 

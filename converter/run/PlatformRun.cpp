@@ -8,7 +8,6 @@ namespace ravelin {
 namespace {
 // Shared with the conversion library, which registers the same name.
 constexpr const char* kProgressMessageName = "IDM_CONVERT_PERCENT";
-constexpr std::uintptr_t kMaxPercent = 100;
 
 // Registered when the program loads.
 [[maybe_unused]] const platform::MessageId kLoadTimeProgressId = ProgressMessageId();
@@ -27,12 +26,17 @@ std::optional<std::int64_t> PlatformRunSystem::FileSize(const std::string& path)
     return platform::FileSize(path);
 }
 
+// The name itself: a link, even one that leads nowhere, is an existing
+// output.
 bool PlatformRunSystem::FileExists(const std::string& path) {
     return platform::FileExists(path);
 }
 
+// Only what the conversion library just published under that name, in the
+// folder it published it in: never a file that the run did not write, even
+// when the name or its folder has been replaced since.
 bool PlatformRunSystem::DeleteFile(const std::string& path) {
-    return platform::DeleteFile(path);
+    return platform::DeletePublishedOutput(path);
 }
 
 std::uint32_t PlatformRunSystem::Tick() {
@@ -43,7 +47,7 @@ std::intptr_t ProgressWindow::OnMessage(platform::MessageId message, std::uintpt
                                         std::intptr_t) {
     if (message != ProgressMessageId() || !run_)
         return 0;
-    return run_->OnProgress(unsigned(wParam > kMaxPercent ? kMaxPercent : wParam));
+    return run_->OnProgress(wParam);
 }
 
 } // namespace ravelin

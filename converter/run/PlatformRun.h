@@ -20,7 +20,8 @@ public:
 platform::MessageId ProgressMessageId();
 
 // A window whose "IDM_CONVERT_PERCENT" reports go to the run's progress
-// handler. Attach the run before the first conversion.
+// handler: the one place that takes the message, for the dialog and the
+// terminal program alike. Attach the run before the first conversion.
 class ProgressWindow : public platform::Window {
 public:
     void Attach(ConversionRun* run) { run_ = run; }

@@ -1,25 +1,15 @@
 #pragma once
-// What the conversion run needs from its surroundings: the dialog's controls,
-// the file system, the settings and the conversion library. The Qt dialog,
-// the terminal program and the tests each provide their own.
+// What the conversion run needs from its surroundings: its list, the
+// destination, the file system, the settings and the conversion library;
+// and what it tells them, as events that the dialog and the terminal
+// program each turn into their own output.
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace ravelin {
+#include "platform/Files.h"
 
-// Control ids of the main dialog.
-inline constexpr int kIdStart = 1;
-inline constexpr int kIdExit = 2;
-inline constexpr int kIdRemove = 4;
-inline constexpr int kIdNew = 5;
-inline constexpr int kIdInsert = 1001;
-inline constexpr int kIdFileList = 1005;
-inline constexpr int kIdFileBar = 1007;
-inline constexpr int kIdRunBar = 1008;
-inline constexpr int kIdFormatList = 1011;
-inline constexpr int kIdAbout = 1021;
-inline constexpr int kIdHelp = 57670;
+namespace ravelin {
 
 // The index of the format list.
 enum OutputMode : int {
@@ -29,8 +19,6 @@ enum OutputMode : int {
     kModeVideo = 2,
     kModeAudioVideo = 3,
 };
-
-enum class MessageIcon { kInformation, kExclamation };
 
 // The dialog's run flag and progress counters, shared by the dialog (Exit
 // sets the flag during a run) and the run.
@@ -49,60 +37,88 @@ struct DestinationChoice {
     std::string folder; // ends with "/" ("/" for the root)
 };
 
-// What happened to one list entry; hosts without a dialog (the terminal
-// program) report these, the dialog ignores them.
+// Why a conversion call failed: the library's code and, when the platform
+// recorded it, the file operation that failed.
+struct ConversionFailure {
+    unsigned code = 0;
+    platform::FileFailure file;
+};
+
+// What happened to one list entry.
 enum class EntryEvent {
     kNotDat,    // passed over: not a DAT file
     kNoRoom,    // passed over: not enough free space for it
     kKept,      // passed over: the existing output was kept
     kConverted, // the conversion call succeeded
     kFailed,    // the conversion call failed; the run ends
+    kNothing,   // the call succeeded but found no MPEG sector: nothing written
     kCancelled, // the conversion was cancelled; its outputs are deleted
 };
 
-// The dialog and its controls.
+struct EntryReport {
+    EntryEvent event;
+    int index;
+    std::string entry;
+    std::string output;        // the output tested or written; the folder for kNoRoom
+    ConversionFailure failure; // for kFailed
+};
+
+// The progress of the current file and of the whole run, 0 to 100.
+struct RunProgress {
+    int filePercent;
+    int runPercent;
+};
+
+// The questions of the run; the subject names the existing output or the
+// destination folder.
+enum class RunQuestion { kOverwrite, kDiscFull };
+
+enum class RunEnd { kPassed, kCancelled, kFailed };
+
+struct RunSummary {
+    RunEnd end;
+    int converted;
+    std::uint32_t elapsedSeconds;
+    // The first entry that failed or wrote nothing (entry empty when none).
+    EntryReport firstFailure{EntryEvent::kConverted, -1, {}, {}, {}};
+};
+
+// The run's surroundings: what it reads, and the events it sends.
 class RunUi {
 public:
     virtual ~RunUi() = default;
 
     virtual int EntryCount() = 0;
     virtual std::string EntryText(int index) = 0;
-    virtual void SetEntrySelected(int index, bool selected) = 0;
-    virtual void DeselectAllEntries() = 0;
-
-    virtual void EnableControl(int id, bool enabled) = 0;
-    virtual std::string Button2Text() = 0;
-    virtual void SetButton2Text(const std::string& text) = 0;
-    virtual std::string WindowTitle() = 0;
-    virtual void SetWindowTitle(const std::string& title) = 0;
-    virtual bool IsMinimized() = 0;
-    // Bars kIdFileBar and kIdRunBar, range 0 to 100.
-    virtual void SetProgressBar(int id, int position) = 0;
-    // kModeNone when the format list has no selection.
+    // kModeNone when no format is selected.
     virtual int SelectedFormat() = 0;
-
-    // Yes/No question: the text is the string of the current language for
-    // the French id, the caption the application title. subject names what
-    // the question is about (the existing output, or the destination folder);
-    // a dialog may ignore it. True for Yes.
-    virtual bool AskYesNo(int frenchStringId, const std::string& subject) = 0;
-    // Message box with an OK button.
-    virtual void ShowMessage(const std::string& text, const std::string& caption,
-                             MessageIcon icon) = 0;
-    virtual void DrainMessageQueue() = 0;
-
     // The destination folder dialog, opening in initialFolder (the process's
     // current folder when that is empty or missing). A confirmed choice has
     // also become the process's current folder.
     virtual DestinationChoice ChooseDestination(const std::string& initialFolder) = 0;
+    virtual void DrainMessageQueue() = 0;
 
-    // Told after each entry is dealt with; output is the name tested or
-    // written (empty when none).
-    virtual void OnEntry(EntryEvent event, const std::string& entry, const std::string& output) {
-        (void)event;
+    // Events, in the order they come; a host leaves alone those it has no
+    // use for.
+    // Start has begun (before the destination dialog).
+    virtual void RunStarted() {}
+    virtual void Progress(const RunProgress& progress) = 0;
+    // A conversion call is about to be made for the entry.
+    virtual void EntryStarted(int index, const std::string& entry) {
+        (void)index;
         (void)entry;
-        (void)output;
     }
+    // The entry has been dealt with (also a passed-over one).
+    virtual void EntryDone(const EntryReport& report) = 0;
+    // Yes/No; true for Yes.
+    virtual bool Ask(RunQuestion question, const std::string& subject) = 0;
+    // No more entries are taken (before the disc-full question or summary).
+    virtual void ConversionsEnded() {}
+    virtual void Summary(const RunSummary& summary) = 0;
+    // Start found no format selected: nothing was done.
+    virtual void NoFormat() {}
+    // The run is over; the controls may come back.
+    virtual void RunEnded() {}
 };
 
 // File system and clock.
@@ -136,6 +152,8 @@ public:
     virtual int Demux(const std::string& source, const std::string& destinationBase,
                       int streamSelector) = 0;
     virtual void Cancel() = 0;
+    // Why the latest call failed.
+    virtual ConversionFailure LastFailure() const { return {}; }
 };
 
 } // namespace ravelin

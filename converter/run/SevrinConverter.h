@@ -12,12 +12,15 @@ public:
     int Demux(const std::string& source, const std::string& destinationBase,
               int streamSelector) override;
     void Cancel() override;
-    // The library's code of the latest failed call (0 after a success).
-    unsigned short LastErrorCode() const { return lastError_; }
+    // The library's code of the latest failed call (0 after a success), and
+    // the file operation that failed, when the platform recorded it.
+    ConversionFailure LastFailure() const override { return lastFailure_; }
 
 private:
+    void Record(int result);
+
     void* window_;
-    unsigned short lastError_ = 0;
+    ConversionFailure lastFailure_;
 };
 
 } // namespace ravelin

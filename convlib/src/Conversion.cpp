@@ -4,6 +4,7 @@
 #include <new>
 
 #include "LibraryState.h"
+#include "Outputs.h"
 #include "Walks.h"
 #include "sevrin/Sevrin.h"
 
@@ -45,6 +46,7 @@ bool CanWalk(CSectorSource& source, CFileStream& reader) {
 template <typename Walk>
 int RunConversion(CSectorSource& source, std::int32_t readerCapacity, Walk walk) {
     SetError(0);
+    SetCallSource(source.Identity());
     {
         std::unique_ptr<CFileStream> reader(new (std::nothrow)
                                                 CFileStream(readerCapacity, &source, 0));

@@ -2,6 +2,7 @@
 // packet after the pack header of every kept sector goes to its output.
 #include "LibraryState.h"
 #include "OutputNaming.h"
+#include "Outputs.h"
 #include "PackHeader.h"
 #include "PacketHeader.h"
 #include "SectorLayout.h"
@@ -29,7 +30,7 @@ std::uint16_t RoomAfterLength(std::int32_t used) {
 }
 
 struct Output {
-    platform::File file;
+    platform::OutputFile file;
     CByteSink* sink = nullptr;
     std::string name;
 };
@@ -43,12 +44,9 @@ bool OpenOutput(Output& out, CWriteBatch& batch) {
         SetError(MPEGERR_STREAM);
         return false;
     }
-    out.file = platform::File::Create(out.name);
-    if (!out.file.IsOpen()) {
-        SetError(MPEGERR_CREATE);
+    if (!CreateOutput(out.file, out.name))
         return false;
-    }
-    out.sink = batch.AddOutput(out.file);
+    out.sink = batch.AddOutput(out.file.Contents());
     return true;
 }
 
@@ -58,8 +56,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector) {
     const std::string base = CutAtExtension(destinationBase);
     Output audio, video;
-    audio.name = base + ".abs";
-    video.name = base + ".vbs";
+    audio.name = OutputName(base, ".abs");
+    video.name = OutputName(base, ".vbs");
     CWriteBatch batch;
     reader.SetGuard(&batch);
     for (;;) {
@@ -122,6 +120,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         reader.Advance(room - length + kEdcSize);
     }
     EndWalk(batch);
+    PublishOutput(audio.file);
+    PublishOutput(video.file);
     reader.SetGuard(nullptr);
 }
 

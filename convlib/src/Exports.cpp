@@ -1,7 +1,6 @@
 // The four functions that libsevrin.so exports. Both conversion calls open
 // their DAT file here and hand it to the conversion over a sector source.
 #include <string>
-#include <sys/stat.h>
 
 #include "LibraryState.h"
 #include "Walks.h"
@@ -17,19 +16,11 @@ std::string CopyPath(const char* path) {
     return path ? std::string(path) : std::string();
 }
 
-// Opening a named pipe for reading waits for a writer, maybe for ever, and
-// a pipe has no size to read up to: it is a source that cannot be opened.
-bool IsPipe(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
-
 // Opens the DAT file and runs a conversion over it; the file is closed
-// after the conversion has released its reader.
+// after the conversion has released its reader. A named pipe is refused
+// without waiting for a writer.
 template <typename Conversion> int ConvertFile(const std::string& source, Conversion convert) {
-    platform::File file;
-    if (!IsPipe(source))
-        file = platform::File::OpenForReading(source);
+    platform::File file = platform::File::OpenForReading(source);
     if (!file.IsOpen()) {
         SetError(MPEGERR_OPEN);
         ClearCancel();
@@ -48,6 +39,7 @@ extern "C" {
 SEVRIN_API int MCDDLL_MPEG1VCDSysExtractFromFile(const char* source, const char* destination,
                                                  void* progressWindow) {
     sevrin::SetError(0);
+    platform::ClearFileFailure();
     const std::string sourcePath = sevrin::CopyPath(source);
     const std::string destinationPath = sevrin::CopyPath(destination);
     return sevrin::ConvertFile(sourcePath, [&](sevrin::CSectorSource& dat) {
@@ -58,6 +50,7 @@ SEVRIN_API int MCDDLL_MPEG1VCDSysExtractFromFile(const char* source, const char*
 SEVRIN_API int MCDDLL_MPEG1VCDDemuxFromFile(const char* source, const char* destinationBase,
                                             void* progressWindow, int streamSelector) {
     sevrin::SetError(0);
+    platform::ClearFileFailure();
     const std::string sourcePath = sevrin::CopyPath(source);
     const std::string basePath = sevrin::CopyPath(destinationBase);
     return sevrin::ConvertFile(sourcePath, [&](sevrin::CSectorSource& dat) {

@@ -5,8 +5,18 @@ namespace sevrin {
 std::string CutAtExtension(const std::string& base) {
     std::string::size_type slash = base.rfind('/');
     std::string::size_type component = slash == std::string::npos ? 0 : slash + 1;
-    std::string::size_type dot = base.find('.', component);
+    // Leading dots belong to the name (".hidden"), not to an extension.
+    std::string::size_type name = base.find_first_not_of('.', component);
+    std::string::size_type dot = name == std::string::npos ? name : base.find('.', name);
     return dot == std::string::npos ? base : base.substr(0, dot);
+}
+
+std::string OutputName(const std::string& base, const char* extension) {
+    // No name at all (a null or empty base, or a folder): ".abs" would be a
+    // hidden file that every such call shares; the output cannot be made.
+    if (base.empty() || base.back() == '/')
+        return std::string();
+    return base + extension;
 }
 
 } // namespace sevrin

@@ -3,6 +3,7 @@
 // source straight into the buffer, so a source adds no copy of its own.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/Files.h"
 
@@ -21,6 +22,9 @@ public:
     virtual std::int64_t Size() = 0;
     // True for a DAT file: the walk checks and skips its RIFF header.
     virtual bool HasRiffHeader() const = 0;
+    // The file read, which no output of the conversion may be; none when the
+    // source is not a file (a drive, bytes in memory).
+    virtual std::optional<platform::FileId> Identity() const { return std::nullopt; }
 };
 
 // A DAT file opened by the caller, who keeps it open while it is read.
@@ -32,6 +36,7 @@ public:
     }
     std::int64_t Size() override { return file_.Size(); }
     bool HasRiffHeader() const override { return true; }
+    std::optional<platform::FileId> Identity() const override { return file_.Identity(); }
 
 private:
     platform::File& file_;

@@ -1,6 +1,7 @@
 // The system-stream extraction's sector walk: the data field of every kept
 // sector goes to the output.
 #include "LibraryState.h"
+#include "Outputs.h"
 #include "SectorLayout.h"
 #include "SectorPass.h"
 #include "Walks.h"
@@ -11,7 +12,7 @@ namespace sevrin {
 
 void ExtractSystemStream(CFileStream& reader, const std::string& destination,
                          void* progressWindow) {
-    platform::File output;
+    platform::OutputFile output;
     CWriteBatch batch;
     CByteSink* sink = nullptr;
     reader.SetGuard(&batch);
@@ -22,12 +23,9 @@ void ExtractSystemStream(CFileStream& reader, const std::string& destination,
         if (pass == PassResult::Skipped)
             continue;
         if (!sink) {
-            output = platform::File::Create(destination);
-            if (!output.IsOpen()) {
-                SetError(MPEGERR_CREATE);
+            if (!CreateOutput(output, destination))
                 break;
-            }
-            sink = batch.AddOutput(output);
+            sink = batch.AddOutput(output.Contents());
         }
         if (!reader.CopyToFile(kDataFieldSize, *sink)) {
             SetError(MPEGERR_STREAM);
@@ -36,6 +34,7 @@ void ExtractSystemStream(CFileStream& reader, const std::string& destination,
         reader.Skip(kEdcSize);
     }
     EndWalk(batch);
+    PublishOutput(output);
     reader.SetGuard(nullptr);
 }
 

@@ -110,6 +110,8 @@ bool CWriteBatch::WriteOutput(int output, int& failedPiece, std::size_t& failedP
     if (n == 0)
         return true;
     Reserve(out, out.written + std::int64_t(total));
+    // A failure that the retry below mends is not the call's reason.
+    const platform::FileFailure before = platform::LastFileFailure();
     if (out.file->WriteAll(vec.data(), n)) {
         out.written += std::int64_t(total);
         return true;
@@ -124,6 +126,7 @@ bool CWriteBatch::WriteOutput(int output, int& failedPiece, std::size_t& failedP
             o.reserving = false;
         if (WriteFrom(*out.file, vec.data(), n, std::size_t(got))) {
             out.written += std::int64_t(total);
+            platform::RestoreFileFailure(before);
             return true;
         }
         got = WrittenOf(out, total);
@@ -155,6 +158,7 @@ bool CWriteBatch::Flush() {
     std::array<std::int64_t, kMaxOutputs> base{};
     int firstFailure = pieceCount_ + 1;
     std::size_t failedPart = 0;
+    platform::FileFailure reason;
     for (int o = 0; o < outputCount_; ++o) {
         base[std::size_t(o)] = outputs_[std::size_t(o)].written;
         int piece = 0;
@@ -162,6 +166,7 @@ bool CWriteBatch::Flush() {
         if (!WriteOutput(o, piece, part) && piece < firstFailure) {
             firstFailure = piece;
             failedPart = part;
+            reason = platform::LastFileFailure();
         }
     }
     if (firstFailure > pieceCount_) {
@@ -169,6 +174,9 @@ bool CWriteBatch::Flush() {
         return true;
     }
     failed_ = true;
+    // The call failed where the walk would have, whichever output was
+    // written last.
+    platform::RestoreFileFailure(reason);
     // An output written ahead of the failing piece is cut back to what it
     // held when that piece was written.
     for (int o = 0; o < outputCount_; ++o) {

@@ -1,6 +1,10 @@
 #include "platform/Profile.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -16,6 +20,8 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kMaxProfileBytes = 1 << 20; // a profile is a few lines
+constexpr mode_t kNewProfileMode = 0600;
+constexpr int kMaxLinkHops = 40; // as the system's own path resolution
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -56,35 +62,75 @@ std::string ConfigFolder() {
     return base + "/.config";
 }
 
-// complete is false when the file is larger than any profile should be.
-std::vector<std::string> ReadLines(const std::string& path, bool* complete = nullptr) {
+// What a read of the profile found. Only a profile read whole, or one that
+// does not exist, may be rewritten: rewriting what was read in part would
+// lose the rest.
+struct ProfileText {
+    enum class State { kMissing, kWhole, kUnreadable };
+    State state = State::kUnreadable;
     std::vector<std::string> lines;
-    if (complete)
-        *complete = true;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return lines;
+    mode_t mode = kNewProfileMode;
+};
+
+ProfileText ReadProfile(const std::string& path) {
+    ProfileText profile;
+    // Not blocking: a named pipe under the profile's name must not hang
+    // the program; anything but a regular file is refused.
+    File file = File::OpenForReading(path);
+    if (!file.IsOpen()) {
+        if (errno == ENOENT)
+            profile.state = ProfileText::State::kMissing;
+        return profile;
+    }
+    struct stat st;
+    if (::fstat(file.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode))
+        return profile;
+    profile.mode = st.st_mode & 07777;
+    // What was read before a failure or the size limit still gives values;
+    // only the write needs the whole file.
+    bool whole = true;
     std::string text;
     char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (text.size() + got > kMaxProfileBytes) {
-            if (complete)
-                *complete = false;
+    for (;;) {
+        std::int64_t got = file.Read(chunk, sizeof chunk);
+        if (got <= 0) {
+            whole = got == 0;
             break;
         }
-        text.append(chunk, got);
+        if (text.size() + std::size_t(got) > kMaxProfileBytes) {
+            whole = false;
+            break;
+        }
+        text.append(chunk, std::size_t(got));
     }
-    std::fclose(f);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        lines.emplace_back(text, start, end - start);
+        profile.lines.emplace_back(text, start, end - start);
         start = end + 1;
     }
-    return lines;
+    if (whole)
+        profile.state = ProfileText::State::kWhole;
+    return profile;
+}
+
+// The file that a chain of links at path leads to: a symlinked profile is
+// written where the link points, and the link stays.
+std::string ResolveLinks(std::string path) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> target(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || std::size_t(n) >= target.size())
+            return path;
+        std::string next(target.data(), std::size_t(n));
+        path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
+    }
+    return path;
 }
 
 bool IsSectionLine(std::string_view line, std::string_view* name) {
@@ -112,7 +158,7 @@ bool IsKeyLine(std::string_view line, std::string_view* key, std::string_view* v
 }
 
 std::optional<std::string> Lookup(std::string_view section, std::string_view key) {
-    std::vector<std::string> lines = ReadLines(ProfilePath());
+    std::vector<std::string> lines = ReadProfile(ProfilePath()).lines;
     bool inSection = false;
     for (const std::string& line : lines) {
         std::string_view name, k, v;
@@ -141,40 +187,22 @@ bool MakeFolders(const std::string& folder) {
     return true;
 }
 
-// Writes the lines to a temporary file beside the profile and renames it
-// over the profile, so a reader sees the old or the new file, never half.
-bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines) {
-    std::string folder = path.substr(0, path.rfind('/'));
-    if (!MakeFolders(folder))
-        return false;
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
+// Writes the lines to an unnamed file beside the profile and puts it under
+// the profile's name, so that a reader sees the old or the new file, never
+// half, and a failed write leaves nothing behind.
+bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines, mode_t mode) {
+    OutputFile out = OutputFile::Create(path, std::nullopt, kNewProfileMode);
+    if (!out.IsOpen())
         return false;
     std::string text;
     for (const std::string& line : lines) {
         text += line;
         text += '\n';
     }
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += std::size_t(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(name.data(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(name.data());
-    return ok;
+    // The file keeps the mode it had, whatever the umask.
+    return ::fchmod(out.Contents().Descriptor(), mode) == 0 &&
+           out.Contents().WriteAll(text.data(), text.size()) && out.Contents().Sync() &&
+           out.Publish(OutputFile::Remember::kNo);
 }
 
 std::string Quoted(std::string_view value) {
@@ -222,11 +250,13 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
         key.find_first_of("=\r\n[") != std::string_view::npos)
         return false;
     std::string path = ProfilePath();
-    bool complete = true;
-    std::vector<std::string> lines = ReadLines(path, &complete);
-    // Rewriting only what was read would lose the rest.
-    if (!complete)
+    if (!MakeFolders(FolderOf(path)))
         return false;
+    path = ResolveLinks(path);
+    ProfileText profile = ReadProfile(path);
+    if (profile.state == ProfileText::State::kUnreadable)
+        return false;
+    std::vector<std::string>& lines = profile.lines;
     std::string entry = std::string(key) + "=" + Quoted(value);
 
     bool inSection = false;
@@ -242,7 +272,7 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
         } else if (inSection && IsKeyLine(lines[i], &k, &v)) {
             if (EqualNoCase(k, key)) {
                 lines[i] = entry;
-                return ReplaceFile(path, lines);
+                return ReplaceFile(path, lines, profile.mode);
             }
             sectionEnd = std::ptrdiff_t(i) + 1;
         }
@@ -253,7 +283,7 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
         lines.push_back("[" + std::string(section) + "]");
         lines.push_back(entry);
     }
-    return ReplaceFile(path, lines);
+    return ReplaceFile(path, lines, profile.mode);
 }
 
 bool WriteProfileInt(std::string_view section, std::string_view key, int value) {

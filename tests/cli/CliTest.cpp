@@ -10,12 +10,14 @@
 #include <pty.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "DatWriter.h"
+#include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -58,14 +60,11 @@ datfix::Bytes Pack(std::uint32_t startCode, std::uint8_t fill) {
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ravelin-cli-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-        dir_ = pattern;
+        ASSERT_FALSE(dir_.empty());
         fs::create_directories(dir_ / "config");
         fs::create_directories(dir_ / "out");
         env_ = {{"XDG_CONFIG_HOME", (dir_ / "config").string()}, {"LANG", "C"}};
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // A DAT of `sectors` video and audio sectors between empty margins.
     fs::path MakeDat(const std::string& name, int sectors = 6) {
@@ -121,22 +120,30 @@ protected:
     }
 
     // Runs with a pseudo-terminal as controlling terminal and standard error;
-    // `input` is typed on it. Standard output goes to a file.
-    Result RunOnTerminal(const std::vector<std::string>& args, const std::string& input = "") {
+    // `input` is typed on it, once `awaited` has shown when given. Standard
+    // output goes to a file.
+    Result RunOnTerminal(const std::vector<std::string>& args, const std::string& input = "",
+                         const std::string& awaited = "") {
         int master = -1;
         fs::path out = dir_ / "stdout";
-        pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(columns_);
+        pid_t pid = ::forkpty(&master, nullptr, nullptr, columns_ ? &size : nullptr);
         if (pid == 0) {
             int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(o, 1);
             Exec(args);
         }
-        if (!input.empty()) {
-            EXPECT_EQ(ssize_t(input.size()), ::write(master, input.data(), input.size()));
-        }
         std::string err;
         char buffer[4096];
         ssize_t got;
+        while (!awaited.empty() && !Has(err, awaited) &&
+               (got = ::read(master, buffer, sizeof buffer)) > 0)
+            err.append(buffer, std::size_t(got));
+        if (!input.empty()) {
+            EXPECT_EQ(ssize_t(input.size()), ::write(master, input.data(), input.size()));
+        }
         // Reading ends with EIO once the child has closed the terminal.
         while ((got = ::read(master, buffer, sizeof buffer)) > 0)
             err.append(buffer, std::size_t(got));
@@ -146,8 +153,10 @@ protected:
         return {StatusOf(wait), ReadText(out), err};
     }
 
-    fs::path dir_;
+    testfix::ScratchFolder scratch_{"ravelin-cli"};
+    const fs::path& dir_ = scratch_.Path();
     std::map<std::string, std::string> env_;
+    std::size_t columns_ = 0; // the pseudo-terminal's width; 0 leaves it unset
 };
 
 std::string Sample() {
@@ -205,24 +214,37 @@ TEST_F(Cli, SystemStreamIsTheKeptDataFieldsInOrder) {
     EXPECT_EQ(expected, ReadText(dir_ / "out" / "track.mpg"));
 }
 
+// Bad usage names what is wrong, then shows the usage text; a bad folder is
+// named alone.
 TEST_F(Cli, BadUsage) {
     MakeDat("a.dat");
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"-f", "mp3", "a.dat"},
-        {"-f"},
-        {"-y", "-n", "a.dat"},
-        {"-x", "a.dat"},
-        {"-o", "missing-folder", "a.dat"},
-        {"-o", "a.dat", "a.dat"},
-        {"-o", ""},
+    struct Case {
+        std::vector<std::string> args;
+        const char* first; // the first line
+        bool usage;        // the usage text follows
+    } cases[] = {
+        {{}, "ravelin-cli: no FILE given", true},
+        {{"-o", "out"}, "ravelin-cli: no FILE given", true},
+        {{"-f", "System", "a.dat"}, "ravelin-cli: unknown format 'System'", true},
+        {{"-f"}, "ravelin-cli: option -f needs an argument", true},
+        {{"-y", "-n", "a.dat"}, "ravelin-cli: -y and -n together", true},
+        {{"-x", "a.dat"}, "ravelin-cli: unknown option '-x'", true},
+        {{"--frobnicate", "a.dat"}, "ravelin-cli: unknown option '--frobnicate'", true},
+        {{"-o", "missing-folder", "a.dat"}, "missing-folder: does not exist", false},
+        {{"-o", "a.dat", "a.dat"}, "a.dat: not a folder", false},
+        {{"-o", "", "a.dat"}, ": does not exist", false},
     };
-    for (const auto& args : cases) {
-        Result r = Run(args);
-        EXPECT_EQ(2, r.status) << ::testing::PrintToString(args);
-        EXPECT_FALSE(r.err.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Result r = Run(c.args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(c.first, r.err.substr(0, r.err.find('\n')));
+        EXPECT_EQ(c.usage, Has(r.err, "\nUsage: ravelin-cli"));
         EXPECT_FALSE(fs::exists(dir_ / "a.mpg"));
     }
+    env_["LANG"] = "fr_FR.UTF-8";
+    Result french = Run({"-f", "System", "a.dat"});
+    EXPECT_TRUE(Has(french.err, "ravelin-cli: format inconnu « System »\nUsage :")) << french.err;
 }
 
 TEST_F(Cli, OptionsMayFollowTheFiles) {
@@ -270,6 +292,78 @@ TEST_F(Cli, ExistingOutputFollowsYesNoOrIsKeptWithoutTerminal) {
     }
 }
 
+// An older output longer than the new one: -y leaves exactly what a
+// conversion into an empty folder writes, size and bytes.
+TEST_F(Cli, OverwritingALongerOutputGivesTheFreshConversion) {
+    MakeDat("a.dat", 12);
+    struct Case {
+        const char* format;
+        std::vector<std::string> outputs;
+    } cases[] = {{"system", {"a.mpg"}}, {"both", {"a.abs", "a.vbs"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        fs::create_directories(dir_ / "fresh");
+        ASSERT_EQ(0, Run({"-f", c.format, "-y", "-o", "fresh", "a.dat"}).status);
+        for (const std::string& name : c.outputs)
+            std::ofstream(dir_ / "out" / name) << std::string(100000, 'o');
+        Result r = Run({"-f", c.format, "-y", "-o", "out", "a.dat"});
+        EXPECT_EQ(0, r.status) << r.err;
+        for (const std::string& name : c.outputs) {
+            EXPECT_EQ(fs::file_size(dir_ / "fresh" / name), fs::file_size(dir_ / "out" / name));
+            EXPECT_EQ(ReadText(dir_ / "fresh" / name), ReadText(dir_ / "out" / name)) << name;
+        }
+        fs::remove_all(dir_ / "fresh");
+    }
+}
+
+// An output name that leads to the source, and one that is a pipe: the run
+// fails on that file at once, and the source stays whole.
+TEST_F(Cli, AnOutputThatIsTheSourceOrAPipeFailsWithoutHarm) {
+    const std::string source = ReadText(MakeDat("a.dat"));
+    fs::create_symlink("../a.dat", dir_ / "out" / "a.mpg");
+    Result linked = Run({"-y", "-o", "out", "a.dat"});
+    EXPECT_EQ(1, linked.status);
+    EXPECT_TRUE(Has(linked.err, "error 260")) << linked.err;
+    EXPECT_EQ(source, ReadText(dir_ / "a.dat"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "out" / "a.mpg")));
+
+    fs::remove(dir_ / "out" / "a.mpg");
+    ASSERT_EQ(0, ::mkfifo((dir_ / "out" / "a.mpg").c_str(), 0600));
+    // Run waits for the child; a child blocked on the pipe would hang it,
+    // so the child is bounded by an alarm that kills it.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(20);
+        ::setsid();
+        int o = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(o, 1);
+        ::dup2(o, 2);
+        Exec({"-y", "-o", "out", "a.dat"});
+    }
+    int wait = 0;
+    ::waitpid(pid, &wait, 0);
+    EXPECT_EQ(1, StatusOf(wait));
+    EXPECT_TRUE(Has(ReadText(dir_ / "stdout"), "error 260"));
+    EXPECT_TRUE(fs::is_fifo(dir_ / "out" / "a.mpg"));
+}
+
+// A link at the output's name is an existing output, even when it leads
+// nowhere: -n keeps it, -y replaces the link; nothing is ever created where
+// it points.
+TEST_F(Cli, ALinkAtTheOutputNameExistsAndIsNeverFollowed) {
+    MakeDat("a.dat");
+    fs::create_directories(dir_ / "elsewhere");
+    fs::create_symlink(dir_ / "elsewhere" / "a.mpg", dir_ / "out" / "a.mpg");
+    Result kept = Run({"-n", "-o", "out", "a.dat"});
+    EXPECT_EQ(0, kept.status) << kept.err;
+    EXPECT_EQ("out/a.mpg: exists, kept\n", kept.err);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "out" / "a.mpg")));
+    Result replaced = Run({"-y", "-o", "out", "a.dat"});
+    EXPECT_EQ(0, replaced.status) << replaced.err;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "out" / "a.mpg")));
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "a.mpg"));
+}
+
 TEST_F(Cli, NonDatFilesArePassedOver) {
     MakeDat("a.dat");
     std::ofstream(dir_ / "notes.txt") << "text";
@@ -291,7 +385,76 @@ TEST_F(Cli, FailuresNameTheFileTheCodeAndItsMeaningAndEndTheRun) {
 
     Result missing = Run({"-o", "out", "missing.dat"});
     EXPECT_EQ(1, missing.status);
-    EXPECT_EQ("missing.dat: cannot open the file (error 258)\n", missing.err);
+    EXPECT_EQ("missing.dat: cannot open the file: No such file or directory (error 258)\n",
+              missing.err);
+}
+
+// The run asks about and deletes the names the library writes: for a file
+// whose name starts with a dot too.
+TEST_F(Cli, HiddenNamesAreTheLibrarysNames) {
+    MakeDat(".hidden.dat");
+    ASSERT_EQ(0, Run({"-f", "both", "-o", "out", ".hidden.dat"}).status);
+    EXPECT_TRUE(fs::exists(dir_ / "out" / ".hidden.abs"));
+    EXPECT_TRUE(fs::exists(dir_ / "out" / ".hidden.vbs"));
+    Result kept = Run({"-f", "both", "-n", "-o", "out", ".hidden.dat"});
+    EXPECT_EQ(0, kept.status);
+    EXPECT_EQ("out/.hidden.abs: exists, kept\n", kept.err);
+}
+
+// A DAT in which the walk keeps no sector: the library succeeds and writes
+// nothing; the program says so and counts it as failed.
+TEST_F(Cli, NoMpegSectorsIsAFailure) {
+    datfix::DatWriter dat;
+    dat.EmptySectors(5);
+    ASSERT_TRUE(dat.WriteTo((dir_ / "empty.dat").string()));
+    MakeDat("z.dat");
+    for (const char* format : {"system", "both"}) {
+        SCOPED_TRACE(format);
+        Result r = Run({"-y", "-f", format, "-o", "out", "empty.dat", "z.dat"});
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("empty.dat: no MPEG sectors found, nothing written\n", r.err);
+        EXPECT_TRUE(Has(r.out, "Converted files : 1\nDelay : 0 s.\nProcess failed.\n")) << r.out;
+        EXPECT_FALSE(fs::exists(dir_ / "out" / "empty.mpg"));
+    }
+}
+
+// A file-size limit makes the write fail (SIGXFSZ is ignored): exit 1 with
+// a line, not death by the signal.
+TEST_F(Cli, AFileSizeLimitIsAWriteFailure) {
+    MakeDat("a.dat", 300);
+    fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        rlimit limit{16384, 16384};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        Exec({"-y", "-o", "out", "a.dat"});
+    }
+    int wait = 0;
+    ::waitpid(pid, &wait, 0);
+    EXPECT_EQ(1, StatusOf(wait));
+    std::string text = ReadText(err);
+    EXPECT_TRUE(Has(text, "a.dat: ")) << text;
+    EXPECT_TRUE(Has(text, "(error 769)\n")) << text;
+    EXPECT_TRUE(Has(ReadText(out), "Process failed.")) << ReadText(out);
+}
+
+// The run's check of the destination: a sparse DAT larger than any disc.
+// Also a figure that cannot be read counts as no room (tested on the run).
+TEST_F(Cli, DiscFullAtTheRunsCheckEndsWithOne) {
+    MakeDat("a.dat");
+    fs::path huge = dir_ / "huge.dat";
+    { std::ofstream(huge) << "RIFF"; }
+    fs::resize_file(huge, std::uintmax_t(1) << 43); // 8 TiB, sparse
+    Result r = Run({"-y", "-o", "out", "a.dat", "huge.dat"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("Disc full: not enough free space in out/.\n", r.err);
+    EXPECT_EQ("", r.out);
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "a.mpg"));
 }
 
 TEST_F(Cli, FrenchFromTheLocaleOrTheProfile) {
@@ -333,32 +496,132 @@ TEST_F(Cli, ProgressOnATerminalOnly) {
     EXPECT_TRUE(Has(tty.out, "Conversion passed."));
 }
 
+// Answers at the y/N prompt in each language: y/yes in both, o/oui in
+// French; anything else, Enter and the end of input included, keeps.
 TEST_F(Cli, TheQuestionOnTheTerminal) {
     MakeDat("a.dat");
-    for (const char* answer : {"y\n", "\n"}) {
-        std::ofstream(dir_ / "out" / "a.mpg") << "old";
-        Result r = RunOnTerminal({"-o", "out", "a.dat"}, answer);
-        EXPECT_EQ(0, r.status);
-        EXPECT_TRUE(Has(r.err, "out/a.mpg: Do you want to overwrite this file? (y/N) ")) << r.err;
-        EXPECT_EQ(answer[0] == 'y', ReadText(dir_ / "out" / "a.mpg") != "old");
+    struct Answer {
+        const char* typed;
+        bool english; // overwrites in English
+        bool french;  // overwrites in French
+    } answers[] = {
+        {"y\n", true, true},     {"Y\n", true, true},    {"yes\n", true, true},
+        {"o\n", false, true},    {"O\n", false, true},   {"oui\n", false, true},
+        {"\n", false, false},    {"n\n", false, false},  {"\x04", false, false},
+        {"non\n", false, false}, {"no\n", false, false},
+    };
+    for (bool french : {false, true}) {
+        env_["LANG"] = french ? "fr_FR.UTF-8" : "C";
+        const std::string prompt = french ? "out/a.mpg : Voulez-vous écraser ce fichier? (o/N) "
+                                          : "out/a.mpg: Do you want to overwrite this file? (y/N) ";
+        for (const Answer& a : answers) {
+            SCOPED_TRACE(::testing::Message() << (french ? "French " : "English ")
+                                              << ::testing::PrintToString(std::string(a.typed)));
+            std::ofstream(dir_ / "out" / "a.mpg") << "old";
+            Result r = RunOnTerminal({"-o", "out", "a.dat"}, a.typed);
+            EXPECT_EQ(0, r.status);
+            EXPECT_TRUE(Has(r.err, prompt)) << r.err;
+            EXPECT_EQ(french ? a.french : a.english, ReadText(dir_ / "out" / "a.mpg") != "old");
+        }
     }
+}
+
+// After Ctrl-D or Ctrl-C at the prompt the next message starts on a line
+// of its own; Ctrl-C ends the run as cancelled at once.
+TEST_F(Cli, EndOfInputOrInterruptAtThePrompt) {
+    MakeDat("a.dat");
+    MakeDat("b.dat");
+    const std::string prompt = "(y/N) ";
+    for (const char* key : {"\x04", "\x03"}) {
+        bool interrupt = key[0] == '\x03';
+        SCOPED_TRACE(interrupt ? "Ctrl-C" : "Ctrl-D");
+        std::ofstream(dir_ / "out" / "a.mpg") << "old";
+        fs::remove(dir_ / "out" / "b.mpg");
+        Result r = RunOnTerminal({"-o", "out", "a.dat", "b.dat"}, key, prompt);
+        std::size_t at = r.err.find(prompt);
+        ASSERT_NE(std::string::npos, at) << r.err;
+        std::string after = r.err.substr(at + prompt.size());
+        // The terminal may echo the key as ^C or ^D.
+        if (after.rfind("^", 0) == 0)
+            after = after.substr(2);
+        EXPECT_EQ(0u, after.rfind("\r\n", 0)) << ::testing::PrintToString(after);
+        EXPECT_EQ("old", ReadText(dir_ / "out" / "a.mpg"));
+        if (interrupt) {
+            EXPECT_EQ(130, r.status);
+            EXPECT_FALSE(fs::exists(dir_ / "out" / "b.mpg"));
+            EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nProcess canceled.\n", r.out);
+        } else {
+            EXPECT_EQ(0, r.status);
+            EXPECT_TRUE(Has(after, "out/a.mpg: exists, kept")) << after;
+            EXPECT_TRUE(fs::exists(dir_ / "out" / "b.mpg"));
+        }
+    }
+}
+
+// The run's figure reaches 100 % though the first entry is passed over or
+// kept, and the progress line never runs past the terminal's width.
+TEST_F(Cli, ProgressReaches100AndFitsTheTerminal) {
+    MakeDat("b.dat", 300);
+    std::ofstream(dir_ / "a.txt") << "text";
+    Result passed = RunOnTerminal({"-y", "-o", "out", "a.txt", "b.dat"});
+    EXPECT_EQ(1, passed.status);
+    EXPECT_TRUE(Has(passed.err, "b.dat: 100% (run 100%)")) << passed.err;
+
+    MakeDat("a.dat");
+    std::ofstream(dir_ / "out" / "a.mpg") << "old";
+    fs::remove(dir_ / "out" / "b.mpg");
+    Result kept = RunOnTerminal({"-n", "-o", "out", "a.dat", "b.dat"});
+    EXPECT_EQ(0, kept.status);
+    EXPECT_TRUE(Has(kept.err, "b.dat: 100% (run 100%)")) << kept.err;
+
+    columns_ = 16;
+    Result narrow = RunOnTerminal({"-y", "-o", "out", "b.dat"});
+    EXPECT_EQ(0, narrow.status);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = narrow.err.find("\r\033[K", at)) != std::string::npos;) {
+        at += 4;
+        std::size_t end = narrow.err.find_first_of("\r\n", at);
+        std::string line = narrow.err.substr(at, end == std::string::npos ? end : end - at);
+        EXPECT_LT(line.size(), columns_) << line;
+        lines += line.empty() ? 0 : 1;
+    }
+    EXPECT_GT(lines, 2u);
+    EXPECT_TRUE(Has(narrow.err, "b.dat: 50% (run")) << narrow.err;
 }
 
 // The output is a FIFO that the test reads: the conversion is provably
 // under way, blocked on it, when the signal comes.
+// The child is interrupted while its output is being written: it holds an
+// unnamed file in the destination folder, which no one else can see. A long
+// hole in the source, crossed by the sector search in one pass, holds the
+// call long enough for the interrupt to land inside it.
 TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
     struct Case {
         const char* format;
-        const char* fifo;
+        const char* output;
         const char* other; // an earlier output of another format, to be kept
         int signal;
     } cases[] = {{"system", "big.mpg", "big.vbs", SIGINT},
                  {"audio", "big.abs", "big.vbs", SIGINT},
-                 {"video", "big.vbs", "big.abs", SIGTERM}};
-    MakeDat("big.dat", 1500);
+                 {"video", "big.vbs", "big.abs", SIGTERM},
+                 {"system", "big.mpg", "big.abs", SIGHUP}};
+    fs::path dat = MakeDat("big.dat", 300);
+    MakeDat("small.dat");
+    // Long enough that the interrupt lands inside the call even on a busy
+    // machine; its size stays within what the run's space check allows
+    // for on a small disc.
+    fs::resize_file(dat, fs::file_size(dat) + (std::uintmax_t(1) << 30));
+    {
+        // The interrupt is seen at the pass after the hole.
+        datfix::DatWriter tail;
+        tail.Form2(datfix::kVideoSubheader, Pack(0x1E0, 1))
+            .Form2(datfix::kAudioSubheader, Pack(0x1C0, 2));
+        const datfix::Bytes bytes = tail.WithoutRiffHeader().Contents();
+        std::ofstream(dat, std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const std::string folder = (dir_ / "out").string() + "/";
     for (const Case& c : cases) {
-        fs::path fifo = dir_ / "out" / c.fifo;
-        ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
         std::ofstream(dir_ / "out" / c.other) << "keep";
         fs::path out = dir_ / "stdout";
         pid_t pid = ::fork();
@@ -367,23 +630,37 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
             int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(o, 1);
             ::dup2(o, 2);
-            Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "big.dat"});
+            Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "small.dat"});
         }
-        int reader = ::open(fifo.c_str(), O_RDONLY);
-        ASSERT_GE(reader, 0);
-        char byte;
-        ASSERT_EQ(1, ::read(reader, &byte, 1));
+        // Bounded: a child that never writes fails the test, not hangs it.
+        bool writing = false;
+        for (int wait = 0; wait < 100000 && !writing; ++wait) {
+            std::error_code ignored;
+            for (const auto& fd :
+                 fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+                std::string target = fs::read_symlink(fd.path(), ignored).string();
+                if (target.rfind(folder, 0) == 0 && Has(target, "(deleted)"))
+                    writing = true;
+            }
+            if (!writing)
+                ::usleep(200);
+        }
+        EXPECT_TRUE(writing) << c.format;
         ::kill(pid, c.signal);
-        char buffer[65536];
-        while (::read(reader, buffer, sizeof buffer) > 0) {
-        }
-        ::close(reader);
         int wait = 0;
         ::waitpid(pid, &wait, 0);
         EXPECT_EQ(130, StatusOf(wait)) << c.format;
-        EXPECT_FALSE(fs::exists(fifo)) << c.format;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / c.output))) << c.format;
         EXPECT_EQ("keep", ReadText(dir_ / "out" / c.other));
-        EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nProcess canceled.\n", ReadText(out));
+        // The delay depends on where in the hole the interrupt landed.
+        const std::string summary = ReadText(out);
+        EXPECT_EQ(0u, summary.find("Converted files : 0\nDelay : ")) << summary;
+        EXPECT_TRUE(Has(summary, " s.\nProcess canceled.\n")) << summary;
+        // Nothing else is left in the folder: no hidden file either.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{c.other}, left) << c.format;
         fs::remove(dir_ / "out" / c.other);
     }
 }

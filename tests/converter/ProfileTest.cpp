@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ScratchFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,15 +23,10 @@ namespace {
 class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ravelin-profile-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-        dir_ = pattern;
+        ASSERT_FALSE(scratch_.Path().empty());
         ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     }
-    void TearDown() override {
-        ::unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
     void WriteFile(const std::string& text) {
         fs::create_directories(dir_ / "config");
         std::ofstream(dir_ / "config" / "ravelin.ini", std::ios::binary) << text;
@@ -40,7 +37,8 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    fs::path dir_;
+    testfix::ScratchFolder scratch_{"ravelin-profile"};
+    const fs::path& dir_ = scratch_.Path();
 };
 
 } // namespace

@@ -7,10 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "RunDialog.h"
+#include "resources/DialogTemplates.h"
 #include "run/ConversionRun.h"
 #include "run/RunInterfaces.h"
 
 namespace ravelin::testing {
+
+using dialogs::MessageIcon;
+using resources::kIdFileProgress;
+using resources::kIdFormatList;
+using resources::kIdInsert;
+using resources::kIdNew;
+using resources::kIdRemove;
+using resources::kIdRunProgress;
+using resources::kIdStart;
 
 struct Message {
     std::string text;
@@ -23,8 +34,12 @@ struct Question {
     std::string subject;
 };
 
-class FakeUi : public RunUi {
+// The dialog's face of the run over scripted controls; it also records
+// every entry report.
+class FakeUi : public dialogs::RunDialog {
 public:
+    explicit FakeUi(int language = 1) : dialogs::RunDialog(language) {}
+
     std::vector<std::string> entries;
     std::set<int> selected;
     std::map<int, bool> enabled;
@@ -41,6 +56,8 @@ public:
     std::deque<DestinationChoice> destinations;
     std::vector<std::string> dialogFolders;
     std::vector<std::pair<EntryEvent, std::string>> events;
+    std::vector<EntryReport> reports;
+    std::vector<std::string> started;
     std::function<void()> onDrain;
     int drains = 0;
 
@@ -62,9 +79,9 @@ public:
         titles.push_back(text);
     }
     bool IsMinimized() override { return minimized; }
-    void SetProgressBar(int id, int position) override {
+    void SetProgress(int id, int position) override {
         bars[id] = position;
-        if (id == kIdRunBar)
+        if (id == kIdRunProgress)
             runBarHistory.push_back(position);
     }
     int SelectedFormat() override { return format; }
@@ -93,8 +110,14 @@ public:
         destinations.pop_front();
         return c;
     }
-    void OnEntry(EntryEvent event, const std::string& entry, const std::string&) override {
-        events.emplace_back(event, entry);
+    void EntryStarted(int index, const std::string& entry) override {
+        started.push_back(entry);
+        dialogs::RunDialog::EntryStarted(index, entry);
+    }
+    void EntryDone(const EntryReport& report) override {
+        events.emplace_back(report.event, report.entry);
+        reports.push_back(report);
+        dialogs::RunDialog::EntryDone(report);
     }
 };
 
@@ -102,6 +125,7 @@ class FakeSystem : public RunSystem {
 public:
     std::map<std::string, std::int64_t> files;
     std::uint64_t freeBytes = std::uint64_t(1) << 40;
+    bool freeBytesUnknown = false;               // the file system's figure cannot be read
     std::function<std::uint64_t()> freeBytesNow; // overrides freeBytes when set
     std::vector<std::string> freeBytesAsked;
     std::vector<std::string> deleted;
@@ -110,6 +134,8 @@ public:
 
     std::optional<std::uint64_t> FreeBytes(const std::string& folder) override {
         freeBytesAsked.push_back(folder);
+        if (freeBytesUnknown)
+            return std::nullopt;
         return freeBytesNow ? freeBytesNow() : freeBytes;
     }
     std::optional<std::int64_t> FileSize(const std::string& path) override {
@@ -154,6 +180,10 @@ public:
         int result = 1;
         // Report after which the dialog's Exit is clicked (-1: never).
         int exitAfterReport = -1;
+        // Why a failing call failed.
+        ConversionFailure failure{769, {}};
+        // False: the call finds no MPEG sector and writes nothing.
+        bool writes = true;
     };
     ConversionRun* run = nullptr;
     FakeSystem* system = nullptr;
@@ -179,6 +209,10 @@ public:
         ++cancels;
         cancelPending = true;
     }
+    ConversionFailure LastFailure() const override { return lastFailure; }
+    ConversionFailure lastFailure;
+    // Reports played by each call, in order of the calls.
+    std::vector<std::vector<unsigned>> played;
 
 private:
     int Play(const std::vector<std::string>& outputs) {
@@ -187,9 +221,12 @@ private:
             s = scripts.front();
             scripts.pop_front();
         }
-        for (const std::string& out : outputs)
-            system->files[out] = 1;
+        if (s.writes)
+            for (const std::string& out : outputs)
+                system->files[out] = 1;
+        played.emplace_back();
         for (std::size_t i = 0; i < s.reports.size() && !cancelPending; ++i) {
+            played.back().push_back(s.reports[i]);
             run->OnProgress(s.reports[i]);
             if (int(i) == s.exitAfterReport)
                 run->RequestCancel();
@@ -197,7 +234,9 @@ private:
         // A cancelled call ends without an error, as the library's does.
         bool wasCancelled = cancelPending;
         cancelPending = false;
-        return wasCancelled ? 1 : s.result;
+        int result = wasCancelled ? 1 : s.result;
+        lastFailure = result == 1 ? ConversionFailure{} : s.failure;
+        return result;
     }
 };
 
@@ -210,7 +249,8 @@ struct Rig {
     ScriptedConverter converter;
     ConversionRun run;
 
-    explicit Rig(int language = 1) : run(state, ui, system, settings, converter, language) {
+    explicit Rig(int language = 1)
+        : ui(language), run(state, ui, system, settings, converter, language) {
         converter.run = &run;
         converter.system = &system;
     }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "RunDouble.h"
 #include "resources/Strings.h"
+#include "run/RunTexts.h"
 
 using namespace ravelin;
 using namespace ravelin::testing;
@@ -22,8 +24,8 @@ void ExpectIdle(Rig& rig, const std::string& button = "&Exit") {
     for (int id : {kIdInsert, kIdRemove, kIdNew, kIdStart, kIdFormatList})
         EXPECT_TRUE(rig.ui.enabled[id]) << id;
     EXPECT_EQ(button, rig.ui.button2);
-    EXPECT_EQ(0, rig.ui.bars[kIdFileBar]);
-    EXPECT_EQ(0, rig.ui.bars[kIdRunBar]);
+    EXPECT_EQ(0, rig.ui.bars[kIdFileProgress]);
+    EXPECT_EQ(0, rig.ui.bars[kIdRunProgress]);
     EXPECT_TRUE(rig.ui.selected.empty());
 }
 
@@ -253,7 +255,9 @@ TEST(Run, FailureOfTheSecondOfThreeEndsTheRun) {
     ASSERT_EQ(2u, rig.converter.calls.size());
     EXPECT_TRUE(rig.system.deleted.empty());
     ASSERT_EQ(1u, rig.ui.messages.size());
-    EXPECT_EQ("Converted files : 2\nDelay : 0 s.", rig.ui.messages[0].text);
+    // The three captions stay; one line names the failed file and why.
+    EXPECT_EQ("Converted files : 2\nDelay : 0 s.\nb.dat: damaged stream or write error (error 769)",
+              rig.ui.messages[0].text);
     EXPECT_EQ("Process failed.", rig.ui.messages[0].caption);
     EXPECT_EQ(MessageIcon::kExclamation, rig.ui.messages[0].icon);
     EXPECT_TRUE(rig.run.Outcome().failed);
@@ -386,7 +390,9 @@ TEST(Run, FrenchTexts) {
     EXPECT_EQ("Annuler", buttonDuringRun);
     EXPECT_TRUE(Contains(rig.ui.titles, "VidéoCD DAT vers MPEG-1 (66%)"));
     ASSERT_EQ(1u, rig.ui.messages.size());
-    EXPECT_EQ("Fichiers convertis : 3\nTemps : 0 s.", rig.ui.messages[0].text);
+    EXPECT_EQ("Fichiers convertis : 3\nTemps : 0 s.\nc.dat : flux endommagé ou erreur d'écriture "
+              "(erreur 769)",
+              rig.ui.messages[0].text);
     EXPECT_EQ("Conversion échouée.", rig.ui.messages[0].caption);
     ExpectIdle(rig, "&Quitter");
 }
@@ -413,11 +419,12 @@ TEST(Run, DelayCountsWholeSecondsFromStart) {
     EXPECT_EQ("Converted files : 1\nDelay : 2 s.", rig.ui.messages.at(0).text);
 }
 
-// Mode 3 asks when either of its outputs exists.
+// Mode 3 asks when either of its outputs exists, and names the first that
+// exists.
 struct ExistingCase {
     int mode;
-    std::string existing;
-    bool asked;
+    std::vector<std::string> existing;
+    std::string subject; // empty: no question
 };
 
 class RunOverwrite : public ::testing::TestWithParam<ExistingCase> {};
@@ -427,18 +434,27 @@ TEST_P(RunOverwrite, AsksWhenAnOutputOfTheModeExists) {
     Rig rig;
     rig.List({"/vcd/a.dat"});
     rig.ui.format = c.mode;
-    rig.system.files[c.existing] = 1;
+    for (const std::string& existing : c.existing)
+        rig.system.files[existing] = 1;
     rig.run.Start();
-    EXPECT_EQ(c.asked, !rig.ui.questions.empty());
-    EXPECT_EQ(c.asked ? 0u : 1u, rig.converter.calls.size());
+    bool asked = !c.subject.empty();
+    ASSERT_EQ(asked ? 1u : 0u, rig.ui.questions.size());
+    if (asked) {
+        EXPECT_EQ(c.subject, rig.ui.questions[0].subject);
+    }
+    EXPECT_EQ(asked ? 0u : 1u, rig.converter.calls.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, RunOverwrite,
-    ::testing::Values(ExistingCase{3, "/out/a.abs", true}, ExistingCase{3, "/out/a.vbs", true},
-                      ExistingCase{1, "/out/a.abs", true}, ExistingCase{1, "/out/a.vbs", false},
-                      ExistingCase{2, "/out/a.abs", false}, ExistingCase{0, "/out/a.vbs", false},
-                      ExistingCase{0, "/out/a.mpg", true}));
+    ::testing::Values(ExistingCase{3, {"/out/a.abs"}, "/out/a.abs"},
+                      ExistingCase{3, {"/out/a.vbs"}, "/out/a.vbs"},
+                      ExistingCase{3, {"/out/a.vbs", "/out/a.abs"}, "/out/a.abs"},
+                      ExistingCase{1, {"/out/a.abs"}, "/out/a.abs"},
+                      ExistingCase{1, {"/out/a.vbs"}, ""}, ExistingCase{2, {"/out/a.abs"}, ""},
+                      ExistingCase{2, {"/out/a.vbs", "/out/a.abs"}, "/out/a.vbs"},
+                      ExistingCase{0, {"/out/a.vbs"}, ""},
+                      ExistingCase{0, {"/out/a.mpg"}, "/out/a.mpg"}));
 
 // A cancel deletes only what the mode writes, named as the library names it.
 struct CancelCase {
@@ -500,8 +516,8 @@ TEST(RunProgress, ReportsOfOneFileAddUpAndZeroStartsANewFile) {
         rig.run.OnProgress(p);
     EXPECT_EQ(150, rig.state.accumulatedPercent);
     EXPECT_EQ(50, rig.state.lastPercent);
-    EXPECT_EQ(75, rig.ui.bars[kIdRunBar]);
-    EXPECT_EQ(50, rig.ui.bars[kIdFileBar]);
+    EXPECT_EQ(75, rig.ui.bars[kIdRunProgress]);
+    EXPECT_EQ(50, rig.ui.bars[kIdFileProgress]);
 }
 
 TEST(RunNames, OutputBaseAndLibraryNames) {
@@ -509,7 +525,187 @@ TEST(RunNames, OutputBaseAndLibraryNames) {
     EXPECT_EQ("/out/x", OutputBase("/out/", "x.dat"));
     EXPECT_EQ("/my.dir/a.abs", DemuxOutputName("/my.dir/a.b", ".abs"));
     EXPECT_EQ("/out/a.vbs", DemuxOutputName("/out/a", ".vbs"));
+    EXPECT_EQ("/out/.hidden.abs", DemuxOutputName("/out/.hidden", ".abs"));
+    EXPECT_EQ("/out/..a.vbs", DemuxOutputName("/out/..a.b", ".vbs"));
     EXPECT_TRUE(IsDatEntry("/a/B.dAt"));
     EXPECT_FALSE(IsDatEntry("/a/bdat"));
     EXPECT_FALSE(IsDatEntry("dat"));
+}
+
+// A library that reports only changes may send no 0 for the first file of
+// a process: a passed-over or kept entry before it still lets the run's
+// figure reach 100.
+TEST(RunProgress, TheRunReaches100WhateverIsPassedOver) {
+    for (bool kept : {false, true}) {
+        Rig rig;
+        rig.List(kept ? std::vector<std::string>{"/vcd/a.dat", "/vcd/b.dat"}
+                      : std::vector<std::string>{"/vcd/a.mp3", "/vcd/b.dat"});
+        if (kept)
+            rig.system.files["/out/a.mpg"] = 1;
+        rig.converter.scripts = {{{25, 50, 100}, 1, -1}};
+        rig.run.Start();
+        ASSERT_EQ(1u, rig.converter.calls.size()) << kept;
+        EXPECT_EQ(100, rig.ui.runBarHistory.back() == 0
+                           ? rig.ui.runBarHistory[rig.ui.runBarHistory.size() - 2]
+                           : rig.ui.runBarHistory.back())
+            << kept;
+        EXPECT_TRUE(Contains(rig.ui.titles, "VideoCD DAT to MPEG-1 (100%)")) << kept;
+        EXPECT_EQ(200, rig.state.accumulatedPercent) << kept;
+    }
+}
+
+// Percentages above 100 count as 100, once, in the run's handler.
+TEST(RunProgress, ReportsAbove100CountAs100) {
+    Rig rig;
+    rig.ui.entries = {"a"};
+    rig.run.OnProgress(250);
+    EXPECT_EQ(100, rig.state.lastPercent);
+    EXPECT_EQ(100, rig.ui.bars[kIdRunProgress]);
+}
+
+// A free-space figure that cannot be read is no room at all, never
+// unlimited room.
+TEST(Run, FreeSpaceThatCannotBeReadIsNoRoom) {
+    Rig rig;
+    rig.List(kTwo);
+    rig.system.freeBytesUnknown = true;
+    rig.ui.answers = {false};
+    rig.run.Start();
+    EXPECT_TRUE(rig.converter.calls.empty());
+    ASSERT_EQ(1u, rig.ui.questions.size());
+    EXPECT_EQ(kIdsDiscFull, rig.ui.questions[0].id);
+    EXPECT_TRUE(rig.ui.messages.empty());
+    EXPECT_TRUE(rig.run.Outcome().shortOfSpace);
+}
+
+// A call that succeeds without writing anything (no MPEG sector in the
+// file) is no converted file: the run goes on, the summary says failed and
+// names it.
+TEST(Run, ACallThatWritesNothingCountsAsFailed) {
+    for (int language : {1, 33}) {
+        Rig rig(language);
+        rig.List(kThree);
+        ScriptedConverter::Script empty;
+        empty.writes = false;
+        rig.converter.scripts = {{}, empty, {}};
+        rig.run.Start();
+        ASSERT_EQ(3u, rig.converter.calls.size());
+        ASSERT_EQ(1u, rig.ui.messages.size());
+        EXPECT_EQ(language == 1 ? "Converted files : 2\nDelay : 0 s.\n"
+                                  "b.dat: no MPEG sectors found, nothing written"
+                                : "Fichiers convertis : 2\nTemps : 0 s.\n"
+                                  "b.dat : aucun secteur MPEG trouvé, rien n'a été écrit",
+                  rig.ui.messages[0].text);
+        EXPECT_EQ(language == 1 ? "Process failed." : "Conversion échouée.",
+                  rig.ui.messages[0].caption);
+        EXPECT_EQ(1, rig.run.Outcome().nothingWritten);
+        EXPECT_EQ(EntryEvent::kNothing, rig.ui.reports.at(1).event);
+    }
+}
+
+// The summary names the first failure only, with its reason from the file
+// operation that failed.
+TEST(Run, TheSummaryNamesTheFirstFailureAndWhy) {
+    Rig rig;
+    rig.List(kThree);
+    ScriptedConverter::Script empty;
+    empty.writes = false;
+    ScriptedConverter::Script full;
+    full.result = 0;
+    full.failure = {769,
+                    {platform::FileFailure::Op::kWrite, platform::FileFailure::Cause::kSystem,
+                     "/out/c.mpg", ENOSPC}};
+    rig.converter.scripts = {{}, empty, full};
+    rig.run.Start();
+    ASSERT_EQ(1u, rig.ui.messages.size());
+    EXPECT_EQ("Converted files : 2\nDelay : 0 s.\nb.dat: no MPEG sectors found, nothing written",
+              rig.ui.messages[0].text);
+    ASSERT_EQ(3u, rig.ui.reports.size());
+    EXPECT_EQ(EntryEvent::kFailed, rig.ui.reports[2].event);
+    EXPECT_EQ(ENOSPC, rig.ui.reports[2].failure.file.error);
+}
+
+// Cancel reaches the call in progress, or the next one when it comes while
+// an entry is passed over: after Cancel no file is converted in full.
+TEST(Run, NoFileIsConvertedInFullAfterCancel) {
+    struct Case {
+        const char* when;
+        std::vector<std::string> entries;
+        std::vector<std::string> existing; // kept outputs
+    } cases[] = {
+        {"during a call", {"/vcd/a.dat", "/vcd/b.dat"}, {}},
+        {"while a non-DAT entry is passed over", {"/vcd/a.mp3", "/vcd/b.dat"}, {}},
+        {"while an output is kept", {"/vcd/a.dat", "/vcd/b.dat"}, {"/out/a.mpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Rig rig;
+        rig.List(c.entries);
+        for (const std::string& e : c.existing)
+            rig.system.files[e] = 1;
+        bool cancelled = false;
+        auto cancel = [&] {
+            if (!cancelled && rig.state.Running() &&
+                (!rig.ui.reports.empty() || !rig.converter.played.empty())) {
+                cancelled = true;
+                EXPECT_TRUE(rig.run.RequestCancel());
+            }
+        };
+        rig.ui.onDrain = cancel;
+        rig.run.Start();
+        ASSERT_TRUE(cancelled);
+        // Every call after the cancel played no report to its end.
+        for (const std::vector<unsigned>& reports : rig.converter.played)
+            EXPECT_TRUE(reports.empty() || reports.back() != 100) << reports.size();
+        EXPECT_EQ("Process canceled.", rig.ui.messages.at(0).caption);
+        EXPECT_EQ("Converted files : 0\nDelay : 0 s.", rig.ui.messages.at(0).text);
+    }
+}
+
+// The failure line from what the platform recorded; without a record, the
+// meaning of the library's code.
+TEST(RunTexts, FailureLines) {
+    using Op = platform::FileFailure::Op;
+    using Cause = platform::FileFailure::Cause;
+    struct Case {
+        ConversionFailure failure;
+        int language;
+        const char* line;
+    } cases[] = {
+        {{769, {Op::kWrite, Cause::kSystem, "out/a.mpg", ENOSPC}},
+         1,
+         "a.dat: cannot write a.mpg: No space left on device (error 769)"},
+        {{769, {Op::kRead, Cause::kSystem, "a.dat", EIO}},
+         1,
+         "a.dat: cannot read the file: Input/output error (error 769)"},
+        {{264, {Op::kRead, Cause::kSystem, "a.dat", EISDIR}},
+         1,
+         "a.dat: cannot read the file: Is a directory (error 264)"},
+        {{258, {Op::kOpen, Cause::kSystem, "a.dat", ENOENT}},
+         1,
+         "a.dat: cannot open the file: No such file or directory (error 258)"},
+        {{260, {Op::kCreate, Cause::kSystem, "/ro/a.abs", EROFS}},
+         1,
+         "a.dat: cannot create a.abs: Read-only file system (error 260)"},
+        {{260, {Op::kCreate, Cause::kIsSource, "out/a.mpg", 0}},
+         1,
+         "a.dat: a.mpg is the source file (error 260)"},
+        {{260, {Op::kCreate, Cause::kIsSource, "out/a.mpg", 0}},
+         33,
+         "a.dat : a.mpg est le fichier source (erreur 260)"},
+        {{260, {Op::kCreate, Cause::kNotRegular, "out/a.vbs", 0}},
+         1,
+         "a.dat: a.vbs is not a regular file (error 260)"},
+        {{769, {Op::kPublish, Cause::kSystem, "out/a.mpg", EXDEV}},
+         1,
+         "a.dat: cannot write a.mpg: Invalid cross-device link (error 769)"},
+        {{264, {}}, 1, "a.dat: not a RIFF file (error 264)"},
+        {{769, {}}, 33, "a.dat : flux endommagé ou erreur d'écriture (erreur 769)"},
+    };
+    for (const Case& c : cases) {
+        EntryReport report{EntryEvent::kFailed, 0, "/vcd/a.dat", "out/a.mpg", c.failure};
+        EXPECT_EQ(c.line, FailureLine(report, "a.dat", c.language));
+    }
+    EntryReport nothing{EntryEvent::kNothing, 0, "/vcd/a.dat", "out/a.mpg", {}};
+    EXPECT_EQ("a.dat: no MPEG sectors found, nothing written", FailureLine(nothing, "a.dat", 1));
 }

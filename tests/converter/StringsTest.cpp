@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "resources/Strings.h"
 
 using namespace ravelin;
@@ -95,4 +98,50 @@ TEST(Strings, ErrorMeanings) {
     EXPECT_EQ("pas un fichier RIFF", ErrorCodeMeaning(264, kLanguageFrench));
     EXPECT_EQ("cannot open the file", ErrorCodeMeaning(258, kLanguageEnglish));
     EXPECT_EQ("unknown error", ErrorCodeMeaning(1, kLanguageEnglish));
+}
+
+namespace {
+
+// The placeholders a text uses, "%1" to "%9".
+std::string Placeholders(std::string_view text) {
+    std::string found;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9')
+            found += text[i + 1];
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+// Every text of the table, French and English alike, belongs to exactly one
+// pair that the lookup rule finds, and both forms take the same arguments.
+TEST(Strings, EveryFrenchTextHasItsEnglishNeighbour) {
+    std::set<int> ids;
+    for (int id = 0; id < 10000; ++id)
+        if (!ResourceString(id).empty())
+            ids.insert(id);
+    ASSERT_FALSE(ids.empty());
+    // Taken in ascending order, each text not yet paired pairs with the
+    // text at the id that the lookup rule gives it.
+    std::set<int> paired;
+    for (int id : ids) {
+        if (paired.count(id))
+            continue;
+        int english = StringIdFor(id, kLanguageEnglish);
+        if (english == id) {
+            // One text for both languages.
+            EXPECT_EQ(kIdsMinimizedTitle, id);
+            paired.insert(id);
+            continue;
+        }
+        if (!ids.count(english) || paired.count(english))
+            continue;
+        EXPECT_EQ(Placeholders(ResourceString(id)), Placeholders(ResourceString(english)))
+            << id << " and " << english;
+        paired.insert(id);
+        paired.insert(english);
+    }
+    for (int id : ids)
+        EXPECT_TRUE(paired.count(id)) << id << " is neither a French text nor its English form";
 }

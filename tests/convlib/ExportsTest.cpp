@@ -216,13 +216,6 @@ TEST(SystemExtract, OutputThatCannotBeCreatedIsErrorOnlyAtTheFirstKeptSector) {
     EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
 }
 
-TEST(SystemExtract, FailedWriteIs769) {
-    TempDir dir;
-    ASSERT_TRUE(KeptSectors(3).WriteTo(dir / "in.dat"));
-    EXPECT_EQ(0, Convert(false, dir / "in.dat", "/dev/full"));
-    EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
-}
-
 TEST(Exports, PathsOfAnyLengthWork) {
     TempDir dir;
     std::string folder = dir.Path().string();

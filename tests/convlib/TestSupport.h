@@ -1,13 +1,16 @@
 #pragma once
 // Helpers shared by the conversion library's tests.
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 #include "DatWriter.h"
+#include "FileSizeLimit.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 

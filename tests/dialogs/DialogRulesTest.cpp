@@ -172,12 +172,15 @@ TEST_F(DialogRulesTest, OnlyTheVerySamePathIsADuplicate) {
               (std::vector<std::string>{"/v/a.dat", "/v/a.dat.bak", "/v/b.dat", "/v/B.DAT"}));
 }
 
-TEST_F(DialogRulesTest, PathsLongerThanTheLibraryTakesAreSkipped) {
+// The classic dialog's 259 characters are no limit here; only an empty
+// path is no file.
+TEST_F(DialogRulesTest, PathsOfAnyLengthAreTaken) {
     rules.Initialise();
-    std::string longest = "/" + std::string(dialogs::kMaxPath - 5, 'x') + ".dat";
-    ASSERT_EQ(longest.size(), dialogs::kMaxPath);
-    EXPECT_EQ(rules.InsertPaths({longest, longest + "x", ""}), 1);
-    EXPECT_EQ(view.entries, std::vector<std::string>{longest});
+    std::string at259 = "/" + std::string(254, 'x') + ".dat";
+    ASSERT_EQ(259u, at259.size());
+    std::string longer = "/" + std::string(300, 'y') + "/" + std::string(200, 'z') + ".dat";
+    EXPECT_EQ(rules.InsertPaths({at259, longer, ""}), 2);
+    EXPECT_EQ(view.entries, (std::vector<std::string>{at259, longer}));
 }
 
 TEST_F(DialogRulesTest, RemoveDeletesTheSelectedPositions) {

@@ -2,7 +2,9 @@
 // texts and positions of each language, and dialog units become pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "resources/DialogTemplates.h"
 
@@ -147,3 +149,58 @@ TEST(DialogUnits, QuarterOfTheWidthAndEighthOfTheHeight) {
 }
 
 } // namespace
+
+// Properties of every template, so that a slip in one cell of the tables
+// above shows even where no row names it.
+const int kAllTemplates[] = {kMainDialogEnglish, kMainDialogFrench, kAboutDialogEnglish,
+                             kAboutDialogFrench, kFolderDialog};
+
+TEST(DialogTemplates, EveryControlLiesInsideItsDialog) {
+    for (int id : kAllTemplates) {
+        const DialogTemplate* dialog = FindDialogTemplate(id);
+        ASSERT_TRUE(dialog) << id;
+        for (const ControlTemplate& c : dialog->controls) {
+            SCOPED_TRACE(testing::Message()
+                         << "template " << id << ", control " << c.id << " '" << c.text << "'");
+            EXPECT_GE(c.rect.x, 0);
+            EXPECT_GE(c.rect.y, 0);
+            EXPECT_GT(c.rect.width, 0);
+            EXPECT_GT(c.rect.height, 0);
+            EXPECT_LE(c.rect.x + c.rect.width, dialog->rect.width);
+            // A drop-down list's height is its dropped height, which may
+            // reach beyond the dialog; its closed field lies inside.
+            if (c.kind != ControlKind::DropDownList)
+                EXPECT_LE(c.rect.y + c.rect.height, dialog->rect.height);
+            else
+                EXPECT_LT(c.rect.y, dialog->rect.height);
+        }
+    }
+}
+
+TEST(DialogTemplates, BothLanguagesCarryTheSameControlIds) {
+    // Ids that the program addresses, in tab order, with their kinds.
+    auto addressed = [](int templateId) {
+        std::vector<std::pair<int, ControlKind>> ids;
+        const DialogTemplate* dialog = FindDialogTemplate(templateId);
+        if (dialog)
+            for (const ControlTemplate& c : dialog->controls)
+                if (c.id != kIdStatic)
+                    ids.emplace_back(c.id, c.kind);
+        return ids;
+    };
+    for (auto [english, french] : {std::pair{kMainDialogEnglish, kMainDialogFrench},
+                                   std::pair{kAboutDialogEnglish, kAboutDialogFrench}}) {
+        SCOPED_TRACE(english);
+        EXPECT_FALSE(addressed(english).empty());
+        EXPECT_EQ(addressed(english), addressed(french));
+    }
+    // No id is used twice within a dialog.
+    for (int id : kAllTemplates) {
+        std::vector<std::pair<int, ControlKind>> ids = addressed(id);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids.end(),
+                  std::adjacent_find(ids.begin(), ids.end(),
+                                     [](auto& a, auto& b) { return a.first == b.first; }))
+            << id;
+    }
+}

@@ -28,6 +28,8 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "AboutDialog.h"
 #include "ConverterApp.h"
@@ -169,6 +171,8 @@ ModalAnswers::Answer ChooseFolder(const QString& folder, QString* title = nullpt
         QTest::mouseClick(ButtonOf(dialog, QDialogButtonBox::Open), Qt::LeftButton);
     };
 }
+
+bool WriteBigDat(const QString& path, int copies);
 
 class QtDialogTest : public ::testing::Test {
 protected:
@@ -416,6 +420,114 @@ TEST_F(QtDialogTest, FolderDialogRootMissingFolderAndCancel) {
     }
 }
 
+// A chosen folder that cannot be made current: the user is told and no run
+// starts (the outputs would go where "Destination" does not say).
+TEST_F(QtDialogTest, AFolderThatCannotBeMadeCurrentStartsNoRun) {
+    QDir in(Path(QStringLiteral("in")));
+    QString locked = Path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QFile::copy(Sample(), in.filePath(QStringLiteral("a.dat"))));
+    // Search permission taken away; root keeps it, so the test drops its
+    // effective user while the folder is chosen.
+    ASSERT_EQ(0, ::chmod(qPrintable(locked), 0600));
+    ASSERT_EQ(0, ::chmod(qPrintable(home_.path()), 0755));
+    const bool root = ::geteuid() == 0;
+    auto dialog = Open(kEnglish);
+    ASSERT_EQ(dialog->AddFiles({in.filePath(QStringLiteral("a.dat"))}), 1);
+    ModalAnswers answers;
+    Summary told;
+    answers.Then([&](QWidget* modal) {
+        if (root) {
+            ASSERT_EQ(0, ::seteuid(65534));
+        }
+        ChooseFolder(locked)(modal);
+    });
+    answers.Then([&](QWidget* modal) {
+        if (root) {
+            ASSERT_EQ(0, ::seteuid(0));
+        }
+        ReadAndClose(told)(modal);
+    });
+    Click(ControlOf(dialog.get(), kIdStart));
+    if (root) {
+        ASSERT_EQ(0, ::seteuid(0));
+    }
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_TRUE(told.text.startsWith(QStringLiteral("Cannot change to the folder ") + locked))
+        << told.text.toStdString();
+    EXPECT_TRUE(told.text.endsWith(QStringLiteral(": Permission denied")))
+        << told.text.toStdString();
+    EXPECT_FALSE(dialog->LastRun().started);
+    EXPECT_FALSE(QFile::exists(locked + QStringLiteral("/a.mpg")));
+    EXPECT_NE(QDir::currentPath(), locked);
+    ::chmod(qPrintable(locked), 0700);
+}
+
+// The list elides each path in the middle, so that every entry shows its
+// file name, and the tip holds the whole path.
+TEST_F(QtDialogTest, LongPathsShowTheirFileName) {
+    auto dialog = Open(kEnglish);
+    QDir in(Path(QStringLiteral("in")));
+    QString deep = in.filePath(QString(120, QLatin1Char('d')));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QString file = deep + QStringLiteral("/AVSEQ01.DAT");
+    ASSERT_TRUE(QFile::copy(Sample(), file));
+    ASSERT_EQ(dialog->AddFiles({file}), 1);
+    auto* list = ControlOf<QListWidget>(dialog.get(), kIdFileList);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(list->item(0)->toolTip(), file);
+    QApplication::processEvents();
+    // The entry is no wider than the list, so the elision shows both ends.
+    EXPECT_LE(list->visualItemRect(list->item(0)).width(), list->viewport()->width());
+    QString shown = list->fontMetrics().elidedText(list->item(0)->text(), Qt::ElideMiddle,
+                                                   list->visualItemRect(list->item(0)).width());
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("AVSEQ01.DAT"))) << shown.toStdString();
+}
+
+// Return during a run does nothing: only button 2 clicked, Escape or closing
+// the window cancels. With Start disabled it does nothing either.
+TEST_F(QtDialogTest, ReturnNeverCancelsARun) {
+    QDir in(Path(QStringLiteral("in")));
+    QDir out(Path(QStringLiteral("out")));
+    QString source = in.filePath(QStringLiteral("big.dat"));
+    ASSERT_TRUE(WriteBigDat(source, 20));
+    auto dialog = Open(kEnglish);
+    // An empty list: Start is disabled, Return on Insert opens nothing.
+    {
+        ModalAnswers guard;
+        bool opened = false;
+        guard.Then([&](QWidget* modal) {
+            opened = true;
+            ButtonOf(modal, QDialogButtonBox::Cancel)->click();
+        });
+        auto* insert = ControlOf(dialog.get(), kIdInsert);
+        insert->setFocus();
+        QTest::keyClick(insert, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(opened);
+    }
+
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    auto* fileBar = ControlOf<QProgressBar>(dialog.get(), kIdFileProgress);
+    ModalAnswers answers;
+    Summary summary;
+    int pressed = 0;
+    answers.Then(ChooseFolder(out.path()));
+    answers.Then(ReadAndClose(summary));
+    answers.WhileIdle([&] {
+        if (pressed < 3 && dialog->Running() && fileBar->value() > 0) {
+            ++pressed;
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : dialog.get(), Qt::Key_Return);
+            QTest::keyClick(ControlOf(dialog.get(), kIdExit), Qt::Key_Enter);
+        }
+    });
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_GT(pressed, 0);
+    EXPECT_EQ(summary.caption, QStringLiteral("Conversion passed."));
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("big.mpg"))));
+}
+
 TEST_F(QtDialogTest, ListCommandsByClicks) {
     QDir in(Path(QStringLiteral("in")));
     QStringList files;
@@ -573,6 +685,44 @@ INSTANTIATE_TEST_SUITE_P(FourFormats, FormatTest,
                                            FormatCase{2, {".vbs"}},
                                            FormatCase{3, {".abs", ".vbs"}}),
                          [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
+
+// Yes to the question over an output longer than the new one: the result
+// is byte for byte what a fresh conversion writes, no old tail left.
+TEST_F(QtDialogTest, YesOverALongerOutputGivesTheFreshBytes) {
+    QDir in(Path(QStringLiteral("in")));
+    QDir out(Path(QStringLiteral("out")));
+    QDir fresh(Path(QStringLiteral("fresh")));
+    ASSERT_TRUE(fresh.mkpath(QStringLiteral(".")));
+    QString source = in.filePath(QStringLiteral("avseq01.dat"));
+    ASSERT_TRUE(QFile::copy(Sample(), source));
+    std::string freshName = fresh.filePath(QStringLiteral("avseq01.mpg")).toStdString();
+    ASSERT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile(source.toUtf8(), freshName.c_str(), nullptr));
+    QByteArray expected = ReadAll(QString::fromStdString(freshName));
+    ASSERT_FALSE(expected.isEmpty());
+    QFile old(out.filePath(QStringLiteral("avseq01.mpg")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(expected.size() * 2 + 4096, 'o'));
+    old.close();
+
+    auto dialog = Open(kEnglish);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    ModalAnswers answers;
+    Summary summary;
+    answers.Then(ChooseFolder(out.path()));
+    answers.Then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("Do you want to overwrite this file?"));
+        Click(qobject_cast<QPushButton*>(box->button(QMessageBox::Yes)));
+    });
+    answers.Then(ReadAndClose(summary));
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(summary.caption, QStringLiteral("Conversion passed."));
+    QByteArray made = ReadAll(old.fileName());
+    EXPECT_EQ(made.size(), expected.size());
+    EXPECT_TRUE(made == expected);
+}
 
 TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {
     QDir in(Path(QStringLiteral("in")));

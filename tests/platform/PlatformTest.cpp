@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pthread.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -176,4 +181,76 @@ TEST(Clock, RealWaitsLastAtLeastTheirLengthAndAnInstalledClockTakesOver) {
     EXPECT_EQ(7u, GetTickCount());
     SetClock(nullptr);
     EXPECT_EQ(1000000u, clock.waited);
+
+}
+
+namespace {
+std::atomic<int> gInterrupts{0};
+extern "C" void CountInterrupt(int) {
+    ++gInterrupts;
+}
+} // namespace
+
+// A write that a signal interrupts part-way (no SA_RESTART) goes on where
+// it stopped: the reader gets every byte once, in order.
+TEST_F(FilesTest, WritesInterruptedPartWayGoOnWhereTheyStopped) {
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    File writer = File::OpenForReadWrite("/proc/self/fd/" + std::to_string(ends[1]));
+    ASSERT_TRUE(writer.IsOpen());
+    ::close(ends[1]);
+
+    std::vector<char> bytes;
+    std::vector<iovec> pieces;
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 300; ++i)
+        sizes.push_back(std::size_t(1 + (i * 7919) % 1500));
+    for (std::size_t size : sizes)
+        for (std::size_t k = 0; k < size; ++k)
+            bytes.push_back(char(bytes.size() * 31 % 251));
+    std::size_t at = 0;
+    for (std::size_t size : sizes) {
+        pieces.push_back({bytes.data() + at, size});
+        at += size;
+    }
+
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = CountInterrupt;
+    ::sigemptyset(&action.sa_mask);
+    ASSERT_EQ(0, ::sigaction(SIGUSR1, &action, &previous));
+    gInterrupts = 0;
+    const pthread_t writing = ::pthread_self();
+    std::vector<char> received;
+    std::thread reader([&] {
+        char chunk[1000];
+        // The writer fills the small pipe and blocks; the signal cuts its
+        // write short. Then everything is read to the end.
+        for (int i = 0; i < 20; ++i) {
+            ::usleep(2000);
+            ::pthread_kill(writing, SIGUSR1);
+            ::usleep(500);
+            ssize_t n = ::read(ends[0], chunk, sizeof chunk);
+            if (n <= 0)
+                return;
+            received.insert(received.end(), chunk, chunk + n);
+        }
+        for (;;) {
+            ssize_t n = ::read(ends[0], chunk, sizeof chunk);
+            if (n <= 0)
+                return;
+            received.insert(received.end(), chunk, chunk + n);
+        }
+    });
+    const bool written = writer.WriteAll(pieces.data(), int(pieces.size()));
+    writer.Close();
+    reader.join();
+    ::close(ends[0]);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_TRUE(written);
+    // Two signals that arrive before the handler runs count as one.
+    EXPECT_GE(gInterrupts.load(), 1);
+    EXPECT_EQ(bytes.size(), received.size());
+    EXPECT_TRUE(bytes == received);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The program's profile: the INI file "ravelin.ini" in $XDG_CONFIG_HOME
-// (default ~/.config). Read afresh at every call; a missing or garbled file,
-// section or key gives the default. Writes keep every other line and replace
-// the file atomically.
+// (default ~/.config). Read afresh at every call; a missing, garbled or
+// unreadable file (a pipe, a folder, one that cannot be read whole), section
+// or key gives the default. Writes keep every other line and replace the
+// file atomically, keeping its mode; a symlinked profile is written where
+// the link leads. A profile that exists but cannot be read whole is never
+// written over.
 #include <string>
 #include <string_view>
 
@@ -20,7 +23,8 @@ PLATFORM_API std::string ProfilePath();
 PLATFORM_API int GetProfileInt(std::string_view section, std::string_view key, int defaultValue);
 PLATFORM_API std::string GetProfileString(std::string_view section, std::string_view key,
                                           std::string_view defaultValue = {});
-// False when the file cannot be written, or the text holds a line break.
+// False when the file cannot be read whole or written, or the text holds a
+// line break.
 PLATFORM_API bool WriteProfileInt(std::string_view section, std::string_view key, int value);
 PLATFORM_API bool WriteProfileString(std::string_view section, std::string_view key,
                                      std::string_view value);

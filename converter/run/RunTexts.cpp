@@ -1,0 +1,66 @@
+#include "run/RunTexts.h"
+
+#include <cstring>
+
+#include "resources/Strings.h"
+
+namespace ravelin {
+
+std::string FileNameOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string SummaryText(const RunSummary& summary, int language) {
+    return FormatString2(LoadString(kIdsSummary, language), std::to_string(summary.converted),
+                         std::to_string(summary.elapsedSeconds));
+}
+
+std::string SummaryCaption(RunEnd end, int language) {
+    switch (end) {
+    case RunEnd::kCancelled:
+        return LoadString(kIdsCancelled, language);
+    case RunEnd::kFailed:
+        return LoadString(kIdsFailed, language);
+    case RunEnd::kPassed:
+        break;
+    }
+    return LoadString(kIdsPassed, language);
+}
+
+std::string FailureReason(const ConversionFailure& failure, int language) {
+    using Op = platform::FileFailure::Op;
+    using Cause = platform::FileFailure::Cause;
+    const platform::FileFailure& file = failure.file;
+    if (file.op == Op::kNone)
+        return ErrorCodeMeaning(failure.code, language);
+    const std::string name = FileNameOf(file.path);
+    if (file.cause == Cause::kIsSource)
+        return FormatString1(LoadString(kIdsWhyIsSource, language), name);
+    if (file.cause == Cause::kNotRegular)
+        return FormatString1(LoadString(kIdsWhyNotRegular, language), name);
+    const std::string system = std::strerror(file.error);
+    switch (file.op) {
+    case Op::kOpen:
+        return FormatString1(LoadString(kIdsWhyOpen, language), system);
+    case Op::kRead:
+        return FormatString1(LoadString(kIdsWhyRead, language), system);
+    case Op::kCreate:
+        return FormatString2(LoadString(kIdsWhyCreate, language), name, system);
+    case Op::kWrite:
+    case Op::kPublish:
+    case Op::kNone:
+        break;
+    }
+    return FormatString2(LoadString(kIdsWhyWrite, language), name, system);
+}
+
+std::string FailureLine(const EntryReport& report, const std::string& shown, int language) {
+    if (report.event == EntryEvent::kNothing)
+        return FormatString1(LoadString(kIdsNothingWritten, language), shown);
+    return FormatString(
+        LoadString(kIdsCliFailed, language),
+        {shown, FailureReason(report.failure, language), std::to_string(report.failure.code)});
+}
+
+} // namespace ravelin
