@@ -54,7 +54,8 @@ bool CFileStream::Fill(std::int32_t offset) {
         return false;
     if (end_ <= nextFileOffset_)
         return false;
-    if (!Guard())
+    // Filling past the valid bytes leaves what was handed out in place.
+    if (!(offset >= limit_ ? GuardSlide() : Guard()))
         return false;
     std::int64_t remaining = end_ - nextFileOffset_;
     std::int64_t space = capacity_ - offset;

@@ -103,11 +103,12 @@ bool CStreamBuffer::Discard(std::int32_t k) {
         return false;
     bool ok = true;
     if (k > 0) {
-        ok = Guard();
+        if (k > limit_)
+            k = limit_;
+        const bool slides = std::size_t(base_) + std::size_t(k) + std::size_t(capacity_) <= room_;
+        ok = slides ? GuardSlide() : Guard();
         if (ok) {
-            if (k > limit_)
-                k = limit_;
-            if (std::size_t(base_) + std::size_t(k) + std::size_t(capacity_) <= room_) {
+            if (slides) {
                 base_ += k;
                 window_ += k;
             } else {

@@ -15,6 +15,14 @@ public:
     virtual ~CBufferGuard() = default;
     // False when finishing failed; the buffer operation then fails too.
     virtual bool BeforeBufferMove() = 0;
+    // Told before the buffer slides on or is filled past its valid bytes:
+    // what was handed out stays where it is. Bytes from `recent` on were
+    // read within the last kRecentBytes and may be finished later; older
+    // ones must be finished now.
+    virtual bool BeforeBufferSlide(const std::uint8_t* recent) {
+        (void)recent;
+        return BeforeBufferMove();
+    }
     virtual bool Failed() const = 0;
 };
 
@@ -72,7 +80,16 @@ public:
     bool GuardFailed() const { return guard_ && guard_->Failed(); }
 
 protected:
+    // How far back handed-out bytes count as recent (see CBufferGuard).
+    static constexpr std::int32_t kRecentBytes = 16 * 2352;
+
     bool Guard() { return !guard_ || guard_->BeforeBufferMove(); }
+    bool GuardSlide() {
+        if (!guard_)
+            return true;
+        const std::int64_t from = std::int64_t(base_) + position_ - kRecentBytes;
+        return guard_->BeforeBufferSlide(locked_ + (from > 0 ? from : 0));
+    }
 
     platform::MemoryBlock block_;
     std::int32_t allocated_ = 0;
