@@ -28,11 +28,6 @@ CStreamBuffer::~CStreamBuffer() {
     block_.Free();
 }
 
-void CStreamBuffer::ByteAlign() {
-    if (bitOffset_ != 0)
-        bitOffset_ = 0;
-}
-
 bool CStreamBuffer::Allocate(std::int32_t capacity) {
     Free();
     capacity_ = capacity;

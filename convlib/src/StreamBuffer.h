@@ -33,7 +33,10 @@ public:
     CStreamBuffer(const CStreamBuffer&) = delete;
     CStreamBuffer& operator=(const CStreamBuffer&) = delete;
 
-    virtual void ByteAlign();
+    virtual void ByteAlign() {
+        if (bitOffset_ != 0)
+            bitOffset_ = 0;
+    }
 
     bool Allocate(std::int32_t capacity);
     bool Free();
