@@ -2,6 +2,7 @@
 
 #include <cdio/cdio.h>
 #include <cdio/mmc_cmds.h>
+#include <fcntl.h>
 
 #include "DiscLog.h"
 #include "DiscSector.h"
@@ -48,6 +49,11 @@ bool CCdioReader::ReadRaw(int lsn, int count, std::uint8_t* out) {
         return ReadMode2Rebuilt(cdio_, lsn, count, out);
     }
     return false;
+}
+
+CBinFileReader::CBinFileReader(platform::File file) : file_(std::move(file)) {
+    if (file_.IsOpen())
+        (void)::posix_fadvise(file_.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 bool CBinFileReader::ReadRaw(int lsn, int count, std::uint8_t* out) {

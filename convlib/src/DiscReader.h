@@ -55,7 +55,8 @@ private:
 // libcdio gives.
 class CBinFileReader final : public CDiscReader {
 public:
-    explicit CBinFileReader(platform::File file) : file_(std::move(file)) {}
+    // The BIN is read from a track's start to its end.
+    explicit CBinFileReader(platform::File file);
     bool ReadRaw(int lsn, int count, std::uint8_t* out) override;
     bool ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) override;
 
