@@ -51,11 +51,13 @@ class Entry:
         self.command = command
         self.fmt = fmt
         self.times = {mode: [] for mode in MODES}
+        self.cpu = {mode: [] for mode in MODES}
         self.rss = 0
 
 
 def run(command, rss_file):
-    """Wall time in seconds and peak resident size in KiB of one process.
+    """Exit code, wall and CPU (user + system) time in seconds, peak resident
+    size in KiB and standard error of one process.
 
     The peak comes from /usr/bin/time when it is there: a child forked from
     this interpreter would inherit its resident size in ru_maxrss. Every
@@ -72,7 +74,8 @@ def run(command, rss_file):
     if TIME and code == 0:
         with open(rss_file) as f:
             peak = int(f.read().split()[-1])
-    return code, elapsed, peak, err
+    # /usr/bin/time waits for the command: its usage holds the command's.
+    return code, elapsed, usage.ru_utime + usage.ru_stime, peak, err
 
 
 def warm(path):
@@ -122,7 +125,7 @@ def probe(entries, out, work):
     kept, reference = [], {}
     for entry in entries:
         clean(out)
-        code, _, _, err = run(entry.command, os.path.join(work, "rss"))
+        code, _, _, _, err = run(entry.command, os.path.join(work, "rss"))
         found = outputs_by_extension(out)
         if code != 0 or (entry.fmt != "copy" and not found):
             reason = err.strip().splitlines()[-1] if err.strip() else f"exit {code}, nothing written"
@@ -150,10 +153,11 @@ def measure(entries, source, out, work, rounds, modes):
                     warm(source)
                 else:
                     drop(source)
-                code, elapsed, peak, err = run(entry.command, os.path.join(work, "rss"))
+                code, elapsed, cpu, peak, err = run(entry.command, os.path.join(work, "rss"))
                 if code != 0:
                     sys.exit(f"bench: {' '.join(entry.command)} failed ({code}): {err.strip()}")
                 entry.times[mode].append(elapsed)
+                entry.cpu[mode].append(cpu)
                 entry.rss = max(entry.rss, peak)
     clean(out)
 
@@ -167,17 +171,19 @@ def report(title, entries, rounds, modes):
     cp = next(e for e in entries if e.name == "cp")
     dd = next(e for e in entries if e.name == "dd 256k")
     print(f"{title}, {rounds} rounds: median wall time; ratios are medians of the per-round")
-    print("ratios (lowest-highest); cold = the source's pages dropped before each command")
+    print("ratios (lowest-highest); cold = the source's pages dropped before each command;")
+    print("cpu / dd: the same for the CPU time (user + system) of the process, hot")
     header = f"  {'':<12}"
     for mode in modes:
         header += f" | {mode + ' s':>7} {'/ dd':>16} {'/ cp':>16}"
-    print(header + " | peak RSS")
+    print(header + f" | {'cpu / dd':>16} | peak RSS")
     for entry in entries:
         line = f"  {entry.name:<12}"
         for mode in modes:
             line += f" | {statistics.median(entry.times[mode]):7.3f}"
             line += f" {ratio_text(entry.times[mode], dd.times[mode]):>16}"
             line += f" {ratio_text(entry.times[mode], cp.times[mode]):>16}"
+        line += f" | {ratio_text(entry.cpu[modes[0]], dd.cpu[modes[0]]):>16}"
         print(line + f" | {entry.rss / 1024:5.1f} MiB")
 
 
