@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "SectorLayout.h"
 #include "platform/MemoryBlock.h"
 
 namespace sevrin {
@@ -84,7 +85,7 @@ public:
 
 protected:
     // How far back handed-out bytes count as recent (see CBufferGuard).
-    static constexpr std::int32_t kRecentBytes = 16 * 2352;
+    static constexpr std::int32_t kRecentBytes = 16 * kSectorSize;
 
     bool Guard() { return !guard_ || guard_->BeforeBufferMove(); }
     bool GuardSlide() {
