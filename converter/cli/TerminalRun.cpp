@@ -9,10 +9,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "SourceConversion.h"
 #include "platform/Messages.h"
 #include "resources/Strings.h"
 #include "run/RunTexts.h"
-#include "sevrin/Sevrin.h"
 
 namespace ravelin::cli {
 
@@ -29,7 +29,8 @@ extern "C" void OnCancelSignal(int) {
     if (gSignalled)
         ::_exit(kExitCancelled);
     gSignalled = 1;
-    DatMpgConvert_Cancel();
+    // Reaches the running call, DAT file or track.
+    sevrin::sources::CancelConversion();
 }
 
 // Runs inside every drain, also the library's at each sector: what a
@@ -106,7 +107,7 @@ TerminalUi::TerminalUi(const Options& options, RunState& state, int language)
       showProgress_(::isatty(STDERR_FILENO) == 1) {}
 
 std::string TerminalUi::EntryText(int index) {
-    return options_.files.at(std::size_t(index));
+    return options_.entries.at(std::size_t(index));
 }
 
 DestinationChoice TerminalUi::ChooseDestination(const std::string&) {
@@ -152,6 +153,10 @@ void TerminalUi::EntryStarted(int, const std::string& entry) {
 void TerminalUi::EntryDone(const EntryReport& report) {
     current_.clear();
     ClearProgress();
+    // Where a track's unreadable sectors were passed over, whatever came of
+    // the call.
+    if (report.event != EntryEvent::kCancelled && !report.passedOver.empty())
+        Say(PassedOverLine(report, report.entry, language_));
     switch (report.event) {
     case EntryEvent::kNotDat:
         Say(FormatString1(LoadString(kIdsCliNotDat, language_), report.entry));

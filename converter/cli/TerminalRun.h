@@ -14,7 +14,14 @@ struct Options {
     int mode = kModeSystem;
     std::string folder = "./"; // ends with "/"
     OverwritePolicy overwrite = OverwritePolicy::kAsk;
+    // The SOURCEs as given.
     std::vector<std::string> files;
+    // -t: the tracks of each disc to convert; all its MPEG tracks when empty.
+    std::vector<int> tracks;
+    // --list: show the tracks instead of converting.
+    bool list = false;
+    // What the run converts: each DAT file, each chosen track of each disc.
+    std::vector<std::string> entries;
 };
 
 class TerminalUi : public RunUi {
@@ -24,7 +31,7 @@ public:
     // Whether an existing output was kept for want of a terminal.
     bool KeptWithoutTerminal() const { return keptWithoutTerminal_; }
 
-    int EntryCount() override { return int(options_.files.size()); }
+    int EntryCount() override { return int(options_.entries.size()); }
     std::string EntryText(int index) override;
     int SelectedFormat() override { return options_.mode; }
     DestinationChoice ChooseDestination(const std::string& initialFolder) override;

@@ -1,12 +1,17 @@
 // ravelin-cli: the converter's run from a terminal or a script.
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
+#include "SourceCatalog.h"
+#include "SourceReport.h"
 #include "app/Language.h"
 #include "cli/TerminalRun.h"
 #include "resources/Strings.h"
@@ -30,6 +35,7 @@ constexpr int kExitCancelled = 130;
 
 constexpr int kOptionHelp = 256;
 constexpr int kOptionVersion = 257;
+constexpr int kOptionList = 258;
 
 struct FormatName {
     const char* name;
@@ -74,17 +80,114 @@ std::optional<int> CheckFolder(const std::string& folder, int language) {
     return kExitUsage;
 }
 
+// "2", "2,3": track numbers, each from 1 to 99.
+bool ParseTracks(const char* text, std::vector<int>* tracks) {
+    constexpr int kLastTrack = 99;
+    std::string list = text;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t comma = list.find(',', at);
+        std::string number = list.substr(at, comma == std::string::npos ? comma : comma - at);
+        if (number.empty() || number.size() > 2 ||
+            number.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        int track = std::stoi(number);
+        if (track < 1 || track > kLastTrack)
+            return false;
+        tracks->push_back(track);
+        if (comma == std::string::npos)
+            return true;
+        at = comma + 1;
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    lines.push_back(text.substr(at));
+    return lines;
+}
+
+sevrin::sources::TableTexts TableTextsFor(int language) {
+    std::vector<std::string> headings = Lines(LoadString(kIdsTrackHeadings, language));
+    std::vector<std::string> kinds = Lines(LoadString(kIdsTrackKinds, language));
+    headings.resize(5);
+    kinds.resize(3);
+    return {headings[0], headings[1], headings[2], headings[3],
+            headings[4], kinds[0],    kinds[1],    kinds[2]};
+}
+
+// The disc module's word on a disc that cannot be opened, as ravelin-cli's.
+void SayDiscError(const std::string& error) {
+    std::fprintf(stderr, "ravelin-cli: %s\n", error.c_str());
+}
+
+// --list: the table of each SOURCE, with its path above when there are
+// several.
+int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog, int language) {
+    int status = kExitDone;
+    for (const std::string& path : options.files) {
+        std::string error;
+        const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
+        if (!listing) {
+            SayDiscError(error);
+            status = kExitNotAllDone;
+            continue;
+        }
+        if (options.files.size() > 1)
+            std::printf("%s:\n", path.c_str());
+        std::fputs(sevrin::sources::FormatTrackTable(*listing, TableTextsFor(language)).c_str(),
+                   stdout);
+    }
+    return status;
+}
+
+// The run's entries: each DAT file as given, each chosen MPEG track of each
+// disc. A disc that cannot be opened, or lacks a track asked for, ends the
+// program before anything is converted.
+std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatalog& catalog,
+                                 int language) {
+    using sevrin::sources::SourceKind;
+    for (const std::string& path : options.files) {
+        if (sevrin::sources::KindOfPath(path) == SourceKind::kDatFile) {
+            options.entries.push_back(path);
+            continue;
+        }
+        std::string error;
+        const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
+        if (!listing) {
+            SayDiscError(error);
+            return kExitNotAllDone;
+        }
+        for (int track : options.tracks) {
+            auto it = std::find_if(listing->entries.begin(), listing->entries.end(),
+                                   [&](const auto& entry) { return entry.track == track; });
+            if (it == listing->entries.end())
+                return BadUsage(language, FormatString2(LoadString(kIdsCliNoSuchTrack, language),
+                                                        path, std::to_string(track)));
+        }
+        for (const sevrin::sources::ConversionEntry& entry : listing->entries)
+            if (options.tracks.empty() || std::find(options.tracks.begin(), options.tracks.end(),
+                                                    entry.track) != options.tracks.end())
+                options.entries.push_back(entry.text);
+    }
+    return std::nullopt;
+}
+
 // Fills the options; the exit status when the program is to end at once.
 std::optional<int> ParseArguments(int argc, char** argv, int language, Options* options) {
     static const option kLong[] = {{"help", no_argument, nullptr, kOptionHelp},
                                    {"version", no_argument, nullptr, kOptionVersion},
+                                   {"list", no_argument, nullptr, kOptionList},
                                    {nullptr, 0, nullptr, 0}};
     bool yes = false, no = false;
     std::string folder = ".";
     opterr = 0;
     int c;
     // The leading ':' tells a missing argument from an unknown option.
-    while ((c = getopt_long(argc, argv, ":f:o:yn", kLong, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":f:o:ynt:", kLong, nullptr)) != -1) {
         switch (c) {
         case 'f': {
             bool known = false;
@@ -107,6 +210,14 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
         case 'n':
             no = true;
             break;
+        case 't':
+            if (!ParseTracks(optarg, &options->tracks))
+                return BadUsage(language,
+                                FormatString1(LoadString(kIdsCliBadTracks, language), optarg));
+            break;
+        case kOptionList:
+            options->list = true;
+            break;
         case kOptionHelp:
             return Usage(language, false);
         case kOptionVersion:
@@ -127,7 +238,8 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     options->overwrite = yes  ? OverwritePolicy::kYes
                          : no ? OverwritePolicy::kNo
                               : OverwritePolicy::kAsk;
-    if (std::optional<int> status = CheckFolder(folder, language))
+    // A listing writes nothing: its folder is not looked at.
+    if (std::optional<int> status = options->list ? std::nullopt : CheckFolder(folder, language))
         return status;
     if (folder.back() != '/')
         folder += '/';
@@ -140,9 +252,18 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that went away (`| head -1`) makes writes fail, not the
+    // program die by a signal: the exit status stays 0, 1, 2 or 130.
+    std::signal(SIGPIPE, SIG_IGN);
     const int language = FixLanguage();
     Options options;
     if (std::optional<int> status = ParseArguments(argc, argv, language, &options))
+        return *status;
+
+    sevrin::sources::CSourceCatalog catalog;
+    if (options.list)
+        return ListSources(options, catalog, language);
+    if (std::optional<int> status = ExpandSources(options, catalog, language))
         return *status;
 
     RunState state;
@@ -150,7 +271,7 @@ int main(int argc, char** argv) {
     PlatformRunSystem system;
     NoSettings settings;
     ProgressWindow window;
-    SevrinConverter converter(window.Handle());
+    SevrinConverter converter(catalog, window.Handle());
     ConversionRun run(state, ui, system, settings, converter, language);
     window.Attach(&run);
     InstallSignalHandlers(state);

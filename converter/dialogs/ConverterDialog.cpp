@@ -87,7 +87,7 @@ QStringList NameFilters(const std::string& filters) {
 
 CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* parent)
     : QDialog(parent), dialogs::RunDialog(language), language_(language), icon_(icon),
-      rules_(*this, dialogSettings_), converter_(progressWindow_.Handle()),
+      rules_(*this, dialogSettings_), converter_(catalog_, progressWindow_.Handle()),
       run_(state_, *this, system_, runSettings_, converter_, language) {
     progressWindow_.Attach(&run_);
     int id = language == ravelin::kLanguageFrench ? resources::kMainDialogFrench
@@ -173,14 +173,37 @@ void CConverterDialog::AddWindowMenuAbout() {
     connect(about, &QAction::triggered, this, &CConverterDialog::About);
 }
 
+std::vector<std::string> CConverterDialog::EntriesOf(const std::vector<std::string>& paths) {
+    std::vector<std::string> entries;
+    std::string errors;
+    for (const std::string& path : paths) {
+        if (sevrin::sources::KindOfPath(path) == sevrin::sources::SourceKind::kDatFile) {
+            entries.push_back(path);
+            continue;
+        }
+        std::string error;
+        if (const auto* listing = catalog_.Describe(path, error))
+            for (const auto& entry : listing->entries)
+                entries.push_back(entry.text);
+        else
+            errors += (errors.empty() ? "" : "\n") + error;
+    }
+    if (!errors.empty())
+        ShowMessage(errors, ravelin::kApplicationTitle, dialogs::MessageIcon::kExclamation);
+    return entries;
+}
+
 int CConverterDialog::AddFiles(const QStringList& paths) {
     std::vector<std::string> candidates;
     for (const QString& path : paths) {
         QFileInfo info(path);
-        if (info.isFile())
-            candidates.push_back(PathBytes(QDir::cleanPath(info.absoluteFilePath())));
+        const std::string full = PathBytes(QDir::cleanPath(info.absoluteFilePath()));
+        // A drive is a device, not a file.
+        if (info.isFile() ||
+            sevrin::sources::KindOfPath(full) == sevrin::sources::SourceKind::kDrive)
+            candidates.push_back(full);
     }
-    return rules_.InsertPaths(candidates);
+    return rules_.InsertPaths(EntriesOf(candidates));
 }
 
 void CConverterDialog::Insert() {
@@ -311,14 +334,20 @@ std::optional<std::vector<std::string>> CConverterDialog::ChooseFiles(const std:
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(NameFilters(ravelin::LoadString(ravelin::kIdsFilters, language_)));
+    // Disc images are offered beside DAT files.
+    QStringList filters = NameFilters(ravelin::LoadString(ravelin::kIdsFilters, language_));
+    const qsizetype after = std::min<qsizetype>(1, filters.size());
+    filters = filters.mid(0, after) +
+              NameFilters(ravelin::LoadString(ravelin::kIdsImageFilter, language_)) +
+              filters.mid(after);
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("DAT"));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     std::vector<std::string> paths;
     for (const QString& path : dialog.selectedFiles())
         paths.push_back(PathBytes(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
-    return paths;
+    return EntriesOf(paths);
 }
 
 void CConverterDialog::SetEntrySelected(int index, bool selected) {

@@ -43,7 +43,8 @@ public:
 
     int Language() const { return language_; }
     // Adds files as Insert does (command line, drag and drop): existing
-    // regular files, by absolute path. Returns how many were added.
+    // regular files, by absolute path, and the MPEG tracks of disc images
+    // and drives, one entry each. Returns how many entries were added.
     int AddFiles(const QStringList& paths);
 
     // Operations of the dialog's events.
@@ -97,6 +98,10 @@ private:
     QWidget* Control(int id) const;
     QProgressBar* Bar(int id) const;
     void AddWindowMenuAbout();
+    // Full paths as entries: a DAT file's path as it is, a disc's MPEG
+    // tracks one entry each; a disc that cannot be opened is said in a
+    // message box.
+    std::vector<std::string> EntriesOf(const std::vector<std::string>& paths);
 
     int language_;
     QIcon icon_;
@@ -113,6 +118,8 @@ private:
     ravelin::ProfileRunSettings runSettings_;
     // The window that the library's progress reports are sent to.
     ravelin::ProgressWindow progressWindow_;
+    // The discs listed, kept open for their tracks' conversions.
+    sevrin::sources::CSourceCatalog catalog_;
     ravelin::SevrinConverter converter_;
     ravelin::ConversionRun run_;
 };

@@ -23,6 +23,7 @@ void RunDialog::RunStarted() {
     DeselectAllEntries();
     saved.title = WindowTitle();
     saved_.push_back(saved);
+    passedOver_.clear();
 }
 
 void RunDialog::Progress(const RunProgress& progress) {
@@ -41,6 +42,8 @@ void RunDialog::EntryDone(const EntryReport& report) {
     // Taken entries are marked; one passed over for lack of room is not.
     if (report.event != EntryEvent::kNoRoom)
         SetEntrySelected(report.index, true);
+    if (report.event != EntryEvent::kCancelled && !report.passedOver.empty())
+        passedOver_.push_back(PassedOverLine(report, FileNameOf(report.entry), language_));
 }
 
 bool RunDialog::Ask(RunQuestion question, const std::string& subject) {
@@ -60,6 +63,8 @@ void RunDialog::Summary(const RunSummary& summary) {
     if (!summary.firstFailure.entry.empty())
         text += "\n" + FailureLine(summary.firstFailure, FileNameOf(summary.firstFailure.entry),
                                    language_);
+    for (const std::string& line : passedOver_)
+        text += "\n" + line;
     ShowMessage(text, SummaryCaption(summary.end, language_),
                 summary.end == RunEnd::kPassed ? MessageIcon::kInformation
                                                : MessageIcon::kExclamation);

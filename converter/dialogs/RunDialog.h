@@ -56,6 +56,8 @@ private:
         bool titleRestored = false;
     };
     std::vector<Saved> saved_;
+    // Where the run's tracks had sectors passed over, for its summary.
+    std::vector<std::string> passedOver_;
 };
 
 } // namespace dialogs

@@ -46,23 +46,33 @@ constexpr Resource kStrings[] = {
     {2152, "Impossible d'aller dans le répertoire %1 : %2"},
     {2153, "Cannot change to the folder %1: %2"},
 
-    {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] FICHIER...\n"
-           "Convertit des fichiers VidéoCD DAT en MPEG-1.\n"
-           "  -f FORMAT  system (.mpg, par défaut), audio (.abs), video (.vbs) ou both\n"
-           "  -o RÉP     répertoire des fichiers de sortie (par défaut : le répertoire "
+    {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] [-t N[,N...]] "
+           "SOURCE...\n"
+           "        ravelin-cli --list SOURCE...\n"
+           "Convertit des pistes de Vidéo CD et de Super Vidéo CD en MPEG : fichiers DAT,\n"
+           "images de disque (.cue, .bin avec son .cue, .nrg, .toc) et lecteurs de CD.\n"
+           "  -f FORMAT    system (.mpg, par défaut), audio (.abs), video (.vbs) ou both\n"
+           "  -o RÉP       répertoire des fichiers de sortie (par défaut : le répertoire "
            "courant)\n"
-           "  -y         écraser les fichiers existants sans demander\n"
-           "  -n         garder les fichiers existants sans demander\n"
-           "  --help     afficher ce texte\n"
-           "  --version  afficher la version\n"},
-    {2201, "Usage: ravelin-cli [-f system|audio|video|both] [-o DIR] [-y | -n] FILE...\n"
-           "Converts Video CD DAT files to MPEG-1.\n"
-           "  -f FORMAT  system (.mpg, the default), audio (.abs), video (.vbs) or both\n"
-           "  -o DIR     folder of the outputs (default: the current folder)\n"
-           "  -y         overwrite existing outputs without asking\n"
-           "  -n         keep existing outputs without asking\n"
-           "  --help     show this text\n"
-           "  --version  show the version\n"},
+           "  -y           écraser les fichiers existants sans demander\n"
+           "  -n           garder les fichiers existants sans demander\n"
+           "  -t N[,N...]  seulement ces pistes de chaque disque (voir --list)\n"
+           "  --list       afficher les pistes de chaque SOURCE\n"
+           "  --help       afficher ce texte\n"
+           "  --version    afficher la version\n"},
+    {2201, "Usage: ravelin-cli [-f system|audio|video|both] [-o DIR] [-y | -n] [-t N[,N...]] "
+           "SOURCE...\n"
+           "       ravelin-cli --list SOURCE...\n"
+           "Converts Video CD and Super Video CD tracks to MPEG: DAT files, disc images\n"
+           "(.cue, .bin with its .cue, .nrg, .toc) and CD drives.\n"
+           "  -f FORMAT    system (.mpg, the default), audio (.abs), video (.vbs) or both\n"
+           "  -o DIR       folder of the outputs (default: the current folder)\n"
+           "  -y           overwrite existing outputs without asking\n"
+           "  -n           keep existing outputs without asking\n"
+           "  -t N[,N...]  only these tracks of each disc (see --list)\n"
+           "  --list       show the tracks of each SOURCE\n"
+           "  --help       show this text\n"
+           "  --version    show the version\n"},
     {2202, "%1 : pas un fichier DAT, ignoré"},
     {2203, "%1: not a DAT file, passed over"},
     {2204, "%1 : espace disque insuffisant dans %2, ignoré"},
@@ -114,14 +124,32 @@ constexpr Resource kStrings[] = {
     {2259, "unknown format '%1'"},
     {2260, "-y et -n ensemble"},
     {2261, "-y and -n together"},
-    {2262, "aucun FICHIER donné"},
-    {2263, "no FILE given"},
+    {2262, "aucune SOURCE donnée"},
+    {2263, "no SOURCE given"},
     {2264, "option inconnue « %1 »"},
     {2265, "unknown option '%1'"},
     {2266, "l'option %1 demande un argument"},
     {2267, "option %1 needs an argument"},
     {2268, "%1 : n'existe pas"},
     {2269, "%1: does not exist"},
+    {2270, "aucun secteur de la piste n'a pu être lu"},
+    {2271, "not one sector of the track could be read"},
+    {2272, "%1 : %2 secteurs illisibles ignorés, piste %3, secteurs %4"},
+    {2273, "%1: %2 unreadable sectors passed over, track %3, sectors %4"},
+    {2274, "disque"},
+    {2275, "disc"},
+    {2276, " et %1 autres"},
+    {2277, " and %1 more"},
+    {2278, "Images de disque\n*.cue *.bin *.nrg *.toc\n"},
+    {2279, "Disc images\n*.cue *.bin *.nrg *.toc\n"},
+    {2280, "Piste\nNom\nType\nSecteurs\nDurée"},
+    {2281, "Track\nName\nKind\nSectors\nDuration"},
+    {2282, "Vidéo CD\nSuper Vidéo CD\n-"},
+    {2283, "Video CD\nSuper Video CD\n-"},
+    {2284, "liste de pistes invalide « %1 »"},
+    {2285, "bad track list '%1'"},
+    {2286, "%1 : pas de piste MPEG %2"},
+    {2287, "%1: no MPEG track %2"},
 };
 
 // Library error codes and the French ids of their meanings.

@@ -68,6 +68,18 @@ enum StringId : int {
     kIdsCliUnknownOption = 2264,
     kIdsCliNeedsArgument = 2266,
     kIdsCliNoSuchFolder = 2268,
+    // Tracks of disc images and drives.
+    kIdsWhyUnreadable = 2270,
+    kIdsPassedOver = 2272,
+    kIdsPassedOverDisc = 2274,
+    kIdsPassedOverMore = 2276,
+    // The Insert dialog's filter for disc images, shown after the DAT one.
+    kIdsImageFilter = 2278,
+    // The --list table: headings, then the kinds, one a line.
+    kIdsTrackHeadings = 2280,
+    kIdsTrackKinds = 2282,
+    kIdsCliBadTracks = 2284,
+    kIdsCliNoSuchTrack = 2286,
 };
 
 // The text stored under a resource id; empty when there is none.

@@ -1,5 +1,7 @@
 #include "run/ConversionRun.h"
 
+#include <algorithm>
+
 namespace ravelin {
 
 namespace {
@@ -195,7 +197,7 @@ bool ConversionRun::CheckRoomForAll(Pass& pass) {
     // conversion then fails to open it.
     std::uint64_t total = 0;
     for (int i = 0; i < pass.entryCount; ++i)
-        total += std::uint64_t(system_.FileSize(ui_.EntryText(i)).value_or(0));
+        total += EntrySize(ui_.EntryText(i));
     // Free space that cannot be measured counts as none.
     if (system_.FreeBytes(pass.folder).value_or(0) > total)
         return true;
@@ -210,9 +212,15 @@ void ConversionRun::RunEntries(Pass& pass) {
     }
 }
 
+std::uint64_t ConversionRun::EntrySize(const std::string& entry) {
+    // A track counts with its raw sectors, as its DAT file would.
+    if (std::optional<TrackEntry> track = converter_.Track(entry))
+        return std::uint64_t(std::max<std::int64_t>(0, track->bytes.value_or(0)));
+    return std::uint64_t(std::max<std::int64_t>(0, system_.FileSize(entry).value_or(0)));
+}
+
 bool ConversionRun::RoomForEntry(const Pass& pass, const std::string& entry) {
-    std::uint64_t size = std::uint64_t(system_.FileSize(entry).value_or(0));
-    return size < system_.FreeBytes(pass.folder).value_or(0);
+    return EntrySize(entry) < system_.FreeBytes(pass.folder).value_or(0);
 }
 
 bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::string* existing) {
@@ -228,7 +236,8 @@ bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::s
 void ConversionRun::TakeEntry(Pass& pass) {
     const int index = pass.index;
     const std::string entry = ui_.EntryText(index);
-    if (!IsDatEntry(entry)) {
+    const std::optional<TrackEntry> track = converter_.Track(entry);
+    if (!track && !IsDatEntry(entry)) {
         PassOver();
         ++outcome_.notDat;
         Report(pass, {EntryEvent::kNotDat, index, entry, {}, {}});
@@ -243,7 +252,8 @@ void ConversionRun::TakeEntry(Pass& pass) {
         Advance(pass);
         return;
     }
-    const std::string base = OutputBase(pass.folder, entry);
+    // A track's outputs are named after the track.
+    const std::string base = track ? pass.folder + track->name : OutputBase(pass.folder, entry);
     const std::vector<std::string> outputs = OutputNames(pass.mode, base);
     std::string existing;
     if (!MayOverwrite(outputs, &existing)) {
@@ -268,6 +278,7 @@ void ConversionRun::ConvertEntry(Pass& pass, int index, const std::string& entry
     Advance(pass);
 
     EntryReport report{EntryEvent::kConverted, index, entry, outputs.front(), {}};
+    report.passedOver = converter_.LastPassedOver();
     if (CancelSeen(pass)) {
         CancelEntry(pass, report, outputs);
         return;

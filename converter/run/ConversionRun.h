@@ -1,6 +1,6 @@
 #pragma once
 // The conversion run behind Start: destination, space checks, one library
-// call per listed DAT file, progress, cancel and the closing summary.
+// call per listed DAT file or disc track, progress, cancel and the closing summary.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,6 +66,7 @@ private:
     bool CheckRoomForAll(Pass& pass);
     void RunEntries(Pass& pass);
     void TakeEntry(Pass& pass);
+    std::uint64_t EntrySize(const std::string& entry);
     bool RoomForEntry(const Pass& pass, const std::string& entry);
     bool MayOverwrite(const std::vector<std::string>& outputs, std::string* existing);
     void ConvertEntry(Pass& pass, int index, const std::string& entry, const std::string& base,

@@ -1,7 +1,7 @@
 #include "run/PlatformRun.h"
 
-#include "platform/Files.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 
 namespace ravelin {
 

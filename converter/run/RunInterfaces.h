@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Files.h"
 
@@ -42,6 +43,31 @@ struct DestinationChoice {
 struct ConversionFailure {
     unsigned code = 0;
     platform::FileFailure file;
+    // What the disc module said when a track's disc could not be opened.
+    std::string disc = {};
+    // Not one sector of the track could be read.
+    bool unreadable = false;
+};
+
+// A list entry that stands for a track of a disc image or drive rather than
+// a DAT file.
+struct TrackEntry {
+    // The outputs' name: "AVSEQ01".
+    std::string name;
+    // The track's raw sectors, as its DAT file would hold them: what the
+    // space checks take. Nothing when the disc cannot be read.
+    std::optional<std::int64_t> bytes;
+};
+
+// Sectors of a track that could not be read and were passed over, by their
+// place in the track (0 for its first) and their address on the disc.
+struct PassedOverRange {
+    int track = 0;
+    int firstInTrack = 0;
+    int lastInTrack = 0;
+    int firstLsn = 0;
+    int lastLsn = 0;
+    bool operator==(const PassedOverRange&) const = default;
 };
 
 // What happened to one list entry.
@@ -61,6 +87,8 @@ struct EntryReport {
     std::string entry;
     std::string output;        // the output tested or written; the folder for kNoRoom
     ConversionFailure failure; // for kFailed
+    // A track's sectors passed over (kConverted, kFailed, kNothing).
+    std::vector<PassedOverRange> passedOver = {};
 };
 
 // The progress of the current file and of the whole run, 0 to 100.
@@ -154,6 +182,13 @@ public:
     virtual void Cancel() = 0;
     // Why the latest call failed.
     virtual ConversionFailure LastFailure() const { return {}; }
+    // The track that an entry stands for; nothing for a DAT file's path.
+    virtual std::optional<TrackEntry> Track(const std::string& entry) {
+        (void)entry;
+        return std::nullopt;
+    }
+    // The sectors the latest call passed over.
+    virtual std::vector<PassedOverRange> LastPassedOver() const { return {}; }
 };
 
 } // namespace ravelin

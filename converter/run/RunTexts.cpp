@@ -32,6 +32,10 @@ std::string FailureReason(const ConversionFailure& failure, int language) {
     using Op = platform::FileFailure::Op;
     using Cause = platform::FileFailure::Cause;
     const platform::FileFailure& file = failure.file;
+    if (!failure.disc.empty())
+        return failure.disc;
+    if (failure.unreadable)
+        return LoadString(kIdsWhyUnreadable, language);
     if (file.op == Op::kNone)
         return ErrorCodeMeaning(failure.code, language);
     const std::string name = FileNameOf(file.path);
@@ -61,6 +65,35 @@ std::string FailureLine(const EntryReport& report, const std::string& shown, int
     return FormatString(
         LoadString(kIdsCliFailed, language),
         {shown, FailureReason(report.failure, language), std::to_string(report.failure.code)});
+}
+
+std::string PassedOverLine(const EntryReport& report, const std::string& shown, int language) {
+    if (report.passedOver.empty())
+        return {};
+    constexpr std::size_t kShownRanges = 8;
+    const std::string disc = LoadString(kIdsPassedOverDisc, language);
+    std::string ranges;
+    int sectors = 0;
+    for (std::size_t i = 0; i < report.passedOver.size(); ++i) {
+        const PassedOverRange& range = report.passedOver[i];
+        sectors += range.lastInTrack - range.firstInTrack + 1;
+        if (i >= kShownRanges)
+            continue;
+        auto span = [](int first, int last) {
+            return first == last ? std::to_string(first)
+                                 : std::to_string(first) + "-" + std::to_string(last);
+        };
+        if (i > 0)
+            ranges += ", ";
+        ranges += span(range.firstInTrack, range.lastInTrack) + " (" + disc + " " +
+                  span(range.firstLsn, range.lastLsn) + ")";
+    }
+    if (report.passedOver.size() > kShownRanges)
+        ranges += FormatString1(LoadString(kIdsPassedOverMore, language),
+                                std::to_string(report.passedOver.size() - kShownRanges));
+    return FormatString(
+        LoadString(kIdsPassedOver, language),
+        {shown, std::to_string(sectors), std::to_string(report.passedOver.front().track), ranges});
 }
 
 } // namespace ravelin

@@ -21,6 +21,11 @@ std::string FailureReason(const ConversionFailure& failure, int language);
 // "a.dat: no MPEG sectors found, nothing written".
 std::string FailureLine(const EntryReport& report, const std::string& shown, int language);
 
+// Where a track's unreadable sectors were passed over, naming the entry as
+// `shown`: "AVSEQ01: 3 unreadable sectors passed over, track 2, sectors
+// 10-12 (disc 460-462)"; empty when none was.
+std::string PassedOverLine(const EntryReport& report, const std::string& shown, int language);
+
 // The last component of a path.
 std::string FileNameOf(const std::string& path);
 

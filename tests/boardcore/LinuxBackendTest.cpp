@@ -6,6 +6,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "ScratchFolder.h"
 #include "SimBoard.h"
 #include "platform/DriverLinux.h"
 
@@ -15,17 +16,7 @@ namespace {
 
 class FakeSysfs : public testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("halvard-sysfs-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        platform::SetDriverBackend(nullptr);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { platform::SetDriverBackend(nullptr); }
 
     // A device folder with the given identity, a 256-byte configuration
     // space and a region of `size` bytes.
@@ -53,7 +44,8 @@ protected:
         return word;
     }
 
-    fs::path root_;
+    testfix::ScratchFolder scratch_{"halvard-sysfs"};
+    const fs::path& root_ = scratch_.Path();
 };
 
 } // namespace

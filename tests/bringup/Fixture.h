@@ -4,32 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
-#include <gtest/gtest.h>
+#include "ScratchFolder.h"
 
 namespace bringup_test {
 
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("bringup-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
-                 info->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchFolder() {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(path_);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
     // Writes a file below the folder ("Registers/gem_ns.dat").
     static void Write(const std::string& name, const std::string& data) {
         std::filesystem::path p(name);
@@ -45,8 +26,8 @@ public:
     }
 
 private:
-    std::filesystem::path path_;
-    std::filesystem::path old_;
+    testfix::ScratchFolder folder_{"bringup"};
+    testfix::CurrentFolder current_{folder_.Path()};
 };
 
 } // namespace bringup_test

@@ -2,31 +2,28 @@
 // folder the tests were started from: the library reads "Registers\\",
 // "Microcode\\" and "DspMicrocode\\" from the current folder, and files
 // left there must not change what a test sees.
-#include <filesystem>
-#include <unistd.h>
+#include <memory>
 
 #include <gtest/gtest.h>
+
+#include "ScratchFolder.h"
 
 namespace {
 
 class ScratchEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        path_ = std::filesystem::temp_directory_path() /
-                ("bringup-tests-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
+        folder_ = std::make_unique<testfix::ScratchFolder>("bringup-tests");
+        current_ = std::make_unique<testfix::CurrentFolder>(folder_->Path());
     }
     void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(path_);
+        current_.reset();
+        folder_.reset();
     }
 
 private:
-    std::filesystem::path path_;
-    std::filesystem::path old_;
+    std::unique_ptr<testfix::ScratchFolder> folder_;
+    std::unique_ptr<testfix::CurrentFolder> current_;
 };
 
 [[maybe_unused]] testing::Environment* const gScratch =

@@ -8,8 +8,10 @@
 #include <map>
 #include <optional>
 #include <pty.h>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -223,8 +225,8 @@ TEST_F(Cli, BadUsage) {
         const char* first; // the first line
         bool usage;        // the usage text follows
     } cases[] = {
-        {{}, "ravelin-cli: no FILE given", true},
-        {{"-o", "out"}, "ravelin-cli: no FILE given", true},
+        {{}, "ravelin-cli: no SOURCE given", true},
+        {{"-o", "out"}, "ravelin-cli: no SOURCE given", true},
         {{"-f", "System", "a.dat"}, "ravelin-cli: unknown format 'System'", true},
         {{"-f"}, "ravelin-cli: option -f needs an argument", true},
         {{"-y", "-n", "a.dat"}, "ravelin-cli: -y and -n together", true},
@@ -443,6 +445,38 @@ TEST_F(Cli, AFileSizeLimitIsAWriteFailure) {
     EXPECT_TRUE(Has(ReadText(out), "Process failed.")) << ReadText(out);
 }
 
+// Standard output a pipe that nobody reads (`ravelin-cli ... | head -0`):
+// the summary is lost, the contract is not (no death by SIGPIPE, status 141).
+TEST_F(Cli, AClosedPipeOnStandardOutputKeepsTheExitStatus) {
+    MakeDat("a.dat", 300);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    for (const Case& c : {Case{{"-y", "-o", "out", "a.dat"}, 0}, Case{{"--help"}, 0},
+                          Case{{"-f", "System", "a.dat"}, 2}}) {
+        SCOPED_TRACE(c.args.front());
+        int ends[2];
+        ASSERT_EQ(0, ::pipe(ends));
+        ::close(ends[0]);
+        fs::path err = dir_ / "stderr";
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setsid();
+            std::signal(SIGPIPE, SIG_DFL); // as a shell starts it
+            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(ends[1], 1);
+            ::dup2(e, 2);
+            Exec(c.args);
+        }
+        ::close(ends[1]);
+        int wait = 0;
+        ::waitpid(pid, &wait, 0);
+        EXPECT_EQ(c.status, StatusOf(wait)) << ReadText(err);
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "a.mpg"));
+}
+
 // The run's check of the destination: a sparse DAT larger than any disc.
 // Also a figure that cannot be read counts as no room (tested on the run).
 TEST_F(Cli, DiscFullAtTheRunsCheckEndsWithOne) {
@@ -455,6 +489,58 @@ TEST_F(Cli, DiscFullAtTheRunsCheckEndsWithOne) {
     EXPECT_EQ("Disc full: not enough free space in out/.\n", r.err);
     EXPECT_EQ("", r.out);
     EXPECT_FALSE(fs::exists(dir_ / "out" / "a.mpg"));
+}
+
+// The check before each file: the disc fills up (another program writes to
+// it) while the question about the first file waits, so the second file
+// finds no room and the run ends with 1. The destination is a small file
+// system of the test's own (a tmpfs in a private mount namespace), where the
+// test may mount one.
+TEST_F(Cli, DiscFullAtTheCheckBeforeAFileEndsWithOne) {
+    MakeDat("a.dat", 30);
+    MakeDat("b.dat", 300);
+    const fs::path disc = dir_ / "disc";
+    fs::create_directories(disc);
+    constexpr int kCannotMount = 77;
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=4m") != 0)
+            ::_exit(kCannotMount);
+        std::ofstream(disc / "a.mpg") << "old";
+        int o = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(o, 1);
+        Exec({"-o", "disc", "a.dat", "b.dat"});
+    }
+    std::string err;
+    char buffer[4096];
+    ssize_t got;
+    while (!Has(err, "(y/N)") && (got = ::read(master, buffer, sizeof buffer)) > 0)
+        err.append(buffer, std::size_t(got));
+    if (Has(err, "(y/N)")) {
+        // Seen from outside the namespace through the program's own root.
+        const fs::path filler =
+            "/proc/" + std::to_string(pid) + "/root" + disc.string() + "/filler";
+        int f = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(f, 0) << filler;
+        const std::string block(65536, 'f');
+        while (f >= 0 && ::write(f, block.data(), block.size()) > 0) {
+        }
+        ::close(f);
+        EXPECT_EQ(2, ::write(master, "n\n", 2));
+    }
+    while ((got = ::read(master, buffer, sizeof buffer)) > 0)
+        err.append(buffer, std::size_t(got));
+    int wait = 0;
+    ::waitpid(pid, &wait, 0);
+    ::close(master);
+    if (StatusOf(wait) == kCannotMount)
+        GTEST_SKIP() << "no private tmpfs can be mounted here";
+    EXPECT_EQ(1, StatusOf(wait)) << err;
+    EXPECT_TRUE(Has(err, "b.dat: not enough free space in disc/, passed over")) << err;
+    EXPECT_TRUE(Has(err, "Disc full: not enough free space in disc/.")) << err;
 }
 
 TEST_F(Cli, FrenchFromTheLocaleOrTheProfile) {
@@ -663,4 +749,248 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         EXPECT_EQ(std::vector<std::string>{c.other}, left) << c.format;
         fs::remove(dir_ / "out" / c.other);
     }
+}
+
+namespace {
+
+// The vcdimager images of tests/fixtures/make-disc-images, mastered once for
+// all the tests of this program.
+struct DiscImages {
+    testfix::ScratchFolder folder{"ravelin-cli-discs"};
+    bool made = false;
+    DiscImages() {
+        made = std::system(("'" + std::string(MAKE_DISC_IMAGES) + "' '" + folder.Path().string() +
+                            "' >/dev/null 2>&1")
+                               .c_str()) == 0;
+    }
+    fs::path operator/(const std::string& name) const { return folder / name; }
+};
+const DiscImages& Images() {
+    static DiscImages images;
+    return images;
+}
+
+struct ListedTrack {
+    int number;
+    std::string name, kind;
+    int sectors;
+};
+
+// The rows of a --list table.
+std::vector<ListedTrack> ListedTracks(const std::string& table) {
+    std::vector<ListedTrack> tracks;
+    std::istringstream lines(table);
+    std::string line;
+    std::getline(lines, line); // the headings
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        ListedTrack track{};
+        fields >> track.number >> track.name;
+        // The kind may be two or three words; sectors and duration follow.
+        std::vector<std::string> rest;
+        for (std::string word; fields >> word;)
+            rest.push_back(word);
+        if (rest.size() < 3)
+            continue;
+        track.sectors = std::stoi(rest[rest.size() - 2]);
+        for (std::size_t i = 0; i + 2 < rest.size(); ++i)
+            track.kind += (i ? " " : "") + rest[i];
+        tracks.push_back(track);
+    }
+    return tracks;
+}
+
+std::string Ffmpeg(const std::string& arguments) {
+    return "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " >/dev/null 2>&1";
+}
+
+} // namespace
+
+TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    Result r = Run({"--list", (Images() / "vcd.cue").string(), "-o", "no-such-folder"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0u, r.out.find("Track  Name     Kind      Sectors  Duration\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "    2  AVSEQ01  Video CD      373   0:04.97\n")) << r.out;
+    const std::vector<ListedTrack> tracks = ListedTracks(r.out);
+    ASSERT_EQ(3u, tracks.size());
+    EXPECT_EQ("-", tracks[0].kind);
+    EXPECT_EQ("AVSEQ02", tracks[2].name);
+    EXPECT_EQ("Video CD", tracks[2].kind);
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+
+    r = Run({"--list", (Images() / "svcd.bin").string()});
+    EXPECT_EQ(0, r.status);
+    ASSERT_EQ(2u, ListedTracks(r.out).size()) << r.out;
+    EXPECT_EQ("Super Video CD", ListedTracks(r.out)[1].kind);
+
+    env_["LANG"] = "fr_FR.UTF-8";
+    r = Run({"--list", (Images() / "svcd.cue").string()});
+    EXPECT_TRUE(Has(r.out, "Super Vidéo CD")) << r.out;
+}
+
+// Each track of the Video CD (two) and the Super Video CD image, converted
+// from the image and from its DAT file, gives the same bytes, and the
+// elementary streams are ffmpeg's own demultiplexing of the system stream.
+TEST_F(Cli, ImagesConvertAsTheirDatFilesAndAsFfmpegDemultiplexes) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    struct Disc {
+        const char* cue;
+        const char* bin;
+        const char* videoFormat;
+        std::vector<std::string> streams; // what went into vcdimager, track by track
+    };
+    const Disc discs[] = {{"vcd.cue", "vcd.bin", "mpeg1video", {"avseq01.mpg", "avseq02.mpg"}},
+                          {"svcd.cue", "svcd.bin", "mpeg2video", {"svcd01.mpg"}}};
+    for (const Disc& disc : discs) {
+        SCOPED_TRACE(disc.cue);
+        const fs::path image = dir_ / "image", dat = dir_ / "dat";
+        fs::remove_all(image);
+        fs::remove_all(dat);
+        fs::create_directories(image);
+        fs::create_directories(dat);
+        // Each MPEG track cut from the BIN as a DAT file, where --list puts it.
+        Result list = Run({"--list", (Images() / disc.cue).string()});
+        ASSERT_EQ(0, list.status) << list.err;
+        const std::vector<ListedTrack> tracks = ListedTracks(list.out);
+        const datfix::Bytes bin = datfix::ReadFileBytes((Images() / disc.bin).string());
+        std::vector<std::string> dats, names;
+        std::size_t first = 0;
+        for (const ListedTrack& track : tracks) {
+            const std::size_t bytes = std::size_t(track.sectors) * datfix::kSectorSize;
+            if (track.kind != "-") {
+                datfix::Bytes file = datfix::MakeRiffHeader(std::uint32_t(bytes));
+                file.insert(file.end(), bin.begin() + std::ptrdiff_t(first),
+                            bin.begin() + std::ptrdiff_t(first + bytes));
+                const fs::path path = dir_ / (track.name + ".DAT");
+                std::ofstream(path, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(file.data()),
+                           std::streamsize(file.size()));
+                dats.push_back(path.string());
+                names.push_back(track.name);
+            }
+            first += bytes;
+        }
+        ASSERT_EQ(first, bin.size());
+        ASSERT_EQ(disc.streams.size(), names.size());
+
+        for (const char* format : {"system", "both"}) {
+            SCOPED_TRACE(format);
+            Result byImage =
+                Run({"-f", format, "-o", image.string(), (Images() / disc.cue).string()});
+            EXPECT_EQ(0, byImage.status) << byImage.err;
+            EXPECT_TRUE(Has(byImage.out, "Converted files : " + std::to_string(names.size())))
+                << byImage.out;
+            std::vector<std::string> args = {"-f", format, "-o", dat.string()};
+            args.insert(args.end(), dats.begin(), dats.end());
+            Result byDat = Run(args);
+            EXPECT_EQ(0, byDat.status) << byDat.err;
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            const std::string mpg = (image / (names[i] + ".mpg")).string();
+            const datfix::Bytes stream = datfix::ReadFileBytes(mpg);
+            EXPECT_EQ(datfix::ReadFileBytes((Images() / disc.streams[i]).string()), stream);
+            EXPECT_EQ(datfix::ReadFileBytes((dat / (names[i] + ".mpg")).string()), stream);
+            const fs::path video = dir_ / "ref.vbs", audio = dir_ / "ref.abs";
+            ASSERT_EQ(0, std::system(Ffmpeg("-i '" + mpg + "' -map 0:v -c copy -f " +
+                                            disc.videoFormat + " '" + video.string() + "'")
+                                         .c_str()));
+            ASSERT_EQ(0, std::system(Ffmpeg("-i '" + mpg + "' -map 0:a -c copy -f mp2 '" +
+                                            audio.string() + "'")
+                                         .c_str()));
+            for (const auto& [extension, reference] :
+                 {std::pair{".vbs", video}, std::pair{".abs", audio}}) {
+                const datfix::Bytes made =
+                    datfix::ReadFileBytes((image / (names[i] + extension)).string());
+                EXPECT_GT(made.size(), 1000u) << extension;
+                EXPECT_EQ(datfix::ReadFileBytes(reference.string()), made) << extension;
+                EXPECT_EQ(datfix::ReadFileBytes((dat / (names[i] + extension)).string()), made)
+                    << extension;
+            }
+        }
+    }
+}
+
+TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    const std::string cue = (Images() / "vcd.cue").string();
+    Result r = Run({"-t", "3", "-o", "out", cue});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::vector<fs::path>{dir_ / "out" / "AVSEQ02.mpg"},
+              std::vector<fs::path>(fs::directory_iterator(dir_ / "out"), {}));
+    EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
+              datfix::ReadFileBytes((dir_ / "out" / "AVSEQ02.mpg").string()));
+    fs::remove(dir_ / "out" / "AVSEQ02.mpg");
+
+    // Tracks that are not MPEG tracks of the disc, and lists that are no
+    // lists: bad usage, nothing written.
+    for (const char* tracks : {"1", "2,4", "x", "2,", "0", "100"}) {
+        SCOPED_TRACE(tracks);
+        r = Run({"-t", tracks, "-o", "out", cue});
+        EXPECT_EQ(2, r.status);
+        EXPECT_TRUE(Has(r.err, "Usage:")) << r.err;
+        EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    }
+    EXPECT_TRUE(Has(Run({"-t", "2,4", cue}).err, "vcd.cue: no MPEG track 4"));
+
+    // A CUE whose BIN is missing: its reason, nothing written, not even for
+    // the DAT file given before it.
+    fs::copy_file(cue, dir_ / "lone.cue");
+    r = Run({"-o", "out", Sample(), (dir_ / "lone.cue").string()});
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(Has(r.err, "lone.bin")) << r.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    r = Run({"--list", (dir_ / "lone.cue").string()});
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(Has(r.err, "lone.cue")) << r.err;
+}
+
+// The destination is a 1 MiB file system of the test's own (a tmpfs in a
+// private mount namespace). The two Video CD tracks' system streams (about
+// 410 KB) would fit, but their raw sectors (1.5 MB) do not: nothing is
+// converted. The first track alone (877 KB of sectors) is.
+TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    const fs::path small = dir_ / "small";
+    fs::create_directories(small);
+    constexpr int kCannotMount = 77;
+    auto runOnSmall = [&](const std::vector<std::string>& args) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+                ::_exit(kCannotMount);
+            int o = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            // What was written is listed before the file system goes.
+            std::vector<std::string> shell = {
+                "/bin/sh", "-c", "\"$0\" \"$@\"; s=$?; ls small >listing; exit $s", RAVELIN_CLI};
+            shell.insert(shell.end(), args.begin(), args.end());
+            ::chdir(dir_.c_str());
+            std::vector<char*> argv;
+            for (std::string& a : shell)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv("/bin/sh", argv.data());
+            ::_exit(127);
+        }
+        int wait = 0;
+        ::waitpid(pid, &wait, 0);
+        return Result{StatusOf(wait), ReadText(dir_ / "stdout"), ReadText(dir_ / "stderr")};
+    };
+    const std::string cue = (Images() / "vcd.cue").string();
+    Result r = runOnSmall({"-o", "small", cue});
+    if (r.status == kCannotMount)
+        GTEST_SKIP() << "no private tmpfs can be mounted here";
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, "Disc full: not enough free space in small/.")) << r.err;
+    EXPECT_EQ("", ReadText(dir_ / "listing"));
+    r = runOnSmall({"-t", "2", "-o", "small", cue});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("AVSEQ01.mpg\n", ReadText(dir_ / "listing"));
 }

@@ -114,11 +114,11 @@ TEST_F(ProfileTest, UnwritableFolderFailsCleanly) {
 }
 
 TEST_F(ProfileTest, SaveRunSettingsWritesModeThenTheCurrentFolder) {
-    fs::path old = fs::current_path();
     fs::create_directories(dir_ / "out dir");
-    fs::current_path(dir_ / "out dir");
-    ravelin::SaveRunSettings(2);
-    fs::current_path(old);
+    {
+        testfix::CurrentFolder inside(dir_ / "out dir");
+        ravelin::SaveRunSettings(2);
+    }
     EXPECT_EQ("[Options]\nMode=2\nDestination=" + (dir_ / "out dir").string() + "\n", ReadFile());
     EXPECT_EQ(2, ravelin::ReadMode());
     EXPECT_EQ((dir_ / "out dir").string(), ravelin::ReadDestination());

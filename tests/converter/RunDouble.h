@@ -211,6 +211,17 @@ public:
     }
     ConversionFailure LastFailure() const override { return lastFailure; }
     ConversionFailure lastFailure;
+    // Entries that stand for disc tracks.
+    std::map<std::string, TrackEntry> tracks;
+    std::optional<TrackEntry> Track(const std::string& entry) override {
+        auto it = tracks.find(entry);
+        if (it == tracks.end())
+            return std::nullopt;
+        return it->second;
+    }
+    // What every call passes over.
+    std::vector<PassedOverRange> passedOver;
+    std::vector<PassedOverRange> LastPassedOver() const override { return passedOver; }
     // Reports played by each call, in order of the calls.
     std::vector<std::vector<unsigned>> played;
 

@@ -37,6 +37,9 @@ struct ModeCase {
     std::string destination;
     int selector;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
 
 class RunModes : public ::testing::TestWithParam<ModeCase> {};
 
@@ -426,6 +429,13 @@ struct ExistingCase {
     std::vector<std::string> existing;
     std::string subject; // empty: no question
 };
+// Names each case by what it holds (and the same in every build), not by its
+// bytes, which hold addresses.
+void PrintTo(const ExistingCase& c, std::ostream* os) {
+    *os << "mode " << c.mode << ", existing";
+    for (const std::string& e : c.existing)
+        *os << ' ' << e;
+}
 
 class RunOverwrite : public ::testing::TestWithParam<ExistingCase> {};
 
@@ -461,6 +471,9 @@ struct CancelCase {
     int mode;
     std::vector<std::string> deleted;
 };
+void PrintTo(const CancelCase& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
 
 class RunCancelDeletes : public ::testing::TestWithParam<CancelCase> {};
 
@@ -708,4 +721,100 @@ TEST(RunTexts, FailureLines) {
     }
     EntryReport nothing{EntryEvent::kNothing, 0, "/vcd/a.dat", "out/a.mpg", {}};
     EXPECT_EQ("a.dat: no MPEG sectors found, nothing written", FailureLine(nothing, "a.dat", 1));
+}
+
+// Tracks of a disc among DAT files: named after the track, converted from
+// their entry, checked for room with their raw sectors, and their passed
+// over sectors reported.
+TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
+    const std::string first = "/m/movie.cue \u00b7 AVSEQ01";
+    const std::string second = "/m/movie.cue \u00b7 TRACK03";
+    for (std::uint64_t free : {std::uint64_t(11000), std::uint64_t(11001)}) {
+        SCOPED_TRACE(free);
+        Rig rig;
+        rig.ui.entries = {first, "/vcd/a.dat", second};
+        rig.system.files["/vcd/a.dat"] = 1000;
+        rig.ui.destinations.push_back({true, "/out/"});
+        rig.converter.tracks[first] = {"AVSEQ01", 5000};
+        rig.converter.tracks[second] = {"TRACK03", 5000};
+        rig.system.freeBytes = free;
+        rig.run.Start();
+        if (free == 11000) {
+            // Not more than the 11000 bytes of the three: nothing is converted.
+            EXPECT_TRUE(rig.converter.calls.empty());
+            ASSERT_EQ(1u, rig.ui.questions.size());
+            EXPECT_EQ(kIdsDiscFull, rig.ui.questions[0].id);
+            continue;
+        }
+        ASSERT_EQ(3u, rig.converter.calls.size());
+        EXPECT_EQ(first, rig.converter.calls[0].source);
+        EXPECT_EQ("/out/AVSEQ01.mpg", rig.converter.calls[0].destination);
+        EXPECT_EQ("/out/a.mpg", rig.converter.calls[1].destination);
+        EXPECT_EQ("/out/TRACK03.mpg", rig.converter.calls[2].destination);
+        EXPECT_EQ(3, rig.run.Outcome().converted);
+        EXPECT_EQ(0, rig.run.Outcome().notDat);
+    }
+
+    // Both streams, a track too large for what is left, one of unknown
+    // size (its disc is gone: its conversion says why).
+    Rig rig;
+    rig.ui.format = kModeAudioVideo;
+    rig.ui.entries = {first, second};
+    rig.ui.destinations.push_back({true, "/out/"});
+    rig.converter.tracks[first] = {"AVSEQ01", 900};
+    rig.converter.tracks[second] = {"TRACK03", std::nullopt};
+    rig.converter.passedOver = {{2, 10, 12, 460, 462}};
+    rig.system.freeBytes = 901;
+    rig.run.Start();
+    ASSERT_EQ(2u, rig.converter.calls.size());
+    EXPECT_TRUE(rig.converter.calls[0].demux);
+    EXPECT_EQ("/out/AVSEQ01", rig.converter.calls[0].destination);
+    EXPECT_EQ("/out/TRACK03", rig.converter.calls[1].destination);
+    ASSERT_EQ(2u, rig.ui.reports.size());
+    EXPECT_EQ(rig.converter.passedOver, rig.ui.reports[0].passedOver);
+    // The dialog's summary says where.
+    ASSERT_EQ(1u, rig.ui.messages.size());
+    EXPECT_TRUE(rig.ui.messages[0].text.find(
+                    "movie.cue \u00b7 AVSEQ01: 3 unreadable sectors passed over, track 2, "
+                    "sectors 10-12 (disc 460-462)") != std::string::npos)
+        << rig.ui.messages[0].text;
+
+    Rig tight;
+    tight.ui.entries = {first};
+    tight.ui.destinations.push_back({true, "/out/"});
+    tight.converter.tracks[first] = {"AVSEQ01", 900};
+    tight.system.freeBytes = 900;
+    tight.run.Start();
+    EXPECT_TRUE(tight.converter.calls.empty());
+}
+
+TEST(RunTexts, TrackFailuresAndPassedOverSectors) {
+    ConversionFailure disc{258, {}};
+    disc.disc = "/m/x.cue: cannot be opened: No such file or directory";
+    EXPECT_EQ(disc.disc, FailureReason(disc, kLanguageEnglish));
+    ConversionFailure unreadable{514, {}};
+    unreadable.unreadable = true;
+    EXPECT_EQ("not one sector of the track could be read",
+              FailureReason(unreadable, kLanguageEnglish));
+    EXPECT_EQ("aucun secteur de la piste n'a pu être lu",
+              FailureReason(unreadable, kLanguageFrench));
+
+    EntryReport report{
+        EntryEvent::kConverted, 0, "/m/x.cue \u00b7 AVSEQ01", "/out/AVSEQ01.mpg", {}};
+    EXPECT_EQ("", PassedOverLine(report, "AVSEQ01", kLanguageEnglish));
+    report.passedOver = {{2, 10, 12, 460, 462}, {2, 40, 40, 490, 490}};
+    EXPECT_EQ("AVSEQ01: 4 unreadable sectors passed over, track 2, sectors 10-12 (disc 460-462), "
+              "40 (disc 490)",
+              PassedOverLine(report, "AVSEQ01", kLanguageEnglish));
+    EXPECT_EQ("AVSEQ01 : 4 secteurs illisibles ignorés, piste 2, secteurs 10-12 (disque 460-462), "
+              "40 (disque 490)",
+              PassedOverLine(report, "AVSEQ01", kLanguageFrench));
+    // Eight ranges at most are shown; every sector is counted.
+    report.passedOver.clear();
+    for (int i = 0; i < 10; ++i)
+        report.passedOver.push_back({3, 2 * i, 2 * i, 100 + 2 * i, 100 + 2 * i});
+    const std::string line = PassedOverLine(report, "T", kLanguageEnglish);
+    EXPECT_EQ(0u, line.find("T: 10 unreadable sectors passed over, track 3, sectors 0 (disc 100)"));
+    EXPECT_NE(std::string::npos, line.find(", 14 (disc 114) and 2 more")) << line;
+    EXPECT_EQ(std::string::npos, line.find("16 (disc")) << line;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "FileSizeLimit.h"
+#include "PassCounter.h"
 #include "TestSources.h"
 #include "WalkModel.h"
 #include "Walks.h"
@@ -42,15 +43,7 @@ inline std::optional<Bytes> ReadOutput(const std::string& path) {
     return bytes;
 }
 
-struct PassCounter {
-    int passes = 0;
-    int cancelAt = 0;
-    static void Pump(void* self) {
-        auto* c = static_cast<PassCounter*>(self);
-        if (++c->passes == c->cancelAt)
-            DatMpgConvert_Cancel();
-    }
-};
+using sevtest::PassCounter;
 
 // Outputs go to folder/o.mpg, o.abs, o.vbs; the folder must hold none of
 // them. Reads fail from faults.readsFailFrom on; a file size limit stands

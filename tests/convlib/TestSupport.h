@@ -11,6 +11,7 @@
 
 #include "DatWriter.h"
 #include "FileSizeLimit.h"
+#include "ScratchFolder.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 
@@ -18,34 +19,14 @@ namespace sevtest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed with everything in it.
-class TempDir {
+// A fresh folder, removed with everything in it; these tests name its files
+// by strings.
+class TempDir : public testfix::ScratchFolder {
 public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "sevrin-test-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        path_ = ::mkdtemp(buffer.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& Path() const { return path_; }
+    TempDir() : ScratchFolder("sevrin-test") {}
+    std::string operator/(const std::string& name) const { return (Path() / name).string(); }
     // Names of the files in the folder, sorted.
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    fs::path path_;
+    std::vector<std::string> Files() const { return Names(); }
 };
 
 // A window that records the percentages it is sent.

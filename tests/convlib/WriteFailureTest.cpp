@@ -14,6 +14,7 @@
 
 #include "DatWriter.h"
 #include "FileSizeLimit.h"
+#include "PassCounter.h"
 #include "TestSupport.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
@@ -78,18 +79,6 @@ TEST(WriteFailure, TheOtherStreamHoldsOnlyWhatCameBeforeTheFailingPacket) {
     EXPECT_EQ(video, datfix::ReadFileBytes(dir / "out.vbs"));
 }
 
-namespace {
-struct CancelAtPass {
-    int passes = 0;
-    int at = 0;
-    static void Run(void* self) {
-        auto* c = static_cast<CancelAtPass*>(self);
-        if (++c->passes == c->at)
-            DatMpgConvert_Cancel();
-    }
-};
-} // namespace
-
 // Room is allocated ahead of the writes; none of it stays once a call has
 // ended, whether it succeeded, was cancelled or stopped on damage.
 TEST(WriteFailure, NoRoomStaysAllocatedPastTheEndOfAnOutput) {
@@ -115,9 +104,9 @@ TEST(WriteFailure, NoRoomStaysAllocatedPastTheEndOfAnOutput) {
                    Case{"damaged", "stops.dat", 0, 0}}) {
         for (bool demux : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (demux ? " demux" : ""));
-            CancelAtPass pump;
-            pump.at = c.cancelAt;
-            platform::InstallMessagePump(&CancelAtPass::Run, &pump);
+            sevtest::PassCounter pump;
+            pump.cancelAt = c.cancelAt;
+            platform::InstallMessagePump(&sevtest::PassCounter::Pump, &pump);
             const std::string source = dir / c.source;
             int ok = demux ? MCDDLL_MPEG1VCDDemuxFromFile(source.c_str(), (dir / "out").c_str(),
                                                           nullptr, 0)

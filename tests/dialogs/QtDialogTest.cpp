@@ -172,6 +172,15 @@ ModalAnswers::Answer ChooseFolder(const QString& folder, QString* title = nullpt
     };
 }
 
+// Yes to a question box.
+ModalAnswers::Answer AnswerYes() {
+    return [](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box) << modal->metaObject()->className();
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    };
+}
+
 bool WriteBigDat(const QString& path, int copies);
 
 class QtDialogTest : public ::testing::Test {
@@ -307,9 +316,12 @@ TEST_P(LanguageTest, InsertThroughTheFileDialog) {
                          ? QStringLiteral("Ajouter des flux VidéoCD DAT à convertir")
                          : QStringLiteral("Add VideoCD DAT files to convert"));
     EXPECT_EQ(folder, in.path());
-    EXPECT_EQ(filters, language == kFrench
-                           ? QStringList({"Fichiers DAT (*.dat)", "Tout fichier (*)"})
-                           : QStringList({"DAT Files (*.dat)", "All Files (*)"}));
+    EXPECT_EQ(filters,
+              language == kFrench
+                  ? QStringList({"Fichiers DAT (*.dat)",
+                                 "Images de disque (*.cue *.bin *.nrg *.toc)", "Tout fichier (*)"})
+                  : QStringList({"DAT Files (*.dat)", "Disc images (*.cue *.bin *.nrg *.toc)",
+                                 "All Files (*)"}));
     // Full paths, case kept, sorted ignoring case.
     EXPECT_EQ(Entries(dialog.get()),
               (std::vector<QString>{in.filePath("a.dat"), in.filePath("B.DAT")}));
@@ -686,6 +698,54 @@ INSTANTIATE_TEST_SUITE_P(FourFormats, FormatTest,
                                            FormatCase{3, {".abs", ".vbs"}}),
                          [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
+// An image given on the command line (or dropped) becomes one entry per
+// MPEG track, shown as the image's path and the track's name, and the run
+// converts each under the track's name.
+TEST_F(QtDialogTest, AnImageOnTheCommandLineIsOneEntryPerTrack) {
+    QDir images(Path(QStringLiteral("images")));
+    ASSERT_TRUE(images.mkpath(QStringLiteral(".")));
+    ASSERT_EQ(0, std::system(("'" + std::string(MAKE_DISC_IMAGES) + "' '" +
+                              images.path().toStdString() + "' >/dev/null 2>&1")
+                                 .c_str()))
+        << "ffmpeg or vcdimager failed: scripts/setup";
+    ASSERT_TRUE(QDir::setCurrent(images.path()));
+    QDir out(Path(QStringLiteral("out")));
+    auto dialog = Open(kEnglish);
+    EXPECT_EQ(dialog->AddFiles({QStringLiteral("vcd.cue")}), 2);
+    const QString cue = images.filePath(QStringLiteral("vcd.cue"));
+    const QString dot = QStringLiteral(" \u00b7 ");
+    EXPECT_EQ(Entries(dialog.get()),
+              (std::vector<QString>{cue + dot + "AVSEQ01", cue + dot + "AVSEQ02"}));
+    // Listed once, whatever names it.
+    EXPECT_EQ(dialog->AddFiles({cue, images.filePath(QStringLiteral("vcd.bin"))}), 2);
+    EXPECT_EQ(Entries(dialog.get()).size(), 4u);
+
+    ModalAnswers answers;
+    Summary summary;
+    answers.Then(ChooseFolder(out.path()));
+    // The .bin's tracks come out under the same names: Yes to both questions.
+    QStringList asked;
+    for (int question = 0; question < 2; ++question)
+        answers.Then([&asked](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_TRUE(box);
+            asked << box->informativeText();
+            Click(qobject_cast<QPushButton*>(box->button(QMessageBox::Yes)));
+        });
+    answers.Then(ReadAndClose(summary));
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(asked, (QStringList{out.filePath("AVSEQ01.mpg"), out.filePath("AVSEQ02.mpg")}));
+    EXPECT_EQ(summary.caption, QStringLiteral("Conversion passed.")) << summary.text.toStdString();
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Converted files : 4\n")))
+        << summary.text.toStdString();
+    EXPECT_EQ(out.entryList(QDir::Files), (QStringList{"AVSEQ01.mpg", "AVSEQ02.mpg"}));
+    for (const char* name : {"avseq01", "avseq02"})
+        EXPECT_EQ(ReadAll(out.filePath(QString::fromLatin1(name).toUpper() + ".mpg")),
+                  ReadAll(images.filePath(QString::fromLatin1(name) + ".mpg")))
+            << name;
+}
+
 // Yes to the question over an output longer than the new one: the result
 // is byte for byte what a fresh conversion writes, no old tail left.
 TEST_F(QtDialogTest, YesOverALongerOutputGivesTheFreshBytes) {
@@ -722,6 +782,35 @@ TEST_F(QtDialogTest, YesOverALongerOutputGivesTheFreshBytes) {
     QByteArray made = ReadAll(old.fileName());
     EXPECT_EQ(made.size(), expected.size());
     EXPECT_TRUE(made == expected);
+}
+
+// A failure the library reports reaches the summary box with its reason:
+// the captions stay, one line more names the file and why.
+TEST_F(QtDialogTest, TheSummaryBoxNamesTheFailedFileAndWhy) {
+    QDir in(Path(QStringLiteral("in")));
+    QDir out(Path(QStringLiteral("out")));
+    QString source = in.filePath(QStringLiteral("avseq01.dat"));
+    ASSERT_TRUE(QFile::copy(Sample(), source));
+    // The output's name leads back to the source.
+    ASSERT_TRUE(QFile::link(source, out.filePath(QStringLiteral("avseq01.mpg"))));
+
+    auto dialog = Open(kEnglish);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    ModalAnswers answers;
+    Summary summary;
+    answers.Then(ChooseFolder(out.path()));
+    answers.Then(AnswerYes()); // the name exists
+    answers.Then(ReadAndClose(summary));
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(summary.caption, QStringLiteral("Process failed."));
+    EXPECT_EQ(summary.icon, QMessageBox::Warning);
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Converted files : 1\nDelay : ")))
+        << summary.text.toStdString();
+    EXPECT_TRUE(summary.text.endsWith(
+        QStringLiteral(" s.\navseq01.dat: avseq01.mpg is the source file (error 260)")))
+        << summary.text.toStdString();
+    EXPECT_EQ(ReadAll(source), ReadAll(Sample()));
 }
 
 TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {

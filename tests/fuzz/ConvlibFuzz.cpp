@@ -22,21 +22,15 @@
 #include <unistd.h>
 
 #include "ModelCheck.h"
+#include "ScratchFolder.h"
 
 namespace {
 
-std::string MakeFolder() {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/sevrin-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    return pattern;
-}
-
 const std::string& Folder() {
-    static const std::string folder = MakeFolder();
-    static const bool removed = std::atexit([] { rmdir(Folder().c_str()); }) == 0;
-    (void)removed;
+    static const testfix::ScratchFolder scratch(
+        "sevrin-fuzz", access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm")
+                                                     : std::filesystem::temp_directory_path());
+    static const std::string folder = scratch.Path().string();
     return folder;
 }
 

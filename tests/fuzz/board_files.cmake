@@ -3,7 +3,8 @@
 set(board_fuzz_dir ${PROJECT_SOURCE_DIR}/tests/bringup/fuzz)
 vcd_add_fuzzer(regloader_fuzzer
   SOURCES ${board_fuzz_dir}/RegisterLoaderFuzzer.cpp
-  LIBS halvard_core)
+  LIBS halvard_core
+  INCLUDES ${PROJECT_SOURCE_DIR}/tests/fixtures)
 vcd_add_fuzzer(microcode_text_fuzzer
   SOURCES ${board_fuzz_dir}/MicrocodeTextFuzzer.cpp
   LIBS halvard_core)

@@ -1,4 +1,5 @@
 # The converter's profile reader and writer.
 vcd_add_fuzzer(profile_fuzzer
   SOURCES ${PROJECT_SOURCE_DIR}/tests/converter/fuzz/ProfileFuzz.cpp
-  LIBS platform)
+  LIBS platform
+  INCLUDES ${PROJECT_SOURCE_DIR}/tests/fixtures)

@@ -52,8 +52,11 @@ ravelin-cli)
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     mkdir "$scratch/sub"
-    touch "$scratch/a.DAT" "$scratch/b.dat" "$scratch/c.txt"
-    (cd "$scratch" && expect "a.DAT b.dat sub" ravelin-cli -y "") || failures=$((failures + 1))
+    touch "$scratch/a.DAT" "$scratch/b.dat" "$scratch/c.txt" "$scratch/m.cue" "$scratch/m.BIN" \
+        "$scratch/n.nrg" "$scratch/t.toc" "$scratch/notes.cue.txt"
+    (cd "$scratch" && expect "a.DAT b.dat m.BIN m.cue n.nrg sub t.toc" ravelin-cli -y "") ||
+        failures=$((failures + 1))
+    (cd "$scratch" && expect "m.BIN m.cue" ravelin-cli -t 2 m) || failures=$((failures + 1))
     ;;
 halvard)
     commands=$(sed -n '/^commands:/,/^$/p' <<<"$help" | sed -n 's/^  \([a-z0-9]*\).*/\1/p' | sorted)

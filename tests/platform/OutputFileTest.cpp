@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Bounded.h"
+#include "ScratchFolder.h"
 #include "platform/Files.h"
 
 using namespace platform;
@@ -37,13 +38,8 @@ using Cause = FileFailure::Cause;
 
 class OutputFileTest : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "platform-out-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    testfix::ScratchFolder scratch_{"platform-out"};
+    const fs::path& dir = scratch_.Path();
     static std::string Read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -51,12 +47,8 @@ protected:
     static void Write(const fs::path& p, const std::string& text) {
         std::ofstream(p, std::ios::binary) << text;
     }
-    std::vector<std::string> Names(const fs::path& folder) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+    static std::vector<std::string> Names(const fs::path& folder) {
+        return testfix::NamesIn(folder);
     }
     static bool Publishes(const std::string& path, const std::string& text,
                           std::optional<FileId> notThis = {}) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/MemoryBlock.h"
@@ -74,10 +75,8 @@ TEST(MemoryBlock, ZeroFilledAndLocksNest) {
 
 class FilesTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                ("platform_files_" + std::to_string(getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    testfix::ScratchFolder scratch_{"platform-files"};
+    const std::filesystem::path& dir = scratch_.Path();
     std::string Read(const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -181,7 +180,6 @@ TEST(Clock, RealWaitsLastAtLeastTheirLengthAndAnInstalledClockTakesOver) {
     EXPECT_EQ(7u, GetTickCount());
     SetClock(nullptr);
     EXPECT_EQ(1000000u, clock.waited);
-
 }
 
 namespace {

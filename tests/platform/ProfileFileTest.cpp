@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Bounded.h"
+#include "ScratchFolder.h"
 #include "platform/Profile.h"
 
 namespace fs = std::filesystem;
@@ -25,17 +26,11 @@ namespace {
 class ProfileFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ravelin-ini-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-        dir_ = pattern;
         config_ = dir_ / "config";
         fs::create_directories(config_);
         ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     }
-    void TearDown() override {
-        ::unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
     static std::string Read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -44,15 +39,13 @@ protected:
         std::ofstream(p, std::ios::binary) << text;
         fs::permissions(p, mode);
     }
-    std::vector<std::string> Names(const fs::path& folder) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+    static std::vector<std::string> Names(const fs::path& folder) {
+        return testfix::NamesIn(folder);
     }
     fs::path Profile() const { return config_ / "ravelin.ini"; }
-    fs::path dir_, config_;
+    testfix::ScratchFolder scratch_{"ravelin-ini"};
+    const fs::path& dir_ = scratch_.Path();
+    fs::path config_;
 };
 
 using testfix::Bounded;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "halvard/RegisterLoader.h"
 
 namespace fs = std::filesystem;
@@ -17,18 +18,6 @@ using Pairs = std::vector<std::pair<int, int>>;
 
 class RegisterLoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("regloader-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
     static void Write(const std::string& name, const std::string& text) {
         fs::path p(name);
         if (p.has_parent_path())
@@ -47,7 +36,8 @@ protected:
         CRegisterLoader loader("t.dat");
         return ReadPairs(loader);
     }
-    fs::path dir_, old_;
+    testfix::ScratchFolder scratch_{"regloader"};
+    testfix::CurrentFolder current_{scratch_.Path()};
 };
 
 TEST_F(RegisterLoaderTest, CommentsCommandsAndSingleTokenEntriesYieldNoPairs) {

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
+#include "ScratchFolder.h"
 #include "halvard/RegisterLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/regloader-fuzz-" + std::to_string(::getpid()) + ".dat";
+    static const testfix::ScratchFolder folder("regloader-fuzz");
+    static const std::string path = (folder / "template.dat").string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return 0;

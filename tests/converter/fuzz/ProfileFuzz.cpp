@@ -6,26 +6,17 @@
 #include <string>
 #include <unistd.h>
 
+#include "ScratchFolder.h"
 #include "platform/Profile.h"
 
 namespace {
 std::string gPath;
-std::string gFolder;
-
-void RemoveFolder() {
-    ::unlink(gPath.c_str());
-    ::rmdir(gFolder.c_str());
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/ravelin-profile-fuzz-XXXXXX";
-    if (!::mkdtemp(pattern))
-        std::abort();
-    ::setenv("XDG_CONFIG_HOME", pattern, 1);
-    gFolder = pattern;
+    static const testfix::ScratchFolder folder("ravelin-profile-fuzz");
+    ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
     gPath = platform::ProfilePath();
-    std::atexit(RemoveFolder);
     return 0;
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+// A message pump that counts the passes of a walk (the library drains the
+// queue once a pass) and cancels the call at a chosen one.
+#include "sevrin/Sevrin.h"
+
+namespace sevtest {
+
+struct PassCounter {
+    int passes = 0;
+    int cancelAt = 0; // 0: no cancel
+    static void Pump(void* self) {
+        auto* c = static_cast<PassCounter*>(self);
+        if (++c->passes == c->cancelAt)
+            DatMpgConvert_Cancel();
+    }
+};
+
+} // namespace sevtest

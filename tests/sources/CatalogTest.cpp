@@ -1,0 +1,212 @@
+// What a front end is given and what it converts: DAT files, images and
+// their MPEG tracks, entry texts, and the disc module's errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "DiscFixture.h"
+#include "SourceCatalog.h"
+
+using namespace sevrin::sources;
+using sevrin::disc::DiscError;
+using sevrin::disc::TrackKind;
+using sourcetest::DiscFixture;
+
+namespace {
+
+class Catalog : public DiscFixture {};
+
+std::int64_t BinSectors(const std::string& bin) {
+    return std::int64_t(std::filesystem::file_size(bin) / 2352);
+}
+
+// A block device of this machine, if it has one to look at.
+std::string AnyBlockDevice() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", ignored)) {
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+            return entry.path();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(Catalog, VideoCdImageGivesOneEntryForEachMpegTrack) {
+    for (const char* name : {"vcd.cue", "vcd.bin"}) {
+        SCOPED_TRACE(name);
+        CSourceCatalog catalog;
+        std::string error;
+        const SourceListing* listing = catalog.Describe(At(name), error);
+        ASSERT_TRUE(listing) << error;
+        EXPECT_EQ(SourceKind::kImage, listing->kind);
+        // The file system track is listed but converts to nothing.
+        ASSERT_EQ(3u, listing->tracks.size());
+        ASSERT_EQ(2u, listing->entries.size());
+        const ConversionEntry& first = listing->entries[0];
+        const ConversionEntry& second = listing->entries[1];
+        EXPECT_EQ(At(name) + " \u00b7 AVSEQ01", first.text);
+        EXPECT_EQ(At(name), first.source);
+        EXPECT_EQ(2, first.track);
+        EXPECT_EQ("AVSEQ01", first.name);
+        EXPECT_EQ(TrackKind::kVideoCd, first.kind);
+        EXPECT_EQ(823 - 450, first.sectors);
+        EXPECT_EQ(first.sectors * 2352, first.bytes);
+        EXPECT_EQ(first.sectors * 100 / 75, first.Hundredths());
+        EXPECT_TRUE(first.IsTrack());
+        EXPECT_EQ(3, second.track);
+        EXPECT_EQ("AVSEQ02", second.name);
+        EXPECT_EQ(BinSectors(At("vcd.bin")) - 823, second.sectors);
+        EXPECT_EQ(second.sectors * 2352, second.bytes);
+    }
+}
+
+TEST_F(Catalog, SuperVideoCdImageGivesItsMpeg2Track) {
+    CSourceCatalog catalog;
+    std::string error;
+    const SourceListing* listing = catalog.Describe(At("svcd.cue"), error);
+    ASSERT_TRUE(listing) << error;
+    ASSERT_EQ(1u, listing->entries.size());
+    EXPECT_EQ("AVSEQ01", listing->entries[0].name);
+    EXPECT_EQ(TrackKind::kSuperVideoCd, listing->entries[0].kind);
+    EXPECT_EQ(BinSectors(At("svcd.bin")) - 450, listing->entries[0].sectors);
+}
+
+TEST_F(Catalog, DatFileIsOneEntryWithItsSectorsAndKind) {
+    sevtest::TempDir dir;
+    CSourceCatalog catalog;
+    std::string error;
+    const SourceListing* disc = catalog.Describe(At("svcd.cue"), error);
+    ASSERT_TRUE(disc) << error;
+    const std::string path = dir / "avseq01.dat";
+    ASSERT_TRUE(sourcetest::WriteBytes(path, TrackAsDat(At("svcd.bin"), disc->tracks[1])));
+
+    const SourceListing* listing = catalog.Describe(path, error);
+    ASSERT_TRUE(listing) << error;
+    EXPECT_EQ(SourceKind::kDatFile, listing->kind);
+    EXPECT_TRUE(listing->tracks.empty());
+    ASSERT_EQ(1u, listing->entries.size());
+    const ConversionEntry& entry = listing->entries[0];
+    EXPECT_EQ(path, entry.text);
+    EXPECT_EQ(0, entry.track);
+    EXPECT_FALSE(entry.IsTrack());
+    EXPECT_EQ("avseq01", entry.name);
+    EXPECT_EQ(TrackKind::kSuperVideoCd, entry.kind);
+    EXPECT_EQ(disc->entries[0].sectors, entry.sectors);
+    EXPECT_EQ(44 + disc->entries[0].bytes, entry.bytes);
+
+    // A DAT file that is not there yet is still an entry: its conversion
+    // says what is wrong, as it always has.
+    listing = catalog.Describe(dir / "gone.dat", error);
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(-1, listing->entries[0].bytes);
+    EXPECT_EQ(TrackKind::kNone, listing->entries[0].kind);
+}
+
+TEST_F(Catalog, DiscsThatCannotBeOpenedGiveTheDiscModulesText) {
+    sevtest::TempDir dir;
+    std::filesystem::copy_file(At("vcd.cue"), dir / "lone.cue");
+    std::filesystem::copy_file(At("vcd.bin"), dir / "nocue.bin");
+    struct Case {
+        std::string path;
+        DiscError code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {dir / "lone.cue", DiscError::kUnreadableImage, "lone.bin"},
+        {dir / "nocue.bin", DiscError::kNoCueBeside, "no CUE sheet"},
+        {dir / "gone.cue", DiscError::kCannotOpen, "gone.cue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CSourceCatalog catalog;
+        std::string error;
+        DiscError code = DiscError::kNone;
+        EXPECT_EQ(nullptr, catalog.Describe(c.path, error, &code));
+        EXPECT_EQ(c.code, code);
+        EXPECT_NE(std::string::npos, error.find(c.says)) << error;
+        EXPECT_EQ(nullptr, catalog.OpenDisc(c.path));
+    }
+}
+
+TEST(SourceKinds, AreTakenFromTheExtensionOrTheDevice) {
+    const std::pair<const char*, SourceKind> cases[] = {
+        {"/m/movie.cue", SourceKind::kImage},       {"/m/MOVIE.CUE", SourceKind::kImage},
+        {"/m/movie.bin", SourceKind::kImage},       {"/m/movie.nrg", SourceKind::kImage},
+        {"/m/movie.toc", SourceKind::kImage},       {"/m/AVSEQ01.DAT", SourceKind::kDatFile},
+        {"/m/AVSEQ01.MPG", SourceKind::kDatFile},   {"/m/cue", SourceKind::kDatFile},
+        {"/m.cue/file", SourceKind::kDatFile},      {"movie.cue", SourceKind::kImage},
+        {"/dev/no-such-drive", SourceKind::kDrive},
+    };
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(kind, KindOfPath(path)) << path;
+    const std::string device = AnyBlockDevice();
+    if (!device.empty()) {
+        EXPECT_EQ(SourceKind::kDrive, KindOfPath(device)) << device;
+    }
+}
+
+TEST(EntryTexts, TellTracksFromDatFiles) {
+    EXPECT_EQ("/m/movie.cue \u00b7 AVSEQ01", TrackEntryText("/m/movie.cue", "AVSEQ01"));
+    struct Case {
+        std::string text;
+        bool track;
+        std::string disc, name;
+    };
+    const Case cases[] = {
+        {"/m/movie.cue \u00b7 AVSEQ01", true, "/m/movie.cue", "AVSEQ01"},
+        {"/m/a \u00b7 b.cue \u00b7 TRACK03", true, "/m/a \u00b7 b.cue", "TRACK03"},
+        {"/dev/sr0 \u00b7 AVSEQ02", true, "/dev/sr0", "AVSEQ02"},
+        {"/m/AVSEQ01.DAT", false, "", ""},
+        // The part before the separator must be a disc.
+        {"/m/notes \u00b7 AVSEQ01", false, "", ""},
+        // A name holds no folder.
+        {"/m/movie.cue \u00b7 x/y.dat", false, "", ""},
+        {"/m/movie.cue \u00b7 ", false, "", ""},
+        {" \u00b7 AVSEQ01", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string disc, name;
+        EXPECT_EQ(c.track, IsTrackEntry(c.text, &disc, &name));
+        EXPECT_EQ(c.disc, disc);
+        EXPECT_EQ(c.name, name);
+    }
+}
+
+TEST_F(Catalog, FindsTheEntryOfAListText) {
+    sevtest::TempDir dir;
+    std::filesystem::copy_file(At("vcd.cue"), dir / "movie.cue");
+    std::filesystem::copy_file(At("vcd.bin"), dir / "movie.bin");
+    CSourceCatalog catalog;
+    std::string error;
+    // The disc is opened at the first text that needs it, and then kept.
+    const ConversionEntry* entry = catalog.Find(dir / "movie.cue \u00b7 AVSEQ02", error);
+    ASSERT_TRUE(entry) << error;
+    EXPECT_EQ(3, entry->track);
+    sevrin::disc::CDiscImage* disc = catalog.OpenDisc(dir / "movie.cue");
+    ASSERT_TRUE(disc);
+    EXPECT_EQ(disc, catalog.OpenDisc(dir / "movie.cue"));
+
+    EXPECT_EQ(nullptr, catalog.Find(dir / "movie.cue \u00b7 AVSEQ09", error));
+    EXPECT_NE(std::string::npos, error.find("AVSEQ09")) << error;
+    // A disc is converted by its tracks, never whole.
+    EXPECT_EQ(nullptr, catalog.Find(dir / "movie.cue", error));
+    EXPECT_FALSE(error.empty());
+    std::filesystem::rename(dir / "movie.bin", dir / "moved.bin");
+    EXPECT_NE(nullptr, catalog.Find(dir / "movie.cue \u00b7 AVSEQ01", error)) << "kept open";
+    catalog.Forget(dir / "movie.cue");
+    EXPECT_EQ(nullptr, catalog.OpenDisc(dir / "movie.cue"));
+    EXPECT_EQ(nullptr, catalog.Find(dir / "movie.cue \u00b7 AVSEQ01", error));
+    EXPECT_NE(std::string::npos, error.find("movie.bin")) << error;
+
+    // A DAT file's text is its path, even one that looks like a track's.
+    const std::string odd = dir / "movie.cue \u00b7 AVSEQ01";
+    ASSERT_TRUE(sourcetest::WriteBytes(odd, datfix::MakeRiffHeader(0)));
+    entry = catalog.Find(odd, error);
+    ASSERT_TRUE(entry) << error;
+    EXPECT_FALSE(entry->IsTrack());
+    EXPECT_EQ(odd, entry->source);
+}

@@ -1,0 +1,23 @@
+# cmake -DPROGRAM=path -P CheckNoExports.cmake: the program calls the four
+# exports of libsevrin.so and defines none of them.
+set(exports DatMpgConvert_Cancel MCDDLL_GetMPEGErrorCode MCDDLL_MPEG1VCDDemuxFromFile
+  MCDDLL_MPEG1VCDSysExtractFromFile)
+execute_process(COMMAND nm ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${PROGRAM}")
+endif()
+foreach(name ${exports})
+  if(symbols MATCHES "[0-9a-fA-F]+ [A-Za-z] ${name}\n")
+    message(FATAL_ERROR "${PROGRAM} defines ${name} itself")
+  endif()
+endforeach()
+set(used 0)
+foreach(name ${exports})
+  if(symbols MATCHES " U ${name}\n")
+    math(EXPR used "${used} + 1")
+  endif()
+endforeach()
+if(used EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} calls none of libsevrin.so's exports")
+endif()
+message(STATUS "${PROGRAM}: ${used} exports called, none defined")

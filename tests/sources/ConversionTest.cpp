@@ -1,0 +1,359 @@
+// Tracks of the vcdimager images converted as a front end converts them,
+// against the DAT files of the same sectors through the library's exports;
+// cancel requests reaching the call that runs; sectors a drive cannot read.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "DiscFixture.h"
+#include "SourceConversion.h"
+#include "platform/Messages.h"
+#include "sevrin/Sevrin.h"
+
+using namespace sevrin::sources;
+using datfix::Bytes;
+using sevrin::disc::DiscTrack;
+using sevrin::disc::PassedSector;
+using sevtest::TempDir;
+using sourcetest::DiscFixture;
+
+namespace {
+
+std::optional<Bytes> Output(const std::string& path) {
+    if (!std::filesystem::exists(path))
+        return std::nullopt;
+    return datfix::ReadFileBytes(path);
+}
+
+// Asks for a cancel when a report reaches a chosen percentage.
+struct CancellingWindow : platform::Window {
+    platform::MessageId id = platform::RegisterWindowMessage(IDM_CONVERT_PERCENT);
+    unsigned at = 1000;
+    std::vector<unsigned> reports;
+    std::intptr_t OnMessage(platform::MessageId message, std::uintptr_t percent,
+                            std::intptr_t) override {
+        if (message == id) {
+            reports.push_back(unsigned(percent));
+            if (percent >= at) {
+                CancelConversion();
+                at = 1000;
+            }
+        }
+        return 0;
+    }
+};
+
+class TrackConversion : public DiscFixture {
+protected:
+    void SetUp() override {
+        DiscFixture::SetUp();
+        sevtest::ResetLibraryState();
+        platform::InstallMessagePump(nullptr, nullptr);
+    }
+    void TearDown() override { platform::InstallMessagePump(nullptr, nullptr); }
+
+    // Entry of the named track of an image, through the test's catalog.
+    const ConversionEntry& EntryOf(const std::string& image, const std::string& name) {
+        std::string error;
+        const ConversionEntry* entry = catalog_.Find(TrackEntryText(At(image), name), error);
+        EXPECT_TRUE(entry) << error;
+        return *entry;
+    }
+    // The disc's track behind the entry, the disc being open.
+    const DiscTrack& TrackOf(const std::string& image, const std::string& name) {
+        const ConversionEntry& entry = EntryOf(image, name);
+        return *catalog_.OpenDisc(entry.source)->FindTrack(entry.track);
+    }
+    // The track's sectors written as a DAT file into dir.
+    std::string DatOf(const std::string& bin, const ConversionEntry& entry, const TempDir& dir) {
+        const DiscTrack* track = catalog_.OpenDisc(entry.source)->FindTrack(entry.track);
+        const std::string path = dir / (entry.name + ".DAT");
+        EXPECT_TRUE(sourcetest::WriteBytes(path, TrackAsDat(At(bin), *track)));
+        return path;
+    }
+
+    CSourceCatalog catalog_;
+};
+
+struct Case {
+    const char* image;
+    const char* bin;
+    const char* track;
+    const char* stream; // what went into vcdimager
+};
+const Case kCases[] = {
+    {"vcd.cue", "vcd.bin", "AVSEQ01", "avseq01.mpg"},
+    {"vcd.cue", "vcd.bin", "AVSEQ02", "avseq02.mpg"},
+    {"svcd.cue", "svcd.bin", "AVSEQ01", "svcd01.mpg"},
+};
+
+} // namespace
+
+TEST_F(TrackConversion, TracksGiveTheBytesOfTheirDatFiles) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.image) + " " + c.track);
+        TempDir dir;
+        const ConversionEntry& entry = EntryOf(c.image, c.track);
+        const std::string dat = DatOf(c.bin, entry, dir);
+        sevtest::ProgressWindow window;
+        CSourceConverter converter(catalog_, window.Handle());
+
+        ASSERT_EQ(1, converter.SysExtract(entry.text, dir / "track.mpg"));
+        EXPECT_EQ(0, converter.LastErrorCode());
+        ASSERT_TRUE(converter.LastTrack());
+        EXPECT_EQ(entry.track, converter.LastTrack()->track);
+        EXPECT_TRUE(converter.LastTrack()->passedOver.empty());
+        EXPECT_FALSE(converter.LastTrack()->nothingRead);
+        EXPECT_EQ(entry.sectors, converter.LastTrack()->sectorsRead);
+        ASSERT_FALSE(window.reports.empty());
+        EXPECT_EQ(100u, window.reports.back());
+        EXPECT_TRUE(std::is_sorted(window.reports.begin() + 1, window.reports.end()));
+
+        ASSERT_EQ(1, converter.SysExtract(dat, dir / "dat.mpg"));
+        EXPECT_EQ(nullptr, converter.LastTrack());
+        const auto stream = Output(dir / "track.mpg");
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(stream, Output(dir / "dat.mpg"));
+        EXPECT_EQ(datfix::ReadFileBytes(At(c.stream)), *stream);
+
+        ASSERT_EQ(1, converter.Demux(entry.text, dir / "track", 0));
+        ASSERT_EQ(1, converter.Demux(dat, dir / "dat", 0));
+        for (const char* extension : {".abs", ".vbs"}) {
+            const auto fromTrack = Output(dir / (std::string("track") + extension));
+            ASSERT_TRUE(fromTrack) << extension;
+            EXPECT_GT(fromTrack->size(), 1000u);
+            EXPECT_EQ(fromTrack, Output(dir / (std::string("dat") + extension))) << extension;
+        }
+        // One stream alone is the same stream.
+        ASSERT_EQ(1, converter.Demux(entry.text, dir / "video", 2));
+        EXPECT_EQ(Output(dir / "track.vbs"), Output(dir / "video.vbs"));
+        EXPECT_FALSE(Output(dir / "video.abs"));
+    }
+}
+
+TEST_F(TrackConversion, CancelReachesTheCallThatRunsAndNoOther) {
+    TempDir dir;
+    const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ01");
+    const std::string dat = DatOf("vcd.bin", entry, dir);
+    const Bytes whole = datfix::ReadFileBytes(At("avseq01.mpg"));
+    CancellingWindow window;
+    CSourceConverter converter(catalog_, window.Handle());
+
+    for (bool trackFirst : {true, false}) {
+        SCOPED_TRACE(trackFirst ? "track cancelled" : "DAT file cancelled");
+        const std::string first = trackFirst ? entry.text : dat;
+        // The stream's sectors lie in the first half of the track (the next
+        // track's pregap ends it).
+        window.at = 20;
+        ASSERT_EQ(1, converter.SysExtract(first, dir / "cut.mpg"));
+        const auto cut = Output(dir / "cut.mpg");
+        ASSERT_TRUE(cut);
+        EXPECT_LT(cut->size(), whole.size());
+        EXPECT_GT(cut->size(), 0u);
+        // Neither side keeps a request for later.
+        ASSERT_EQ(1, converter.SysExtract(dat, dir / "dat.mpg"));
+        EXPECT_EQ(whole, Output(dir / "dat.mpg"));
+        ASSERT_EQ(1, converter.SysExtract(entry.text, dir / "track.mpg"));
+        EXPECT_EQ(whole, Output(dir / "track.mpg"));
+    }
+}
+
+TEST_F(TrackConversion, RequestWithNothingRunningStopsTheNextCallOfEitherSide) {
+    TempDir dir;
+    const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ02");
+    const std::string dat = DatOf("vcd.bin", entry, dir);
+    const Bytes whole = datfix::ReadFileBytes(At("avseq02.mpg"));
+    CSourceConverter converter(catalog_, nullptr);
+    for (const std::string& next : {entry.text, dat}) {
+        SCOPED_TRACE(next);
+        std::filesystem::remove(dir / "stopped.mpg");
+        CancelConversion();
+        // Stopped at its first pass: before the first kept sector.
+        ASSERT_EQ(1, converter.SysExtract(next, dir / "stopped.mpg"));
+        EXPECT_FALSE(Output(dir / "stopped.mpg"));
+        for (const std::string& after : {entry.text, dat}) {
+            ASSERT_EQ(1, converter.SysExtract(after, dir / "after.mpg"));
+            EXPECT_EQ(whole, Output(dir / "after.mpg"));
+        }
+    }
+}
+
+TEST_F(TrackConversion, DiscsThatCannotBeOpenedFailAsSourcesThatCannotBe) {
+    TempDir dir;
+    std::filesystem::copy_file(At("vcd.cue"), dir / "movie.cue");
+    std::filesystem::copy_file(At("vcd.bin"), dir / "movie.bin");
+    CSourceConverter converter(catalog_, nullptr);
+    const std::string gone = TrackEntryText(dir / "gone.cue", "AVSEQ01");
+    const std::string noSuchTrack = TrackEntryText(dir / "movie.cue", "AVSEQ07");
+    for (const std::string& text : {gone, noSuchTrack}) {
+        SCOPED_TRACE(text);
+        // The failed call ends a request made before it, as the library's
+        // calls do.
+        CancelConversion();
+        EXPECT_EQ(0, converter.SysExtract(text, dir / "o.mpg"));
+        EXPECT_EQ(MPEGERR_OPEN, converter.LastErrorCode());
+        EXPECT_FALSE(converter.LastDiscError().empty());
+        EXPECT_TRUE(converter.LastTrack());
+        EXPECT_FALSE(Output(dir / "o.mpg"));
+        ASSERT_EQ(
+            1, converter.SysExtract(TrackEntryText(dir / "movie.cue", "AVSEQ02"), dir / "o.mpg"));
+        EXPECT_EQ(datfix::ReadFileBytes(At("avseq02.mpg")), Output(dir / "o.mpg"));
+        EXPECT_TRUE(converter.LastDiscError().empty());
+        std::filesystem::remove(dir / "o.mpg");
+    }
+    EXPECT_EQ(0, converter.SysExtract(gone, dir / "o.mpg"));
+    EXPECT_NE(std::string::npos, converter.LastDiscError().find("gone.cue"))
+        << converter.LastDiscError();
+    // An output that cannot be created is the library's code, as for a DAT.
+    EXPECT_EQ(0,
+              converter.SysExtract(TrackEntryText(dir / "movie.cue", "AVSEQ01"), dir / "no/o.mpg"));
+    EXPECT_EQ(MPEGERR_CREATE, converter.LastErrorCode());
+}
+
+namespace {
+
+// A drive that fails on chosen sectors: failures[lsn] reads fail before
+// one succeeds (-1: all fail). Reads go to the image otherwise.
+class FailingDrive : public sevrin::disc::CDiscReader {
+public:
+    explicit FailingDrive(sevrin::disc::CDiscReader& image) : image_(image) {}
+    bool ReadRaw(int lsn, int count, std::uint8_t* out) override {
+        ++reads;
+        bool failed = false;
+        for (int i = 0; i < count; ++i)
+            if (auto it = failures.find(lsn + i); it != failures.end() && it->second != 0) {
+                if (it->second > 0 && count == 1)
+                    --it->second;
+                failed = true;
+            }
+        if (failed) {
+            ++failedReads;
+            return false;
+        }
+        return image_.ReadRaw(lsn, count, out);
+    }
+    std::map<int, int> failures;
+    int reads = 0;
+    int failedReads = 0;
+
+private:
+    sevrin::disc::CDiscReader& image_;
+};
+
+struct CountedWaits {
+    int count = 0;
+    sevrin::disc::RetryPolicy Policy(int attempts) {
+        sevrin::disc::RetryPolicy policy;
+        policy.attempts = attempts;
+        policy.wait = std::chrono::milliseconds(5);
+        policy.sleep = [this](std::chrono::milliseconds) { ++count; };
+        return policy;
+    }
+};
+
+} // namespace
+
+TEST_F(TrackConversion, SectorsThatCannotBeReadArePassedOverAndReported) {
+    TempDir dir;
+    const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ01");
+    FailingDrive drive(catalog_.OpenDisc(At("vcd.cue"))->Reader());
+    const std::set<int> bad = {track.firstLsn + 40, track.firstLsn + 41, track.firstLsn + 42,
+                               track.firstLsn + 200};
+    for (int lsn : bad)
+        drive.failures[lsn] = -1;
+    // One more that gives in at its second try.
+    drive.failures[track.firstLsn + 100] = 1;
+    CountedWaits waits;
+    TrackReport report;
+    ASSERT_EQ(1, ConvertTrack(drive, track, dir / "track.mpg", nullptr, kSystemStream,
+                              waits.Policy(3), &report));
+    EXPECT_EQ(0, TakeTrackError());
+    std::vector<PassedSector> expected;
+    for (int lsn : bad)
+        expected.push_back({track.number, lsn, lsn - track.firstLsn});
+    EXPECT_EQ(expected, report.passedOver);
+    EXPECT_FALSE(report.nothingRead);
+    EXPECT_FALSE(report.cancelled);
+    // Two waits for each bad sector, one for the sector that gave in.
+    EXPECT_EQ(2 * int(bad.size()) + 1, waits.count);
+
+    // The walk passes over them as over damaged sectors of a DAT file.
+    Bytes dat = TrackAsDat(At("vcd.bin"), track);
+    for (int lsn : bad)
+        std::fill_n(dat.begin() + 44 + std::ptrdiff_t(lsn - track.firstLsn) * 2352, 2352, 0);
+    ASSERT_TRUE(sourcetest::WriteBytes(dir / "damaged.dat", dat));
+    ASSERT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile((dir / "damaged.dat").c_str(),
+                                                   (dir / "dat.mpg").c_str(), nullptr));
+    const auto stream = Output(dir / "track.mpg");
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(Output(dir / "dat.mpg"), stream);
+    EXPECT_LT(stream->size(), datfix::ReadFileBytes(At("avseq01.mpg")).size());
+}
+
+TEST_F(TrackConversion, TrackOfWhichNothingCanBeReadFails) {
+    TempDir dir;
+    const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ02");
+    FailingDrive drive(catalog_.OpenDisc(At("vcd.cue"))->Reader());
+    for (int lsn = track.firstLsn; lsn <= track.lastLsn; ++lsn)
+        drive.failures[lsn] = -1;
+    CountedWaits waits;
+    for (int selector : {kSystemStream, 0}) {
+        SCOPED_TRACE(selector);
+        TrackReport report;
+        EXPECT_EQ(
+            0, ConvertTrack(drive, track, dir / "o", nullptr, selector, waits.Policy(1), &report));
+        EXPECT_EQ(MPEGERR_READ, TakeTrackError());
+        EXPECT_TRUE(report.nothingRead);
+        EXPECT_EQ(std::size_t(track.Sectors()), report.passedOver.size());
+        EXPECT_EQ(0, report.sectorsRead);
+        EXPECT_TRUE(dir.Files().empty());
+    }
+}
+
+TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
+    TempDir dir;
+    const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ02");
+    FailingDrive drive(catalog_.OpenDisc(At("vcd.cue"))->Reader());
+    for (int lsn = track.firstLsn + 10; lsn <= track.lastLsn; ++lsn)
+        drive.failures[lsn] = -1;
+
+    // The pump runs while the source waits to try a sector again: the user
+    // clicks Cancel there.
+    struct Pump {
+        FailingDrive* drive;
+        int drainsAfterFailure = 0;
+        int readsAtCancel = -1;
+        static void Run(void* self) {
+            auto* pump = static_cast<Pump*>(self);
+            if (pump->drive->failedReads == 0 || pump->readsAtCancel >= 0)
+                return;
+            if (++pump->drainsAfterFailure == 3) {
+                pump->readsAtCancel = pump->drive->reads;
+                CancelConversion();
+            }
+        }
+    } pump{&drive};
+    platform::InstallMessagePump(&Pump::Run, &pump);
+
+    sevrin::disc::RetryPolicy slow;
+    slow.attempts = 4;
+    slow.wait = std::chrono::seconds(60);
+    TrackReport report;
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, kSystemStream, slow, &report));
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(0, TakeTrackError());
+    EXPECT_TRUE(report.cancelled);
+    // Not one of the 60 s waits was waited out, and no sector was read any
+    // more once the request came.
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_EQ(pump.readsAtCancel, drive.reads);
+    // The next call reads again.
+    drive.failures.clear();
+    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, kSystemStream, slow, &report));
+    EXPECT_EQ(datfix::ReadFileBytes(At("avseq02.mpg")), Output(dir / "o.mpg"));
+}

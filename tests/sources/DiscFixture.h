@@ -1,0 +1,57 @@
+#pragma once
+// The vcdimager images of tests/fixtures/make-disc-images, mastered once a
+// test program, and DAT files cut from their tracks as a Windows CD file
+// system shows them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "DatWriter.h"
+#include "DiscImage.h"
+#include "TestSupport.h"
+
+namespace sourcetest {
+
+struct Images {
+    sevtest::TempDir dir;
+    bool made = false;
+    Images() {
+        const std::string command =
+            std::string(MAKE_DISC_IMAGES) + " '" + dir.Path().string() + "' >/dev/null 2>&1";
+        made = std::system(command.c_str()) == 0;
+    }
+};
+
+inline const Images& TheImages() {
+    static Images images;
+    return images;
+}
+
+inline bool WriteBytes(const std::string& path, const datfix::Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+class DiscFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(TheImages().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    }
+    static std::string At(const std::string& name) { return TheImages().dir / name; }
+
+    // The raw sectors of a track, as a DAT file holds them: the RIFF/CDXA
+    // header, then the BIN's bytes of the track.
+    static datfix::Bytes TrackAsDat(const std::string& bin, const sevrin::disc::DiscTrack& track) {
+        const datfix::Bytes image = datfix::ReadFileBytes(bin);
+        const auto from = image.begin() + std::ptrdiff_t(track.firstLsn) * 2352;
+        const auto to = from + std::ptrdiff_t(track.Sectors()) * 2352;
+        datfix::Bytes dat = datfix::MakeRiffHeader(std::uint32_t(to - from));
+        dat.insert(dat.end(), from, to);
+        return dat;
+    }
+};
+
+} // namespace sourcetest
