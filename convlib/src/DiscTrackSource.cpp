@@ -46,8 +46,12 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
     if (reader_.ReadBytes(firstLsn_ + firstIndex,
                           std::size_t(offset % std::int64_t(kRawSectorSize)), std::size_t(wanted),
                           out)) {
-        const int lastIndex = int((offset + wanted - 1) / std::int64_t(kRawSectorSize));
-        sectorsRead_ += lastIndex - firstIndex + 1;
+        // Each sector counts once, in the read that holds its first byte.
+        const std::int64_t sector = std::int64_t(kRawSectorSize);
+        const std::int64_t firstStart = (offset + sector - 1) / sector;
+        const std::int64_t lastStart = (offset + wanted - 1) / sector;
+        if (lastStart >= firstStart)
+            sectorsRead_ += lastStart - firstStart + 1;
         return wanted;
     }
     std::int64_t done = 0;
