@@ -287,7 +287,26 @@ private:
                 }
             }
         }
+        if (cdio_get_driver_id(disc.cdio_) == DRIVER_BINCUE)
+            ReadBinStraight(disc);
         return true;
+    }
+
+    // Reads a BIN/CUE image straight from the BIN that libcdio reads, when
+    // that gives libcdio's bytes at the first and last sector of every
+    // track; otherwise stays with libcdio's reads.
+    static void ReadBinStraight(CDiscImage& disc) {
+        const char* bin = cdio_get_arg(disc.cdio_, "source");
+        if (!bin)
+            return;
+        auto direct = std::make_unique<CBinFileReader>(platform::File::OpenForReading(bin));
+        std::vector<std::uint8_t> theirs(kRawSectorSize), ours(kRawSectorSize);
+        for (const auto& track : disc.tracks_)
+            for (int lsn : {track.firstLsn, track.lastLsn})
+                if (!disc.reader_->ReadRaw(lsn, 1, theirs.data()) ||
+                    !direct->ReadRaw(lsn, 1, ours.data()) || theirs != ours)
+                    return;
+        disc.reader_ = std::move(direct);
     }
 
     std::string& error_;

@@ -80,7 +80,7 @@ private:
     std::string path_;
     bool drive_ = false;
     CdIo_t* cdio_ = nullptr;
-    std::unique_ptr<CCdioReader> reader_;
+    std::unique_ptr<CDiscReader> reader_;
     std::vector<DiscTrack> tracks_;
     friend class CDiscOpener;
 };

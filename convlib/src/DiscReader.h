@@ -1,6 +1,9 @@
 #pragma once
 // The low-level read of raw sectors that a disc track source reads through.
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/Files.h"
 
 typedef struct _CdIo CdIo_t;
 
@@ -12,6 +15,14 @@ public:
     // Reads count raw 2352-byte sectors from lsn on into out; false when
     // any of them cannot be read (out then holds nothing to rely on).
     virtual bool ReadRaw(int lsn, int count, std::uint8_t* out) = 0;
+    // Reads count bytes of consecutive raw sectors, from byte `within` of
+    // sector lsn on, in one piece, when the reader can (an image file whose
+    // sectors lie in order); false when it cannot or the read failed, and
+    // the caller then reads sector by sector.
+    virtual bool ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) {
+        (void)lsn, (void)within, (void)count, (void)out;
+        return false;
+    }
 };
 
 // How the libcdio reader gets a sector's 2352 bytes.
@@ -35,6 +46,22 @@ public:
 private:
     CdIo_t* cdio_;
     RawReadKind kind_;
+};
+
+// Reads the raw sectors of a BIN/CUE image straight from its BIN, at lsn x
+// 2352, where libcdio's own raw read of that image finds them, but into the
+// caller's buffer: libcdio reads through a stdio buffer, a copy more of
+// every byte. The image opener uses it only when its reads give the bytes
+// libcdio gives.
+class CBinFileReader final : public CDiscReader {
+public:
+    // The BIN is read from a track's start to its end.
+    explicit CBinFileReader(platform::File file);
+    bool ReadRaw(int lsn, int count, std::uint8_t* out) override;
+    bool ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) override;
+
+private:
+    platform::File file_;
 };
 
 } // namespace sevrin::disc

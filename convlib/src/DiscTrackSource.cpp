@@ -40,6 +40,20 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
         return 0;
     const std::int64_t wanted = std::min<std::int64_t>(std::int64_t(count), size - offset);
     auto* out = static_cast<std::uint8_t*>(buffer);
+    // In one piece when the reader can; a failure is sorted out below,
+    // sector by sector.
+    const int firstIndex = int(offset / std::int64_t(kRawSectorSize));
+    if (reader_.ReadBytes(firstLsn_ + firstIndex,
+                          std::size_t(offset % std::int64_t(kRawSectorSize)), std::size_t(wanted),
+                          out)) {
+        // Each sector counts once, in the read that holds its first byte.
+        const std::int64_t sector = std::int64_t(kRawSectorSize);
+        const std::int64_t firstStart = (offset + sector - 1) / sector;
+        const std::int64_t lastStart = (offset + wanted - 1) / sector;
+        if (lastStart >= firstStart)
+            sectorsRead_ += lastStart - firstStart + 1;
+        return wanted;
+    }
     std::int64_t done = 0;
     while (done < wanted) {
         const std::int64_t at = offset + done;

@@ -54,7 +54,8 @@ bool CFileStream::Fill(std::int32_t offset) {
         return false;
     if (end_ <= nextFileOffset_)
         return false;
-    if (!Guard())
+    // Filling past the valid bytes leaves what was handed out in place.
+    if (!(offset >= limit_ ? GuardSlide() : Guard()))
         return false;
     std::int64_t remaining = end_ - nextFileOffset_;
     std::int64_t space = capacity_ - offset;
@@ -65,7 +66,7 @@ bool CFileStream::Fill(std::int32_t offset) {
     if (!source_)
         return false;
     // Straight into the buffer: the source adds no copy.
-    std::int64_t got = source_->ReadAt(nextFileOffset_, locked_ + offset, std::size_t(count));
+    std::int64_t got = source_->ReadAt(nextFileOffset_, window_ + offset, std::size_t(count));
     // Only a read that succeeded may end the source: after a failed one the
     // walk must go on trying, and fail, rather than take the bytes it has
     // for the whole of the source.
@@ -116,14 +117,14 @@ bool CFileStream::Skip(std::int32_t n) {
 
 bool CFileStream::CopyToFile(std::int32_t n, CByteSink& output) {
     ByteAlign();
-    if (!locked_ && n > 0)
+    if (!window_ && n > 0)
         return false;
     for (;;) {
         std::int32_t available = limit_ - position_;
         if (available > n) {
             if (n <= 0)
                 return true;
-            if (!output.Put(locked_ + position_, std::size_t(n)))
+            if (!output.Put(window_ + position_, std::size_t(n)))
                 return false;
             position_ += n;
             if (std::int64_t(limit_) - position_ >= 2 * std::int64_t(n))
@@ -132,7 +133,7 @@ bool CFileStream::CopyToFile(std::int32_t n, CByteSink& output) {
                 return true;
             return TopUp();
         }
-        if (available > 0 && !output.Put(locked_ + position_, std::size_t(available)))
+        if (available > 0 && !output.Put(window_ + position_, std::size_t(available)))
             return false;
         n -= available;
         position_ = limit_;

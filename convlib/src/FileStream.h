@@ -32,7 +32,9 @@ private:
     platform::File& file_;
 };
 
-class CFileStream : public CStreamBuffer {
+// Final, so that its own calls of the stream's virtual operations (per
+// sector: ByteAlign, GetFilePosition, GetEnd) are direct and inlined.
+class CFileStream final : public CStreamBuffer {
 public:
     // Bytes kept before the read position when the buffer is topped up.
     static constexpr std::int32_t kKeepBehind = 20;

@@ -1,6 +1,7 @@
 #include "LibraryState.h"
 
 #include <atomic>
+#include <limits>
 
 #include "FileStream.h"
 #include "sevrin/Sevrin.h"
@@ -71,8 +72,51 @@ std::uint8_t PercentageOf(std::int64_t position, std::int64_t end) {
     return std::uint8_t(percent);
 }
 
+namespace {
+// Halfway between low and high (low <= high) without overflow.
+std::int64_t Middle(std::int64_t low, std::int64_t high) {
+    return low + std::int64_t((std::uint64_t(high) - std::uint64_t(low)) / 2);
+}
+} // namespace
+
+PercentageSpan PercentageSpanOf(std::int64_t position, std::int64_t end) {
+    PercentageSpan span;
+    span.end = end;
+    span.percent = PercentageOf(position, end);
+    // The first position of the span: the lowest whose percentage is ours.
+    std::int64_t low = std::numeric_limits<std::int64_t>::min();
+    std::int64_t high = position;
+    if (PercentageOf(low, end) == span.percent)
+        high = low;
+    while (std::uint64_t(high) - std::uint64_t(low) > 1) {
+        const std::int64_t middle = Middle(low, high);
+        (PercentageOf(middle, end) == span.percent ? high : low) = middle;
+    }
+    span.from = high;
+    // The first position after it: the lowest whose percentage is above.
+    low = position;
+    high = std::numeric_limits<std::int64_t>::max();
+    if (PercentageOf(high, end) == span.percent) {
+        span.to = high;
+        return span;
+    }
+    while (std::uint64_t(high) - std::uint64_t(low) > 1) {
+        const std::int64_t middle = Middle(low, high);
+        (PercentageOf(middle, end) == span.percent ? low : high) = middle;
+    }
+    span.to = high;
+    return span;
+}
+
 void ProgressStep(const CFileStream& reader, void* progressWindow) {
-    std::uint8_t percent = PercentageOf(reader.GetFilePosition(), reader.GetEnd());
+    // One span at a time: a walk computes its percentage about a hundred
+    // times instead of at every sector.
+    static PercentageSpan span;
+    const std::int64_t position = reader.GetFilePosition();
+    const std::int64_t end = reader.GetEnd();
+    if (!span.Holds(position, end))
+        span = PercentageSpanOf(position, end);
+    const std::uint8_t percent = span.percent;
     if (percent != gLastPercentage) {
         gLastPercentage = percent;
         platform::SendMessage(progressWindow, gProgressMessage, percent, 0);

@@ -3,6 +3,7 @@
 // source straight into the buffer, so a source adds no copy of its own.
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <optional>
 
 #include "platform/Files.h"
@@ -30,7 +31,12 @@ public:
 // A DAT file opened by the caller, who keeps it open while it is read.
 class CDatFileSource : public CSectorSource {
 public:
-    explicit CDatFileSource(platform::File& file) : file_(file) {}
+    // The file is read from start to end: the kernel may read further
+    // ahead than it would for a file read at random.
+    explicit CDatFileSource(platform::File& file) : file_(file) {
+        if (file_.IsOpen())
+            (void)::posix_fadvise(file_.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
         return file_.ReadAt(offset, buffer, count);
     }

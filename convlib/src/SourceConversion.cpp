@@ -61,6 +61,13 @@ public:
         }
         return inner_.ReadRaw(lsn, count, out);
     }
+    bool ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) override {
+        if (sevrin::CancelRequested()) {
+            cancelled_ = true;
+            return false;
+        }
+        return inner_.ReadBytes(lsn, within, count, out);
+    }
     bool Cancelled() const { return cancelled_; }
 
 private:

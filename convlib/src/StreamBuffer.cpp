@@ -1,11 +1,22 @@
 #include "StreamBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {
+
+namespace {
+// The block holds this many buffers' worth, so that a top-up can slide the
+// buffer along the block instead of moving the bytes it keeps to the front
+// (a quarter of the buffer at every top-up of a walk); the bytes move only
+// when the buffer reaches the end of the block. Pages of the block are
+// touched only as the buffer slides over them.
+constexpr std::size_t kSlideBuffers = 7;
+constexpr std::size_t kMaxSlide = std::size_t(8) << 20;
+} // namespace
 
 CStreamBuffer::CStreamBuffer(std::int32_t capacity) {
     Allocate(capacity);
@@ -17,23 +28,23 @@ CStreamBuffer::~CStreamBuffer() {
     block_.Free();
 }
 
-void CStreamBuffer::ByteAlign() {
-    if (bitOffset_ != 0)
-        bitOffset_ = 0;
-}
-
 bool CStreamBuffer::Allocate(std::int32_t capacity) {
     Free();
     capacity_ = capacity;
-    limit_ = position_ = bitOffset_ = 0;
-    locked_ = nullptr;
+    limit_ = position_ = bitOffset_ = base_ = 0;
+    locked_ = window_ = nullptr;
     if (capacity == 0)
         return true;
-    if (capacity < 0 || !block_.Allocate(std::size_t(capacity))) {
+    // Without room to slide the buffer still works, moving its bytes.
+    std::size_t room =
+        std::size_t(capacity) + std::min(std::size_t(capacity) * kSlideBuffers, kMaxSlide);
+    if (capacity < 0 ||
+        (!block_.Allocate(room) && !block_.Allocate(room = std::size_t(capacity)))) {
         capacity_ = 0;
         bufferError_ = MPEGERR_MEMORY;
         return false;
     }
+    room_ = room;
     allocated_ = 1;
     return true;
 }
@@ -41,7 +52,8 @@ bool CStreamBuffer::Allocate(std::int32_t capacity) {
 bool CStreamBuffer::Free() {
     while (lockCount_ > 0)
         Unlock();
-    capacity_ = limit_ = position_ = bitOffset_ = 0;
+    capacity_ = limit_ = position_ = bitOffset_ = base_ = 0;
+    room_ = 0;
     block_.Free();
     allocated_ = 0;
     return true;
@@ -50,8 +62,10 @@ bool CStreamBuffer::Free() {
 std::uint8_t* CStreamBuffer::Lock() {
     if (!block_.IsAllocated() || lockCount_ == std::numeric_limits<std::uint8_t>::max())
         return nullptr;
-    if (lockCount_++ == 0)
+    if (lockCount_++ == 0) {
         locked_ = static_cast<std::uint8_t*>(block_.Lock());
+        window_ = locked_ + base_;
+    }
     return locked_;
 }
 
@@ -60,7 +74,7 @@ std::uint8_t* CStreamBuffer::Unlock() {
         return nullptr;
     if (--lockCount_ == 0) {
         block_.Unlock();
-        locked_ = nullptr;
+        locked_ = window_ = nullptr;
     }
     return locked_;
 }
@@ -84,11 +98,19 @@ bool CStreamBuffer::Discard(std::int32_t k) {
         return false;
     bool ok = true;
     if (k > 0) {
-        ok = Guard();
+        if (k > limit_)
+            k = limit_;
+        const bool slides = std::size_t(base_) + std::size_t(k) + std::size_t(capacity_) <= room_;
+        ok = slides ? GuardSlide() : Guard();
         if (ok) {
-            if (k > limit_)
-                k = limit_;
-            std::memmove(locked_, locked_ + k, std::size_t(limit_ - k));
+            if (slides) {
+                base_ += k;
+                window_ += k;
+            } else {
+                std::memmove(locked_, window_ + k, std::size_t(limit_ - k));
+                base_ = 0;
+                window_ = locked_;
+            }
             limit_ -= k;
             if (k > position_) {
                 position_ = 0;

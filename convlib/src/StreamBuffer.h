@@ -1,8 +1,10 @@
 #pragma once
 // A window of bytes read from a source, handed out as bytes and big-endian
 // words, with room to step a little backward.
+#include <cstddef>
 #include <cstdint>
 
+#include "SectorLayout.h"
 #include "platform/MemoryBlock.h"
 
 namespace sevrin {
@@ -14,6 +16,14 @@ public:
     virtual ~CBufferGuard() = default;
     // False when finishing failed; the buffer operation then fails too.
     virtual bool BeforeBufferMove() = 0;
+    // Told before the buffer slides on or is filled past its valid bytes:
+    // what was handed out stays where it is. Bytes from `recent` on were
+    // read within the last kRecentBytes and may be finished later; older
+    // ones must be finished now.
+    virtual bool BeforeBufferSlide(const std::uint8_t* recent) {
+        (void)recent;
+        return BeforeBufferMove();
+    }
     virtual bool Failed() const = 0;
 };
 
@@ -24,7 +34,10 @@ public:
     CStreamBuffer(const CStreamBuffer&) = delete;
     CStreamBuffer& operator=(const CStreamBuffer&) = delete;
 
-    virtual void ByteAlign();
+    virtual void ByteAlign() {
+        if (bitOffset_ != 0)
+            bitOffset_ = 0;
+    }
 
     bool Allocate(std::int32_t capacity);
     bool Free();
@@ -43,14 +56,14 @@ public:
 
     // The caller makes sure with Available that the bytes are there, and
     // keeps the buffer locked.
-    std::uint8_t ReadByte() { return locked_[position_++]; }
+    std::uint8_t ReadByte() { return window_[position_++]; }
     std::uint16_t ReadWord() {
-        std::uint16_t v = std::uint16_t(locked_[position_] << 8 | locked_[position_ + 1]);
+        std::uint16_t v = std::uint16_t(window_[position_] << 8 | window_[position_ + 1]);
         position_ += 2;
         return v;
     }
     std::uint32_t ReadLong() {
-        const std::uint8_t* p = locked_ + position_;
+        const std::uint8_t* p = window_ + position_;
         position_ += 4;
         return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
                std::uint32_t(p[3]);
@@ -62,21 +75,36 @@ public:
     std::uint16_t BufferError() const { return bufferError_; }
     bool IsAllocated() const { return allocated_ != 0; }
     std::uint8_t LockCount() const { return lockCount_; }
-    // The locked address (null while unlocked).
-    const std::uint8_t* Data() const { return locked_; }
+    // The address of the buffer's first byte while locked, else null. It
+    // moves when the buffer is topped up (see Discard).
+    const std::uint8_t* Data() const { return window_; }
 
     void SetGuard(CBufferGuard* guard) { guard_ = guard; }
     // A guard refused to let the bytes move.
     bool GuardFailed() const { return guard_ && guard_->Failed(); }
 
 protected:
+    // How far back handed-out bytes count as recent (see CBufferGuard).
+    static constexpr std::int32_t kRecentBytes = 16 * kSectorSize;
+
     bool Guard() { return !guard_ || guard_->BeforeBufferMove(); }
+    bool GuardSlide() {
+        if (!guard_)
+            return true;
+        const std::int64_t from = std::int64_t(base_) + position_ - kRecentBytes;
+        return guard_->BeforeBufferSlide(locked_ + (from > 0 ? from : 0));
+    }
 
     platform::MemoryBlock block_;
     std::int32_t allocated_ = 0;
     std::uint8_t lockCount_ = 0;
     std::uint16_t bufferError_ = 0;
+    // The block's address while locked; the buffer is the capacity bytes
+    // from window_ = locked_ + base_ on.
     std::uint8_t* locked_ = nullptr;
+    std::uint8_t* window_ = nullptr;
+    std::int32_t base_ = 0;
+    std::size_t room_ = 0;
     std::int32_t capacity_ = 0;
     std::int32_t limit_ = 0;
     std::int32_t position_ = 0;

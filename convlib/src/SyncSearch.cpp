@@ -55,6 +55,14 @@ bool CheckSync(CFileStream& reader) {
         if (!TopUpForSearch(reader) || !reader.Available(kSectorSize))
             return false;
     }
+    // The common case, a sector right after the previous one, in one
+    // compare; otherwise the longs one by one, for where the check stops.
+    static constexpr std::uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    if (reader.Data() && std::memcmp(reader.Data() + reader.Position(), kSync, kSyncSize) == 0) {
+        reader.Advance(kSyncSize);
+        return true;
+    }
     return ExpectLong(reader, kSyncFirst) && ExpectLong(reader, kSyncMiddle) &&
            ExpectLong(reader, kSyncLast);
 }

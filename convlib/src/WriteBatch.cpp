@@ -150,6 +150,63 @@ bool CWriteBatch::WriteOutput(int output, int& failedPiece, std::size_t& failedP
     return false;
 }
 
+bool CWriteBatch::FlushAligned(const std::uint8_t* recent) {
+    if (failed_ || pieceCount_ == 0)
+        return Flush();
+    std::array<std::int64_t, kMaxOutputs> queued{};
+    for (int i = 0; i < pieceCount_; ++i)
+        queued[std::size_t(pieces_[std::size_t(i)].output)] +=
+            std::int64_t(pieces_[std::size_t(i)].size);
+    int o = 0;
+    for (int i = 1; i < outputCount_; ++i)
+        if (queued[std::size_t(i)] > queued[std::size_t(o)])
+            o = i;
+    const std::int64_t written = outputs_[std::size_t(o)].written;
+    const std::int64_t end = written + queued[std::size_t(o)];
+    // What lies past the last boundary stays queued: from piece `count`,
+    // `part` bytes in. The rest of the batch after it stays queued too, so
+    // that what is written is always the batch's beginning, in order.
+    std::int64_t keep = end - std::max(written, end / kAlignment * kAlignment);
+    int count = 0;
+    std::size_t part = 0;
+    if (keep == 0)
+        return Flush();
+    for (int i = pieceCount_ - 1; i >= 0; --i) {
+        const Piece& p = pieces_[std::size_t(i)];
+        if (p.output != o)
+            continue;
+        if (keep <= std::int64_t(p.size)) {
+            count = i;
+            part = p.size - std::size_t(keep);
+            break;
+        }
+        keep -= std::int64_t(p.size);
+    }
+    // Bytes read long ago are written now, however they end: a failed
+    // write is found within a buffer's worth of sectors.
+    if (pieces_[std::size_t(count)].data + part < recent)
+        return Flush();
+    return FlushPrefix(count, part);
+}
+
+bool CWriteBatch::FlushPrefix(int count, std::size_t part) {
+    std::array<Piece, kMaxPieces> rest;
+    int kept = 0;
+    if (part < pieces_[std::size_t(count)].size) {
+        const Piece& p = pieces_[std::size_t(count)];
+        rest[std::size_t(kept++)] = Piece{p.output, p.data + part, p.size - part};
+    }
+    for (int i = count + 1; i < pieceCount_; ++i)
+        rest[std::size_t(kept++)] = pieces_[std::size_t(i)];
+    pieces_[std::size_t(count)].size = part;
+    pieceCount_ = part > 0 ? count + 1 : count;
+    if (!Flush())
+        return false;
+    std::copy(rest.begin(), rest.begin() + kept, pieces_.begin());
+    pieceCount_ = kept;
+    return true;
+}
+
 bool CWriteBatch::Flush() {
     if (failed_)
         return false;

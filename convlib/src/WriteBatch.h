@@ -21,6 +21,10 @@ public:
     static constexpr int kMaxOutputs = 2;
     // About two buffers' worth of data fields; a full batch is flushed.
     static constexpr int kMaxPieces = 256;
+    // Writes that end on such a boundary of their output let the next one
+    // start on it: the page cache then takes whole large pages, with no
+    // page to look up again, zero or account twice.
+    static constexpr std::int64_t kAlignment = 32 * 1024;
 
     CWriteBatch() = default;
     CWriteBatch(const CWriteBatch&) = delete;
@@ -37,6 +41,7 @@ public:
     void ReleaseReserve();
     bool Failed() const override { return failed_; }
     bool BeforeBufferMove() override { return Flush(); }
+    bool BeforeBufferSlide(const std::uint8_t* recent) override { return FlushAligned(recent); }
 
 private:
     class Sink : public CByteSink {
@@ -65,6 +70,13 @@ private:
     };
 
     bool Queue(int output, const std::uint8_t* data, std::size_t count);
+    // Writes the batch up to a multiple of kAlignment in the output with
+    // the most bytes queued, and keeps the rest queued when it is all
+    // recent (see CBufferGuard); otherwise writes everything.
+    bool FlushAligned(const std::uint8_t* recent);
+    // Writes the pieces before `count` and the first `part` bytes of piece
+    // `count`; the rest stays queued when that succeeds.
+    bool FlushPrefix(int count, std::size_t part);
     // Allocates room for the output up to `end`, a chunk at a time.
     void Reserve(Output& out, std::int64_t end);
     bool HoldsRoom() const;

@@ -258,6 +258,29 @@ TEST(Model, FaultsAtChosenSectorsEndTheWalkThere) {
     EXPECT_GT(failures, cases / 2);
 }
 
+// Beyond the reader's block, which its buffer slides along and then starts
+// again at the front of: the writes still gathered when the buffer moves
+// are made first, and a failed one ends the walk where it would have.
+TEST(Model, FaultsFarIntoALargeFileEndTheWalkThere) {
+    const Bytes dat = RandomDat(300, 5000000, 0);
+    Random rnd{300};
+    const std::size_t largest = std::max(Written(Model(dat, -1)), Written(Model(dat, 0)));
+    ASSERT_GT(dat.size(), 4000000u);
+    ASSERT_GT(largest, 0u);
+    int failures = 0;
+    for (int i = 0; i < 4; ++i) {
+        Faults f;
+        f.writeLimit = std::int64_t(largest / 2 + rnd(std::uint32_t(largest / 2)));
+        SCOPED_TRACE(f.writeLimit);
+        failures += Compare(dat, f);
+    }
+    Faults reads;
+    reads.readsFailFrom = std::int64_t(dat.size() / 2 + rnd(std::uint32_t(dat.size() / 2)));
+    SCOPED_TRACE(reads.readsFailFrom);
+    failures += Compare(dat, reads);
+    EXPECT_GT(failures, 10);
+}
+
 TEST(Model, AFailedWriteFollowedByACancelIsAFailure) {
     const Bytes dat = RandomDat(7, 500000, 0);
     Faults f;

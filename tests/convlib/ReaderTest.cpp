@@ -1,7 +1,9 @@
 // CStreamBuffer and CFileStream over real files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "DatWriter.h"
 #include "FileStream.h"
@@ -134,6 +136,60 @@ TEST(Reader, CopyToFileCopiesAcrossRefillsAndFailsShortOfTheEnd) {
     EXPECT_EQ(small.bytes, all.got);
     EXPECT_TRUE(exact.CopyToFile(0, all));
     exact.Unlock();
+}
+
+// A walk's reads through a source far larger than the buffer: every top-up
+// keeps the bytes where the invariant puts them, and the bytes handed to a
+// sink stay as they were until the guard is told that they move.
+TEST(Reader, BytesStayPutUntilTheGuardIsToldAcrossManyTopUps) {
+    Source src(5000000);
+    struct Piece {
+        const std::uint8_t* data;
+        std::size_t count;
+        std::int64_t offset;
+    };
+    struct Watch : sevrin::CByteSink, sevrin::CBufferGuard {
+        const Bytes* bytes = nullptr;
+        CFileStream* reader = nullptr;
+        std::vector<Piece> pieces;
+        int moved = 0, broken = 0;
+        bool Put(const std::uint8_t* data, std::size_t count) override {
+            pieces.push_back({data, count, reader->GetFilePosition()});
+            return true;
+        }
+        bool BeforeBufferMove() override {
+            ++moved;
+            for (const Piece& p : pieces)
+                if (std::memcmp(p.data, bytes->data() + p.offset, p.count) != 0)
+                    ++broken;
+            pieces.clear();
+            return true;
+        }
+        bool Failed() const override { return false; }
+    };
+    CFileStream reader(kCapacity, &src.file, 0);
+    Watch watch;
+    watch.bytes = &src.bytes;
+    watch.reader = &reader;
+    reader.SetGuard(&watch);
+    ASSERT_NE(nullptr, reader.Lock());
+    int checked = 0;
+    while (reader.GetFilePosition() + 2352 <= std::int64_t(src.bytes.size())) {
+        ASSERT_TRUE(reader.CopyToFile(2324, watch));
+        reader.Skip(28);
+        if (reader.Position() == CFileStream::kKeepBehind + 28 || reader.Position() < 2352) {
+            ++checked;
+            for (std::int32_t i = 0; i < reader.Limit(); i += 331)
+                ASSERT_EQ(src.bytes[std::size_t(reader.NextFileOffset() - reader.Limit() + i)],
+                          reader.Data()[i])
+                    << reader.GetFilePosition();
+        }
+    }
+    reader.Unlock();
+    reader.SetGuard(nullptr);
+    EXPECT_EQ(0, watch.broken);
+    EXPECT_GT(watch.moved, 20);
+    EXPECT_GT(checked, 20);
 }
 
 TEST(StreamBuffer, LocksNestAndDiscardMovesTheRest) {

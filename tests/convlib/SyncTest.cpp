@@ -1,6 +1,9 @@
 // CheckSync, FindSync and the kept-sector test on buffered bytes.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "DatWriter.h"
 #include "FileStream.h"
 #include "KeptSector.h"
@@ -127,6 +130,37 @@ TEST(Progress, PercentageRoundsHalvesUpAndStaysInRange) {
     // Beyond 4 GiB.
     EXPECT_EQ(93, sevrin::PercentageOf(std::int64_t(4200) << 20, std::int64_t(4500) << 20));
     EXPECT_EQ(100, sevrin::PercentageOf(10, 0));
+}
+
+// The progress step reuses a percentage while the position stays in its
+// span: the span must be exactly the positions of that percentage, its
+// edges included, for sizes that do and do not divide evenly, above 4 GiB,
+// and without a size.
+TEST(Progress, PercentageSpanIsExactlyThePositionsOfItsPercentage) {
+    const std::int64_t ends[] = {
+        1, 3, 7, 1000, 2352 * 1000 + 44, 320000044, (std::int64_t(4500) << 20) + 17, 0, -1};
+    for (std::int64_t end : ends) {
+        SCOPED_TRACE(end);
+        std::vector<std::int64_t> positions = {0, 1, end / 3, end / 2, end - 1, end, end + 5};
+        for (int i = 1; i < 40; ++i)
+            positions.push_back(end / 40 * i + i);
+        for (std::int64_t position : positions) {
+            SCOPED_TRACE(position);
+            const sevrin::PercentageSpan span = sevrin::PercentageSpanOf(position, end);
+            const std::uint8_t percent = sevrin::PercentageOf(position, end);
+            EXPECT_EQ(percent, span.percent);
+            EXPECT_TRUE(span.Holds(position, end));
+            EXPECT_FALSE(span.Holds(position, end + 1));
+            EXPECT_EQ(percent, sevrin::PercentageOf(span.from, end));
+            EXPECT_EQ(percent, sevrin::PercentageOf(span.to - 1, end));
+            if (span.from != std::numeric_limits<std::int64_t>::min()) {
+                EXPECT_NE(percent, sevrin::PercentageOf(span.from - 1, end));
+            }
+            if (span.to != std::numeric_limits<std::int64_t>::max()) {
+                EXPECT_NE(percent, sevrin::PercentageOf(span.to, end));
+            }
+        }
+    }
 }
 
 namespace {

@@ -140,6 +140,39 @@ TEST_F(DiscImages, TrackSourceGivesTheBinBytesOfEachTrack) {
     }
 }
 
+// A BIN/CUE image is read straight from its BIN, one read per request:
+// the same bytes as libcdio's own raw reads of it, sector by sector, and
+// for spans that start and end inside sectors.
+TEST_F(DiscImages, BinCueImagesAreReadStraightFromTheBinAsLibcdioReadsThem) {
+    for (const char* image : {"vcd.cue", "svcd.cue"}) {
+        SCOPED_TRACE(image);
+        auto disc = OpenOk(At(image));
+        ASSERT_TRUE(disc);
+        ASSERT_NE(nullptr, dynamic_cast<CBinFileReader*>(&disc->Reader()));
+        CdIo_t* cdio = cdio_open(At(image).c_str(), DRIVER_BINCUE);
+        ASSERT_NE(nullptr, cdio);
+        CCdioReader theirs(cdio, RawReadKind::kImage);
+        const int sectors = disc->Tracks().back().lastLsn + 1;
+        Bytes want(std::size_t(sectors) * 2352), got(want.size());
+        for (int lsn = 0; lsn < sectors; lsn += 40) {
+            const int count = std::min(40, sectors - lsn);
+            ASSERT_TRUE(theirs.ReadRaw(lsn, count, want.data() + std::size_t(lsn) * 2352));
+            ASSERT_TRUE(disc->Reader().ReadRaw(lsn, count, got.data() + std::size_t(lsn) * 2352));
+        }
+        cdio_destroy(cdio);
+        EXPECT_TRUE(want == got);
+        for (std::size_t within : {std::size_t(0), std::size_t(1), std::size_t(2351)}) {
+            Bytes span(7001);
+            ASSERT_TRUE(disc->Reader().ReadBytes(3, within, span.size(), span.data()));
+            EXPECT_TRUE(
+                std::equal(span.begin(), span.end(), want.begin() + 3 * 2352 + long(within)));
+        }
+        // Past the end of the BIN: no bytes to rely on.
+        Bytes beyond(2352);
+        EXPECT_FALSE(disc->Reader().ReadBytes(sectors - 1, 1, beyond.size(), beyond.data()));
+    }
+}
+
 // What a drive that takes no READ CD gives: the 2336 bytes after the
 // header, sync and header rebuilt from the address.
 TEST_F(DiscImages, Mode2ReadsWithRebuiltHeadersEqualTheRawSectors) {

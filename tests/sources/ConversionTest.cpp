@@ -257,6 +257,34 @@ struct CountedWaits {
 
 } // namespace
 
+// An image's track goes to the walk in spans as long as the reader's
+// buffer asks for, each sector counted once, not in batches of sectors.
+TEST_F(TrackConversion, ImageTracksAreReadInSpansAndEachSectorCountsOnce) {
+    struct Counting : sevrin::disc::CDiscReader {
+        explicit Counting(sevrin::disc::CDiscReader& image) : image_(image) {}
+        bool ReadRaw(int lsn, int count, std::uint8_t* out) override {
+            ++raw;
+            return image_.ReadRaw(lsn, count, out);
+        }
+        bool ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) override {
+            ++spans;
+            return image_.ReadBytes(lsn, within, count, out);
+        }
+        int raw = 0, spans = 0;
+        sevrin::disc::CDiscReader& image_;
+    };
+    TempDir dir;
+    const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ01");
+    Counting reader(catalog_.OpenDisc(At("vcd.cue"))->Reader());
+    TrackReport report;
+    ASSERT_EQ(1,
+              ConvertTrack(reader, track, dir / "track.mpg", nullptr, kSystemStream, {}, &report));
+    EXPECT_EQ(0, reader.raw);
+    EXPECT_GT(reader.spans, 0);
+    EXPECT_EQ(track.Sectors(), report.sectorsRead);
+    EXPECT_EQ(Output(dir / "track.mpg"), datfix::ReadFileBytes(At("avseq01.mpg")));
+}
+
 TEST_F(TrackConversion, SectorsThatCannotBeReadArePassedOverAndReported) {
     TempDir dir;
     const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ01");
