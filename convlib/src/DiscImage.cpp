@@ -265,7 +265,8 @@ private:
             disc.reader_ = std::make_unique<CCdioReader>(disc.cdio_, RawReadKind::kDriveReadCd);
             return true;
         }
-        disc.reader_ = std::make_unique<CCdioReader>(disc.cdio_, RawReadKind::kImage);
+        disc.reader_ =
+            std::make_unique<CCdioReader>(disc.cdio_, RawReadKind::kImage, ImageFileOf(disc.cdio_));
         for (const auto& track : disc.tracks_) {
             if (track.number == disc.tracks_.front().number ||
                 cdio_get_track_format(disc.cdio_, track_t(track.number)) != TRACK_FORMAT_XA)
@@ -290,6 +291,12 @@ private:
         if (cdio_get_driver_id(disc.cdio_) == DRIVER_BINCUE)
             ReadBinStraight(disc);
         return true;
+    }
+
+    // The file libcdio reads an image's sectors from (the BIN of a CUE).
+    static std::optional<platform::FileId> ImageFileOf(CdIo_t* cdio) {
+        const char* file = cdio_get_arg(cdio, "source");
+        return file ? platform::File::OpenForReading(file).Identity() : std::nullopt;
     }
 
     // Reads a BIN/CUE image straight from the BIN that libcdio reads, when

@@ -2,6 +2,7 @@
 // The low-level read of raw sectors that a disc track source reads through.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/Files.h"
 
@@ -23,6 +24,9 @@ public:
         (void)lsn, (void)within, (void)count, (void)out;
         return false;
     }
+    // The file the sectors come from, which no output may be; none for a
+    // drive.
+    virtual std::optional<platform::FileId> Identity() const { return std::nullopt; }
 };
 
 // How the libcdio reader gets a sector's 2352 bytes.
@@ -39,13 +43,17 @@ enum class RawReadKind {
 // Reads through an open libcdio object, which it does not own.
 class CCdioReader final : public CDiscReader {
 public:
-    CCdioReader(CdIo_t* cdio, RawReadKind kind) : cdio_(cdio), kind_(kind) {}
+    // image: the file libcdio reads the sectors from (none for a drive).
+    CCdioReader(CdIo_t* cdio, RawReadKind kind, std::optional<platform::FileId> image = {})
+        : cdio_(cdio), kind_(kind), image_(image) {}
     bool ReadRaw(int lsn, int count, std::uint8_t* out) override;
+    std::optional<platform::FileId> Identity() const override { return image_; }
     RawReadKind Kind() const { return kind_; }
 
 private:
     CdIo_t* cdio_;
     RawReadKind kind_;
+    std::optional<platform::FileId> image_;
 };
 
 // Reads the raw sectors of a BIN/CUE image straight from its BIN, at lsn x
@@ -59,6 +67,7 @@ public:
     explicit CBinFileReader(platform::File file);
     bool ReadRaw(int lsn, int count, std::uint8_t* out) override;
     bool ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) override;
+    std::optional<platform::FileId> Identity() const override { return file_.Identity(); }
 
 private:
     platform::File file_;

@@ -68,6 +68,7 @@ public:
         }
         return inner_.ReadBytes(lsn, within, count, out);
     }
+    std::optional<platform::FileId> Identity() const override { return inner_.Identity(); }
     bool Cancelled() const { return cancelled_; }
 
 private:

@@ -135,6 +135,26 @@ TEST_F(TrackConversion, TracksGiveTheBytesOfTheirDatFiles) {
     }
 }
 
+// An output name that leads to the image's BIN is refused like one that
+// leads to a DAT file (260), by the libcdio reader and the straight one
+// alike: the image stays whole. The image is a copy, so that a fault here
+// cannot spoil the shared fixtures.
+TEST_F(TrackConversion, AnOutputThatIsTheImageIsRefused) {
+    TempDir dir;
+    for (const char* name : {"vcd.cue", "vcd.bin"})
+        std::filesystem::copy_file(At(name), dir / name);
+    const Bytes bin = datfix::ReadFileBytes(dir / "vcd.bin");
+    std::filesystem::create_symlink(dir / "vcd.bin", dir / "AVSEQ01.mpg");
+    std::string error;
+    const ConversionEntry* entry = catalog_.Find(TrackEntryText(dir / "vcd.cue", "AVSEQ01"), error);
+    ASSERT_TRUE(entry) << error;
+    CSourceConverter converter(catalog_, nullptr);
+    EXPECT_EQ(0, converter.SysExtract(entry->text, dir / "AVSEQ01.mpg"));
+    EXPECT_EQ(MPEGERR_CREATE, converter.LastErrorCode());
+    EXPECT_EQ(platform::FileFailure::Cause::kIsSource, platform::LastFileFailure().cause);
+    EXPECT_TRUE(bin == datfix::ReadFileBytes(dir / "vcd.bin"));
+}
+
 TEST_F(TrackConversion, CancelReachesTheCallThatRunsAndNoOther) {
     TempDir dir;
     const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ01");
