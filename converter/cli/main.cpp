@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     NoSettings settings;
     ProgressWindow window;
     SevrinConverter converter(catalog, window.Handle());
-    ConversionRun run(state, ui, system, settings, converter, language);
+    ConversionRun run(state, ui, system, settings, converter);
     window.Attach(&run);
     InstallSignalHandlers(state);
 

@@ -88,7 +88,7 @@ QStringList NameFilters(const std::string& filters) {
 CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* parent)
     : QDialog(parent), dialogs::RunDialog(language), language_(language), icon_(icon),
       rules_(*this, dialogSettings_), converter_(catalog_, progressWindow_.Handle()),
-      run_(state_, *this, system_, runSettings_, converter_, language) {
+      run_(state_, *this, system_, runSettings_, converter_) {
     progressWindow_.Attach(&run_);
     int id = language == ravelin::kLanguageFrench ? resources::kMainDialogFrench
                                                   : resources::kMainDialogEnglish;

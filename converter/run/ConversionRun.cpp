@@ -69,9 +69,8 @@ std::vector<std::string> OutputNames(int mode, const std::string& base) {
 }
 
 ConversionRun::ConversionRun(RunState& state, RunUi& ui, RunSystem& system, RunSettings& settings,
-                             Converter& converter, int language)
-    : state_(state), ui_(ui), system_(system), settings_(settings), converter_(converter),
-      language_(language) {}
+                             Converter& converter)
+    : state_(state), ui_(ui), system_(system), settings_(settings), converter_(converter) {}
 
 bool ConversionRun::RequestCancel() {
     if (!state_.Running())

@@ -26,9 +26,8 @@ struct RunOutcome {
 
 class ConversionRun {
 public:
-    // language: 33 French, 1 English.
     ConversionRun(RunState& state, RunUi& ui, RunSystem& system, RunSettings& settings,
-                  Converter& converter, int language);
+                  Converter& converter);
 
     // The click on Start.
     void Start();
@@ -86,7 +85,6 @@ private:
     RunSystem& system_;
     RunSettings& settings_;
     Converter& converter_;
-    int language_;
     RunOutcome outcome_;
     bool inCall_ = false; // a conversion call is running
 };

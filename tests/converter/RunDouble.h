@@ -260,8 +260,7 @@ struct Rig {
     ScriptedConverter converter;
     ConversionRun run;
 
-    explicit Rig(int language = 1)
-        : ui(language), run(state, ui, system, settings, converter, language) {
+    explicit Rig(int language = 1) : ui(language), run(state, ui, system, settings, converter) {
         converter.run = &run;
         converter.system = &system;
     }
