@@ -24,9 +24,9 @@ void PrintUsage(std::FILE* to, const CommandTable& table) {
     std::fprintf(to,
                  "\n--sim keys: pass (0-15), decoder (saa7111, saa7110, bt819, badbits), btid,\n"
                  "  encoder (adv7176, saa7185, none), dsp (ad2171, ad2181), dram (1, 2, 4),\n"
-                 "  signal (yes, no), modules (1-6), nack ADDRESS; also nackdata ADDRESS,\n"
-                 "  bt856, capturereads, busyreads, subsystem, pinstuck, busstuck, wrongreg,\n"
-                 "  driver (yes, no), vxdversion.\n");
+                 "  signal (yes, no), modules (1-6), gem (yes, no), nack ADDRESS; also\n"
+                 "  nackdata ADDRESS, nackbyte ADDRESS:N, bt856, capturereads, busyreads,\n"
+                 "  subsystem, pinstuck, busstuck, wrongreg, driver (yes, no), vxdversion.\n");
 }
 
 struct MessagePrinter {
