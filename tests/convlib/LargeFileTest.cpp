@@ -41,13 +41,13 @@ TEST(LargeFile, DatAboveFourGiBConvertsWithRisingProgress) {
     int n = 0;
     for (std::int64_t at : groups) {
         for (int i = 0; i < kSectorsPerGroup; ++i, ++n) {
-            datfix::SectorParts spec;
-            spec.data = Filled(datfix::kDataFieldSize, std::uint8_t(n));
-            Bytes sector = datfix::MakeSector(spec, n);
+            datfix::SectorParts parts;
+            parts.data = Filled(datfix::kDataFieldSize, std::uint8_t(n));
+            Bytes sector = datfix::MakeSector(parts, n);
             ASSERT_EQ(ssize_t(sector.size()),
                       pwrite(fd, sector.data(), sector.size(),
                              off_t(at + i * std::int64_t(datfix::kSectorSize))));
-            expected.insert(expected.end(), spec.data.begin(), spec.data.end());
+            expected.insert(expected.end(), parts.data.begin(), parts.data.end());
         }
     }
     const std::string source = "/proc/self/fd/" + std::to_string(fd);

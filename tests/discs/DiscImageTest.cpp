@@ -193,9 +193,9 @@ TEST_F(DiscImages, Mode2ReadsWithRebuiltHeadersEqualTheRawSectors) {
 TEST(DiscSector, RebuildsSyncAndHeaderFromTheAddress) {
     // Addresses across minute and second boundaries, in BCD.
     for (int lsn : {0, 74, 75, 4349, 4350, 44999, 333000}) {
-        datfix::SectorParts spec;
-        spec.data.assign(datfix::kDataFieldSize, 0x5A);
-        const Bytes sector = datfix::MakeSector(spec, lsn);
+        datfix::SectorParts parts;
+        parts.data.assign(datfix::kDataFieldSize, 0x5A);
+        const Bytes sector = datfix::MakeSector(parts, lsn);
         Bytes rebuilt(2352, 0xEE);
         RebuildRawSector(lsn, sector.data() + 16, rebuilt.data());
         EXPECT_EQ(sector, rebuilt) << lsn;

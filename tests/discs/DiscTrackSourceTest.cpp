@@ -22,9 +22,9 @@ class FailingReader : public CDiscReader {
 public:
     FailingReader() {
         for (int i = 0; i < kSectors; ++i) {
-            datfix::SectorParts spec;
-            spec.data.assign(datfix::kDataFieldSize, std::uint8_t(i + 1));
-            const Bytes sector = datfix::MakeSector(spec, kFirstLsn + i);
+            datfix::SectorParts parts;
+            parts.data.assign(datfix::kDataFieldSize, std::uint8_t(i + 1));
+            const Bytes sector = datfix::MakeSector(parts, kFirstLsn + i);
             disc.insert(disc.end(), sector.begin(), sector.end());
         }
     }
