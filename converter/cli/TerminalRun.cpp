@@ -18,8 +18,6 @@ namespace ravelin::cli {
 
 namespace {
 
-constexpr int kExitCancelled = 130;
-
 constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile std::sig_atomic_t gSignalled = 0;
@@ -128,7 +126,7 @@ void TerminalUi::ClearProgress() {
 
 void TerminalUi::Say(const std::string& line) {
     ClearProgress();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, line.c_str());
 }
 
 void TerminalUi::Progress(const RunProgress& progress) {
@@ -204,8 +202,8 @@ bool TerminalUi::AskOnTerminal(const std::string& subject) {
         return false;
     }
     ClearProgress();
-    std::string prompt = FormatString2(LoadString(kIdsCliYesNo, language_), subject,
-                                       LoadString(kIdsOverwrite, language_));
+    std::string prompt = kProgramPrefix + FormatString2(LoadString(kIdsCliYesNo, language_),
+                                                        subject, LoadString(kIdsOverwrite, language_));
     bool yes = false;
     if (::write(tty, prompt.data(), prompt.size()) == ssize_t(prompt.size())) {
         char answer[kAnswerSize] = {};
@@ -225,8 +223,24 @@ bool TerminalUi::AskOnTerminal(const std::string& subject) {
 
 void TerminalUi::Summary(const RunSummary& summary) {
     ClearProgress();
-    std::fprintf(stdout, "%s\n%s\n", SummaryText(summary, language_).c_str(),
-                 SummaryCaption(summary.end, language_).c_str());
+    summary_ = summary;
+}
+
+void TerminalUi::PrintSummary(int exitStatus) {
+    if (!summary_)
+        return;
+    RunSummary summary = *summary_;
+    summary.converted -= summary.failed;
+    std::string caption;
+    if (exitStatus == kExitCancelled)
+        caption = SummaryCaption(RunEnd::kCancelled, language_);
+    else if (exitStatus == kExitDone)
+        caption = SummaryCaption(RunEnd::kPassed, language_);
+    else if (summary.end == RunEnd::kFailed)
+        caption = SummaryCaption(RunEnd::kFailed, language_);
+    else
+        caption = LoadString(kIdsCliIncomplete, language_);
+    std::fprintf(stdout, "%s\n%s\n", SummaryText(summary, language_).c_str(), caption.c_str());
     std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The run's events on a terminal: messages on standard error, progress as
 // one line updated in place, questions on /dev/tty or answered by -y / -n.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ public:
 
     // Whether an existing output was kept for want of a terminal.
     bool KeptWithoutTerminal() const { return keptWithoutTerminal_; }
+    // A line on standard error, after the program's name.
+    void Say(const std::string& line);
+    // The run's summary on standard output, once the exit status is known:
+    // its count leaves out a call that failed, and its caption agrees with
+    // the status. Nothing when the run showed no summary.
+    void PrintSummary(int exitStatus);
 
     int EntryCount() override { return int(options_.entries.size()); }
     std::string EntryText(int index) override;
@@ -44,7 +51,6 @@ public:
     void Summary(const RunSummary& summary) override;
 
 private:
-    void Say(const std::string& line);
     void ClearProgress();
     bool AskOnTerminal(const std::string& subject);
 
@@ -56,6 +62,7 @@ private:
     bool keptWithoutTerminal_ = false;
     bool reportedKept_ = false;
     std::string current_; // the file being converted; empty between calls
+    std::optional<RunSummary> summary_;
 };
 
 // The run settings of the dialog program stay untouched by the terminal
@@ -65,6 +72,15 @@ public:
     std::string Destination() override { return {}; }
     void SaveRunSettings(int) override {}
 };
+
+// Exit statuses of ravelin-cli.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitNotAllDone = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitCancelled = 130;
+
+// Every message starts with it.
+inline constexpr const char* kProgramPrefix = "ravelin-cli: ";
 
 // SIGINT, SIGTERM and SIGHUP cancel the running conversion; the run sees
 // the request at its next drain of the message queue. A second one ends the

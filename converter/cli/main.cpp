@@ -17,6 +17,7 @@
 #include "resources/Strings.h"
 #include "run/ConversionRun.h"
 #include "run/PlatformRun.h"
+#include "run/SourceCheck.h"
 #include "run/SevrinConverter.h"
 
 #ifndef RAVELIN_VERSION
@@ -27,11 +28,6 @@ namespace {
 
 using namespace ravelin;
 using namespace ravelin::cli;
-
-constexpr int kExitDone = 0;
-constexpr int kExitNotAllDone = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitCancelled = 130;
 
 constexpr int kOptionHelp = 256;
 constexpr int kOptionVersion = 257;
@@ -55,7 +51,7 @@ int Usage(int language, bool error) {
 
 // What is wrong, then the usage text.
 int BadUsage(int language, const std::string& what) {
-    std::fprintf(stderr, "ravelin-cli: %s\n", what.c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, what.c_str());
     return Usage(language, true);
 }
 
@@ -76,7 +72,8 @@ std::optional<int> CheckFolder(const std::string& folder, int language) {
         id = kIdsCliBadFolder;
     if (id == 0)
         return std::nullopt;
-    std::fprintf(stderr, "%s\n", FormatString1(LoadString(id, language), folder).c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix,
+                 FormatString1(LoadString(id, language), folder).c_str());
     return kExitUsage;
 }
 
@@ -121,13 +118,22 @@ sevrin::sources::TableTexts TableTextsFor(int language) {
 
 // The disc module's word on a disc that cannot be opened, as ravelin-cli's.
 void SayDiscError(const std::string& error) {
-    std::fprintf(stderr, "ravelin-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, error.c_str());
 }
 
 // --list: the table of each SOURCE, with its path above when there are
-// several.
+// several. Something that is no source at all (missing, a folder, a device
+// that is no drive, a file that is neither DAT nor image) is bad usage:
+// each is named and nothing is listed.
 int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog, int language) {
     int status = kExitDone;
+    for (const std::string& path : options.files)
+        if (SourceProblem problem = CheckSource(path, true); problem != SourceProblem::kNone) {
+            SayDiscError(SourceProblemText(problem, path, language));
+            status = kExitUsage;
+        }
+    if (status != kExitDone)
+        return status;
     for (const std::string& path : options.files) {
         std::string error;
         const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
@@ -145,12 +151,21 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
 }
 
 // The run's entries: each DAT file as given, each chosen MPEG track of each
-// disc. A disc that cannot be opened, or lacks a track asked for, ends the
-// program before anything is converted.
+// disc. A disc that cannot be opened, a folder, a device that is no drive,
+// a pipe: each is said and left out, and counted in *failedSources, while
+// the others are converted. A track asked for that a disc lacks ends the
+// program before anything is converted. (A missing DAT file is the run's
+// to report: its conversion fails.)
 std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatalog& catalog,
-                                 int language) {
+                                 int language, int* failedSources) {
     using sevrin::sources::SourceKind;
     for (const std::string& path : options.files) {
+        if (SourceProblem problem = CheckSource(path, false);
+            problem != SourceProblem::kNone && problem != SourceProblem::kMissing) {
+            SayDiscError(SourceProblemText(problem, path, language));
+            ++*failedSources;
+            continue;
+        }
         if (sevrin::sources::KindOfPath(path) == SourceKind::kDatFile) {
             options.entries.push_back(path);
             continue;
@@ -159,7 +174,8 @@ std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatal
         const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
         if (!listing) {
             SayDiscError(error);
-            return kExitNotAllDone;
+            ++*failedSources;
+            continue;
         }
         for (int track : options.tracks) {
             auto it = std::find_if(listing->entries.begin(), listing->entries.end(),
@@ -263,7 +279,8 @@ int main(int argc, char** argv) {
     sevrin::sources::CSourceCatalog catalog;
     if (options.list)
         return ListSources(options, catalog, language);
-    if (std::optional<int> status = ExpandSources(options, catalog, language))
+    int failedSources = 0;
+    if (std::optional<int> status = ExpandSources(options, catalog, language, &failedSources))
         return *status;
 
     RunState state;
@@ -279,10 +296,12 @@ int main(int argc, char** argv) {
     run.Start();
 
     const RunOutcome& outcome = run.Outcome();
+    int status = kExitDone;
     if (outcome.cancelled || CancelRequested())
-        return kExitCancelled;
-    if (outcome.failed || outcome.shortOfSpace || outcome.notDat > 0 ||
-        outcome.nothingWritten > 0 || ui.KeptWithoutTerminal())
-        return kExitNotAllDone;
-    return kExitDone;
+        status = kExitCancelled;
+    else if (outcome.failed || outcome.shortOfSpace || outcome.notDat > 0 ||
+             outcome.nothingWritten > 0 || ui.KeptWithoutTerminal() || failedSources > 0)
+        status = kExitNotAllDone;
+    ui.PrintSummary(status);
+    return status;
 }

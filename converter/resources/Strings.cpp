@@ -150,6 +150,21 @@ constexpr Resource kStrings[] = {
     {2285, "bad track list '%1'"},
     {2286, "%1 : pas de piste MPEG %2"},
     {2287, "%1: no MPEG track %2"},
+
+    {2400, "%1 : n'existe pas"},
+    {2401, "%1: does not exist"},
+    {2402, "%1 : est un répertoire, pas une source"},
+    {2403, "%1: is a folder, not a source"},
+    {2404, "%1 : est un périphérique qui n'est pas un lecteur de disque"},
+    {2405, "%1: is a device that is not a disc drive"},
+    {2406, "%1 : n'est pas un fichier ordinaire (tube ou socket)"},
+    {2407, "%1: is not a regular file (a pipe or a socket)"},
+    {2408, "%1 : ni un fichier DAT (pas d'en-tête RIFF) ni une image de disque"},
+    {2409, "%1: neither a DAT file (no RIFF header) nor a disc image"},
+    {2410, "Non ajouté :"},
+    {2411, "Not added:"},
+    {2412, "Conversion incomplète."},
+    {2413, "Conversion incomplete."},
 };
 
 // Library error codes and the French ids of their meanings.

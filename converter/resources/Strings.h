@@ -80,6 +80,18 @@ enum StringId : int {
     kIdsTrackKinds = 2282,
     kIdsCliBadTracks = 2284,
     kIdsCliNoSuchTrack = 2286,
+
+    // What keeps a path from being a source.
+    kIdsSourceMissing = 2400,
+    kIdsSourceFolder = 2402,
+    kIdsSourceDevice = 2404,
+    kIdsSourceSpecial = 2406,
+    kIdsSourceNotDat = 2408,
+    // The dialog's message over the paths it did not add.
+    kIdsSourcesNotAdded = 2410,
+    // The caption of ravelin-cli's summary when the run went on to its end
+    // but left something out.
+    kIdsCliIncomplete = 2412,
 };
 
 // The text stored under a resource id; empty when there is none.

@@ -285,6 +285,7 @@ void ConversionRun::ConvertEntry(Pass& pass, int index, const std::string& entry
     if (pass.lastResult != 1) {
         report.event = EntryEvent::kFailed;
         report.failure = converter_.LastFailure();
+        ++pass.failedCalls;
     } else {
         // The library succeeds on a file in which it finds no MPEG sector,
         // and creates no output then.
@@ -322,6 +323,7 @@ void ConversionRun::Summarise(Pass& pass) {
     outcome_.failed = pass.lastResult != 1;
     outcome_.shortOfSpace = pass.shortOfSpace;
     outcome_.converted = pass.converted;
+    outcome_.failedCalls = pass.failedCalls;
     outcome_.elapsedSeconds = (system_.Tick() - pass.startTime) / kMillisecondsPerSecond;
 
     if (pass.shortOfSpace) {
@@ -331,7 +333,8 @@ void ConversionRun::Summarise(Pass& pass) {
             Start();
         return;
     }
-    RunSummary summary{RunEnd::kPassed, pass.converted, outcome_.elapsedSeconds, pass.firstFailure};
+    RunSummary summary{RunEnd::kPassed, pass.converted, outcome_.elapsedSeconds,
+                       pass.failedCalls, pass.firstFailure};
     if (pass.cancelled)
         summary.end = RunEnd::kCancelled;
     else if (pass.lastResult != 1 || pass.nothingWritten)

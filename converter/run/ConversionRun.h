@@ -17,6 +17,7 @@ struct RunOutcome {
     bool failed = false; // a conversion call returned 0
     bool shortOfSpace = false;
     int converted = 0;      // conversion calls made, less a cancelled one
+    int failedCalls = 0;    // calls among `converted` that failed
     int notDat = 0;         // entries passed over as not DAT files
     int kept = 0;           // existing outputs kept
     int noRoom = 0;         // entries passed over for lack of space
@@ -53,6 +54,7 @@ private:
         int index = 0;
         int donePercent = 0;
         int converted = 0;
+        int failedCalls = 0;
         bool cancelled = false;
         bool shortOfSpace = false;
         bool nothingWritten = false;

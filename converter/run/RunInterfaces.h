@@ -105,8 +105,11 @@ enum class RunEnd { kPassed, kCancelled, kFailed };
 
 struct RunSummary {
     RunEnd end;
+    // Conversion calls made, less a cancelled one: a failed call counts.
     int converted;
     std::uint32_t elapsedSeconds;
+    // The failed calls among `converted` (the run ends at the first).
+    int failed = 0;
     // The first entry that failed or wrote nothing (entry empty when none).
     EntryReport firstFailure{EntryEvent::kConverted, -1, {}, {}, {}};
 };

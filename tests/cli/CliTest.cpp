@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <pty.h>
@@ -13,7 +14,9 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -143,6 +146,8 @@ protected:
         while (!awaited.empty() && !Has(err, awaited) &&
                (got = ::read(master, buffer, sizeof buffer)) > 0)
             err.append(buffer, std::size_t(got));
+        if (onPrompt_)
+            onPrompt_();
         if (!input.empty()) {
             EXPECT_EQ(ssize_t(input.size()), ::write(master, input.data(), input.size()));
         }
@@ -159,6 +164,8 @@ protected:
     const fs::path& dir_ = scratch_.Path();
     std::map<std::string, std::string> env_;
     std::size_t columns_ = 0; // the pseudo-terminal's width; 0 leaves it unset
+    // Run by RunOnTerminal once `awaited` has shown, before the input is typed.
+    std::function<void()> onPrompt_;
 };
 
 std::string Sample() {
@@ -232,9 +239,9 @@ TEST_F(Cli, BadUsage) {
         {{"-y", "-n", "a.dat"}, "ravelin-cli: -y and -n together", true},
         {{"-x", "a.dat"}, "ravelin-cli: unknown option '-x'", true},
         {{"--frobnicate", "a.dat"}, "ravelin-cli: unknown option '--frobnicate'", true},
-        {{"-o", "missing-folder", "a.dat"}, "missing-folder: does not exist", false},
-        {{"-o", "a.dat", "a.dat"}, "a.dat: not a folder", false},
-        {{"-o", "", "a.dat"}, ": does not exist", false},
+        {{"-o", "missing-folder", "a.dat"}, "ravelin-cli: missing-folder: does not exist", false},
+        {{"-o", "a.dat", "a.dat"}, "ravelin-cli: a.dat: not a folder", false},
+        {{"-o", "", "a.dat"}, "ravelin-cli: : does not exist", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -256,7 +263,7 @@ TEST_F(Cli, OptionsMayFollowTheFiles) {
     // After "--" every argument is a file.
     Result r = Run({"-o", "out", "--", "-y"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("-y: not a DAT file, passed over\n", r.err);
+    EXPECT_EQ("ravelin-cli: -y: not a DAT file, passed over\n", r.err);
 }
 
 TEST_F(Cli, HelpAndVersion) {
@@ -278,11 +285,11 @@ TEST_F(Cli, ExistingOutputFollowsYesNoOrIsKeptWithoutTerminal) {
         const char* message;
     } cases[] = {
         {{"-y", "-o", "out", "a.dat"}, 0, true, ""},
-        {{"-n", "-o", "out", "a.dat"}, 0, false, "out/a.mpg: exists, kept\n"},
+        {{"-n", "-o", "out", "a.dat"}, 0, false, "ravelin-cli: out/a.mpg: exists, kept\n"},
         {{"-o", "out", "a.dat"},
          1,
          false,
-         "out/a.mpg: exists, kept (no terminal to ask; use -y or -n)\n"},
+         "ravelin-cli: out/a.mpg: exists, kept (no terminal to ask; use -y or -n)\n"},
     };
     for (const Case& c : cases) {
         std::ofstream(dir_ / "out" / "a.mpg") << old;
@@ -358,7 +365,7 @@ TEST_F(Cli, ALinkAtTheOutputNameExistsAndIsNeverFollowed) {
     fs::create_symlink(dir_ / "elsewhere" / "a.mpg", dir_ / "out" / "a.mpg");
     Result kept = Run({"-n", "-o", "out", "a.dat"});
     EXPECT_EQ(0, kept.status) << kept.err;
-    EXPECT_EQ("out/a.mpg: exists, kept\n", kept.err);
+    EXPECT_EQ("ravelin-cli: out/a.mpg: exists, kept\n", kept.err);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "out" / "a.mpg")));
     Result replaced = Run({"-y", "-o", "out", "a.dat"});
     EXPECT_EQ(0, replaced.status) << replaced.err;
@@ -371,9 +378,101 @@ TEST_F(Cli, NonDatFilesArePassedOver) {
     std::ofstream(dir_ / "notes.txt") << "text";
     Result r = Run({"-o", "out", "notes.txt", "a.dat"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("notes.txt: not a DAT file, passed over\n", r.err);
+    EXPECT_EQ("ravelin-cli: notes.txt: not a DAT file, passed over\n", r.err);
     EXPECT_TRUE(Has(r.out, "Converted files : 1\n"));
     EXPECT_TRUE(fs::exists(dir_ / "out" / "a.mpg"));
+}
+
+// Whatever leaves something out, the count is what was written and the
+// caption agrees with the exit status: "Conversion passed." only with 0.
+// What is no source at all is said and left out; the others convert.
+TEST_F(Cli, TheSummaryAgreesWithTheExitStatus) {
+    MakeDat("a.dat");
+    std::ofstream(dir_ / "junk.dat") << "not riff at all";
+    fs::create_directories(dir_ / "folder.dat");
+    ASSERT_EQ(0, ::mkfifo((dir_ / "pipe.dat").c_str(), 0600));
+    std::ofstream(dir_ / "lone.cue") << "FILE \"lone.bin\" BINARY\n  TRACK 01 MODE2/2352\n"
+                                        "    INDEX 01 00:00:00\n";
+    // A device node of the test's own, like /dev/zero.
+    const bool device =
+        ::mknod((dir_ / "zero").c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err; // the first line on standard error
+    } cases[] = {
+        {{"junk.dat", "a.dat"}, 1, "Converted files : 0\nDelay : 0 s.\nProcess failed.\n",
+         "ravelin-cli: junk.dat: not a RIFF file (error 264)"},
+        {{"folder.dat", "a.dat"}, 1, "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+         "ravelin-cli: folder.dat: is a folder, not a source"},
+        {{"pipe.dat", "a.dat"}, 1, "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+         "ravelin-cli: pipe.dat: is not a regular file (a pipe or a socket)"},
+        {{"lone.cue", "a.dat"}, 1, "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+         "ravelin-cli: "},
+        {{"zero", "a.dat"}, 1, "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+         "ravelin-cli: zero: is a device that is not a disc drive"},
+        {{"folder.dat"}, 1, "", "ravelin-cli: folder.dat: is a folder, not a source"},
+        {{"a.dat"}, 0, "Converted files : 1\nDelay : 0 s.\nConversion passed.\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        if (c.args.front() == "zero" && !device)
+            continue; // no device node can be made here
+        fs::remove(dir_ / "out" / "a.mpg");
+        std::vector<std::string> args = {"-o", "out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Run(args);
+        EXPECT_EQ(c.status, r.status) << r.err;
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(0u, r.err.find(c.err)) << r.err;
+        EXPECT_EQ(c.status == 0 || (c.args.size() > 1 && c.args.front() != "junk.dat"),
+                  fs::exists(dir_ / "out" / "a.mpg"));
+        // Every line on standard error is the program's.
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(0u, line.rfind("ravelin-cli: ", 0)) << line;
+    }
+    // Kept for want of a terminal: not "passed", and not counted.
+    std::ofstream(dir_ / "out" / "a.mpg") << "old";
+    Result kept = Run({"-o", "out", "a.dat"});
+    EXPECT_EQ(1, kept.status);
+    EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nConversion incomplete.\n", kept.out);
+}
+
+// --list of what is no source at all is bad usage: each is named, nothing
+// is listed, not even the sources beside it.
+TEST_F(Cli, ListingWhatIsNoSourceIsBadUsage) {
+    MakeDat("a.dat");
+    std::ofstream(dir_ / "notes.txt") << "text";
+    std::ofstream(dir_ / "junk.dat") << "RIFX";
+    fs::create_directories(dir_ / "folder");
+    ASSERT_EQ(0, ::mkfifo((dir_ / "pipe").c_str(), 0600));
+    const bool device =
+        ::mknod((dir_ / "zero").c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
+    struct Case {
+        const char* source;
+        const char* err;
+    } cases[] = {
+        {"missing.dat", "ravelin-cli: missing.dat: does not exist\n"},
+        {"folder", "ravelin-cli: folder: is a folder, not a source\n"},
+        {"pipe", "ravelin-cli: pipe: is not a regular file (a pipe or a socket)\n"},
+        {"notes.txt", "ravelin-cli: notes.txt: neither a DAT file (no RIFF header) nor a disc image\n"},
+        {"junk.dat", "ravelin-cli: junk.dat: neither a DAT file (no RIFF header) nor a disc image\n"},
+        {"zero", "ravelin-cli: zero: is a device that is not a disc drive\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        if (std::string(c.source) == "zero" && !device)
+            continue;
+        Result r = Run({"--list", "a.dat", c.source});
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ("", r.out);
+    }
+    env_["LANG"] = "fr_FR.UTF-8";
+    EXPECT_EQ("ravelin-cli: folder : est un répertoire, pas une source\n",
+              Run({"--list", "folder"}).err);
 }
 
 TEST_F(Cli, FailuresNameTheFileTheCodeAndItsMeaningAndEndTheRun) {
@@ -381,13 +480,15 @@ TEST_F(Cli, FailuresNameTheFileTheCodeAndItsMeaningAndEndTheRun) {
     std::ofstream(dir_ / "AVSEQ01.DAT") << "not riff at all";
     Result r = Run({"-o", "out", "AVSEQ01.DAT", "z.dat"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("AVSEQ01.DAT: not a RIFF file (error 264)\n", r.err);
-    EXPECT_TRUE(Has(r.out, "Converted files : 1\nDelay : 0 s.\nProcess failed.\n")) << r.out;
+    EXPECT_EQ("ravelin-cli: AVSEQ01.DAT: not a RIFF file (error 264)\n", r.err);
+    // The failed file is not counted as converted.
+    EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nProcess failed.\n", r.out);
     EXPECT_FALSE(fs::exists(dir_ / "out" / "z.mpg"));
 
     Result missing = Run({"-o", "out", "missing.dat"});
     EXPECT_EQ(1, missing.status);
-    EXPECT_EQ("missing.dat: cannot open the file: No such file or directory (error 258)\n",
+    EXPECT_EQ("ravelin-cli: missing.dat: cannot open the file: No such file or directory "
+              "(error 258)\n",
               missing.err);
 }
 
@@ -400,7 +501,7 @@ TEST_F(Cli, HiddenNamesAreTheLibrarysNames) {
     EXPECT_TRUE(fs::exists(dir_ / "out" / ".hidden.vbs"));
     Result kept = Run({"-f", "both", "-n", "-o", "out", ".hidden.dat"});
     EXPECT_EQ(0, kept.status);
-    EXPECT_EQ("out/.hidden.abs: exists, kept\n", kept.err);
+    EXPECT_EQ("ravelin-cli: out/.hidden.abs: exists, kept\n", kept.err);
 }
 
 // A DAT in which the walk keeps no sector: the library succeeds and writes
@@ -414,7 +515,7 @@ TEST_F(Cli, NoMpegSectorsIsAFailure) {
         SCOPED_TRACE(format);
         Result r = Run({"-y", "-f", format, "-o", "out", "empty.dat", "z.dat"});
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ("empty.dat: no MPEG sectors found, nothing written\n", r.err);
+        EXPECT_EQ("ravelin-cli: empty.dat: no MPEG sectors found, nothing written\n", r.err);
         EXPECT_TRUE(Has(r.out, "Converted files : 1\nDelay : 0 s.\nProcess failed.\n")) << r.out;
         EXPECT_FALSE(fs::exists(dir_ / "out" / "empty.mpg"));
     }
@@ -486,7 +587,7 @@ TEST_F(Cli, DiscFullAtTheRunsCheckEndsWithOne) {
     fs::resize_file(huge, std::uintmax_t(1) << 43); // 8 TiB, sparse
     Result r = Run({"-y", "-o", "out", "a.dat", "huge.dat"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("Disc full: not enough free space in out/.\n", r.err);
+    EXPECT_EQ("ravelin-cli: Disc full: not enough free space in out/.\n", r.err);
     EXPECT_EQ("", r.out);
     EXPECT_FALSE(fs::exists(dir_ / "out" / "a.mpg"));
 }
@@ -539,8 +640,8 @@ TEST_F(Cli, DiscFullAtTheCheckBeforeAFileEndsWithOne) {
     if (StatusOf(wait) == kCannotMount)
         GTEST_SKIP() << "no private tmpfs can be mounted here";
     EXPECT_EQ(1, StatusOf(wait)) << err;
-    EXPECT_TRUE(Has(err, "b.dat: not enough free space in disc/, passed over")) << err;
-    EXPECT_TRUE(Has(err, "Disc full: not enough free space in disc/.")) << err;
+    EXPECT_TRUE(Has(err, "ravelin-cli: b.dat: not enough free space in disc/, passed over")) << err;
+    EXPECT_TRUE(Has(err, "ravelin-cli: Disc full: not enough free space in disc/.")) << err;
 }
 
 TEST_F(Cli, FrenchFromTheLocaleOrTheProfile) {
@@ -557,10 +658,10 @@ TEST_F(Cli, FrenchFromTheLocaleOrTheProfile) {
         EXPECT_EQ(0, ok.status);
         EXPECT_EQ("Fichiers convertis : 1\nTemps : 0 s.\nConversion terminée.\n", ok.out);
         Result bad = Run({"-o", "out", "AVSEQ01.DAT"});
-        EXPECT_EQ("AVSEQ01.DAT : pas un fichier RIFF (erreur 264)\n", bad.err);
+        EXPECT_EQ("ravelin-cli: AVSEQ01.DAT : pas un fichier RIFF (erreur 264)\n", bad.err);
         EXPECT_TRUE(Has(bad.out, "Conversion échouée."));
         Result kept = Run({"-n", "-o", "out", "a.dat"});
-        EXPECT_EQ("out/a.mpg : existe déjà, conservé\n", kept.err);
+        EXPECT_EQ("ravelin-cli: out/a.mpg : existe déjà, conservé\n", kept.err);
     }
     // Another country in the profile wins over a French locale.
     env_["LANG"] = "fr_FR.UTF-8";
@@ -598,8 +699,9 @@ TEST_F(Cli, TheQuestionOnTheTerminal) {
     };
     for (bool french : {false, true}) {
         env_["LANG"] = french ? "fr_FR.UTF-8" : "C";
-        const std::string prompt = french ? "out/a.mpg : Voulez-vous écraser ce fichier? (o/N) "
-                                          : "out/a.mpg: Do you want to overwrite this file? (y/N) ";
+        const std::string prompt =
+            french ? "ravelin-cli: out/a.mpg : Voulez-vous écraser ce fichier? (o/N) "
+                   : "ravelin-cli: out/a.mpg: Do you want to overwrite this file? (y/N) ";
         for (const Answer& a : answers) {
             SCOPED_TRACE(::testing::Message() << (french ? "French " : "English ")
                                               << ::testing::PrintToString(std::string(a.typed)));
@@ -613,7 +715,8 @@ TEST_F(Cli, TheQuestionOnTheTerminal) {
 }
 
 // After Ctrl-D or Ctrl-C at the prompt the next message starts on a line
-// of its own; Ctrl-C ends the run as cancelled at once.
+// of its own; Ctrl-C ends the run as cancelled at once: the later file is
+// not even opened (watched from the moment the question shows).
 TEST_F(Cli, EndOfInputOrInterruptAtThePrompt) {
     MakeDat("a.dat");
     MakeDat("b.dat");
@@ -623,7 +726,20 @@ TEST_F(Cli, EndOfInputOrInterruptAtThePrompt) {
         SCOPED_TRACE(interrupt ? "Ctrl-C" : "Ctrl-D");
         std::ofstream(dir_ / "out" / "a.mpg") << "old";
         fs::remove(dir_ / "out" / "b.mpg");
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        // Whether b.dat was opened since the watch began.
+        auto opened = [watch] {
+            alignas(inotify_event) char events[4096];
+            return ::read(watch, events, sizeof events) > 0;
+        };
+        onPrompt_ = [&] {
+            ASSERT_GE(::inotify_add_watch(watch, (dir_ / "b.dat").c_str(), IN_OPEN), 0);
+        };
         Result r = RunOnTerminal({"-o", "out", "a.dat", "b.dat"}, key, prompt);
+        onPrompt_ = nullptr;
+        EXPECT_EQ(!interrupt, opened());
+        ::close(watch);
         std::size_t at = r.err.find(prompt);
         ASSERT_NE(std::string::npos, at) << r.err;
         std::string after = r.err.substr(at + prompt.size());
@@ -638,7 +754,7 @@ TEST_F(Cli, EndOfInputOrInterruptAtThePrompt) {
             EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nProcess canceled.\n", r.out);
         } else {
             EXPECT_EQ(0, r.status);
-            EXPECT_TRUE(Has(after, "out/a.mpg: exists, kept")) << after;
+            EXPECT_TRUE(Has(after, "ravelin-cli: out/a.mpg: exists, kept")) << after;
             EXPECT_TRUE(fs::exists(dir_ / "out" / "b.mpg"));
         }
     }
@@ -935,13 +1051,12 @@ TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
     }
     EXPECT_TRUE(Has(Run({"-t", "2,4", cue}).err, "vcd.cue: no MPEG track 4"));
 
-    // A CUE whose BIN is missing: its reason, nothing written, not even for
-    // the DAT file given before it.
+    // A CUE whose BIN is missing: its reason; the other sources convert.
     fs::copy_file(cue, dir_ / "lone.cue");
-    r = Run({"-o", "out", Sample(), (dir_ / "lone.cue").string()});
+    r = Run({"-o", "out", Sample(), (dir_ / "lone.cue").string(), "-t", "2"});
     EXPECT_EQ(1, r.status);
     EXPECT_TRUE(Has(r.err, "lone.bin")) << r.err;
-    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    EXPECT_EQ(std::vector<std::string>{"avseq01.mpg"}, testfix::NamesIn(dir_ / "out"));
     r = Run({"--list", (dir_ / "lone.cue").string()});
     EXPECT_EQ(1, r.status);
     EXPECT_TRUE(Has(r.err, "lone.cue")) << r.err;
