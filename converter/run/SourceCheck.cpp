@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "SourceCatalog.h"
+#include "sevrin/SourceCatalog.h"
 #include "resources/Strings.h"
 
 namespace ravelin {
