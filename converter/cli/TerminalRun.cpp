@@ -1,5 +1,7 @@
 #include "cli/TerminalRun.h"
 
+#include "cli/ListView.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -126,7 +128,7 @@ void TerminalUi::ClearProgress() {
 
 void TerminalUi::Say(const std::string& line) {
     ClearProgress();
-    std::fprintf(stderr, "%s%s\n", kProgramPrefix, line.c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, EscapeForTerminal(line).c_str());
 }
 
 void TerminalUi::Progress(const RunProgress& progress) {
@@ -145,7 +147,7 @@ void TerminalUi::Progress(const RunProgress& progress) {
 }
 
 void TerminalUi::EntryStarted(int, const std::string& entry) {
-    current_ = FileNameOf(entry);
+    current_ = EscapeForTerminal(FileNameOf(entry));
 }
 
 void TerminalUi::EntryDone(const EntryReport& report) {
@@ -202,8 +204,9 @@ bool TerminalUi::AskOnTerminal(const std::string& subject) {
         return false;
     }
     ClearProgress();
-    std::string prompt = kProgramPrefix + FormatString2(LoadString(kIdsCliYesNo, language_),
-                                                        subject, LoadString(kIdsOverwrite, language_));
+    std::string prompt =
+        kProgramPrefix + FormatString2(LoadString(kIdsCliYesNo, language_),
+                                       EscapeForTerminal(subject), LoadString(kIdsOverwrite, language_));
     bool yes = false;
     if (::write(tty, prompt.data(), prompt.size()) == ssize_t(prompt.size())) {
         char answer[kAnswerSize] = {};

@@ -17,10 +17,13 @@ struct Options {
     OverwritePolicy overwrite = OverwritePolicy::kAsk;
     // The SOURCEs as given.
     std::vector<std::string> files;
-    // -t: the tracks of each disc to convert; all its MPEG tracks when empty.
-    std::vector<int> tracks;
+    // -t: what of each disc to convert, by sequence number or name; all its
+    // MPEG tracks when empty.
+    std::vector<std::string> tracks;
     // --list: show the tracks instead of converting.
     bool list = false;
+    // --json: the listing as one JSON document.
+    bool json = false;
     // What the run converts: each DAT file, each chosen track of each disc.
     std::vector<std::string> entries;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Language.h"
+#include "cli/ListView.h"
 #include "cli/TerminalRun.h"
 #include "resources/Strings.h"
 #include "run/ConversionRun.h"
@@ -32,6 +33,7 @@ using namespace ravelin::cli;
 constexpr int kOptionHelp = 256;
 constexpr int kOptionVersion = 257;
 constexpr int kOptionList = 258;
+constexpr int kOptionJson = 259;
 
 struct FormatName {
     const char* name;
@@ -51,7 +53,7 @@ int Usage(int language, bool error) {
 
 // What is wrong, then the usage text.
 int BadUsage(int language, const std::string& what) {
-    std::fprintf(stderr, "%s%s\n", kProgramPrefix, what.c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, EscapeForTerminal(what).c_str());
     return Usage(language, true);
 }
 
@@ -73,52 +75,116 @@ std::optional<int> CheckFolder(const std::string& folder, int language) {
     if (id == 0)
         return std::nullopt;
     std::fprintf(stderr, "%s%s\n", kProgramPrefix,
-                 FormatString1(LoadString(id, language), folder).c_str());
+                 EscapeForTerminal(FormatString1(LoadString(id, language), folder)).c_str());
     return kExitUsage;
 }
 
-// "2", "2,3": track numbers, each from 1 to 99.
-bool ParseTracks(const char* text, std::vector<int>* tracks) {
-    constexpr int kLastTrack = 99;
+// "2", "2,AVSEQ03", "ITEM0001": what -t chooses of each disc, as --list
+// shows it: a sequence number (1 for the disc's first MPEG track, AVSEQ01),
+// or a name of the disc's (any case).
+bool ParseChoices(const char* text, std::vector<std::string>* choices) {
+    constexpr std::size_t kLongestChoice = 32;
     std::string list = text;
     std::size_t at = 0;
     for (;;) {
         std::size_t comma = list.find(',', at);
-        std::string number = list.substr(at, comma == std::string::npos ? comma : comma - at);
-        if (number.empty() || number.size() > 2 ||
-            number.find_first_not_of("0123456789") != std::string::npos)
+        std::string choice = list.substr(at, comma == std::string::npos ? comma : comma - at);
+        if (choice.empty() || choice.size() > kLongestChoice ||
+            choice.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_") !=
+                std::string::npos)
             return false;
-        int track = std::stoi(number);
-        if (track < 1 || track > kLastTrack)
+        const bool number = choice.find_first_not_of("0123456789") == std::string::npos;
+        // Sequence numbers start at 1; "01" is 1.
+        if (number && choice.find_first_not_of('0') == std::string::npos)
             return false;
-        tracks->push_back(track);
+        choices->push_back(choice);
         if (comma == std::string::npos)
             return true;
         at = comma + 1;
     }
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    lines.push_back(text.substr(at));
-    return lines;
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+               return upper(x) == upper(y);
+           });
 }
 
-sevrin::sources::TableTexts TableTextsFor(int language) {
-    std::vector<std::string> headings = Lines(LoadString(kIdsTrackHeadings, language));
-    std::vector<std::string> kinds = Lines(LoadString(kIdsTrackKinds, language));
-    headings.resize(5);
-    kinds.resize(3);
-    return {headings[0], headings[1], headings[2], headings[3],
-            headings[4], kinds[0],    kinds[1],    kinds[2]};
+// The entries of a disc that the choices name, in disc order, each once;
+// nothing, with the first choice the disc lacks, when one is not there.
+// Numbers count the disc's MPEG tracks only.
+std::optional<std::vector<std::size_t>> ChosenEntries(
+    const std::vector<sevrin::sources::ConversionEntry>& entries,
+    const std::vector<std::string>& choices, std::string* missing) {
+    std::vector<bool> chosen(entries.size(), choices.empty());
+    for (const std::string& choice : choices) {
+        bool found = false;
+        if (choice.find_first_not_of("0123456789") == std::string::npos) {
+            const std::size_t wanted = choice.size() > 9 ? 0 : std::stoul(choice);
+            std::size_t sequence = 0;
+            for (std::size_t i = 0; i < entries.size() && !found; ++i)
+                if (entries[i].IsTrack() && ++sequence == wanted)
+                    chosen[i] = found = true;
+        } else {
+            for (std::size_t i = 0; i < entries.size() && !found; ++i)
+                if (SameName(entries[i].name, choice))
+                    chosen[i] = found = true;
+        }
+        if (!found) {
+            *missing = choice;
+            return std::nullopt;
+        }
+    }
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (chosen[i])
+            indices.push_back(i);
+    return indices;
+}
+
+const char* TrackKindWord(sevrin::disc::TrackKind kind) {
+    switch (kind) {
+    case sevrin::disc::TrackKind::kVideoCd:
+        return "video-cd";
+    case sevrin::disc::TrackKind::kSuperVideoCd:
+        return "super-video-cd";
+    case sevrin::disc::TrackKind::kNone:
+        break;
+    }
+    return "none";
+}
+
+// What --list shows of a source: a DAT file's one entry, or a disc's MPEG
+// tracks numbered in disc order as -t takes them.
+ListedSource ListingOf(const sevrin::sources::SourceListing& listing) {
+    using sevrin::sources::SourceKind;
+    ListedSource shown;
+    shown.path = listing.path;
+    shown.sourceKind = listing.kind == SourceKind::kDatFile ? "dat"
+                       : listing.kind == SourceKind::kImage ? "image"
+                                                            : "drive";
+    int sequence = 0;
+    for (const sevrin::sources::ConversionEntry& entry : listing.entries) {
+        ListedTrack track;
+        track.name = entry.name;
+        track.kind = TrackKindWord(entry.kind);
+        track.sectors = entry.sectors;
+        if (entry.IsTrack()) {
+            track.sequence = ++sequence;
+            track.discTrack = entry.track;
+            for (const sevrin::disc::DiscTrack& onDisc : listing.tracks)
+                if (onDisc.number == entry.track)
+                    track.firstSector = onDisc.firstLsn;
+        }
+        shown.tracks.push_back(std::move(track));
+    }
+    return shown;
 }
 
 // The disc module's word on a disc that cannot be opened, as ravelin-cli's.
 void SayDiscError(const std::string& error) {
-    std::fprintf(stderr, "%s%s\n", kProgramPrefix, error.c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, EscapeForTerminal(error).c_str());
 }
 
 // --list: the table of each SOURCE, with its path above when there are
@@ -134,6 +200,7 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
         }
     if (status != kExitDone)
         return status;
+    std::vector<ListedSource> listed;
     for (const std::string& path : options.files) {
         std::string error;
         const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
@@ -142,11 +209,17 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
             status = kExitNotAllDone;
             continue;
         }
+        listed.push_back(ListingOf(*listing));
+        if (options.json)
+            continue;
         if (options.files.size() > 1)
-            std::printf("%s:\n", path.c_str());
-        std::fputs(sevrin::sources::FormatTrackTable(*listing, TableTextsFor(language)).c_str(),
-                   stdout);
+            std::printf("%s%s:\n", listed.size() > 1 ? "\n" : "",
+                        EscapeForTerminal(path).c_str());
+        std::fputs(ListText(listed.back(), language).c_str(), stdout);
     }
+    // One document, also when a source could not be listed.
+    if (options.json)
+        std::fputs(ListJson(listed).c_str(), stdout);
     return status;
 }
 
@@ -177,17 +250,13 @@ std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatal
             ++*failedSources;
             continue;
         }
-        for (int track : options.tracks) {
-            auto it = std::find_if(listing->entries.begin(), listing->entries.end(),
-                                   [&](const auto& entry) { return entry.track == track; });
-            if (it == listing->entries.end())
-                return BadUsage(language, FormatString2(LoadString(kIdsCliNoSuchTrack, language),
-                                                        path, std::to_string(track)));
-        }
-        for (const sevrin::sources::ConversionEntry& entry : listing->entries)
-            if (options.tracks.empty() || std::find(options.tracks.begin(), options.tracks.end(),
-                                                    entry.track) != options.tracks.end())
-                options.entries.push_back(entry.text);
+        std::string missing;
+        const auto chosen = ChosenEntries(listing->entries, options.tracks, &missing);
+        if (!chosen)
+            return BadUsage(language, FormatString2(LoadString(kIdsCliNoSuchTrack, language),
+                                                    EscapeForTerminal(path), missing));
+        for (std::size_t index : *chosen)
+            options.entries.push_back(listing->entries[index].text);
     }
     return std::nullopt;
 }
@@ -197,6 +266,7 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     static const option kLong[] = {{"help", no_argument, nullptr, kOptionHelp},
                                    {"version", no_argument, nullptr, kOptionVersion},
                                    {"list", no_argument, nullptr, kOptionList},
+                                   {"json", no_argument, nullptr, kOptionJson},
                                    {nullptr, 0, nullptr, 0}};
     bool yes = false, no = false;
     std::string folder = ".";
@@ -227,12 +297,15 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
             no = true;
             break;
         case 't':
-            if (!ParseTracks(optarg, &options->tracks))
+            if (!ParseChoices(optarg, &options->tracks))
                 return BadUsage(language,
                                 FormatString1(LoadString(kIdsCliBadTracks, language), optarg));
             break;
         case kOptionList:
             options->list = true;
+            break;
+        case kOptionJson:
+            options->json = true;
             break;
         case kOptionHelp:
             return Usage(language, false);
@@ -249,6 +322,8 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     }
     if (yes && no)
         return BadUsage(language, LoadString(kIdsCliYesAndNo, language));
+    if (options->json && !options->list)
+        return BadUsage(language, LoadString(kIdsCliJsonWithoutList, language));
     if (optind >= argc)
         return BadUsage(language, LoadString(kIdsCliNoFile, language));
     options->overwrite = yes  ? OverwritePolicy::kYes

@@ -46,9 +46,9 @@ constexpr Resource kStrings[] = {
     {2152, "Impossible d'aller dans le répertoire %1 : %2"},
     {2153, "Cannot change to the folder %1: %2"},
 
-    {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] [-t N[,N...]] "
+    {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] [-t N|NOM[,...]] "
            "SOURCE...\n"
-           "        ravelin-cli --list SOURCE...\n"
+           "        ravelin-cli --list [--json] SOURCE...\n"
            "Convertit des pistes de Vidéo CD et de Super Vidéo CD en MPEG : fichiers DAT,\n"
            "images de disque (.cue, .bin avec son .cue, .nrg, .toc) et lecteurs de CD.\n"
            "  -f FORMAT    system (.mpg, par défaut), audio (.abs), video (.vbs) ou both\n"
@@ -56,21 +56,25 @@ constexpr Resource kStrings[] = {
            "courant)\n"
            "  -y           écraser les fichiers existants sans demander\n"
            "  -n           garder les fichiers existants sans demander\n"
-           "  -t N[,N...]  seulement ces pistes de chaque disque (voir --list)\n"
-           "  --list       afficher les pistes de chaque SOURCE\n"
+           "  -t N|NOM[,...]  seulement ces pistes ou éléments de chaque disque, par numéro\n"
+           "               ou par nom (voir --list)\n"
+           "  --list       afficher le disque, ses pistes, éléments et points d'entrée\n"
+           "  --json       avec --list : un document JSON\n"
            "  --help       afficher ce texte\n"
            "  --version    afficher la version\n"},
-    {2201, "Usage: ravelin-cli [-f system|audio|video|both] [-o DIR] [-y | -n] [-t N[,N...]] "
+    {2201, "Usage: ravelin-cli [-f system|audio|video|both] [-o DIR] [-y | -n] [-t N|NAME[,...]] "
            "SOURCE...\n"
-           "       ravelin-cli --list SOURCE...\n"
+           "       ravelin-cli --list [--json] SOURCE...\n"
            "Converts Video CD and Super Video CD tracks to MPEG: DAT files, disc images\n"
            "(.cue, .bin with its .cue, .nrg, .toc) and CD drives.\n"
            "  -f FORMAT    system (.mpg, the default), audio (.abs), video (.vbs) or both\n"
            "  -o DIR       folder of the outputs (default: the current folder)\n"
            "  -y           overwrite existing outputs without asking\n"
            "  -n           keep existing outputs without asking\n"
-           "  -t N[,N...]  only these tracks of each disc (see --list)\n"
-           "  --list       show the tracks of each SOURCE\n"
+           "  -t N|NAME[,...]  only these tracks or items of each disc, by number or name\n"
+           "               (see --list)\n"
+           "  --list       show each disc, its tracks, items and entry points\n"
+           "  --json       with --list: as one JSON document\n"
            "  --help       show this text\n"
            "  --version    show the version\n"},
     {2202, "%1 : pas un fichier DAT, ignoré"},
@@ -148,8 +152,8 @@ constexpr Resource kStrings[] = {
     {2283, "Video CD\nSuper Video CD\n-"},
     {2284, "liste de pistes invalide « %1 »"},
     {2285, "bad track list '%1'"},
-    {2286, "%1 : pas de piste MPEG %2"},
-    {2287, "%1: no MPEG track %2"},
+    {2286, "%1 : pas de piste MPEG ni d'élément %2"},
+    {2287, "%1: no MPEG track or item %2"},
 
     {2400, "%1 : n'existe pas"},
     {2401, "%1: does not exist"},
@@ -165,6 +169,22 @@ constexpr Resource kStrings[] = {
     {2411, "Not added:"},
     {2412, "Conversion incomplète."},
     {2413, "Conversion incomplete."},
+    {2414, "#\nNom\nPiste\nType\nSecteurs\nDurée"},
+    {2415, "#\nName\nTrack\nKind\nSectors\nPlay time"},
+    {2416, "Éléments de segment"},
+    {2417, "Segment items"},
+    {2418, "#\nNom\nType\nSecteurs\nDurée"},
+    {2419, "#\nName\nKind\nSectors\nPlay time"},
+    {2420, "Points d'entrée"},
+    {2421, "Entry points"},
+    {2422, "Piste\n#\nSecteur\nTemps"},
+    {2423, "Track\n#\nSector\nTime"},
+    {2424, "%1, album « %2 », volume %3 sur %4, %5"},
+    {2425, "%1, album \"%2\", volume %3 of %4, %5"},
+    {2426, "audio seul\nimage fixe\nimage haute résolution\nanimation\ninconnu"},
+    {2427, "audio only\nstill\nhigh-resolution still\nmotion\nunknown"},
+    {2428, "--json va avec --list"},
+    {2429, "--json goes with --list"},
 };
 
 // Library error codes and the French ids of their meanings.

@@ -92,6 +92,15 @@ enum StringId : int {
     // The caption of ravelin-cli's summary when the run went on to its end
     // but left something out.
     kIdsCliIncomplete = 2412,
+    // --list: the tables' headings (one a line), titles and words.
+    kIdsListHeadings = 2414,
+    kIdsListItemsTitle = 2416,
+    kIdsListItemHeadings = 2418,
+    kIdsListEntriesTitle = 2420,
+    kIdsListEntryHeadings = 2422,
+    kIdsListDisc = 2424,
+    kIdsSegmentKinds = 2426,
+    kIdsCliJsonWithoutList = 2428,
 };
 
 // The text stored under a resource id; empty when there is none.

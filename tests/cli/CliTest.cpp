@@ -45,6 +45,24 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Runs a few lines of Python over a JSON document given on its standard
+// input (as `d`); what they print, or "invalid" when the document does not
+// parse.
+std::string OverJson(const fs::path& dir, const std::string& json, const std::string& lines) {
+    const fs::path document = dir / "document.json", script = dir / "read.py";
+    std::ofstream(document) << json;
+    std::ofstream(script) << "import json, sys\n"
+                             "try:\n    d = json.load(sys.stdin)\n"
+                             "except ValueError:\n    print('invalid'); sys.exit(0)\n"
+                          << lines << "\n";
+    const fs::path out = dir / "python.out";
+    const std::string command = "python3 '" + script.string() + "' <'" + document.string() +
+                                "' >'" + out.string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return "python3 failed: " + ReadText(out);
+    return ReadText(out);
+}
+
 int StatusOf(int wait) {
     if (WIFEXITED(wait))
         return WEXITSTATUS(wait);
@@ -475,6 +493,28 @@ TEST_F(Cli, ListingWhatIsNoSourceIsBadUsage) {
               Run({"--list", "folder"}).err);
 }
 
+// Names with control characters (a sheet's name, a DAT file's) never reach
+// the terminal raw: listed, in JSON, and in every message.
+TEST_F(Cli, EverythingPrintedIsEscaped) {
+    const std::string dat = "a\x1b[2Jb.dat", sheet = "c\x07\x9b.cue";
+    fs::copy_file(Sample(), dir_ / dat);
+    std::ofstream(dir_ / sheet) << "FILE \"gone\x1b]0;x\x07.bin\" BINARY\n  TRACK 01 MODE2/2352\n"
+                                   "    INDEX 01 00:00:00\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--list", dat}, {"--list", "--json", dat}, {"--list", sheet},
+          {"-o", "out", dat, sheet}, {"-n", "-o", "out", dat}, {"-t", "x", sheet},
+          {"-o", "out", "--", "e\x1b.txt"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Result r = Run(args);
+        for (const std::string& text : {r.out, r.err})
+            for (char c : text)
+                EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+        EXPECT_TRUE(Has(r.out + r.err, "\\x1b") || Has(r.out + r.err, "\\x07")) << r.out << r.err;
+    }
+    Result json = Run({"--list", "--json", dat});
+    EXPECT_EQ("a\\x1b[2Jb.dat\n", OverJson(dir_, json.out, "print(d['sources'][0]['path'])"));
+}
+
 TEST_F(Cli, FailuresNameTheFileTheCodeAndItsMeaningAndEndTheRun) {
     MakeDat("z.dat");
     std::ofstream(dir_ / "AVSEQ01.DAT") << "not riff at all";
@@ -887,32 +927,19 @@ const DiscImages& Images() {
 }
 
 struct ListedTrack {
-    int number;
     std::string name, kind;
-    int sectors;
+    std::int64_t first, sectors;
 };
 
-// The rows of a --list table.
-std::vector<ListedTrack> ListedTracks(const std::string& table) {
+// The MPEG tracks of the first source of `--list --json`.
+std::vector<ListedTrack> ListedTracks(const fs::path& dir, const std::string& json) {
+    std::istringstream lines(OverJson(dir, json,
+                                      "for t in d['sources'][0]['tracks']:\n"
+                                      "    print(t['name'], t['kind'], t['firstSector'], "
+                                      "t['sectors'])"));
     std::vector<ListedTrack> tracks;
-    std::istringstream lines(table);
-    std::string line;
-    std::getline(lines, line); // the headings
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        ListedTrack track{};
-        fields >> track.number >> track.name;
-        // The kind may be two or three words; sectors and duration follow.
-        std::vector<std::string> rest;
-        for (std::string word; fields >> word;)
-            rest.push_back(word);
-        if (rest.size() < 3)
-            continue;
-        track.sectors = std::stoi(rest[rest.size() - 2]);
-        for (std::size_t i = 0; i + 2 < rest.size(); ++i)
-            track.kind += (i ? " " : "") + rest[i];
+    for (ListedTrack track; lines >> track.name >> track.kind >> track.first >> track.sectors;)
         tracks.push_back(track);
-    }
     return tracks;
 }
 
@@ -927,23 +954,32 @@ TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
     Result r = Run({"--list", (Images() / "vcd.cue").string(), "-o", "no-such-folder"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("", r.err);
-    EXPECT_EQ(0u, r.out.find("Track  Name     Kind      Sectors  Duration\n")) << r.out;
-    EXPECT_TRUE(Has(r.out, "    2  AVSEQ01  Video CD      373   0:04.97\n")) << r.out;
-    const std::vector<ListedTrack> tracks = ListedTracks(r.out);
-    ASSERT_EQ(3u, tracks.size());
-    EXPECT_EQ("-", tracks[0].kind);
-    EXPECT_EQ("AVSEQ02", tracks[2].name);
-    EXPECT_EQ("Video CD", tracks[2].kind);
+    // Numbered as -t takes them: the data track is not one of them.
+    EXPECT_TRUE(Has(r.out, "#  Name     Track  Kind      Sectors  Play time\n"
+                           "1  AVSEQ01      2  Video CD      373")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\n2  AVSEQ02      3  Video CD      299")) << r.out;
     EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 
-    r = Run({"--list", (Images() / "svcd.bin").string()});
-    EXPECT_EQ(0, r.status);
-    ASSERT_EQ(2u, ListedTracks(r.out).size()) << r.out;
-    EXPECT_EQ("Super Video CD", ListedTracks(r.out)[1].kind);
+    r = Run({"--list", "--json", (Images() / "vcd.cue").string(), (Images() / "svcd.bin").string(),
+             Sample()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("image vcd.cue 2 1 AVSEQ01 2 450 373 | 2 AVSEQ02 3 823 299 | \n"
+              "image svcd.bin 1 1 AVSEQ01 2 450 254 | \n"
+              "dat avseq01.dat 1 None avseq01 None 0 252 | \n",
+              OverJson(dir_, r.out,
+                       "for s in d['sources']:\n"
+                       "    print(s['kind'], s['path'].split('/')[-1], len(s['tracks']), end=' ')\n"
+                       "    for t in s['tracks']:\n"
+                       "        print(t['number'], t['name'], t['discTrack'], t['firstSector'],\n"
+                       "              t['sectors'], end=' | ')\n"
+                       "    print()"));
+    EXPECT_EQ("super-video-cd\n", OverJson(dir_, r.out, "print(d['sources'][1]['tracks'][0]['kind'])"));
 
     env_["LANG"] = "fr_FR.UTF-8";
     r = Run({"--list", (Images() / "svcd.cue").string()});
     EXPECT_TRUE(Has(r.out, "Super Vidéo CD")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Durée")) << r.out;
+    EXPECT_EQ(2, Run({"--json", (Images() / "svcd.cue").string()}).status);
 }
 
 // Each track of the Video CD (two) and the Super Video CD image, converted
@@ -967,28 +1003,24 @@ TEST_F(Cli, ImagesConvertAsTheirDatFilesAndAsFfmpegDemultiplexes) {
         fs::create_directories(image);
         fs::create_directories(dat);
         // Each MPEG track cut from the BIN as a DAT file, where --list puts it.
-        Result list = Run({"--list", (Images() / disc.cue).string()});
+        Result list = Run({"--list", "--json", (Images() / disc.cue).string()});
         ASSERT_EQ(0, list.status) << list.err;
-        const std::vector<ListedTrack> tracks = ListedTracks(list.out);
+        const std::vector<ListedTrack> tracks = ListedTracks(dir_, list.out);
         const datfix::Bytes bin = datfix::ReadFileBytes((Images() / disc.bin).string());
         std::vector<std::string> dats, names;
-        std::size_t first = 0;
         for (const ListedTrack& track : tracks) {
+            const std::size_t first = std::size_t(track.first) * datfix::kSectorSize;
             const std::size_t bytes = std::size_t(track.sectors) * datfix::kSectorSize;
-            if (track.kind != "-") {
-                datfix::Bytes file = datfix::MakeRiffHeader(std::uint32_t(bytes));
-                file.insert(file.end(), bin.begin() + std::ptrdiff_t(first),
-                            bin.begin() + std::ptrdiff_t(first + bytes));
-                const fs::path path = dir_ / (track.name + ".DAT");
-                std::ofstream(path, std::ios::binary)
-                    .write(reinterpret_cast<const char*>(file.data()),
-                           std::streamsize(file.size()));
-                dats.push_back(path.string());
-                names.push_back(track.name);
-            }
-            first += bytes;
+            ASSERT_LE(first + bytes, bin.size());
+            datfix::Bytes file = datfix::MakeRiffHeader(std::uint32_t(bytes));
+            file.insert(file.end(), bin.begin() + std::ptrdiff_t(first),
+                        bin.begin() + std::ptrdiff_t(first + bytes));
+            const fs::path path = dir_ / (track.name + ".DAT");
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+            dats.push_back(path.string());
+            names.push_back(track.name);
         }
-        ASSERT_EQ(first, bin.size());
         ASSERT_EQ(disc.streams.size(), names.size());
 
         for (const char* format : {"system", "both"}) {
@@ -1032,24 +1064,40 @@ TEST_F(Cli, ImagesConvertAsTheirDatFilesAndAsFfmpegDemultiplexes) {
 TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
     ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
     const std::string cue = (Images() / "vcd.cue").string();
-    Result r = Run({"-t", "3", "-o", "out", cue});
-    EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(std::vector<fs::path>{dir_ / "out" / "AVSEQ02.mpg"},
-              std::vector<fs::path>(fs::directory_iterator(dir_ / "out"), {}));
+    // The numbers of --list's first column (1 is AVSEQ01), and names in
+    // any case.
+    struct Chosen {
+        const char* tracks;
+        std::vector<std::string> written;
+    } chosen[] = {{"2", {"AVSEQ02.mpg"}},
+                  {"1", {"AVSEQ01.mpg"}},
+                  {"AVSEQ02", {"AVSEQ02.mpg"}},
+                  {"avseq02,1,01", {"AVSEQ01.mpg", "AVSEQ02.mpg"}}};
+    Result r;
+    for (const Chosen& c : chosen) {
+        SCOPED_TRACE(c.tracks);
+        r = Run({"-t", c.tracks, "-o", "out", cue});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(c.written, testfix::NamesIn(dir_ / "out"));
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+    }
+    r = Run({"-t", "2", "-o", "out", cue});
     EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
               datfix::ReadFileBytes((dir_ / "out" / "AVSEQ02.mpg").string()));
     fs::remove(dir_ / "out" / "AVSEQ02.mpg");
 
-    // Tracks that are not MPEG tracks of the disc, and lists that are no
-    // lists: bad usage, nothing written.
-    for (const char* tracks : {"1", "2,4", "x", "2,", "0", "100"}) {
+    // What the disc does not have, and lists that are no lists: bad usage,
+    // nothing written.
+    for (const char* tracks : {"3", "1,4", "x", "TRACK01", "2,", "0", "00", "100", "-1", "AVSEQ.01"}) {
         SCOPED_TRACE(tracks);
         r = Run({"-t", tracks, "-o", "out", cue});
         EXPECT_EQ(2, r.status);
         EXPECT_TRUE(Has(r.err, "Usage:")) << r.err;
         EXPECT_TRUE(fs::is_empty(dir_ / "out"));
     }
-    EXPECT_TRUE(Has(Run({"-t", "2,4", cue}).err, "vcd.cue: no MPEG track 4"));
+    EXPECT_TRUE(Has(Run({"-t", "2,4", cue}).err, "vcd.cue: no MPEG track or item 4"));
+    EXPECT_TRUE(Has(Run({"-t", "AVSEQ09", cue}).err, "vcd.cue: no MPEG track or item AVSEQ09"));
 
     // A CUE whose BIN is missing: its reason; the other sources convert.
     fs::copy_file(cue, dir_ / "lone.cue");
@@ -1105,7 +1153,7 @@ TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
     EXPECT_EQ(1, r.status) << r.err;
     EXPECT_TRUE(Has(r.err, "Disc full: not enough free space in small/.")) << r.err;
     EXPECT_EQ("", ReadText(dir_ / "listing"));
-    r = runOnSmall({"-t", "2", "-o", "small", cue});
+    r = runOnSmall({"-t", "1", "-o", "small", cue});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("AVSEQ01.mpg\n", ReadText(dir_ / "listing"));
 }
