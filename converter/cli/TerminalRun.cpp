@@ -224,6 +224,11 @@ bool TerminalUi::AskOnTerminal(const std::string& subject) {
     return yes;
 }
 
+void TerminalUi::OutputsCollide(const std::string& first, const std::string& second,
+                                const std::string& output) {
+    Say(FormatString(LoadString(kIdsCliOutputsCollide, language_), {first, second, output}));
+}
+
 void TerminalUi::Summary(const RunSummary& summary) {
     ClearProgress();
     summary_ = summary;

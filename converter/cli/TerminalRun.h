@@ -52,6 +52,8 @@ public:
     void EntryDone(const EntryReport& report) override;
     bool Ask(RunQuestion question, const std::string& subject) override;
     void Summary(const RunSummary& summary) override;
+    void OutputsCollide(const std::string& first, const std::string& second,
+                        const std::string& output) override;
 
 private:
     void ClearProgress();

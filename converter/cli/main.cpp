@@ -372,7 +372,9 @@ int main(int argc, char** argv) {
 
     const RunOutcome& outcome = run.Outcome();
     int status = kExitDone;
-    if (outcome.cancelled || CancelRequested())
+    if (outcome.collision)
+        status = kExitUsage;
+    else if (outcome.cancelled || CancelRequested())
         status = kExitCancelled;
     else if (outcome.failed || outcome.shortOfSpace || outcome.notDat > 0 ||
              outcome.nothingWritten > 0 || ui.KeptWithoutTerminal() || failedSources > 0)

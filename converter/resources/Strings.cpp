@@ -185,6 +185,10 @@ constexpr Resource kStrings[] = {
     {2427, "audio only\nstill\nhigh-resolution still\nmotion\nunknown"},
     {2428, "--json va avec --list"},
     {2429, "--json goes with --list"},
+    {2430, "%1\net\n%2\nécriraient tous deux %3 : rien n'a été converti."},
+    {2431, "%1\nand\n%2\nwould both write %3: nothing was converted."},
+    {2432, "%3 : serait écrit à la fois par %1 et par %2 ; rien n'a été converti"},
+    {2433, "%3: would be written by both %1 and %2; nothing converted"},
 };
 
 // Library error codes and the French ids of their meanings.

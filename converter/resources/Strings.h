@@ -101,6 +101,9 @@ enum StringId : int {
     kIdsListDisc = 2424,
     kIdsSegmentKinds = 2426,
     kIdsCliJsonWithoutList = 2428,
+    // Two entries of a run would write one file.
+    kIdsOutputsCollide = 2430,
+    kIdsCliOutputsCollide = 2432,
 };
 
 // The text stored under a resource id; empty when there is none.

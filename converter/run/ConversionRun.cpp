@@ -1,6 +1,9 @@
 #include "run/ConversionRun.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
+#include <map>
 
 namespace ravelin {
 
@@ -10,6 +13,8 @@ constexpr int kFullPercent = 100;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 constexpr const char* kDatExtension = ".dat";
 constexpr std::size_t kDatExtensionLength = 4;
+// The library's code for an output that cannot be created.
+constexpr unsigned kCreateError = 260;
 
 // Stream selectors of the demultiplexer.
 constexpr int kSelectAudio = 1;
@@ -42,6 +47,16 @@ std::string OutputBase(const std::string& folder, const std::string& entry) {
     if (name.size() >= kDatExtensionLength)
         name.resize(name.size() - kDatExtensionLength);
     return folder + name;
+}
+
+std::string DiscFolderName(const std::string& disc) {
+    std::size_t slash = disc.rfind('/');
+    const std::string file = slash == std::string::npos ? disc : disc.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+    if (stem.empty() || stem == "." || stem == "..")
+        return file;
+    return stem;
 }
 
 std::string DemuxOutputName(const std::string& base, const std::string& extension) {
@@ -170,6 +185,13 @@ void ConversionRun::Start() {
         return;
     }
     outcome_.started = true;
+    if (!OutputsApart(pass)) {
+        state_.runFlag = 1;
+        outcome_.collision = true;
+        ui_.ConversionsEnded();
+        ui_.RunEnded();
+        return;
+    }
     if (CheckRoomForAll(pass))
         RunEntries(pass);
 
@@ -218,8 +240,45 @@ std::uint64_t ConversionRun::EntrySize(const std::string& entry) {
     return std::uint64_t(std::max<std::int64_t>(0, system_.FileSize(entry).value_or(0)));
 }
 
-bool ConversionRun::RoomForEntry(const Pass& pass, const std::string& entry) {
-    return EntrySize(entry) < system_.FreeBytes(pass.folder).value_or(0);
+bool ConversionRun::RoomForEntry(const Pass& pass, const std::string& entry,
+                                 const Placement& placement) {
+    // A disc's folder that is not there yet will be made in the destination.
+    std::optional<std::uint64_t> free = system_.FreeBytes(placement.folder);
+    if (!free && placement.discFolder)
+        free = system_.FreeBytes(pass.folder);
+    return EntrySize(entry) < free.value_or(0);
+}
+
+std::optional<ConversionRun::Placement> ConversionRun::PlacementOf(const Pass& pass,
+                                                                   const std::string& entry) {
+    // Each disc's outputs go to a folder of its own, so that two discs with
+    // tracks of one name never meet; a DAT file's go to the destination.
+    if (std::optional<TrackEntry> track = converter_.Track(entry)) {
+        const std::string folder = pass.folder + DiscFolderName(track->disc) + "/";
+        return Placement{folder, folder + track->name, true};
+    }
+    if (!IsDatEntry(entry))
+        return std::nullopt;
+    return Placement{pass.folder, OutputBase(pass.folder, entry), false};
+}
+
+bool ConversionRun::OutputsApart(Pass& pass) {
+    // Every output of the run, by the first entry that would write it.
+    std::map<std::string, std::string> writers;
+    for (int i = 0; i < pass.entryCount; ++i) {
+        const std::string entry = ui_.EntryText(i);
+        const std::optional<Placement> placement = PlacementOf(pass, entry);
+        if (!placement)
+            continue;
+        for (const std::string& output : OutputNames(pass.mode, placement->base)) {
+            auto [it, added] = writers.emplace(output, entry);
+            if (!added) {
+                ui_.OutputsCollide(it->second, entry, output);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::string* existing) {
@@ -235,15 +294,15 @@ bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::s
 void ConversionRun::TakeEntry(Pass& pass) {
     const int index = pass.index;
     const std::string entry = ui_.EntryText(index);
-    const std::optional<TrackEntry> track = converter_.Track(entry);
-    if (!track && !IsDatEntry(entry)) {
+    const std::optional<Placement> placement = PlacementOf(pass, entry);
+    if (!placement) {
         PassOver();
         ++outcome_.notDat;
         Report(pass, {EntryEvent::kNotDat, index, entry, {}, {}});
         Advance(pass);
         return;
     }
-    if (!RoomForEntry(pass, entry)) {
+    if (!RoomForEntry(pass, entry, *placement)) {
         // Passed over without a report and without being selected.
         pass.shortOfSpace = true;
         ++outcome_.noRoom;
@@ -252,8 +311,7 @@ void ConversionRun::TakeEntry(Pass& pass) {
         return;
     }
     // A track's outputs are named after the track.
-    const std::string base = track ? pass.folder + track->name : OutputBase(pass.folder, entry);
-    const std::vector<std::string> outputs = OutputNames(pass.mode, base);
+    const std::vector<std::string> outputs = OutputNames(pass.mode, placement->base);
     std::string existing;
     if (!MayOverwrite(outputs, &existing)) {
         PassOver();
@@ -263,28 +321,40 @@ void ConversionRun::TakeEntry(Pass& pass) {
         CancelSeen(pass);
         return;
     }
-    ConvertEntry(pass, index, entry, base, outputs);
+    ConvertEntry(pass, index, entry, *placement, outputs);
 }
 
 void ConversionRun::ConvertEntry(Pass& pass, int index, const std::string& entry,
-                                 const std::string& base, const std::vector<std::string>& outputs) {
+                                 const Placement& placement,
+                                 const std::vector<std::string>& outputs) {
     ui_.EntryStarted(index, entry);
     // Each file starts at 0, also when the library sends no report of 0 (it
     // reports a change only, and its last figure may already be 0).
     state_.lastPercent = 0;
-    pass.lastResult = Convert(pass.mode, entry, base, outputs.front());
+    ConversionFailure folderFailure;
+    std::optional<bool> made = true;
+    if (placement.discFolder && (made = system_.MakeFolder(placement.folder)) && *made)
+        pass.madeFolders.insert(placement.folder);
+    if (!made) {
+        // As a call that cannot create its output fails.
+        folderFailure = {kCreateError, platform::LastFileFailure()};
+        pass.lastResult = 0;
+    } else {
+        pass.lastResult = Convert(pass.mode, entry, placement.base, outputs.front());
+    }
     ++pass.converted;
     Advance(pass);
 
     EntryReport report{EntryEvent::kConverted, index, entry, outputs.front(), {}};
     report.passedOver = converter_.LastPassedOver();
     if (CancelSeen(pass)) {
-        CancelEntry(pass, report, outputs);
+        CancelEntry(pass, report, outputs, placement);
         return;
     }
     if (pass.lastResult != 1) {
         report.event = EntryEvent::kFailed;
-        report.failure = converter_.LastFailure();
+        report.failure = folderFailure.code != 0 ? folderFailure : converter_.LastFailure();
+        TidyFolder(pass, placement);
         ++pass.failedCalls;
     } else {
         // The library succeeds on a file in which it finds no MPEG sector,
@@ -295,11 +365,17 @@ void ConversionRun::ConvertEntry(Pass& pass, int index, const std::string& entry
         if (!wrote) {
             report.event = EntryEvent::kNothing;
             pass.nothingWritten = true;
+            TidyFolder(pass, placement);
             --pass.converted;
             ++outcome_.nothingWritten;
         }
     }
     Report(pass, report);
+}
+
+void ConversionRun::TidyFolder(Pass& pass, const Placement& placement) {
+    if (placement.discFolder && pass.madeFolders.erase(placement.folder))
+        system_.RemoveEmptyFolder(placement.folder);
 }
 
 bool ConversionRun::CancelSeen(Pass& pass) {
@@ -310,9 +386,11 @@ bool ConversionRun::CancelSeen(Pass& pass) {
 }
 
 void ConversionRun::CancelEntry(Pass& pass, EntryReport report,
-                                const std::vector<std::string>& outputs) {
+                                const std::vector<std::string>& outputs,
+                                const Placement& placement) {
     for (const std::string& output : outputs)
         system_.DeleteFile(output);
+    TidyFolder(pass, placement);
     --pass.converted;
     report.event = EntryEvent::kCancelled;
     Report(pass, report);

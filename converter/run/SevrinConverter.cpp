@@ -37,10 +37,10 @@ void SevrinConverter::Cancel() {
 }
 
 std::optional<TrackEntry> SevrinConverter::Track(const std::string& entry) {
-    std::string name;
-    if (!src::IsTrackEntry(entry, nullptr, &name))
+    std::string name, disc;
+    if (!src::IsTrackEntry(entry, &disc, &name))
         return std::nullopt;
-    TrackEntry track{name, std::nullopt};
+    TrackEntry track{name, disc, std::nullopt};
     std::string error;
     if (const src::ConversionEntry* found = catalog_.Find(entry, error))
         track.bytes = found->bytes;

@@ -1037,7 +1037,9 @@ TEST_F(Cli, ImagesConvertAsTheirDatFilesAndAsFfmpegDemultiplexes) {
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
             SCOPED_TRACE(names[i]);
-            const std::string mpg = (image / (names[i] + ".mpg")).string();
+            // A disc's outputs are in its folder; a DAT file's in the destination.
+            const fs::path discFolder = image / fs::path(disc.cue).stem();
+            const std::string mpg = (discFolder / (names[i] + ".mpg")).string();
             const datfix::Bytes stream = datfix::ReadFileBytes(mpg);
             EXPECT_EQ(datfix::ReadFileBytes((Images() / disc.streams[i]).string()), stream);
             EXPECT_EQ(datfix::ReadFileBytes((dat / (names[i] + ".mpg")).string()), stream);
@@ -1051,7 +1053,7 @@ TEST_F(Cli, ImagesConvertAsTheirDatFilesAndAsFfmpegDemultiplexes) {
             for (const auto& [extension, reference] :
                  {std::pair{".vbs", video}, std::pair{".abs", audio}}) {
                 const datfix::Bytes made =
-                    datfix::ReadFileBytes((image / (names[i] + extension)).string());
+                    datfix::ReadFileBytes((discFolder / (names[i] + extension)).string());
                 EXPECT_GT(made.size(), 1000u) << extension;
                 EXPECT_EQ(datfix::ReadFileBytes(reference.string()), made) << extension;
                 EXPECT_EQ(datfix::ReadFileBytes((dat / (names[i] + extension)).string()), made)
@@ -1078,14 +1080,15 @@ TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
         SCOPED_TRACE(c.tracks);
         r = Run({"-t", c.tracks, "-o", "out", cue});
         EXPECT_EQ(0, r.status) << r.err;
-        EXPECT_EQ(c.written, testfix::NamesIn(dir_ / "out"));
+        EXPECT_EQ(std::vector<std::string>{"vcd"}, testfix::NamesIn(dir_ / "out"));
+        EXPECT_EQ(c.written, testfix::NamesIn(dir_ / "out" / "vcd"));
         fs::remove_all(dir_ / "out");
         fs::create_directories(dir_ / "out");
     }
     r = Run({"-t", "2", "-o", "out", cue});
     EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
-              datfix::ReadFileBytes((dir_ / "out" / "AVSEQ02.mpg").string()));
-    fs::remove(dir_ / "out" / "AVSEQ02.mpg");
+              datfix::ReadFileBytes((dir_ / "out" / "vcd" / "AVSEQ02.mpg").string()));
+    fs::remove_all(dir_ / "out" / "vcd");
 
     // What the disc does not have, and lists that are no lists: bad usage,
     // nothing written.
@@ -1132,7 +1135,7 @@ TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
             ::dup2(e, 2);
             // What was written is listed before the file system goes.
             std::vector<std::string> shell = {
-                "/bin/sh", "-c", "\"$0\" \"$@\"; s=$?; ls small >listing; exit $s", RAVELIN_CLI};
+                "/bin/sh", "-c", "\"$0\" \"$@\"; s=$?; (cd small && find . -type f) >listing; exit $s", RAVELIN_CLI};
             shell.insert(shell.end(), args.begin(), args.end());
             ::chdir(dir_.c_str());
             std::vector<char*> argv;
@@ -1155,5 +1158,74 @@ TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
     EXPECT_EQ("", ReadText(dir_ / "listing"));
     r = runOnSmall({"-t", "1", "-o", "small", cue});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("AVSEQ01.mpg\n", ReadText(dir_ / "listing"));
+    EXPECT_EQ("./vcd/AVSEQ01.mpg\n", ReadText(dir_ / "listing"));
+}
+
+// Each disc's outputs go to a folder named after it in the destination,
+// made when missing: two discs with tracks of one name never meet. Two
+// entries that would still write one file (one disc by two names, two DAT
+// files of one name) are bad usage, said before anything is written.
+TEST_F(Cli, TwoDiscsNeverMeet) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    for (const std::string cd : {"1", "2"}) {
+        // Each sheet with a BIN of its own name beside it, as discs come.
+        const fs::path folder = dir_ / ("cd" + cd);
+        fs::create_directories(folder);
+        const std::string sheet = ReadText(Images() / "vcd.cue");
+        std::ofstream(folder / ("movie-cd" + cd + ".cue"))
+            << sheet.substr(0, sheet.find("vcd.bin")) + "movie-cd" + cd + ".bin" +
+                   sheet.substr(sheet.find("vcd.bin") + 7);
+        fs::create_symlink(Images() / "vcd.bin", folder / ("movie-cd" + cd + ".bin"));
+    }
+    fs::create_directories(dir_ / "out" / "movie-cd2"); // already there: used as it is
+    Result r = Run({"-o", "out", "cd1/movie-cd1.cue", "cd2/movie-cd2.cue", Sample()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "Converted files : 5\n")) << r.out;
+    EXPECT_EQ((std::vector<std::string>{"avseq01.mpg", "movie-cd1", "movie-cd2"}),
+              testfix::NamesIn(dir_ / "out"));
+    for (const char* folder : {"movie-cd1", "movie-cd2"}) {
+        EXPECT_EQ((std::vector<std::string>{"AVSEQ01.mpg", "AVSEQ02.mpg"}),
+                  testfix::NamesIn(dir_ / "out" / folder));
+        EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
+                  datfix::ReadFileBytes((dir_ / "out" / folder / "AVSEQ02.mpg").string()));
+    }
+    // The question is about the output in the disc's folder.
+    r = Run({"-n", "-t", "1", "-o", "out", "cd2/movie-cd2.cue"});
+    EXPECT_EQ("ravelin-cli: out/movie-cd2/AVSEQ01.mpg: exists, kept\n", r.err);
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+
+    fs::create_directories(dir_ / "a");
+    fs::create_directories(dir_ / "b");
+    fs::copy_file(Sample(), dir_ / "a" / "AVSEQ01.DAT");
+    fs::copy_file(Sample(), dir_ / "b" / "AVSEQ01.DAT");
+    const std::string cue = (Images() / "vcd.cue").string(), bin = (Images() / "vcd.bin").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{cue, bin},
+         "ravelin-cli: out/vcd/AVSEQ01.mpg: would be written by both " + cue + " \u00b7 AVSEQ01 and " +
+             bin + " \u00b7 AVSEQ01; nothing converted\n"},
+        {{"-y", "a/AVSEQ01.DAT", "b/AVSEQ01.DAT"},
+         "ravelin-cli: out/AVSEQ01.mpg: would be written by both a/AVSEQ01.DAT and b/AVSEQ01.DAT; "
+         "nothing converted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args = {"-o", "out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = Run(args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ("", r.out);
+        EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    }
+
+    // A file where the disc's folder would be: that disc fails and says why.
+    std::ofstream(dir_ / "out" / "vcd") << "in the way";
+    r = Run({"-o", "out", cue});
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(Has(r.err, "ravelin-cli: " + cue + " \u00b7 AVSEQ01: cannot create vcd: ")) << r.err;
+    EXPECT_EQ("in the way", ReadText(dir_ / "out" / "vcd"));
 }

@@ -149,6 +149,25 @@ public:
         deleted.push_back(path);
         return files.erase(path) != 0;
     }
+    std::set<std::string> folders;         // folders that exist
+    std::set<std::string> unmakeable;      // folders that cannot be made
+    std::vector<std::string> madeFolders;  // in order
+    std::vector<std::string> removedFolders;
+    std::optional<bool> MakeFolder(const std::string& folder) override {
+        if (unmakeable.count(folder))
+            return std::nullopt;
+        if (!folders.insert(folder).second)
+            return false;
+        madeFolders.push_back(folder);
+        return true;
+    }
+    void RemoveEmptyFolder(const std::string& folder) override {
+        for (const auto& [file, size] : files)
+            if (file.rfind(folder, 0) == 0)
+                return;
+        if (folders.erase(folder))
+            removedFolders.push_back(folder);
+    }
     std::uint32_t Tick() override {
         std::uint32_t now = tick;
         tick += tickStep;

@@ -798,28 +798,40 @@ TEST_F(QtDialogTest, AnImageOnTheCommandLineIsOneEntryPerTrack) {
     EXPECT_EQ(dialog->AddFiles({cue, images.filePath(QStringLiteral("vcd.bin"))}), 2);
     EXPECT_EQ(Entries(dialog.get()).size(), 4u);
 
+    // The .bin's tracks would write the .cue's outputs: said before anything
+    // is converted.
+    {
+        ModalAnswers answers;
+        Summary clash;
+        answers.Then(ChooseFolder(out.path()));
+        answers.Then(ReadAndClose(clash));
+        Click(ControlOf(dialog.get(), kIdStart));
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_EQ(clash.caption, QStringLiteral("Ravelin"));
+        EXPECT_TRUE(clash.text.contains(QStringLiteral("would both write ") +
+                                        out.filePath("vcd/AVSEQ01.mpg")))
+            << clash.text.toStdString();
+        EXPECT_TRUE(out.entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        EXPECT_TRUE(ControlOf(dialog.get(), kIdStart)->isEnabled());
+    }
+
+    Click(ControlOf(dialog.get(), kIdNew));
+    EXPECT_EQ(dialog->AddFiles({cue}), 2);
     ModalAnswers answers;
     Summary summary;
     answers.Then(ChooseFolder(out.path()));
-    // The .bin's tracks come out under the same names: Yes to both questions.
-    QStringList asked;
-    for (int question = 0; question < 2; ++question)
-        answers.Then([&asked](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_TRUE(box);
-            asked << box->informativeText();
-            Click(qobject_cast<QPushButton*>(box->button(QMessageBox::Yes)));
-        });
     answers.Then(ReadAndClose(summary));
     Click(ControlOf(dialog.get(), kIdStart));
     EXPECT_TRUE(answers.AllAnswered());
-    EXPECT_EQ(asked, (QStringList{out.filePath("AVSEQ01.mpg"), out.filePath("AVSEQ02.mpg")}));
     EXPECT_EQ(summary.caption, QStringLiteral("Conversion passed.")) << summary.text.toStdString();
-    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Converted files : 4\n")))
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Converted files : 2\n")))
         << summary.text.toStdString();
-    EXPECT_EQ(out.entryList(QDir::Files), (QStringList{"AVSEQ01.mpg", "AVSEQ02.mpg"}));
+    // In the disc's own folder, made for it.
+    EXPECT_EQ(out.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"vcd"});
+    EXPECT_EQ(QDir(out.filePath("vcd")).entryList(QDir::Files),
+              (QStringList{"AVSEQ01.mpg", "AVSEQ02.mpg"}));
     for (const char* name : {"avseq01", "avseq02"})
-        EXPECT_EQ(ReadAll(out.filePath(QString::fromLatin1(name).toUpper() + ".mpg")),
+        EXPECT_EQ(ReadAll(out.filePath("vcd/" + QString::fromLatin1(name).toUpper() + ".mpg")),
                   ReadAll(images.filePath(QString::fromLatin1(name) + ".mpg")))
             << name;
 }
