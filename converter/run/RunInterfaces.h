@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "sevrin/SourceCatalog.h"
 
 namespace ravelin {
 
@@ -49,15 +50,9 @@ struct ConversionFailure {
     bool unreadable = false;
 };
 
-// A list entry that stands for a track of a disc image or drive rather than
-// a DAT file.
-struct TrackEntry {
-    // The outputs' name: "AVSEQ01".
-    std::string name;
-    // The track's raw sectors, as its DAT file would hold them: what the
-    // space checks take. Nothing when the disc cannot be read.
-    std::optional<std::int64_t> bytes;
-};
+// What the run converts: a DAT file or a track of a disc, as the catalog
+// lists it; its text is what the views show.
+using RunEntry = sevrin::sources::ConversionEntry;
 
 // Sectors of a track that could not be read and were passed over, by their
 // place in the track (0 for its first) and their address on the disc.
@@ -117,7 +112,7 @@ public:
     virtual ~RunUi() = default;
 
     virtual int EntryCount() = 0;
-    virtual std::string EntryText(int index) = 0;
+    virtual RunEntry Entry(int index) = 0;
     // kModeNone when no format is selected.
     virtual int SelectedFormat() = 0;
     // The destination folder dialog, opening in initialFolder (the process's
@@ -176,17 +171,12 @@ public:
 class Converter {
 public:
     virtual ~Converter() = default;
-    virtual int SysExtract(const std::string& source, const std::string& destination) = 0;
-    virtual int Demux(const std::string& source, const std::string& destinationBase,
+    virtual int SysExtract(const RunEntry& entry, const std::string& destination) = 0;
+    virtual int Demux(const RunEntry& entry, const std::string& destinationBase,
                       int streamSelector) = 0;
     virtual void Cancel() = 0;
     // Why the latest call failed.
     virtual ConversionFailure LastFailure() const { return {}; }
-    // The track that an entry stands for; nothing for a DAT file's path.
-    virtual std::optional<TrackEntry> Track(const std::string& entry) {
-        (void)entry;
-        return std::nullopt;
-    }
     // The sectors the latest call passed over.
     virtual std::vector<PassedOverRange> LastPassedOver() const { return {}; }
 };

@@ -17,34 +17,23 @@ void SevrinConverter::Record(int result) {
         lastFailure_.unreadable = track->nothingRead;
 }
 
-int SevrinConverter::SysExtract(const std::string& source, const std::string& destination) {
+int SevrinConverter::SysExtract(const RunEntry& entry, const std::string& destination) {
     platform::ClearFileFailure();
-    int result = converter_.SysExtract(source, destination);
+    int result = converter_.SysExtract(entry.id, destination);
     Record(result);
     return result;
 }
 
-int SevrinConverter::Demux(const std::string& source, const std::string& destinationBase,
+int SevrinConverter::Demux(const RunEntry& entry, const std::string& destinationBase,
                            int streamSelector) {
     platform::ClearFileFailure();
-    int result = converter_.Demux(source, destinationBase, streamSelector);
+    int result = converter_.Demux(entry.id, destinationBase, streamSelector);
     Record(result);
     return result;
 }
 
 void SevrinConverter::Cancel() {
     src::CancelConversion();
-}
-
-std::optional<TrackEntry> SevrinConverter::Track(const std::string& entry) {
-    std::string name;
-    if (!src::IsTrackEntry(entry, nullptr, &name))
-        return std::nullopt;
-    TrackEntry track{name, std::nullopt};
-    std::string error;
-    if (const src::ConversionEntry* found = catalog_.Find(entry, error))
-        track.bytes = found->bytes;
-    return track;
 }
 
 std::vector<PassedOverRange> SevrinConverter::LastPassedOver() const {

@@ -7,15 +7,14 @@
 
 namespace ravelin {
 
-// Converts list entries with the given progress window (a platform window
-// handle): DAT paths through libsevrin's exports, track entries of the
-// catalog through its tracks.
+// Converts the catalog's entries with the given progress window (a platform
+// window handle): DAT files and tracks of discs.
 class SevrinConverter : public Converter {
 public:
     SevrinConverter(sevrin::sources::CSourceCatalog& catalog, void* progressWindow)
-        : converter_(catalog, progressWindow), catalog_(catalog) {}
-    int SysExtract(const std::string& source, const std::string& destination) override;
-    int Demux(const std::string& source, const std::string& destinationBase,
+        : converter_(catalog, progressWindow) {}
+    int SysExtract(const RunEntry& entry, const std::string& destination) override;
+    int Demux(const RunEntry& entry, const std::string& destinationBase,
               int streamSelector) override;
     // Stops the running call, DAT file or track; safe in a signal handler.
     void Cancel() override;
@@ -23,7 +22,6 @@ public:
     // the file operation that failed, when the platform recorded it; for a
     // track, what the disc module said or that nothing could be read.
     ConversionFailure LastFailure() const override { return lastFailure_; }
-    std::optional<TrackEntry> Track(const std::string& entry) override;
     std::vector<PassedOverRange> LastPassedOver() const override;
 
     void SetRetryPolicy(sevrin::disc::RetryPolicy retry) {
@@ -34,7 +32,6 @@ private:
     void Record(int result);
 
     sevrin::sources::CSourceConverter converter_;
-    sevrin::sources::CSourceCatalog& catalog_;
     ConversionFailure lastFailure_;
 };
 

@@ -735,8 +735,8 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
         rig.ui.entries = {first, "/vcd/a.dat", second};
         rig.system.files["/vcd/a.dat"] = 1000;
         rig.ui.destinations.push_back({true, "/out/"});
-        rig.converter.tracks[first] = {"AVSEQ01", 5000};
-        rig.converter.tracks[second] = {"TRACK03", 5000};
+        rig.ui.tracks[first] = {"AVSEQ01", 5000};
+        rig.ui.tracks[second] = {"TRACK03", 5000};
         rig.system.freeBytes = free;
         rig.run.Start();
         if (free == 11000) {
@@ -748,6 +748,12 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
         }
         ASSERT_EQ(3u, rig.converter.calls.size());
         EXPECT_EQ(first, rig.converter.calls[0].source);
+        // The library is handed the entries themselves, not their texts.
+        using sevrin::sources::EntryKind;
+        EXPECT_EQ((sevrin::sources::EntryId{"/m/disc.cue", EntryKind::kTrack, 10}),
+                  rig.converter.calls[0].id);
+        EXPECT_EQ((sevrin::sources::EntryId{"/vcd/a.dat", EntryKind::kDatFile, 0}),
+                  rig.converter.calls[1].id);
         EXPECT_EQ("/out/AVSEQ01.mpg", rig.converter.calls[0].destination);
         EXPECT_EQ("/out/a.mpg", rig.converter.calls[1].destination);
         EXPECT_EQ("/out/TRACK03.mpg", rig.converter.calls[2].destination);
@@ -761,8 +767,8 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
     rig.ui.format = kModeAudioVideo;
     rig.ui.entries = {first, second};
     rig.ui.destinations.push_back({true, "/out/"});
-    rig.converter.tracks[first] = {"AVSEQ01", 900};
-    rig.converter.tracks[second] = {"TRACK03", std::nullopt};
+    rig.ui.tracks[first] = {"AVSEQ01", 900};
+    rig.ui.tracks[second] = {"TRACK03", std::nullopt};
     rig.converter.passedOver = {{2, 10, 12, 460, 462}};
     rig.system.freeBytes = 901;
     rig.run.Start();
@@ -782,7 +788,7 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
     Rig tight;
     tight.ui.entries = {first};
     tight.ui.destinations.push_back({true, "/out/"});
-    tight.converter.tracks[first] = {"AVSEQ01", 900};
+    tight.ui.tracks[first] = {"AVSEQ01", 900};
     tight.system.freeBytes = 900;
     tight.run.Start();
     EXPECT_TRUE(tight.converter.calls.empty());

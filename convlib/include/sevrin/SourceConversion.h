@@ -5,7 +5,7 @@
 //
 //   sources::CSourceCatalog catalog;
 //   sources::CSourceConverter converter(catalog, window.Handle());
-//   int ok = converter.SysExtract(entryText, "/out/AVSEQ01.mpg");
+//   int ok = converter.SysExtract(entry.id, "/out/AVSEQ01.mpg");
 //   if (const auto* track = converter.LastTrack())
 //       report(track->passedOver);
 #include <cstdint>
@@ -60,9 +60,9 @@ public:
     CSourceConverter(CSourceCatalog& catalog, void* progressWindow)
         : catalog_(catalog), window_(progressWindow) {}
 
-    // entry: a DAT file's path or a track entry's text (SourceCatalog).
-    int SysExtract(const std::string& entry, const std::string& destination);
-    int Demux(const std::string& entry, const std::string& destinationBase, int streamSelector);
+    // entry: a DAT file or a track of a disc of the catalog.
+    int SysExtract(const EntryId& entry, const std::string& destination);
+    int Demux(const EntryId& entry, const std::string& destinationBase, int streamSelector);
 
     // The library's code of the latest call (0 after a success); a disc
     // that cannot be opened, or has no such track, is MPEGERR_OPEN.
@@ -75,7 +75,7 @@ public:
     void SetRetryPolicy(disc::RetryPolicy retry) { retry_ = std::move(retry); }
 
 private:
-    int Convert(const std::string& entry, const std::string& destination, int streamSelector);
+    int Convert(const EntryId& entry, const std::string& destination, int streamSelector);
 
     CSourceCatalog& catalog_;
     void* window_;

@@ -97,33 +97,33 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
     return result;
 }
 
-int CSourceConverter::SysExtract(const std::string& entry, const std::string& destination) {
+int CSourceConverter::SysExtract(const EntryId& entry, const std::string& destination) {
     return Convert(entry, destination, kSystemStream);
 }
 
-int CSourceConverter::Demux(const std::string& entry, const std::string& destinationBase,
+int CSourceConverter::Demux(const EntryId& entry, const std::string& destinationBase,
                             int streamSelector) {
     // Any selector but the system stream's own is the library's "both".
     return Convert(entry, destinationBase, streamSelector == kSystemStream ? 0 : streamSelector);
 }
 
-int CSourceConverter::Convert(const std::string& entry, const std::string& destination,
+int CSourceConverter::Convert(const EntryId& entry, const std::string& destination,
                               int streamSelector) {
     discError_.clear();
     lastWasTrack_ = false;
     track_ = TrackReport{};
-    if (!IsTrackEntry(entry)) {
+    if (entry.kind == EntryKind::kDatFile) {
         const int result =
             streamSelector == kSystemStream
-                ? ConvertDatSystemStream(entry, destination, window_)
-                : ConvertDatElementaryStreams(entry, destination, window_, streamSelector);
+                ? ConvertDatSystemStream(entry.source, destination, window_)
+                : ConvertDatElementaryStreams(entry.source, destination, window_, streamSelector);
         lastError_ = result == 1 ? 0 : sevrin::TakeError();
         return result;
     }
     lastWasTrack_ = true;
     const ConversionEntry* found = catalog_.Find(entry, discError_);
-    disc::CDiscImage* open = found ? catalog_.OpenDisc(found->source) : nullptr;
-    const disc::DiscTrack* track = open ? open->FindTrack(found->track) : nullptr;
+    disc::CDiscImage* open = found ? catalog_.OpenDisc(entry.source) : nullptr;
+    const disc::DiscTrack* track = open ? open->FindTrack(entry.number) : nullptr;
     if (!track) {
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.
