@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
     if (mode == "system")
         ok = converter.SysExtract(entry->id, argv[4]);
     else if (mode == "audio")
-        ok = converter.Demux(entry->id, argv[4], 1);
+        ok = converter.Convert(entry->id, src::OutputKind::kAudio, argv[4]);
     else if (mode == "video")
-        ok = converter.Demux(entry->id, argv[4], 2);
+        ok = converter.Convert(entry->id, src::OutputKind::kVideo, argv[4]);
     else if (mode == "both")
-        ok = converter.Demux(entry->id, argv[4], 0);
+        ok = converter.Convert(entry->id, src::OutputKind::kAudioVideo, argv[4]);
     else
         return Usage(argv[0]);
     if (!ok) {

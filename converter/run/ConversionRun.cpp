@@ -11,11 +11,6 @@ constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 constexpr const char* kDatExtension = ".dat";
 constexpr std::size_t kDatExtensionLength = 4;
 
-// Stream selectors of the demultiplexer.
-constexpr int kSelectAudio = 1;
-constexpr int kSelectVideo = 2;
-constexpr int kSelectBoth = 0;
-
 bool ValidMode(int mode) {
     return mode >= kModeSystem && mode <= kModeAudioVideo;
 }
@@ -88,15 +83,9 @@ int ConversionRun::Convert(int mode, const RunEntry& entry, const std::string& b
     if (state_.runFlag == 1)
         converter_.Cancel();
     inCall_ = true;
-    int result = 0;
-    if (mode == kModeSystem) {
-        result = converter_.SysExtract(entry, output);
-    } else {
-        int selector = mode == kModeAudio   ? kSelectAudio
-                       : mode == kModeVideo ? kSelectVideo
-                                            : kSelectBoth;
-        result = converter_.Demux(entry, base, selector);
-    }
+    // The modes are the library's outputs, in the same order.
+    const int result = converter_.Convert(entry, sevrin::sources::OutputKind(mode),
+                                          mode == kModeSystem ? output : base);
     inCall_ = false;
     return result;
 }

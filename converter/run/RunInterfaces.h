@@ -10,16 +10,17 @@
 
 #include "platform/Files.h"
 #include "sevrin/SourceCatalog.h"
+#include "sevrin/SourceConversion.h"
 
 namespace ravelin {
 
-// The index of the format list.
+// The index of the format list: what the library writes.
 enum OutputMode : int {
     kModeNone = -1, // no item selected
-    kModeSystem = 0,
-    kModeAudio = 1,
-    kModeVideo = 2,
-    kModeAudioVideo = 3,
+    kModeSystem = int(sevrin::sources::OutputKind::kSystemStream),
+    kModeAudio = int(sevrin::sources::OutputKind::kAudio),
+    kModeVideo = int(sevrin::sources::OutputKind::kVideo),
+    kModeAudioVideo = int(sevrin::sources::OutputKind::kAudioVideo),
 };
 
 // The dialog's run flag and progress counters, shared by the dialog (Exit
@@ -171,9 +172,10 @@ public:
 class Converter {
 public:
     virtual ~Converter() = default;
-    virtual int SysExtract(const RunEntry& entry, const std::string& destination) = 0;
-    virtual int Demux(const RunEntry& entry, const std::string& destinationBase,
-                      int streamSelector) = 0;
+    // destination: the system stream's file, or the elementary streams'
+    // base (the library names them).
+    virtual int Convert(const RunEntry& entry, sevrin::sources::OutputKind output,
+                        const std::string& destination) = 0;
     virtual void Cancel() = 0;
     // Why the latest call failed.
     virtual ConversionFailure LastFailure() const { return {}; }

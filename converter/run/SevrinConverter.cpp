@@ -17,17 +17,10 @@ void SevrinConverter::Record(int result) {
         lastFailure_.unreadable = track->nothingRead;
 }
 
-int SevrinConverter::SysExtract(const RunEntry& entry, const std::string& destination) {
+int SevrinConverter::Convert(const RunEntry& entry, src::OutputKind output,
+                             const std::string& destination) {
     platform::ClearFileFailure();
-    int result = converter_.SysExtract(entry.id, destination);
-    Record(result);
-    return result;
-}
-
-int SevrinConverter::Demux(const RunEntry& entry, const std::string& destinationBase,
-                           int streamSelector) {
-    platform::ClearFileFailure();
-    int result = converter_.Demux(entry.id, destinationBase, streamSelector);
+    int result = converter_.Convert(entry.id, output, destination);
     Record(result);
     return result;
 }

@@ -13,9 +13,8 @@ class SevrinConverter : public Converter {
 public:
     SevrinConverter(sevrin::sources::CSourceCatalog& catalog, void* progressWindow)
         : converter_(catalog, progressWindow) {}
-    int SysExtract(const RunEntry& entry, const std::string& destination) override;
-    int Demux(const RunEntry& entry, const std::string& destinationBase,
-              int streamSelector) override;
+    int Convert(const RunEntry& entry, sevrin::sources::OutputKind output,
+                const std::string& destination) override;
     // Stops the running call, DAT file or track; safe in a signal handler.
     void Cancel() override;
     // The library's code of the latest failed call (0 after a success), and

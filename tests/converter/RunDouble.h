@@ -184,11 +184,12 @@ public:
     void SaveRunSettings(int mode) override { savedModes.push_back(mode); }
 };
 
+using sevrin::sources::OutputKind;
+
 struct Call {
-    bool demux;
+    OutputKind output;
     std::string source; // the entry's text
     std::string destination;
-    int selector;
     sevrin::sources::EntryId id = {};
 };
 
@@ -213,17 +214,15 @@ public:
     int cancels = 0;
     bool cancelPending = false;
 
-    int SysExtract(const RunEntry& entry, const std::string& destination) override {
-        calls.push_back({false, entry.text, destination, -1, entry.id});
-        return Play({destination});
-    }
-    int Demux(const RunEntry& entry, const std::string& base, int selector) override {
-        calls.push_back({true, entry.text, base, selector, entry.id});
+    int Convert(const RunEntry& entry, OutputKind output, const std::string& destination) override {
+        calls.push_back({output, entry.text, destination, entry.id});
         std::vector<std::string> outs;
-        if (selector != 2)
-            outs.push_back(DemuxOutputName(base, ".abs"));
-        if (selector != 1)
-            outs.push_back(DemuxOutputName(base, ".vbs"));
+        if (output == OutputKind::kSystemStream)
+            outs.push_back(destination);
+        if (output == OutputKind::kAudio || output == OutputKind::kAudioVideo)
+            outs.push_back(DemuxOutputName(destination, ".abs"));
+        if (output == OutputKind::kVideo || output == OutputKind::kAudioVideo)
+            outs.push_back(DemuxOutputName(destination, ".vbs"));
         return Play(outs);
     }
     void Cancel() override {

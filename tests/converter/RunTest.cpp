@@ -33,9 +33,8 @@ void ExpectIdle(Rig& rig, const std::string& button = "&Exit") {
 
 struct ModeCase {
     int mode;
-    bool demux;
+    OutputKind output;
     std::string destination;
-    int selector;
 };
 void PrintTo(const ModeCase& c, std::ostream* os) {
     *os << "mode " << c.mode;
@@ -54,8 +53,7 @@ TEST_P(RunModes, ConvertsInListOrderWithTheModesCall) {
     for (std::size_t i = 0; i < 2; ++i) {
         const Call& call = rig.converter.calls[i];
         EXPECT_EQ(kTwo[i], call.source);
-        EXPECT_EQ(c.demux, call.demux);
-        EXPECT_EQ(c.selector, call.selector);
+        EXPECT_EQ(c.output, call.output);
         std::string expected = c.destination;
         expected.replace(expected.find('N'), 1, std::to_string(i + 1));
         EXPECT_EQ(expected, call.destination);
@@ -70,10 +68,11 @@ TEST_P(RunModes, ConvertsInListOrderWithTheModesCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunModes,
-                         ::testing::Values(ModeCase{0, false, "/out/avseq0N.mpg", -1},
-                                           ModeCase{1, true, "/out/avseq0N", 1},
-                                           ModeCase{2, true, "/out/avseq0N", 2},
-                                           ModeCase{3, true, "/out/avseq0N", 0}));
+                         ::testing::Values(ModeCase{0, OutputKind::kSystemStream,
+                                                    "/out/avseq0N.mpg"},
+                                           ModeCase{1, OutputKind::kAudio, "/out/avseq0N"},
+                                           ModeCase{2, OutputKind::kVideo, "/out/avseq0N"},
+                                           ModeCase{3, OutputKind::kAudioVideo, "/out/avseq0N"}));
 
 TEST(Run, DuringTheRunControlsAreDisabledAndButtonTwoReadsCancel) {
     Rig rig;
@@ -773,7 +772,7 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
     rig.system.freeBytes = 901;
     rig.run.Start();
     ASSERT_EQ(2u, rig.converter.calls.size());
-    EXPECT_TRUE(rig.converter.calls[0].demux);
+    EXPECT_EQ(OutputKind::kAudioVideo, rig.converter.calls[0].output);
     EXPECT_EQ("/out/AVSEQ01", rig.converter.calls[0].destination);
     EXPECT_EQ("/out/TRACK03", rig.converter.calls[1].destination);
     ASSERT_EQ(2u, rig.ui.reports.size());

@@ -125,8 +125,8 @@ TEST_F(TrackConversion, TracksGiveTheBytesOfTheirDatFiles) {
         EXPECT_EQ(stream, Output(dir / "dat.mpg"));
         EXPECT_EQ(datfix::ReadFileBytes(At(c.stream)), *stream);
 
-        ASSERT_EQ(1, converter.Demux(entry.id, dir / "track", 0));
-        ASSERT_EQ(1, converter.Demux(dat, dir / "dat", 0));
+        ASSERT_EQ(1, converter.Convert(entry.id, OutputKind::kAudioVideo, dir / "track"));
+        ASSERT_EQ(1, converter.Convert(dat, OutputKind::kAudioVideo, dir / "dat"));
         for (const char* extension : {".abs", ".vbs"}) {
             const auto fromTrack = Output(dir / (std::string("track") + extension));
             ASSERT_TRUE(fromTrack) << extension;
@@ -134,7 +134,7 @@ TEST_F(TrackConversion, TracksGiveTheBytesOfTheirDatFiles) {
             EXPECT_EQ(fromTrack, Output(dir / (std::string("dat") + extension))) << extension;
         }
         // One stream alone is the same stream.
-        ASSERT_EQ(1, converter.Demux(entry.id, dir / "video", 2));
+        ASSERT_EQ(1, converter.Convert(entry.id, OutputKind::kVideo, dir / "video"));
         EXPECT_EQ(Output(dir / "track.vbs"), Output(dir / "video.vbs"));
         EXPECT_FALSE(Output(dir / "video.abs"));
     }
@@ -333,8 +333,8 @@ TEST_F(TrackConversion, ImageTracksAreReadInSpansAndEachSectorCountsOnce) {
     const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ01");
     Counting reader(catalog_.OpenDisc(At("vcd.cue"))->Reader());
     TrackReport report;
-    ASSERT_EQ(1,
-              ConvertTrack(reader, track, dir / "track.mpg", nullptr, kSystemStream, {}, &report));
+    ASSERT_EQ(1, ConvertTrack(reader, track, dir / "track.mpg", nullptr, OutputKind::kSystemStream,
+                              {}, &report));
     EXPECT_EQ(0, reader.raw);
     EXPECT_GT(reader.spans, 0);
     EXPECT_EQ(track.Sectors(), report.sectorsRead);
@@ -353,7 +353,7 @@ TEST_F(TrackConversion, SectorsThatCannotBeReadArePassedOverAndReported) {
     drive.failures[track.firstLsn + 100] = 1;
     CountedWaits waits;
     TrackReport report;
-    ASSERT_EQ(1, ConvertTrack(drive, track, dir / "track.mpg", nullptr, kSystemStream,
+    ASSERT_EQ(1, ConvertTrack(drive, track, dir / "track.mpg", nullptr, OutputKind::kSystemStream,
                               waits.Policy(3), &report));
     EXPECT_EQ(0, TakeTrackError());
     std::vector<PassedSector> expected;
@@ -385,11 +385,11 @@ TEST_F(TrackConversion, TrackOfWhichNothingCanBeReadFails) {
     for (int lsn = track.firstLsn; lsn <= track.lastLsn; ++lsn)
         drive.failures[lsn] = -1;
     CountedWaits waits;
-    for (int selector : {kSystemStream, 0}) {
-        SCOPED_TRACE(selector);
+    for (OutputKind output : {OutputKind::kSystemStream, OutputKind::kAudioVideo}) {
+        SCOPED_TRACE(int(output));
         TrackReport report;
-        EXPECT_EQ(
-            0, ConvertTrack(drive, track, dir / "o", nullptr, selector, waits.Policy(1), &report));
+        EXPECT_EQ(0,
+                  ConvertTrack(drive, track, dir / "o", nullptr, output, waits.Policy(1), &report));
         EXPECT_EQ(MPEGERR_READ, TakeTrackError());
         EXPECT_TRUE(report.nothingRead);
         EXPECT_EQ(std::size_t(track.Sectors()), report.passedOver.size());
@@ -428,7 +428,8 @@ TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
     slow.wait = std::chrono::seconds(60);
     TrackReport report;
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, kSystemStream, slow, &report));
+    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, OutputKind::kSystemStream, slow,
+                              &report));
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_EQ(0, TakeTrackError());
     EXPECT_TRUE(report.cancelled);
@@ -438,6 +439,7 @@ TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
     EXPECT_EQ(pump.readsAtCancel, drive.reads);
     // The next call reads again.
     drive.failures.clear();
-    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, kSystemStream, slow, &report));
+    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, OutputKind::kSystemStream, slow,
+                              &report));
     EXPECT_EQ(datfix::ReadFileBytes(At("avseq02.mpg")), Output(dir / "o.mpg"));
 }
