@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sevrin/OutputNaming.h"
+
 namespace ravelin {
 
 namespace {
@@ -40,12 +42,7 @@ std::string OutputBase(const std::string& folder, const std::string& entry) {
 }
 
 std::string DemuxOutputName(const std::string& base, const std::string& extension) {
-    std::size_t slash = base.rfind('/');
-    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    // As the library names them: leading dots belong to the name (".hidden").
-    std::size_t name = base.find_first_not_of('.', nameStart);
-    std::size_t dot = name == std::string::npos ? name : base.find('.', name);
-    return (dot == std::string::npos ? base : base.substr(0, dot)) + extension;
+    return sevrin::CutAtExtension(base) + extension;
 }
 
 std::vector<std::string> OutputNames(int mode, const std::string& base) {

@@ -55,16 +55,9 @@ struct ConversionFailure {
 // lists it; its text is what the views show.
 using RunEntry = sevrin::sources::ConversionEntry;
 
-// Sectors of a track that could not be read and were passed over, by their
-// place in the track (0 for its first) and their address on the disc.
-struct PassedOverRange {
-    int track = 0;
-    int firstInTrack = 0;
-    int lastInTrack = 0;
-    int firstLsn = 0;
-    int lastLsn = 0;
-    bool operator==(const PassedOverRange&) const = default;
-};
+// Sectors of a track that could not be read and were passed over, as the
+// library reports them.
+using sevrin::sources::PassedRange;
 
 // What happened to one list entry.
 enum class EntryEvent {
@@ -84,7 +77,7 @@ struct EntryReport {
     std::string output;        // the output tested or written; the folder for kNoRoom
     ConversionFailure failure; // for kFailed
     // A track's sectors passed over (kConverted, kFailed, kNothing).
-    std::vector<PassedOverRange> passedOver = {};
+    std::vector<PassedRange> passedOver = {};
 };
 
 // The progress of the current file and of the whole run, 0 to 100.
@@ -180,7 +173,7 @@ public:
     // Why the latest call failed.
     virtual ConversionFailure LastFailure() const { return {}; }
     // The sectors the latest call passed over.
-    virtual std::vector<PassedOverRange> LastPassedOver() const { return {}; }
+    virtual std::vector<PassedRange> LastPassedOver() const { return {}; }
 };
 
 } // namespace ravelin

@@ -1,7 +1,5 @@
 #include "run/SevrinConverter.h"
 
-#include "sevrin/SourceReport.h"
-
 namespace ravelin {
 
 namespace src = sevrin::sources;
@@ -29,16 +27,12 @@ void SevrinConverter::Cancel() {
     src::CancelConversion();
 }
 
-std::vector<PassedOverRange> SevrinConverter::LastPassedOver() const {
+std::vector<PassedRange> SevrinConverter::LastPassedOver() const {
     const src::TrackReport* track = converter_.LastTrack();
     // After a cancel, sectors were passed over without being tried.
     if (!track || track->cancelled)
         return {};
-    std::vector<PassedOverRange> ranges;
-    for (const src::PassedRange& range : src::PassedRanges(track->passedOver))
-        ranges.push_back(
-            {range.track, range.firstInTrack, range.lastInTrack, range.firstLsn, range.lastLsn});
-    return ranges;
+    return track->passedOver;
 }
 
 } // namespace ravelin

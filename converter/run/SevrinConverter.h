@@ -21,7 +21,7 @@ public:
     // the file operation that failed, when the platform recorded it; for a
     // track, what the disc module said or that nothing could be read.
     ConversionFailure LastFailure() const override { return lastFailure_; }
-    std::vector<PassedOverRange> LastPassedOver() const override;
+    std::vector<PassedRange> LastPassedOver() const override;
 
     void SetRetryPolicy(sevrin::disc::RetryPolicy retry) {
         converter_.SetRetryPolicy(std::move(retry));

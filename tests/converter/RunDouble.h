@@ -232,8 +232,8 @@ public:
     ConversionFailure LastFailure() const override { return lastFailure; }
     ConversionFailure lastFailure;
     // What every call passes over.
-    std::vector<PassedOverRange> passedOver;
-    std::vector<PassedOverRange> LastPassedOver() const override { return passedOver; }
+    std::vector<PassedRange> passedOver;
+    std::vector<PassedRange> LastPassedOver() const override { return passedOver; }
     // Reports played by each call, in order of the calls.
     std::vector<std::vector<unsigned>> played;
 

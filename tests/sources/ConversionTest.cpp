@@ -17,7 +17,6 @@
 using namespace sevrin::sources;
 using datfix::Bytes;
 using sevrin::disc::DiscTrack;
-using sevrin::disc::PassedSector;
 using sevtest::TempDir;
 using sourcetest::DiscFixture;
 
@@ -356,9 +355,9 @@ TEST_F(TrackConversion, SectorsThatCannotBeReadArePassedOverAndReported) {
     ASSERT_EQ(1, ConvertTrack(drive, track, dir / "track.mpg", nullptr, OutputKind::kSystemStream,
                               waits.Policy(3), &report));
     EXPECT_EQ(0, TakeTrackError());
-    std::vector<PassedSector> expected;
-    for (int lsn : bad)
-        expected.push_back({track.number, lsn, lsn - track.firstLsn});
+    const int first = track.firstLsn;
+    const std::vector<PassedRange> expected = {{track.number, 40, 42, first + 40, first + 42},
+                                               {track.number, 200, 200, first + 200, first + 200}};
     EXPECT_EQ(expected, report.passedOver);
     EXPECT_FALSE(report.nothingRead);
     EXPECT_FALSE(report.cancelled);
@@ -392,7 +391,8 @@ TEST_F(TrackConversion, TrackOfWhichNothingCanBeReadFails) {
                   ConvertTrack(drive, track, dir / "o", nullptr, output, waits.Policy(1), &report));
         EXPECT_EQ(MPEGERR_READ, TakeTrackError());
         EXPECT_TRUE(report.nothingRead);
-        EXPECT_EQ(std::size_t(track.Sectors()), report.passedOver.size());
+        ASSERT_EQ(1u, report.passedOver.size());
+        EXPECT_EQ(track.Sectors(), report.passedOver[0].Count());
         EXPECT_EQ(0, report.sectorsRead);
         EXPECT_TRUE(dir.Files().empty());
     }

@@ -31,11 +31,23 @@ enum class OutputKind {
     kAudioVideo = 3,
 };
 
+// Consecutive sectors of one track passed over, by their place in the track
+// (0 for its first) and their address on the disc.
+struct PassedRange {
+    int track = 0;
+    int firstInTrack = 0;
+    int lastInTrack = 0;
+    int firstLsn = 0;
+    int lastLsn = 0;
+    int Count() const { return lastInTrack - firstInTrack + 1; }
+    bool operator==(const PassedRange&) const = default;
+};
+
 // What a track's conversion met besides its result.
 struct TrackReport {
     int track = 0;
     // Sectors that could not be read and were passed over, in disc order.
-    std::vector<disc::PassedSector> passedOver;
+    std::vector<PassedRange> passedOver;
     std::int64_t sectorsRead = 0;
     // Sectors were asked for and not one could be read: the call failed.
     bool nothingRead = false;

@@ -8,6 +8,7 @@
 #include "Walks.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
+#include "sevrin/SourceReport.h"
 
 namespace sevrin::sources {
 
@@ -104,7 +105,7 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
     }
     if (report) {
         report->track = track.number;
-        report->passedOver = source.PassedOver();
+        report->passedOver = PassedRanges(source.PassedOver());
         report->sectorsRead = source.SectorsRead();
         report->nothingRead = source.NothingRead();
         report->cancelled = cancelled;
