@@ -52,7 +52,9 @@ TEST(Capture, CaptureBothBeforeInitOutputIsLost) {
     GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
     board.Clear();
     GfxChip.video_signal_capture();
-    EXPECT_EQ(0u, WritesTo(board.Lines(), "reg", 0xE0000).back() & 0x800);
+    const auto control = WritesTo(board.Lines(), "reg", 0xE0000);
+    ASSERT_FALSE(control.empty());
+    EXPECT_EQ(0u, control.back() & 0x800);
 }
 
 TEST(Capture, GoingInVirtualTime) {
