@@ -21,12 +21,8 @@ void PrintUsage(std::FILE* to, const CommandTable& table) {
                      "               [--trace[=bus|i2c]] COMMAND ...\n\ncommands:\n");
     for (const Command& command : table.All())
         std::fprintf(to, "  %s %s\n", command.name.c_str(), command.usage.c_str());
-    std::fprintf(to,
-                 "\n--sim keys: pass (0-15), decoder (saa7111, saa7110, bt819, badbits), btid,\n"
-                 "  encoder (adv7176, saa7185, none), dsp (ad2171, ad2181), dram (1, 2, 4),\n"
-                 "  signal (yes, no), modules (1-6), gem (yes, no), nack ADDRESS; also\n"
-                 "  nackdata ADDRESS, nackbyte ADDRESS:N, bt856, capturereads, busyreads,\n"
-                 "  subsystem, pinstuck, busstuck, wrongreg, driver (yes, no), vxdversion.\n");
+    std::fprintf(to, "\n--sim keys (KEY=VALUE, numbers in C notation):\n%s",
+                 boardsim::SimKeysHelp().c_str());
 }
 
 struct MessagePrinter {
