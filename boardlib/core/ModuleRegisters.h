@@ -2,8 +2,14 @@
 // The module's vocabulary, named once: its address space, registers and
 // their bits, configuration offsets, the PCF8584 controller's control and
 // status bits, and the types of DSP, video decoder and video encoder with
-// one table row per chip. Every part of the library (and the halvard tool)
-// takes its names from here.
+// one table row per chip. Every part of the library takes its names from
+// here.
+//
+// The simulated module (boardsim/SimModule.h) writes the same map in names
+// of its own on purpose: it models the hardware as its documents describe
+// it, not as this library sees it, so that a misreading here does not
+// repeat itself there. tests/boardsim/RegisterMapTest.cpp holds the two
+// maps' offsets equal.
 #include <cstdint>
 
 #include "halvard/CChip.h"
