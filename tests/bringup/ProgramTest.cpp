@@ -217,6 +217,7 @@ TEST(HalvardCommands, MessagesAreOneFormatAndGoIntoTheTraceWhereverItIsAsked) {
         {"--sim microcode", false},
         {"--sim --trace microcode", true},
         {"--sim microcode --trace", true},
+        {"--sim microcode --trace=i2c", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
