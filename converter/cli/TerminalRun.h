@@ -25,7 +25,7 @@ struct Options {
     // --json: the listing as one JSON document.
     bool json = false;
     // What the run converts: each DAT file, each chosen track of each disc.
-    std::vector<std::string> entries;
+    std::vector<RunEntry> entries;
 };
 
 class TerminalUi : public RunUi {
@@ -42,7 +42,7 @@ public:
     void PrintSummary(int exitStatus);
 
     int EntryCount() override { return int(options_.entries.size()); }
-    std::string EntryText(int index) override;
+    RunEntry Entry(int index) override;
     int SelectedFormat() override { return options_.mode; }
     DestinationChoice ChooseDestination(const std::string& initialFolder) override;
     void DrainMessageQueue() override;

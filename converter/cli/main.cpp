@@ -172,9 +172,9 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing) {
         track.sectors = entry.sectors;
         if (entry.IsTrack()) {
             track.sequence = ++sequence;
-            track.discTrack = entry.track;
+            track.discTrack = entry.id.number;
             for (const sevrin::disc::DiscTrack& onDisc : listing.tracks)
-                if (onDisc.number == entry.track)
+                if (onDisc.number == entry.id.number)
                     track.firstSector = onDisc.firstLsn;
         }
         shown.tracks.push_back(std::move(track));
@@ -231,7 +231,6 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
 // to report: its conversion fails.)
 std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatalog& catalog,
                                  int language, int* failedSources) {
-    using sevrin::sources::SourceKind;
     for (const std::string& path : options.files) {
         if (SourceProblem problem = CheckSource(path, false);
             problem != SourceProblem::kNone && problem != SourceProblem::kMissing) {
@@ -239,24 +238,22 @@ std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatal
             ++*failedSources;
             continue;
         }
-        if (sevrin::sources::KindOfPath(path) == SourceKind::kDatFile) {
-            options.entries.push_back(path);
-            continue;
-        }
-        std::string error;
-        const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
-        if (!listing) {
-            SayDiscError(error);
+        sevrin::sources::SourceEntries found = catalog.EntriesOf(path);
+        if (!found.error.empty()) {
+            SayDiscError(found.error);
             ++*failedSources;
             continue;
         }
+        // A DAT file is converted whatever -t says.
+        const bool dat = found.entries.size() == 1 && !found.entries.front().IsTrack();
         std::string missing;
-        const auto chosen = ChosenEntries(listing->entries, options.tracks, &missing);
+        const auto chosen =
+            ChosenEntries(found.entries, dat ? std::vector<std::string>{} : options.tracks, &missing);
         if (!chosen)
             return BadUsage(language, FormatString2(LoadString(kIdsCliNoSuchTrack, language),
                                                     EscapeForTerminal(path), missing));
         for (std::size_t index : *chosen)
-            options.entries.push_back(listing->entries[index].text);
+            options.entries.push_back(found.entries[index]);
     }
     return std::nullopt;
 }

@@ -252,16 +252,13 @@ std::vector<std::string> CConverterDialog::EntriesOf(const std::vector<std::stri
             errors += "\n" + ravelin::SourceProblemText(problem, path, language_);
             continue;
         }
-        if (sevrin::sources::KindOfPath(path) == sevrin::sources::SourceKind::kDatFile) {
-            entries.push_back(path);
-            continue;
+        sevrin::sources::SourceEntries found = catalog_.EntriesOf(path);
+        if (!found.error.empty())
+            errors += "\n" + found.error;
+        for (ravelin::RunEntry& entry : found.entries) {
+            entries.push_back(entry.text);
+            listed_[entry.text] = std::move(entry);
         }
-        std::string error;
-        if (const auto* listing = catalog_.Describe(path, error))
-            for (const auto& entry : listing->entries)
-                entries.push_back(entry.text);
-        else
-            errors += "\n" + error;
     }
     if (!errors.empty()) {
         const std::string text = ravelin::LoadString(ravelin::kIdsSourcesNotAdded, language_) + errors;
@@ -347,6 +344,12 @@ int CConverterDialog::EntryCount() {
 std::string CConverterDialog::EntryText(int position) {
     QListWidgetItem* item = fileList_->item(position);
     return item ? item->data(kPathRole).toByteArray().toStdString() : std::string();
+}
+
+ravelin::RunEntry CConverterDialog::Entry(int position) {
+    const std::string text = EntryText(position);
+    auto it = listed_.find(text);
+    return it != listed_.end() ? it->second : sevrin::sources::DatFileEntry(text);
 }
 
 void CConverterDialog::InsertEntry(int position, const std::string& text) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include "sevrin/OutputNaming.h"
+
 namespace ravelin {
 
 namespace {
@@ -15,11 +17,6 @@ constexpr const char* kDatExtension = ".dat";
 constexpr std::size_t kDatExtensionLength = 4;
 // The library's code for an output that cannot be created.
 constexpr unsigned kCreateError = 260;
-
-// Stream selectors of the demultiplexer.
-constexpr int kSelectAudio = 1;
-constexpr int kSelectVideo = 2;
-constexpr int kSelectBoth = 0;
 
 bool ValidMode(int mode) {
     return mode >= kModeSystem && mode <= kModeAudioVideo;
@@ -60,12 +57,7 @@ std::string DiscFolderName(const std::string& disc) {
 }
 
 std::string DemuxOutputName(const std::string& base, const std::string& extension) {
-    std::size_t slash = base.rfind('/');
-    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    // As the library names them: leading dots belong to the name (".hidden").
-    std::size_t name = base.find_first_not_of('.', nameStart);
-    std::size_t dot = name == std::string::npos ? name : base.find('.', name);
-    return (dot == std::string::npos ? base : base.substr(0, dot)) + extension;
+    return sevrin::CutAtExtension(base) + extension;
 }
 
 std::vector<std::string> OutputNames(int mode, const std::string& base) {
@@ -96,22 +88,16 @@ bool ConversionRun::RequestCancel() {
     return true;
 }
 
-int ConversionRun::Convert(int mode, const std::string& entry, const std::string& base,
+int ConversionRun::Convert(int mode, const RunEntry& entry, const std::string& base,
                            const std::string& output) {
     // A request made while an entry was passed over stops this call at its
     // first sector, as it would had the library been told at once.
     if (state_.runFlag == 1)
         converter_.Cancel();
     inCall_ = true;
-    int result = 0;
-    if (mode == kModeSystem) {
-        result = converter_.SysExtract(entry, output);
-    } else {
-        int selector = mode == kModeAudio   ? kSelectAudio
-                       : mode == kModeVideo ? kSelectVideo
-                                            : kSelectBoth;
-        result = converter_.Demux(entry, base, selector);
-    }
+    // The modes are the library's outputs, in the same order.
+    const int result = converter_.Convert(entry, sevrin::sources::OutputKind(mode),
+                                          mode == kModeSystem ? output : base);
     inCall_ = false;
     return result;
 }
@@ -218,7 +204,7 @@ bool ConversionRun::CheckRoomForAll(Pass& pass) {
     // conversion then fails to open it.
     std::uint64_t total = 0;
     for (int i = 0; i < pass.entryCount; ++i)
-        total += EntrySize(ui_.EntryText(i));
+        total += EntrySize(ui_.Entry(i));
     // Free space that cannot be measured counts as none.
     if (system_.FreeBytes(pass.folder).value_or(0) > total)
         return true;
@@ -233,14 +219,15 @@ void ConversionRun::RunEntries(Pass& pass) {
     }
 }
 
-std::uint64_t ConversionRun::EntrySize(const std::string& entry) {
-    // A track counts with its raw sectors, as its DAT file would.
-    if (std::optional<TrackEntry> track = converter_.Track(entry))
-        return std::uint64_t(std::max<std::int64_t>(0, track->bytes.value_or(0)));
-    return std::uint64_t(std::max<std::int64_t>(0, system_.FileSize(entry).value_or(0)));
+std::uint64_t ConversionRun::EntrySize(const RunEntry& entry) {
+    // A track counts with its raw sectors, as its DAT file would; a DAT
+    // file is measured when the run takes it.
+    if (entry.IsTrack())
+        return std::uint64_t(std::max<std::int64_t>(0, entry.bytes));
+    return std::uint64_t(std::max<std::int64_t>(0, system_.FileSize(entry.id.source).value_or(0)));
 }
 
-bool ConversionRun::RoomForEntry(const Pass& pass, const std::string& entry,
+bool ConversionRun::RoomForEntry(const Pass& pass, const RunEntry& entry,
                                  const Placement& placement) {
     // A disc's folder that is not there yet will be made in the destination.
     std::optional<std::uint64_t> free = system_.FreeBytes(placement.folder);
@@ -250,30 +237,30 @@ bool ConversionRun::RoomForEntry(const Pass& pass, const std::string& entry,
 }
 
 std::optional<ConversionRun::Placement> ConversionRun::PlacementOf(const Pass& pass,
-                                                                   const std::string& entry) {
+                                                                   const RunEntry& entry) {
     // Each disc's outputs go to a folder of its own, so that two discs with
     // tracks of one name never meet; a DAT file's go to the destination.
-    if (std::optional<TrackEntry> track = converter_.Track(entry)) {
-        const std::string folder = pass.folder + DiscFolderName(track->disc) + "/";
-        return Placement{folder, folder + track->name, true};
+    if (entry.IsTrack()) {
+        const std::string folder = pass.folder + DiscFolderName(entry.id.source) + "/";
+        return Placement{folder, folder + entry.name, true};
     }
-    if (!IsDatEntry(entry))
+    if (!IsDatEntry(entry.id.source))
         return std::nullopt;
-    return Placement{pass.folder, OutputBase(pass.folder, entry), false};
+    return Placement{pass.folder, OutputBase(pass.folder, entry.id.source), false};
 }
 
 bool ConversionRun::OutputsApart(Pass& pass) {
     // Every output of the run, by the first entry that would write it.
     std::map<std::string, std::string> writers;
     for (int i = 0; i < pass.entryCount; ++i) {
-        const std::string entry = ui_.EntryText(i);
+        const RunEntry entry = ui_.Entry(i);
         const std::optional<Placement> placement = PlacementOf(pass, entry);
         if (!placement)
             continue;
         for (const std::string& output : OutputNames(pass.mode, placement->base)) {
-            auto [it, added] = writers.emplace(output, entry);
+            auto [it, added] = writers.emplace(output, entry.text);
             if (!added) {
-                ui_.OutputsCollide(it->second, entry, output);
+                ui_.OutputsCollide(it->second, entry.text, output);
                 return false;
             }
         }
@@ -293,12 +280,12 @@ bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::s
 
 void ConversionRun::TakeEntry(Pass& pass) {
     const int index = pass.index;
-    const std::string entry = ui_.EntryText(index);
+    const RunEntry entry = ui_.Entry(index);
     const std::optional<Placement> placement = PlacementOf(pass, entry);
     if (!placement) {
         PassOver();
         ++outcome_.notDat;
-        Report(pass, {EntryEvent::kNotDat, index, entry, {}, {}});
+        Report(pass, {EntryEvent::kNotDat, index, entry.text, {}, {}});
         Advance(pass);
         return;
     }
@@ -306,7 +293,7 @@ void ConversionRun::TakeEntry(Pass& pass) {
         // Passed over without a report and without being selected.
         pass.shortOfSpace = true;
         ++outcome_.noRoom;
-        Report(pass, {EntryEvent::kNoRoom, index, entry, pass.folder, {}});
+        Report(pass, {EntryEvent::kNoRoom, index, entry.text, pass.folder, {}});
         Advance(pass);
         return;
     }
@@ -316,7 +303,7 @@ void ConversionRun::TakeEntry(Pass& pass) {
     if (!MayOverwrite(outputs, &existing)) {
         PassOver();
         ++outcome_.kept;
-        Report(pass, {EntryEvent::kKept, index, entry, existing, {}});
+        Report(pass, {EntryEvent::kKept, index, entry.text, existing, {}});
         Advance(pass);
         CancelSeen(pass);
         return;
@@ -324,10 +311,10 @@ void ConversionRun::TakeEntry(Pass& pass) {
     ConvertEntry(pass, index, entry, *placement, outputs);
 }
 
-void ConversionRun::ConvertEntry(Pass& pass, int index, const std::string& entry,
+void ConversionRun::ConvertEntry(Pass& pass, int index, const RunEntry& entry,
                                  const Placement& placement,
                                  const std::vector<std::string>& outputs) {
-    ui_.EntryStarted(index, entry);
+    ui_.EntryStarted(index, entry.text);
     // Each file starts at 0, also when the library sends no report of 0 (it
     // reports a change only, and its last figure may already be 0).
     state_.lastPercent = 0;
@@ -345,7 +332,7 @@ void ConversionRun::ConvertEntry(Pass& pass, int index, const std::string& entry
     ++pass.converted;
     Advance(pass);
 
-    EntryReport report{EntryEvent::kConverted, index, entry, outputs.front(), {}};
+    EntryReport report{EntryEvent::kConverted, index, entry.text, outputs.front(), {}};
     report.passedOver = converter_.LastPassedOver();
     if (CancelSeen(pass)) {
         CancelEntry(pass, report, outputs, placement);
