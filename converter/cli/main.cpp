@@ -245,7 +245,8 @@ std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatal
             continue;
         }
         // A DAT file is converted whatever -t says.
-        const bool dat = found.entries.size() == 1 && !found.entries.front().IsTrack();
+        const bool dat = found.entries.size() == 1 &&
+                         found.entries.front().id.kind == sevrin::sources::EntryKind::kDatFile;
         std::string missing;
         const auto chosen =
             ChosenEntries(found.entries, dat ? std::vector<std::string>{} : options.tracks, &missing);

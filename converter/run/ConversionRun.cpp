@@ -240,7 +240,7 @@ std::optional<ConversionRun::Placement> ConversionRun::PlacementOf(const Pass& p
                                                                    const RunEntry& entry) {
     // Each disc's outputs go to a folder of its own, so that two discs with
     // tracks of one name never meet; a DAT file's go to the destination.
-    if (entry.IsTrack()) {
+    if (entry.id.kind != sevrin::sources::EntryKind::kDatFile) {
         const std::string folder = pass.folder + DiscFolderName(entry.id.source) + "/";
         return Placement{folder, folder + entry.name, true};
     }

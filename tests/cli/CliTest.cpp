@@ -1085,7 +1085,11 @@ TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
         fs::remove_all(dir_ / "out");
         fs::create_directories(dir_ / "out");
     }
-    r = Run({"-t", "2", "-o", "out", cue});
+    // A DAT file beside the disc is converted whatever -t says.
+    r = Run({"-t", "2", "-o", "out", Sample(), cue});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::vector<std::string>{"avseq01.mpg", "vcd"}), testfix::NamesIn(dir_ / "out"));
+    fs::remove(dir_ / "out" / "avseq01.mpg");
     EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
               datfix::ReadFileBytes((dir_ / "out" / "vcd" / "AVSEQ02.mpg").string()));
     fs::remove_all(dir_ / "out" / "vcd");
