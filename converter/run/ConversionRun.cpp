@@ -1,11 +1,11 @@
 #include "run/ConversionRun.h"
 
-#include "platform/Files.h"
-
 #include <algorithm>
 #include <map>
 
+#include "platform/Files.h"
 #include "sevrin/OutputNaming.h"
+#include "sevrin/Sevrin.h"
 
 namespace ravelin {
 
@@ -15,8 +15,6 @@ constexpr int kFullPercent = 100;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 constexpr const char* kDatExtension = ".dat";
 constexpr std::size_t kDatExtensionLength = 4;
-// The library's code for an output that cannot be created.
-constexpr unsigned kCreateError = 260;
 
 bool ValidMode(int mode) {
     return mode >= kModeSystem && mode <= kModeAudioVideo;
@@ -324,7 +322,7 @@ void ConversionRun::ConvertEntry(Pass& pass, int index, const RunEntry& entry,
         pass.madeFolders.insert(placement.folder);
     if (!made) {
         // As a call that cannot create its output fails.
-        folderFailure = {kCreateError, platform::LastFileFailure()};
+        folderFailure = {MPEGERR_CREATE, platform::LastFileFailure()};
         pass.lastResult = 0;
     } else {
         pass.lastResult = Convert(pass.mode, entry, placement.base, outputs.front());
