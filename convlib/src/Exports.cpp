@@ -20,6 +20,8 @@ std::string CopyPath(const char* path) {
 // after the conversion has released its reader. A named pipe is refused
 // without waiting for a writer.
 template <typename Conversion> int ConvertFile(const std::string& source, Conversion convert) {
+    // Only this call's outputs are deleted when it is cancelled.
+    platform::ForgetPublishedOutputs();
     platform::File file = platform::File::OpenForReading(source);
     if (!file.IsOpen()) {
         SetError(MPEGERR_OPEN);

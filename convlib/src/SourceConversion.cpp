@@ -6,6 +6,7 @@
 
 #include "LibraryState.h"
 #include "Walks.h"
+#include "platform/Files.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 
@@ -105,6 +106,8 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, int streamSelector,
                  const disc::RetryPolicy& retry, TrackReport* report) {
     RunningCall running(kTrackCall);
+    // Only this call's outputs are deleted when it is cancelled.
+    platform::ForgetPublishedOutputs();
     CancellableReader reader(discReader);
     disc::RetryPolicy policy = retry;
     if (!policy.sleep)
@@ -169,6 +172,7 @@ int CSourceConverter::Convert(const std::string& entry, const std::string& desti
         // any cancel request made before it.
         gPending.store(0);
         sevrin::ClearCancel();
+        platform::ForgetPublishedOutputs();
         lastError_ = MPEGERR_OPEN;
         return 0;
     }

@@ -321,7 +321,8 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : contents_(std::move(other.contents_)), folder_(std::exchange(other.folder_, -1)),
-      name_(std::move(other.name_)), tempName_(std::move(other.tempName_)), found_(other.found_),
+      name_(std::move(other.name_)), tempName_(std::move(other.tempName_)),
+      nameWasFree_(other.nameWasFree_),
       published_(other.published_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
@@ -331,7 +332,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         folder_ = std::exchange(other.folder_, -1);
         name_ = std::move(other.name_);
         tempName_ = std::move(other.tempName_);
-        found_ = other.found_;
+        nameWasFree_ = other.nameWasFree_;
         published_ = other.published_;
     }
     return *this;
@@ -373,8 +374,9 @@ OutputFile OutputFile::Create(const std::string& path, std::optional<FileId> not
             errno = EEXIST;
             return out;
         }
-        out.found_ = FileId{st.st_dev, st.st_ino};
-    } else if (errno != ENOENT) {
+    } else if (errno == ENOENT) {
+        out.nameWasFree_ = true;
+    } else {
         RecordSystem(Op::kCreate, path);
         return out;
     }
@@ -404,12 +406,8 @@ OutputFile OutputFile::Create(const std::string& path, std::optional<FileId> not
 bool OutputFile::Publish(Remember remember, Replace replace) {
     if (published_)
         return true;
-    if (replace == Replace::kOnlyWhatWasThere && folder_ >= 0) {
-        struct stat st;
-        const bool there = ::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (there ? !IsSame(st, found_) : found_.has_value())
-            return true; // another writer's file: it stays, ours is dropped
-    }
+    if (replace == Replace::kNothing && !nameWasFree_)
+        return true; // what was at the name stays, ours is dropped
     if (!contents_.IsOpen()) {
         errno = EBADF;
         RecordSystem(FileFailure::Op::kPublish, contents_.Path());
@@ -438,8 +436,8 @@ bool OutputFile::Publish(Remember remember, Replace replace) {
         }
     }
     // The rename replaces whatever is at the name, a link included; where
-    // the name was free and must stay so for us, it fails if taken since.
-    const bool keepFree = replace == Replace::kOnlyWhatWasThere && !found_;
+    // nothing may be replaced, it fails if the name has been taken since.
+    const bool keepFree = replace == Replace::kNothing;
     if (::renameat2(folder_, staged.c_str(), folder_, name_.c_str(),
                     keepFree ? RENAME_NOREPLACE : 0) != 0) {
         if (keepFree && errno == EEXIST) {
@@ -512,6 +510,13 @@ bool DeletePublishedOutput(const std::string& path) {
     if (!deleted)
         errno = error;
     return deleted;
+}
+
+void ForgetPublishedOutputs() {
+    std::lock_guard<std::mutex> lock(gPublishedLock);
+    for (const Published& p : gPublished)
+        ::close(p.folder);
+    gPublished.clear();
 }
 
 bool FileExists(const std::string& path) {

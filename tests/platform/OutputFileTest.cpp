@@ -262,23 +262,28 @@ TEST_F(OutputFileTest, DeletingAPublishedOutputTakesOnlyWhatWasPublished) {
     EXPECT_TRUE(fs::exists(dir / "other" / "b.mpg"));
 }
 
-// Two writers of one name: the name ends with one whole file, the last
-// An unfinished output (kOnlyWhatWasThere) goes over what the name held when
-// it was created, or over nothing; never over a file another writer has put
-// there since, which stays whole while the unfinished one leaves nothing.
-TEST_F(OutputFileTest, AnUnfinishedOutputNeverReplacesAFileWrittenSince) {
+// The part a failed call wrote (kNothing) goes only where the name was free
+// when the output was created and still is: a file that was there stays,
+// one that another writer has put there since stays, and one deleted
+// meanwhile leaves the name empty.
+TEST_F(OutputFileTest, AnUnfinishedOutputGoesOnlyWhereTheNameWasFree) {
     using Replace = OutputFile::Replace;
+    enum class Since { kNothing, kPublished, kCreated, kDeleted };
     struct Case {
+        const char* name;
         bool oldFile;      // the name holds a file when ours is created
-        bool writtenSince; // another writer publishes before ours
-        const char* after; // what the name holds at the end
-    } cases[] = {{false, false, "ours"},
-                 {true, false, "ours"},
-                 {false, true, "other"},
-                 {true, true, "other"}};
+        Since since;       // what another writer does before ours is published
+        const char* after; // what the name holds at the end; null: nothing
+    } cases[] = {
+        {"free", false, Since::kNothing, "ours"},
+        {"an existing file", true, Since::kNothing, "old"},
+        {"published since", false, Since::kPublished, "other"},
+        {"created since", false, Since::kCreated, "other"},
+        {"replaced since", true, Since::kPublished, "other"},
+        {"deleted since", true, Since::kDeleted, nullptr},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.oldFile ? "old file" : "no file") +
-                     (c.writtenSince ? ", written since" : ""));
+        SCOPED_TRACE(c.name);
         const fs::path name = dir / "out.mpg";
         fs::remove(name);
         if (c.oldFile)
@@ -286,16 +291,31 @@ TEST_F(OutputFileTest, AnUnfinishedOutputNeverReplacesAFileWrittenSince) {
         OutputFile out = OutputFile::Create(name);
         ASSERT_TRUE(out.IsOpen());
         ASSERT_TRUE(out.Contents().WriteAll("ours", 4));
-        if (c.writtenSince) {
+        switch (c.since) {
+        case Since::kNothing:
+            break;
+        case Since::kPublished:
             ASSERT_TRUE(Publishes(name, "other"));
+            break;
+        case Since::kCreated:
+            Write(name, "other");
+            break;
+        case Since::kDeleted:
+            fs::remove(name);
+            break;
         }
-        EXPECT_TRUE(out.Publish(OutputFile::Remember::kNo, Replace::kOnlyWhatWasThere));
+        EXPECT_TRUE(out.Publish(OutputFile::Remember::kNo, Replace::kNothing));
         out.Close();
-        EXPECT_EQ(c.after, Read(name));
-        EXPECT_EQ(std::vector<std::string>{"out.mpg"}, Names(dir));
+        if (c.after) {
+            EXPECT_EQ(c.after, Read(name));
+            EXPECT_EQ(std::vector<std::string>{"out.mpg"}, Names(dir));
+        } else {
+            EXPECT_TRUE(Names(dir).empty());
+        }
     }
 }
 
+// Two writers of one name: the name ends with one whole file, the last
 // published, never a mix.
 TEST_F(OutputFileTest, TwoWritersOfOneNameNeverShareAFile) {
     const std::string name = (dir / "out.mpg").string();
