@@ -13,17 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "UnnamedFile.h"
+
 namespace platform {
 
 namespace {
-
-// The tests build this file once more without unnamed files, to run the
-// outputs through the hidden names that other file systems get.
-#ifdef PLATFORM_FILES_WITHOUT_TMPFILE
-constexpr bool kUnnamedFiles = false;
-#else
-constexpr bool kUnnamedFiles = true;
-#endif
 
 // Names tried before giving up on a unique hidden name.
 constexpr int kNameAttempts = 100;
@@ -380,10 +374,11 @@ OutputFile OutputFile::Create(const std::string& path, std::optional<FileId> not
         RecordSystem(Op::kCreate, path);
         return out;
     }
-    int fd = -1;
-    if (kUnnamedFiles)
-        fd = ::openat(out.folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd < 0 && (!kUnnamedFiles || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files says so (EOPNOTSUPP), as does a
+    // kernel older than them (EISDIR, EINVAL): a hidden name takes their
+    // place. Any other failure is the output's.
+    int fd = detail::OpenUnnamedFile(out.folder_, mode);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; fd < 0 && attempt < kNameAttempts; ++attempt) {
             out.tempName_ = HiddenName(name);
             fd = ::openat(out.folder_, out.tempName_.c_str(),

@@ -1,7 +1,7 @@
 // Outputs written out of sight and published by rename: what a name holds
 // before and after, the names that are refused, and the deletion of what was
-// published. Built twice: once over the platform library, once with the
-// hidden names of file systems that cannot make unnamed files.
+// published. Built twice: once over the platform library, once on a file
+// system that cannot make unnamed files, where they take hidden names.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -20,13 +20,16 @@
 #include "Bounded.h"
 #include "ScratchFolder.h"
 #include "platform/Files.h"
+#ifdef OUTPUT_TESTS_WITHOUT_UNNAMED_FILES
+#include "UnnamedFileSeam.h"
+#endif
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef PLATFORM_FILES_WITHOUT_TMPFILE
+#ifdef OUTPUT_TESTS_WITHOUT_UNNAMED_FILES
 // Where unnamed files cannot be made, a hidden name shows while writing.
 constexpr bool kHiddenWhileWriting = true;
 #else
@@ -387,3 +390,43 @@ TEST_F(OutputFileTest, ALinkIsAnExistingNameEvenWhenItLeadsNowhere) {
     EXPECT_TRUE(FileExists((dir / "out.mpg").string()));
     EXPECT_FALSE(FileExists((dir / "nowhere").string()));
 }
+
+#ifdef OUTPUT_TESTS_WITHOUT_UNNAMED_FILES
+// Which failure of the unnamed open means a file system without unnamed
+// files (or a kernel older than them), so that a hidden name takes its
+// place, and which is the output's own failure.
+TEST_F(OutputFileTest, OnlyAFileSystemWithoutUnnamedFilesGetsHiddenNames) {
+    struct Case {
+        const char* name;
+        int error;
+        bool hidden; // false: the output cannot be created, with that error
+    } cases[] = {
+        {"not supported", EOPNOTSUPP, true},  {"older kernel, folder", EISDIR, true},
+        {"older kernel, flag", EINVAL, true}, {"no permission", EACCES, false},
+        {"full disc", ENOSPC, false},         {"too many files", EMFILE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfix::SetUnnamedOpenError(c.error);
+        const fs::path name = dir / "out.mpg";
+        ClearFileFailure();
+        OutputFile out = OutputFile::Create(name);
+        EXPECT_EQ(c.hidden, out.IsOpen());
+        if (c.hidden) {
+            ASSERT_TRUE(out.Contents().WriteAll("new", 3));
+            EXPECT_EQ(1u, Names(dir).size());
+            ASSERT_TRUE(out.Publish());
+            EXPECT_EQ("new", Read(name));
+        } else {
+            const FileFailure f = LastFileFailure();
+            EXPECT_EQ(Op::kCreate, f.op);
+            EXPECT_EQ(c.error, f.error);
+            EXPECT_EQ(name.string(), f.path);
+        }
+        out.Close();
+        fs::remove(name);
+        EXPECT_TRUE(Names(dir).empty());
+    }
+    testfix::SetUnnamedOpenError(EOPNOTSUPP);
+}
+#endif
