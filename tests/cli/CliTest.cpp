@@ -573,6 +573,25 @@ TEST_F(Cli, NoMpegSectorsIsAFailure) {
     }
 }
 
+// A source with audio and no video, in both formats: the .abs is the
+// file's output, counted and passed; no .vbs is made.
+TEST_F(Cli, BothOfAnAudioOnlySourceWritesTheAudioAndPasses) {
+    datfix::DatWriter dat;
+    std::string audio;
+    dat.EmptySectors(1);
+    for (int i = 0; i < 8; ++i) {
+        dat.Form2(datfix::kAudioSubheader, Pack(0x1C0, std::uint8_t(i)));
+        audio.append(2000, char(i));
+    }
+    ASSERT_TRUE(dat.WriteTo((dir_ / "sound.dat").string()));
+    Result r = Run({"-f", "both", "-o", "out", "sound.dat"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_TRUE(Has(r.out, "Converted files : 1\nDelay : 0 s.\nConversion passed.\n")) << r.out;
+    EXPECT_EQ(audio, ReadText(dir_ / "out" / "sound.abs"));
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "sound.vbs"));
+}
+
 // A file-size limit makes the write fail (SIGXFSZ is ignored): exit 1 with
 // a line, not death by the signal.
 TEST_F(Cli, AFileSizeLimitIsAWriteFailure) {
