@@ -106,13 +106,13 @@ protected:
 
     // Runs without a terminal: stdout and stderr to files.
     Result Run(const std::vector<std::string>& args) {
-        fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        fs::path out = dir_ / "stdout", err = dir_ / "stderr", in = dir_ / "stdin";
         pid_t pid = ::fork();
         if (pid == 0) {
             ::setsid(); // no controlling terminal: /dev/tty cannot be opened
             int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int n = ::open("/dev/null", O_RDONLY);
+            int n = ::open(in.c_str(), O_RDONLY | O_CREAT, 0600);
             ::dup2(o, 1);
             ::dup2(e, 2);
             ::dup2(n, 0);

@@ -18,6 +18,7 @@
 
 #include "Bounded.h"
 #include "DatWriter.h"
+#include "DeviceNode.h"
 #include "TestSupport.h"
 #include "platform/Files.h"
 #include "platform/Messages.h"
@@ -140,17 +141,26 @@ TEST(OutputSafety, NamesThatAreNoRegularFilesAre260WithoutBlocking) {
              fs::create_directory(d / OutputOf(demux));
              return DestinationIn(d, demux);
          }},
-        {"device", [](const TempDir&, bool) { return std::string("/dev/full"); }},
+        // The test's own node of the full device, never the system's.
+        {"device",
+         [](const TempDir& d, bool demux) {
+             if (!testfix::MakeCharDevice(d / OutputOf(demux), testfix::kFullDevice))
+                 return std::string();
+             return DestinationIn(d, demux);
+         }},
     };
+    bool noDevice = false;
     for (bool demux : {false, true}) {
         for (const Case& c : cases) {
-            if (demux && std::string(c.name) == "device")
-                continue; // a demultiplexer's names end in .abs and .vbs
             SCOPED_TRACE(std::string(c.name) + (demux ? " demux" : " system"));
             TempDir dir;
             ASSERT_TRUE(AvDat(30).WriteTo(dir / "a.dat"));
             const std::string destination = c.plant(dir, demux);
-            const std::string output = demux ? dir / OutputOf(demux) : destination;
+            if (destination.empty()) {
+                noDevice = true;
+                continue;
+            }
+            const std::string output = dir / OutputOf(demux);
             EXPECT_EQ(0, Bounded([&] {
                           if (Convert(demux, dir / "a.dat", destination) != 0 ||
                               MCDDLL_GetMPEGErrorCode() != MPEGERR_CREATE)
@@ -160,8 +170,14 @@ TEST(OutputSafety, NamesThatAreNoRegularFilesAre260WithoutBlocking) {
                                      ? 0
                                      : 2;
                       }));
+            // What was there is there still.
+            struct stat st {};
+            EXPECT_EQ(0, ::lstat(output.c_str(), &st));
+            EXPECT_FALSE(S_ISREG(st.st_mode));
         }
     }
+    if (noDevice)
+        GTEST_SKIP() << "no device node can be made here: the device case was left out";
 }
 
 // A link at the name, even one that leads nowhere, is replaced by the

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Bounded.h"
+#include "DeviceNode.h"
 #include "ScratchFolder.h"
 #include "platform/Files.h"
 #ifdef OUTPUT_TESTS_WITHOUT_UNNAMED_FILES
@@ -187,11 +188,23 @@ TEST_F(OutputFileTest, TheSourceAndWhatIsNoRegularFileAreRefused) {
              return dir / "u.mpg";
          },
          Cause::kNotRegular},
-        {"device", [] { return fs::path("/dev/null"); }, Cause::kNotRegular},
+        // The test's own node of the null device, never the system's.
+        {"device",
+         [&] {
+             if (!testfix::MakeCharDevice(dir / "n.mpg", testfix::kNullDevice))
+                 return fs::path();
+             return dir / "n.mpg";
+         },
+         Cause::kNotRegular},
     };
+    bool noDevice = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path name = c.plant();
+        if (name.empty()) {
+            noDevice = true;
+            continue;
+        }
         const int result = Bounded([&] {
             ClearFileFailure();
             OutputFile out = OutputFile::Create(name, sourceId);
@@ -206,9 +219,18 @@ TEST_F(OutputFileTest, TheSourceAndWhatIsNoRegularFileAreRefused) {
         EXPECT_EQ(0, result);
         EXPECT_EQ("source bytes", Read(source));
     }
-    // Nothing was created beside them.
-    EXPECT_EQ((std::vector<std::string>{"a.dat", "d.mpg", "h.mpg", "p.mpg", "s.mpg", "u.mpg"}),
-              Names(dir));
+    // Nothing was created beside them, and each is what it was.
+    std::vector<std::string> names = {"a.dat", "d.mpg", "h.mpg", "p.mpg", "s.mpg", "u.mpg"};
+    if (!noDevice)
+        names.insert(names.begin() + 3, "n.mpg");
+    EXPECT_EQ(names, Names(dir));
+    if (!noDevice) {
+        struct stat st {};
+        EXPECT_EQ(0, ::lstat((dir / "n.mpg").c_str(), &st));
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    if (noDevice)
+        GTEST_SKIP() << "no device node can be made here: the device case was left out";
 }
 
 TEST_F(OutputFileTest, AFolderThatCannotHoldTheOutputSaysWhy) {
@@ -342,6 +364,7 @@ TEST_F(OutputFileTest, FailedFileCallsSayWhyAndName) {
     const std::string missing = (dir / "missing.dat").string();
     const std::string pipe = (dir / "pipe.dat").string();
     const std::string plain = (dir / "plain.dat").string();
+    const std::string full = (dir / "full").string();
     ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
     Write(plain, "plain");
     struct Case {
@@ -367,11 +390,15 @@ TEST_F(OutputFileTest, FailedFileCallsSayWhyAndName) {
         {"writing what is open for reading",
          [&] { return !File::OpenForReading(plain).WriteAll("x", 1); }, Op::kWrite, Cause::kSystem,
          EBADF, plain},
-        {"a full disc", [&] { return !File::OpenForReadWrite("/dev/full").WriteAll("x", 1); },
-         Op::kWrite, Cause::kSystem, ENOSPC, "/dev/full"},
+        // The test's own node of the full device, never the system's.
+        {"a full disc", [&] { return !File::OpenForReadWrite(full).WriteAll("x", 1); },
+         Op::kWrite, Cause::kSystem, ENOSPC, full},
     };
+    const bool haveFull = testfix::MakeCharDevice(full, testfix::kFullDevice);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.path == full && !haveFull)
+            continue;
         EXPECT_EQ(0, Bounded([&] {
                       ClearFileFailure();
                       if (!c.call())
@@ -383,6 +410,8 @@ TEST_F(OutputFileTest, FailedFileCallsSayWhyAndName) {
                                  : 2;
                   }));
     }
+    if (!haveFull)
+        GTEST_SKIP() << "no device node can be made here: the full disc was left out";
 }
 
 TEST_F(OutputFileTest, ALinkIsAnExistingNameEvenWhenItLeadsNowhere) {
