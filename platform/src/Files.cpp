@@ -316,8 +316,7 @@ OutputFile::~OutputFile() {
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : contents_(std::move(other.contents_)), folder_(std::exchange(other.folder_, -1)),
       name_(std::move(other.name_)), tempName_(std::move(other.tempName_)),
-      nameWasFree_(other.nameWasFree_),
-      published_(other.published_) {}
+      nameWasFree_(other.nameWasFree_), published_(other.published_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {

@@ -362,8 +362,7 @@ TEST_F(Cli, BothWithTheAudioNameRefusedLeavesTheVideoNameAsItWas) {
     };
     const std::vector<Case> cases = {
         {"folder", true, [](const fs::path& p) { fs::create_directory(p); }},
-        {"link to the source", true,
-         [](const fs::path& p) { fs::create_symlink("../a.dat", p); }},
+        {"link to the source", true, [](const fs::path& p) { fs::create_symlink("../a.dat", p); }},
         {"folder, no earlier output", false, [](const fs::path& p) { fs::create_directory(p); }},
     };
     for (const Case& c : cases) {
@@ -390,9 +389,9 @@ TEST_F(Cli, BothWithTheAudioNameRefusedLeavesTheVideoNameAsItWas) {
         for (const auto& entry : fs::directory_iterator(dir_ / "out"))
             left.push_back(entry.path().filename().string());
         std::sort(left.begin(), left.end());
-        const std::vector<std::string> expected =
-            c.earlier ? std::vector<std::string>{"a.abs", "a.vbs"}
-                      : std::vector<std::string>{"a.abs"};
+        const std::vector<std::string> expected = c.earlier
+                                                      ? std::vector<std::string>{"a.abs", "a.vbs"}
+                                                      : std::vector<std::string>{"a.abs"};
         EXPECT_EQ(expected, left);
     }
 }
@@ -498,7 +497,8 @@ TEST_F(Cli, ADiscFullDuringYesKeepsTheOutputsThatWereThere) {
         return all;
     }());
     for (const char* name : {"a.abs", "a.vbs"})
-        EXPECT_EQ(ReadText(dir_ / "earlier" / name), ReadText(dir_ / ("after." + std::string(name))))
+        EXPECT_EQ(ReadText(dir_ / "earlier" / name),
+                  ReadText(dir_ / ("after." + std::string(name))))
             << name;
 }
 

@@ -318,7 +318,8 @@ TEST(Demux, AnOutputThatCannotBeCreatedIs260BeforeEitherIsWritten) {
             ASSERT_TRUE(av.dat.WriteTo(dir / "in.dat"));
             const Bytes earlier = Filled(2000, 9);
             if (existing) {
-                ASSERT_TRUE(DatWriter().Form2(datfix::kVideoSubheader, Pack(kVideo0, earlier))
+                ASSERT_TRUE(DatWriter()
+                                .Form2(datfix::kVideoSubheader, Pack(kVideo0, earlier))
                                 .Form2(datfix::kAudioSubheader, Pack(kAudio0, earlier))
                                 .WriteTo(dir / "earlier.dat"));
                 ASSERT_EQ(1, Demux(dir / "earlier.dat", dir / "out", 0));

@@ -99,7 +99,8 @@ TEST(WriteFailure, AFailedWriteFoundInsideASkipEndsTheWalkAtTheNextPass) {
         static void Run(void* self) {
             auto* p = static_cast<Pump*>(self);
             ++p->passes;
-            if (!p->failureSeenAt && platform::LastFileFailure().op == platform::FileFailure::Op::kWrite)
+            if (!p->failureSeenAt &&
+                platform::LastFileFailure().op == platform::FileFailure::Op::kWrite)
                 p->failureSeenAt = p->passes;
         }
     };

@@ -391,8 +391,8 @@ TEST_F(OutputFileTest, FailedFileCallsSayWhyAndName) {
          [&] { return !File::OpenForReading(plain).WriteAll("x", 1); }, Op::kWrite, Cause::kSystem,
          EBADF, plain},
         // The test's own node of the full device, never the system's.
-        {"a full disc", [&] { return !File::OpenForReadWrite(full).WriteAll("x", 1); },
-         Op::kWrite, Cause::kSystem, ENOSPC, full},
+        {"a full disc", [&] { return !File::OpenForReadWrite(full).WriteAll("x", 1); }, Op::kWrite,
+         Cause::kSystem, ENOSPC, full},
     };
     const bool haveFull = testfix::MakeCharDevice(full, testfix::kFullDevice);
     for (const Case& c : cases) {

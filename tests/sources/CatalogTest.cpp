@@ -23,8 +23,6 @@ std::int64_t BinSectors(const std::string& bin) {
     return std::int64_t(std::filesystem::file_size(bin) / 2352);
 }
 
-
-
 } // namespace
 
 TEST_F(Catalog, VideoCdImageGivesOneEntryForEachMpegTrack) {

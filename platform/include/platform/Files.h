@@ -137,10 +137,10 @@ public:
 private:
     void Discard();
     File contents_;
-    int folder_ = -1;             // the folder of the final name
-    std::string name_;            // the final name in that folder
-    std::string tempName_;        // the hidden name, when unnamed files are not available
-    bool nameWasFree_ = false;    // nothing was at the name at Create
+    int folder_ = -1;          // the folder of the final name
+    std::string name_;         // the final name in that folder
+    std::string tempName_;     // the hidden name, when unnamed files are not available
+    bool nameWasFree_ = false; // nothing was at the name at Create
     bool published_ = false;
 };
 
