@@ -473,36 +473,49 @@ TEST(OutputSafety, AFailedCallLeavesItsReason) {
 }
 
 // A full disc: a small file system of its own (a tmpfs in a private mount
-// namespace), so only where the test may mount one.
-TEST(OutputSafety, AFullDiscSaysNoSpaceForTheOutput) {
+// namespace), so only where the test may mount one. The failed output is
+// there with what fitted where the name was free; complete outputs of an
+// earlier call at the names stay byte for byte.
+TEST(OutputSafety, AFullDiscSaysNoSpaceAndKeepsTheOutputsThatWereThere) {
     TempDir dir;
     ASSERT_TRUE(AvDat(1500).WriteTo(dir / "a.dat"));
+    ASSERT_TRUE(AvDat(30, 5).WriteTo(dir / "earlier.dat"));
     const std::string disc = dir / "disc";
     fs::create_directory(disc);
     constexpr int kCannotMount = 77;
     for (bool demux : {false, true}) {
-        SCOPED_TRACE(demux ? "demux" : "system");
-        int result = Bounded([&] {
-            if (unshare(CLONE_NEWNS) != 0 ||
-                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=1m") != 0)
-                return kCannotMount;
-            const std::string base = disc + (demux ? "/out" : "/out.mpg");
-            if (Convert(demux, dir / "a.dat", base) != 0 ||
-                MCDDLL_GetMPEGErrorCode() != MPEGERR_STREAM)
-                return 1;
-            FileFailure f = platform::LastFileFailure();
-            const std::string video = disc + (demux ? "/out.vbs" : "/out.mpg");
-            const std::string audio = disc + "/out.abs";
-            if (f.op != Op::kWrite || f.cause != Cause::kSystem || f.error != ENOSPC ||
-                (f.path != video && f.path != audio))
-                return 2;
-            // The failed output is there, with what fitted.
-            return fs::file_size(f.path) > 0 ? 0 : 3;
-        });
-        if (result == kCannotMount)
-            GTEST_SKIP() << "no private tmpfs can be mounted here";
-        EXPECT_EQ(0, result);
+        for (bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(demux ? "demux" : "system") + (earlier ? ", earlier" : ""));
+            int result = Bounded([&] {
+                if (unshare(CLONE_NEWNS) != 0 ||
+                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=1m") != 0)
+                    return kCannotMount;
+                const std::string base = disc + (demux ? "/out" : "/out.mpg");
+                const std::string video = disc + (demux ? "/out.vbs" : "/out.mpg");
+                const std::string audio = disc + "/out.abs";
+                if (earlier && Convert(demux, dir / "earlier.dat", base) != 1)
+                    return 4;
+                const Bytes videoBefore = datfix::ReadFileBytes(video);
+                const Bytes audioBefore = datfix::ReadFileBytes(audio);
+                if (Convert(demux, dir / "a.dat", base) != 0 ||
+                    MCDDLL_GetMPEGErrorCode() != MPEGERR_STREAM)
+                    return 1;
+                FileFailure f = platform::LastFileFailure();
+                if (f.op != Op::kWrite || f.cause != Cause::kSystem || f.error != ENOSPC ||
+                    (f.path != video && f.path != audio))
+                    return 2;
+                if (earlier)
+                    return datfix::ReadFileBytes(video) == videoBefore &&
+                                   datfix::ReadFileBytes(audio) == audioBefore
+                               ? 0
+                               : 5;
+                return fs::file_size(f.path) > 0 ? 0 : 3;
+            });
+            if (result == kCannotMount)
+                GTEST_SKIP() << "no private tmpfs can be mounted here";
+            EXPECT_EQ(0, result);
+        }
     }
 }
 
