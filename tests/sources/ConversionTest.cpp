@@ -256,6 +256,7 @@ public:
         }
         return image_.ReadRaw(lsn, count, out);
     }
+    bool Spins() const override { return true; }
     std::map<int, int> failures;
     int reads = 0;
     int failedReads = 0;
