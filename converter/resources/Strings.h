@@ -71,7 +71,7 @@ enum StringId : int {
     // Tracks of disc images and drives.
     kIdsWhyUnreadable = 2270,
     kIdsPassedOver = 2272,
-    kIdsPassedOverDisc = 2274,
+    kIdsPassedOverWhere = 2274,
     kIdsPassedOverMore = 2276,
     // The Insert dialog's filter for disc images, shown after the DAT one.
     kIdsImageFilter = 2278,

@@ -67,6 +67,8 @@ struct PassedOverRange {
     int lastInTrack = 0;
     int firstLsn = 0;
     int lastLsn = 0;
+    // Where the range begins in the track's play, in hundredths of a second.
+    std::int64_t hundredths = 0;
     bool operator==(const PassedOverRange&) const = default;
 };
 

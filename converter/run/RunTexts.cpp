@@ -1,5 +1,6 @@
 #include "run/RunTexts.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "resources/Strings.h"
@@ -67,11 +68,18 @@ std::string FailureLine(const EntryReport& report, const std::string& shown, int
         {shown, FailureReason(report.failure, language), std::to_string(report.failure.code)});
 }
 
+std::string PlayTime(std::int64_t hundredths) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02d.%02d", static_cast<long long>(hundredths / 6000),
+                  int(hundredths / 100 % 60), int(hundredths % 100));
+    return text;
+}
+
 std::string PassedOverLine(const EntryReport& report, const std::string& shown, int language) {
     if (report.passedOver.empty())
         return {};
     constexpr std::size_t kShownRanges = 8;
-    const std::string disc = LoadString(kIdsPassedOverDisc, language);
+    const std::string where = LoadString(kIdsPassedOverWhere, language);
     std::string ranges;
     int sectors = 0;
     for (std::size_t i = 0; i < report.passedOver.size(); ++i) {
@@ -85,8 +93,9 @@ std::string PassedOverLine(const EntryReport& report, const std::string& shown, 
         };
         if (i > 0)
             ranges += ", ";
-        ranges += span(range.firstInTrack, range.lastInTrack) + " (" + disc + " " +
-                  span(range.firstLsn, range.lastLsn) + ")";
+        ranges += FormatString(where, {span(range.firstInTrack, range.lastInTrack),
+                                       span(range.firstLsn, range.lastLsn),
+                                       PlayTime(range.hundredths)});
     }
     if (report.passedOver.size() > kShownRanges)
         ranges += FormatString1(LoadString(kIdsPassedOverMore, language),

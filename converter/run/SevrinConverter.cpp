@@ -54,8 +54,8 @@ std::vector<PassedOverRange> SevrinConverter::LastPassedOver() const {
         return {};
     std::vector<PassedOverRange> ranges;
     for (const src::PassedRange& range : src::PassedRanges(track->passedOver))
-        ranges.push_back(
-            {range.track, range.firstInTrack, range.lastInTrack, range.firstLsn, range.lastLsn});
+        ranges.push_back({range.track, range.firstInTrack, range.lastInTrack, range.firstLsn,
+                          range.lastLsn, range.Hundredths()});
     return ranges;
 }
 

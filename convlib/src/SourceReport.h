@@ -36,6 +36,11 @@ struct PassedRange {
     int firstLsn = 0;
     int lastLsn = 0;
     int Count() const { return lastInTrack - firstInTrack + 1; }
+    // Where the range begins in the track's play, in hundredths of a second
+    // at 75 sectors a second.
+    std::int64_t Hundredths() const {
+        return std::int64_t(firstInTrack) * 100 / disc::kSectorsPerSecond;
+    }
     bool operator==(const PassedRange&) const = default;
 };
 std::vector<PassedRange> PassedRanges(const std::vector<disc::PassedSector>& passed);
