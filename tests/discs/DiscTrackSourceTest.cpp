@@ -9,6 +9,7 @@
 
 #include "DatWriter.h"
 #include "DiscTrackSource.h"
+#include "disc/SectorCheck.h"
 
 using namespace sevrin::disc;
 using datfix::Bytes;
@@ -429,4 +430,33 @@ TEST(DiscTrackRecovery, AStopEndsTheRescueAtOnce) {
     // Handing on reads what was not surveyed, once; nothing is tried again.
     for (const auto& [lsn, count] : reader.failedTries)
         EXPECT_LE(count, 2) << lsn;
+}
+
+// The check reads every sector once, through the rescue, and names the
+// unreadable ones and those whose EDC does not match, in track order.
+TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
+    constexpr int kTrack = 1000;
+    FailingReader reader(kTrack);
+    for (int lsn : {kFirstLsn + 10, kFirstLsn + 500, kFirstLsn + 501})
+        reader.failures[lsn] = -1;
+    // One bit of a data field, one of a subheader.
+    reader.disc[std::size_t(7) * 2352 + 100] ^= 0x04;
+    reader.disc[std::size_t(999) * 2352 + 17] ^= 0x80;
+    Waits waits;
+    const DiscTrack track{3, "AVSEQ02", TrackKind::kVideoCd, kFirstLsn, kFirstLsn + kTrack - 1};
+    const TrackCheck check = CheckTrack(reader, track, waits.Policy(2));
+    using Kind = SectorFault::Kind;
+    const std::vector<SectorFault> expected = {
+        {Kind::kWrongEdc, 7, kFirstLsn + 7},
+        {Kind::kUnreadable, 10, kFirstLsn + 10},
+        {Kind::kUnreadable, 500, kFirstLsn + 500},
+        {Kind::kUnreadable, 501, kFirstLsn + 501},
+        {Kind::kWrongEdc, 999, kFirstLsn + 999},
+    };
+    EXPECT_EQ(expected, check.faults);
+    EXPECT_EQ(3, check.track);
+    EXPECT_EQ(kTrack, check.sectors);
+    EXPECT_EQ(kTrack - 3, check.edcsCompared);
+    EXPECT_FALSE(check.stopped);
+    EXPECT_EQ(1332, check.faults[4].Hundredths());
 }
