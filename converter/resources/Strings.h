@@ -80,6 +80,13 @@ enum StringId : int {
     kIdsTrackKinds = 2282,
     kIdsCliBadTracks = 2284,
     kIdsCliNoSuchTrack = 2286,
+    // Outputs with gaps, the time spent on unreadable sectors, --check.
+    kIdsCliGaps = 2600,
+    kIdsCliBadRetryTime = 2602,
+    kIdsCheckUnreadable = 2604,
+    kIdsCheckWrongEdc = 2606,
+    kIdsCheckSummary = 2608,
+    kIdsCheckStopped = 2610,
 };
 
 // The text stored under a resource id; empty when there is none.
