@@ -137,6 +137,57 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t EdcByFolds(const std::uin
     return Continue(Continue(0, rest, sizeof rest), bytes, size);
 }
 
+// The same, 128 bytes a step in four 256-bit registers of two blocks each,
+// for processors that multiply two pairs at once.
+constexpr FoldConstants kFold1024 = Fold(1024);
+
+#define VCD_WIDE_FOLDS __attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1")))
+
+VCD_WIDE_FOLDS inline __m256i LoadPair(const std::uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+VCD_WIDE_FOLDS inline __m256i FoldPair(__m256i pair, __m256i constants) {
+    return _mm256_xor_si256(_mm256_clmulepi64_epi128(pair, constants, 0x00),
+                            _mm256_clmulepi64_epi128(pair, constants, 0x11));
+}
+
+VCD_WIDE_FOLDS std::uint32_t EdcByWideFolds(const std::uint8_t* bytes, std::size_t size) {
+    if (size < 256)
+        return EdcByFolds(bytes, size);
+    const __m256i by1024 =
+        _mm256_set_epi64x(std::int64_t(kFold1024.last), std::int64_t(kFold1024.first),
+                          std::int64_t(kFold1024.last), std::int64_t(kFold1024.first));
+    __m256i a = LoadPair(bytes), b = LoadPair(bytes + 32), c = LoadPair(bytes + 64), d = LoadPair(bytes + 96);
+    bytes += 128;
+    size -= 128;
+    for (; size >= 128; bytes += 128, size -= 128) {
+        a = _mm256_xor_si256(FoldPair(a, by1024), LoadPair(bytes));
+        b = _mm256_xor_si256(FoldPair(b, by1024), LoadPair(bytes + 32));
+        c = _mm256_xor_si256(FoldPair(c, by1024), LoadPair(bytes + 64));
+        d = _mm256_xor_si256(FoldPair(d, by1024), LoadPair(bytes + 96));
+    }
+    // The eight blocks in message order, each folded onto the next.
+    const __m128i by128 = _mm_set_epi64x(std::int64_t(kFold128.last), std::int64_t(kFold128.first));
+    __m128i folded =
+        _mm_xor_si128(FoldBy(_mm256_castsi256_si128(a), by128), _mm256_extracti128_si256(a, 1));
+    for (__m256i pair : {b, c, d}) {
+        folded = _mm_xor_si128(FoldBy(folded, by128), _mm256_castsi256_si128(pair));
+        folded = _mm_xor_si128(FoldBy(folded, by128), _mm256_extracti128_si256(pair, 1));
+    }
+    for (; size >= 16; bytes += 16, size -= 16)
+        folded = _mm_xor_si128(FoldBy(folded, by128),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    std::uint8_t rest[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), folded);
+    return Continue(Continue(0, rest, sizeof rest), bytes, size);
+}
+
+bool HasWideCarryLessMultiply() {
+    static const bool has = __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2");
+    return has;
+}
+
 bool HasCarryLessMultiply() {
     static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
     return has;
@@ -153,7 +204,7 @@ std::uint32_t EdcByTables(const std::uint8_t* bytes, std::size_t size) {
 std::uint32_t Edc(const std::uint8_t* bytes, std::size_t size) {
 #if defined(__x86_64__)
     if (HasCarryLessMultiply())
-        return EdcByFolds(bytes, size);
+        return HasWideCarryLessMultiply() ? EdcByWideFolds(bytes, size) : EdcByFolds(bytes, size);
 #endif
     return EdcByTables(bytes, size);
 }
