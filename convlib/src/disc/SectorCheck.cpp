@@ -8,9 +8,10 @@ namespace sevrin::disc {
 
 namespace {
 
-// About a megabyte of whole sectors a read: far more than a drive's read
-// and the page cache's read-ahead, small enough to stay in a cache.
-constexpr int kSectorsARead = 448;
+// About 256 KiB of whole sectors a read, as the conversions' reader: the
+// bytes copied in are still in the processor's cache when the EDCs read
+// them (a megabyte measured slower).
+constexpr int kSectorsARead = 111;
 
 } // namespace
 
