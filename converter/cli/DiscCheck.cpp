@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <csignal>
 
-#include "disc/SectorCheck.h"
 #include "resources/Strings.h"
 #include "run/RunTexts.h"
+#include "sevrin/SourceCheck.h"
 
 namespace ravelin::cli {
 
@@ -45,21 +45,23 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
     for (const std::string& path : options.files) {
         std::string error;
         const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
-        sevrin::disc::CDiscImage* disc = listing ? catalog.OpenDisc(path) : nullptr;
-        if (!disc) {
-            // A DAT file has no track to read through a disc.
-            std::fprintf(stderr, "ravelin-cli: %s\n",
-                         error.empty() ? (path + ": not a disc image or a CD drive").c_str()
-                                       : error.c_str());
+        if (listing && listing->kind == sevrin::sources::SourceKind::kDatFile) {
+            // A DAT file is no disc: it has no sector to read through one.
+            listing = nullptr;
+            error = path + ": not a disc image or a CD drive";
+        }
+        if (!listing) {
+            std::fprintf(stderr, "ravelin-cli: %s\n", error.c_str());
             status = kExitFaults;
             continue;
         }
-        policy.budget = &disc->Budget();
         for (const sevrin::sources::ConversionEntry& entry : listing->entries) {
-            const sevrin::disc::DiscTrack* track = disc->FindTrack(entry.track);
-            if (!track)
+            sevrin::disc::TrackCheck check;
+            if (!sevrin::sources::CheckEntry(catalog, entry, policy, &check, error)) {
+                std::fprintf(stderr, "ravelin-cli: %s\n", error.c_str());
+                status = kExitFaults;
                 continue;
-            const sevrin::disc::TrackCheck check = CheckTrack(disc->Reader(), *track, policy);
+            }
             if (check.stopped || interrupted) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "%s\n", LoadString(kIdsCheckStopped, language).c_str());

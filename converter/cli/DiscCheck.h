@@ -1,8 +1,9 @@
 #pragma once
 // ravelin-cli --check: every sector of each SOURCE's MPEG tracks read and
 // each Form 2 sector's EDC checked; nothing is written.
-#include "SourceCatalog.h"
 #include "cli/TerminalRun.h"
+#include "sevrin/DiscTypes.h"
+#include "sevrin/SourceCatalog.h"
 
 namespace ravelin::cli {
 

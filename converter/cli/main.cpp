@@ -10,8 +10,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "SourceCatalog.h"
-#include "SourceReport.h"
 #include "app/Language.h"
 #include "cli/DiscCheck.h"
 #include "cli/TerminalRun.h"
@@ -19,6 +17,8 @@
 #include "run/ConversionRun.h"
 #include "run/PlatformRun.h"
 #include "run/SevrinConverter.h"
+#include "sevrin/SourceCatalog.h"
+#include "sevrin/SourceReport.h"
 
 #ifndef RAVELIN_VERSION
 #define RAVELIN_VERSION "1.1"

@@ -13,7 +13,7 @@
 #include "DiscImage.h"
 #include "DiscSector.h"
 #include "TestSupport.h"
-#include "disc/SectorEdc.h"
+#include "SectorEdc.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevrin::disc;

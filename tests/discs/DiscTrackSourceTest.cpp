@@ -9,7 +9,7 @@
 
 #include "DatWriter.h"
 #include "DiscTrackSource.h"
-#include "disc/SectorCheck.h"
+#include "SectorCheck.h"
 
 using namespace sevrin::disc;
 using datfix::Bytes;

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "DatWriter.h"
-#include "disc/SectorEdc.h"
+#include "SectorEdc.h"
 
 using namespace sevrin::disc;
 using datfix::Bytes;

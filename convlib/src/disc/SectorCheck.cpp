@@ -1,8 +1,9 @@
-#include "disc/SectorCheck.h"
+#include "SectorCheck.h"
 
 #include <algorithm>
 
-#include "disc/SectorEdc.h"
+#include "DiscTrackSource.h"
+#include "SectorEdc.h"
 
 namespace sevrin::disc {
 
@@ -14,6 +15,10 @@ namespace {
 constexpr int kSectorsARead = 111;
 
 } // namespace
+
+std::int64_t SectorFault::Hundredths() const {
+    return std::int64_t(sectorInTrack) * 100 / kSectorsPerSecond;
+}
 
 TrackCheck CheckTrack(CDiscReader& reader, const DiscTrack& track, const RetryPolicy& policy) {
     TrackCheck check;

@@ -1,4 +1,4 @@
-#include "disc/SectorEdc.h"
+#include "SectorEdc.h"
 
 #include <array>
 #include <cstring>

@@ -1,0 +1,113 @@
+#pragma once
+// What a front end may be given to convert, and what it then converts: a
+// DAT file is one entry; a disc image or a drive gives one entry for each
+// of its MPEG tracks. Discs are opened once and kept open for the entries'
+// conversions.
+//
+//   sources::CSourceCatalog catalog;
+//   std::string error;
+//   const sources::SourceListing* listing = catalog.Describe("/media/movie.cue", error);
+//   if (!listing) { report(error); return; }
+//   for (const auto& entry : listing->entries)
+//       list.Add(entry.text);          // "/media/movie.cue · AVSEQ01"
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sevrin/DiscTypes.h"
+
+namespace sevrin::disc {
+class CDiscImage;
+}
+
+namespace sevrin::sources {
+
+enum class SourceKind {
+    kDatFile, // anything that is not an image or a drive: converted as a DAT file
+    kImage,   // .cue, .nrg, .toc, or a .bin (with its .cue beside it)
+    kDrive,   // a block device, or a path under /dev/ that is not there
+};
+
+// One conversion: a DAT file, or one MPEG track of a disc.
+struct ConversionEntry {
+    // What a list shows and the run hands back: the DAT file's path, or the
+    // disc's path and the track's name ("/media/movie.cue · AVSEQ01").
+    std::string text;
+    // The DAT file, image or drive.
+    std::string source;
+    // The track's number; 0 for a DAT file.
+    int track = 0;
+    // The outputs' name without extension: the track's name ("AVSEQ01", or
+    // "TRACK03" for a track that no file names), the DAT file's name
+    // without its extension.
+    std::string name;
+    disc::TrackKind kind = disc::TrackKind::kNone;
+    // A track's sectors; a DAT file's whole sectors after its RIFF header.
+    std::int64_t sectors = 0;
+    // What the run's space checks take: the track's raw sectors (as its DAT
+    // file would hold them), or the DAT file's size; -1 when unknown.
+    std::int64_t bytes = -1;
+
+    bool IsTrack() const { return track > 0; }
+    // Hundredths of a second of play, at 75 sectors a second.
+    std::int64_t Hundredths() const;
+};
+
+struct SourceListing {
+    SourceKind kind = SourceKind::kDatFile;
+    std::string path;
+    // Every track of a disc, MPEG or not; empty for a DAT file.
+    std::vector<disc::DiscTrack> tracks;
+    // A DAT file's one entry, or a disc's MPEG tracks in disc order.
+    std::vector<ConversionEntry> entries;
+};
+
+// Between a disc's path and a track's name in an entry's text.
+inline constexpr const char kTrackSeparator[] = " \u00b7 ";
+
+// What path is, from the file system and its extension (nothing is read);
+// a path under /dev/ that is not there is a drive.
+SourceKind KindOfPath(const std::string& path);
+std::string TrackEntryText(const std::string& disc, const std::string& name);
+// Splits a track entry's text into the disc's path and the track's name;
+// false for anything else (a DAT file's path).
+bool SplitTrackEntry(const std::string& text, std::string* disc, std::string* name);
+// Whether a list text is a track's entry (a disc's path and a track's name)
+// rather than a DAT file's path; the parts as SplitTrackEntry gives them.
+bool IsTrackEntry(const std::string& text, std::string* disc = nullptr,
+                  std::string* name = nullptr);
+
+class CSourceCatalog {
+public:
+    CSourceCatalog();
+    ~CSourceCatalog();
+    CSourceCatalog(const CSourceCatalog&) = delete;
+    CSourceCatalog& operator=(const CSourceCatalog&) = delete;
+
+    // The entries of path. A DAT file is always listed (a missing or
+    // unreadable one fails at its conversion, as it always has); a disc that
+    // cannot be opened gives null, with the disc module's text naming the
+    // file and what is wrong, and its code.
+    const SourceListing* Describe(const std::string& path, std::string& error,
+                                  disc::DiscError* code = nullptr);
+    // The entry that a list text stands for: a track entry opens its disc
+    // if it is not open yet. Null, with the reason, when the disc cannot be
+    // opened or has no such track.
+    const ConversionEntry* Find(const std::string& text, std::string& error);
+    // The open disc of an image or drive that Describe or Find opened.
+    disc::CDiscImage* OpenDisc(const std::string& path);
+    // Closes a disc (a drive whose disc was changed is read afresh).
+    void Forget(const std::string& path);
+
+private:
+    struct Cached {
+        SourceListing listing;
+        std::unique_ptr<disc::CDiscImage> disc;
+    };
+    std::map<std::string, Cached> cache_;
+};
+
+} // namespace sevrin::sources

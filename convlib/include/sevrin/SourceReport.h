@@ -1,0 +1,46 @@
+#pragma once
+// What a front end shows of a source and of a track's conversion: the table
+// of a disc's tracks (or of a DAT file) and where sectors were passed over.
+// The words come from the front end, in its language.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sevrin/DiscTypes.h"
+#include "sevrin/SourceCatalog.h"
+
+namespace sevrin::sources {
+
+struct TableTexts {
+    // Column headings.
+    std::string number, name, kind, sectors, duration;
+    // The kinds of track; none is a track without MPEG sectors.
+    std::string videoCd, superVideoCd, none;
+};
+
+// "M:SS.hh", the play time of that many sectors at 75 a second (hundredths
+// cut, not rounded).
+std::string FormatDuration(std::int64_t sectors);
+
+// One line a track (every track of a disc; a DAT file's one entry, number
+// "-"), after a heading line; columns two spaces apart, numbers to the
+// right, and text to the left, widths in characters (UTF-8).
+std::string FormatTrackTable(const SourceListing& listing, const TableTexts& texts);
+
+// Consecutive sectors of one track passed over, by their place in the track
+// (0 for its first) and their address on the disc.
+struct PassedRange {
+    int track = 0;
+    int firstInTrack = 0;
+    int lastInTrack = 0;
+    int firstLsn = 0;
+    int lastLsn = 0;
+    int Count() const { return lastInTrack - firstInTrack + 1; }
+    // Where the range begins in the track's play, in hundredths of a second
+    // at 75 sectors a second.
+    std::int64_t Hundredths() const;
+    bool operator==(const PassedRange&) const = default;
+};
+std::vector<PassedRange> PassedRanges(const std::vector<disc::PassedSector>& passed);
+
+} // namespace sevrin::sources

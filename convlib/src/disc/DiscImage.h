@@ -1,0 +1,61 @@
+#pragma once
+// A disc to convert from: a BIN/CUE, NRG or cdrdao TOC image, or a CD
+// drive, opened through libcdio, with the list of its tracks.
+//
+//   std::string error;
+//   auto disc = disc::CDiscImage::Open("/media/movie.cue", error);
+//   if (!disc) { report(error); return; }
+//   for (const auto& track : disc->Tracks())
+//       if (track.kind != disc::TrackKind::kNone) {
+//           auto source = disc->MakeTrackSource(track);
+//           ... convert *source; report source->PassedOver();
+//           ... fail the track when source->NothingRead()
+//       }
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DiscReader.h"
+#include "DiscTrackSource.h"
+#include "sevrin/DiscTypes.h"
+
+namespace sevrin::disc {
+
+class CDiscImage {
+public:
+    // Opens path: a .cue, .nrg or .toc image, a .bin with its .cue beside
+    // it, or a block device. On failure returns null, with error set to a
+    // text naming the file and what is wrong, and errorCode (if given).
+    static std::unique_ptr<CDiscImage> Open(const std::string& path, std::string& error,
+                                            DiscError* errorCode = nullptr);
+    ~CDiscImage();
+    CDiscImage(const CDiscImage&) = delete;
+    CDiscImage& operator=(const CDiscImage&) = delete;
+
+    const std::string& Path() const { return path_; }
+    bool IsDrive() const { return drive_; }
+    const std::vector<DiscTrack>& Tracks() const { return tracks_; }
+    // Null when the disc has no track of that number.
+    const DiscTrack* FindTrack(int number) const;
+    // The raw sectors of track, read through this disc, which must outlive
+    // the source.
+    std::unique_ptr<CDiscTrackSource> MakeTrackSource(const DiscTrack& track,
+                                                      RetryPolicy retry = {});
+    CDiscReader& Reader() { return *reader_; }
+    // The time its tracks have spent on sectors that fail, against the
+    // bound of the retry policy.
+    RecoveryBudget& Budget() { return budget_; }
+
+private:
+    CDiscImage() = default;
+
+    std::string path_;
+    bool drive_ = false;
+    CdIo_t* cdio_ = nullptr;
+    std::unique_ptr<CDiscReader> reader_;
+    std::vector<DiscTrack> tracks_;
+    RecoveryBudget budget_;
+    friend class CDiscOpener;
+};
+
+} // namespace sevrin::disc

@@ -1,0 +1,245 @@
+#include "sevrin/SourceCatalog.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+
+#include "DiscImage.h"
+#include "DiscSector.h"
+#include "platform/Files.h"
+
+namespace sevrin::sources {
+
+namespace {
+
+// A Windows CD file system shows a track as a RIFF/CDXA file: a 44-byte
+// header, then the raw sectors.
+constexpr std::int64_t kRiffHeaderSize = 44;
+// The first sector of a DAT file is looked for this far in.
+constexpr std::size_t kSyncSearchBytes = 4096;
+// As for a disc's track: a track opens with a margin of empty sectors.
+constexpr int kKindScanSectors = 600;
+constexpr int kKindScanBatch = 16;
+// A drive that is not there (no disc, unplugged) is still a drive: its
+// open says what is wrong.
+constexpr const char* kDevices = "/dev/";
+
+constexpr std::array<std::uint8_t, disc::kSyncSize> kSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+std::string LowerExtension(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = path.substr(dot);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return extension;
+}
+
+// "/cd/MPEGAV/AVSEQ01.DAT" -> "AVSEQ01": the name the run gives its outputs.
+std::string DatName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
+disc::TrackKind KindOfPack(disc::PackKind pack) {
+    switch (pack) {
+    case disc::PackKind::kMpeg1:
+        return disc::TrackKind::kVideoCd;
+    case disc::PackKind::kMpeg2:
+        return disc::TrackKind::kSuperVideoCd;
+    case disc::PackKind::kNone:
+        break;
+    }
+    return disc::TrackKind::kNone;
+}
+
+// The first MPEG pack among the DAT file's first sectors, found from the
+// first sync pattern on (a listing, not a conversion: no resync).
+disc::TrackKind DatKind(platform::File& file) {
+    std::vector<std::uint8_t> head(kSyncSearchBytes);
+    const std::int64_t got = file.ReadAt(0, head.data(), head.size());
+    if (got <= 0)
+        return disc::TrackKind::kNone;
+    const auto end = head.begin() + got;
+    const auto sync = std::search(head.begin(), end, kSync.begin(), kSync.end());
+    if (sync == end)
+        return disc::TrackKind::kNone;
+    std::int64_t offset = sync - head.begin();
+    std::vector<std::uint8_t> batch(kKindScanBatch * disc::kRawSectorSize);
+    for (int scanned = 0; scanned < kKindScanSectors; scanned += kKindScanBatch) {
+        const std::int64_t read = file.ReadAt(offset, batch.data(), batch.size());
+        const int sectors = read > 0 ? int(read / std::int64_t(disc::kRawSectorSize)) : 0;
+        for (int i = 0; i < sectors; ++i) {
+            const auto kind = KindOfPack(
+                disc::FirstPackKind(batch.data() + std::size_t(i) * disc::kRawSectorSize));
+            if (kind != disc::TrackKind::kNone)
+                return kind;
+        }
+        if (sectors < kKindScanBatch)
+            break;
+        offset += read;
+    }
+    return disc::TrackKind::kNone;
+}
+
+ConversionEntry DescribeDat(const std::string& path) {
+    ConversionEntry entry;
+    entry.text = path;
+    entry.source = path;
+    entry.name = DatName(path);
+    platform::File file = platform::File::OpenForReading(path);
+    if (!file.IsOpen())
+        return entry;
+    entry.bytes = file.Size();
+    if (entry.bytes > kRiffHeaderSize)
+        entry.sectors = (entry.bytes - kRiffHeaderSize) / std::int64_t(disc::kRawSectorSize);
+    entry.kind = DatKind(file);
+    return entry;
+}
+
+// A disc's MPEG tracks. Names are made unique, so that an entry's text
+// finds its one track: a second track carrying a name already given keeps
+// its TRACKnn name.
+std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc) {
+    std::vector<ConversionEntry> entries;
+    std::set<std::string> taken;
+    for (const disc::DiscTrack& track : disc.Tracks()) {
+        if (track.kind == disc::TrackKind::kNone)
+            continue;
+        ConversionEntry entry;
+        entry.source = disc.Path();
+        entry.track = track.number;
+        entry.name = track.name;
+        if (taken.count(entry.name)) {
+            char numbered[16];
+            std::snprintf(numbered, sizeof numbered, "TRACK%02d", track.number);
+            entry.name = numbered;
+        }
+        taken.insert(entry.name);
+        entry.text = TrackEntryText(disc.Path(), entry.name);
+        entry.kind = track.kind;
+        entry.sectors = track.Sectors();
+        entry.bytes = entry.sectors * std::int64_t(disc::kRawSectorSize);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+} // namespace
+
+SourceKind KindOfPath(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 ? S_ISBLK(st.st_mode) : path.rfind(kDevices, 0) == 0)
+        return SourceKind::kDrive;
+    const std::string extension = LowerExtension(path);
+    for (const char* image : {".cue", ".bin", ".nrg", ".toc"})
+        if (extension == image)
+            return SourceKind::kImage;
+    return SourceKind::kDatFile;
+}
+
+std::string TrackEntryText(const std::string& disc, const std::string& name) {
+    return disc + kTrackSeparator + name;
+}
+
+bool SplitTrackEntry(const std::string& text, std::string* disc, std::string* name) {
+    // A track's name holds no separator; a path might.
+    const auto at = text.rfind(kTrackSeparator);
+    if (at == std::string::npos || at == 0)
+        return false;
+    const std::size_t nameStart = at + std::strlen(kTrackSeparator);
+    if (nameStart >= text.size() || text.find('/', nameStart) != std::string::npos)
+        return false;
+    if (disc)
+        *disc = text.substr(0, at);
+    if (name)
+        *name = text.substr(nameStart);
+    return true;
+}
+
+bool IsTrackEntry(const std::string& text, std::string* disc, std::string* name) {
+    // A file of that name is a DAT file, whatever its name looks like.
+    struct stat st {};
+    if (::stat(text.c_str(), &st) == 0)
+        return false;
+    std::string discPath, trackName;
+    if (!SplitTrackEntry(text, &discPath, &trackName) ||
+        KindOfPath(discPath) == SourceKind::kDatFile)
+        return false;
+    if (disc)
+        *disc = discPath;
+    if (name)
+        *name = trackName;
+    return true;
+}
+
+std::int64_t ConversionEntry::Hundredths() const {
+    return sectors * 100 / disc::kSectorsPerSecond;
+}
+
+CSourceCatalog::CSourceCatalog() = default;
+CSourceCatalog::~CSourceCatalog() = default;
+
+const SourceListing* CSourceCatalog::Describe(const std::string& path, std::string& error,
+                                              disc::DiscError* code) {
+    error.clear();
+    if (code)
+        *code = disc::DiscError::kNone;
+    const SourceKind kind = KindOfPath(path);
+    if (kind == SourceKind::kDatFile) {
+        // Read afresh each time: a DAT file costs a few reads.
+        Cached& cached = cache_[path];
+        cached.disc.reset();
+        cached.listing = SourceListing{kind, path, {}, {DescribeDat(path)}};
+        return &cached.listing;
+    }
+    if (auto it = cache_.find(path); it != cache_.end() && it->second.disc)
+        return &it->second.listing;
+    auto disc = disc::CDiscImage::Open(path, error, code);
+    if (!disc)
+        return nullptr;
+    Cached& cached = cache_[path];
+    cached.listing = SourceListing{kind, path, disc->Tracks(), DiscEntries(*disc)};
+    cached.disc = std::move(disc);
+    return &cached.listing;
+}
+
+const ConversionEntry* CSourceCatalog::Find(const std::string& text, std::string& error) {
+    std::string discPath, name;
+    if (!IsTrackEntry(text, &discPath, &name)) {
+        if (KindOfPath(text) != SourceKind::kDatFile) {
+            error = text + ": a disc is converted by its tracks, one entry each";
+            return nullptr;
+        }
+        const SourceListing* listing = Describe(text, error);
+        return listing ? &listing->entries.front() : nullptr;
+    }
+    const SourceListing* listing = Describe(discPath, error);
+    if (!listing)
+        return nullptr;
+    for (const ConversionEntry& entry : listing->entries)
+        if (entry.name == name)
+            return &entry;
+    error = discPath + ": has no MPEG track named " + name;
+    return nullptr;
+}
+
+disc::CDiscImage* CSourceCatalog::OpenDisc(const std::string& path) {
+    auto it = cache_.find(path);
+    return it == cache_.end() ? nullptr : it->second.disc.get();
+}
+
+void CSourceCatalog::Forget(const std::string& path) {
+    cache_.erase(path);
+}
+
+} // namespace sevrin::sources

@@ -1,0 +1,113 @@
+// The frame of both conversions over a sector source: the reader, the
+// "RIFF" check, the walk, and the end of the run.
+#include <memory>
+#include <new>
+
+#include "LibraryState.h"
+#include "Outputs.h"
+#include "Walks.h"
+#include "platform/Files.h"
+#include "sevrin/Sevrin.h"
+
+namespace sevrin {
+
+namespace {
+
+constexpr std::uint32_t kRiff = 0x52494646; // "RIFF"
+
+// Unlocks the reader's buffer when the run ends, however it ends.
+class RunLock {
+public:
+    explicit RunLock(CFileStream& reader) : reader_(reader) { reader_.Lock(); }
+    ~RunLock() { reader_.Unlock(); }
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+private:
+    CFileStream& reader_;
+};
+
+// A DAT file must begin with "RIFF" (one whose first read failed holds
+// zeros). A track has no header, its first sector starts at offset 0; an
+// opening read that brought nothing of a track that is not empty failed.
+bool CanWalk(CSectorSource& source, CFileStream& reader) {
+    if (source.HasRiffHeader()) {
+        if (reader.ReadLong() == kRiff)
+            return true;
+        SetError(MPEGERR_NOT_RIFF);
+        return false;
+    }
+    if (reader.FileSize() != 0 && reader.Limit() == 0) {
+        SetError(MPEGERR_READ);
+        return false;
+    }
+    return true;
+}
+
+template <typename Walk>
+int RunConversion(CSectorSource& source, std::int32_t readerCapacity, Walk walk) {
+    SetError(0);
+    SetCallSource(source.Identity());
+    {
+        std::unique_ptr<CFileStream> reader(new (std::nothrow)
+                                                CFileStream(readerCapacity, &source, 0));
+        if (!reader || reader->ReaderError() != 0 || !reader->IsAllocated()) {
+            SetError(MPEGERR_MEMORY);
+        } else {
+            RunLock lock(*reader);
+            if (CanWalk(source, *reader))
+                walk(*reader);
+        }
+    }
+    ClearCancel();
+    return LastError() == 0 ? 1 : 0;
+}
+
+// Opens the DAT file and runs a conversion over it; the file is closed
+// after the conversion has released its reader. A named pipe is refused
+// without waiting for a writer.
+template <typename Conversion> int ConvertFile(const std::string& path, Conversion convert) {
+    SetError(0);
+    platform::ClearFileFailure();
+    platform::File file = platform::File::OpenForReading(path);
+    if (!file.IsOpen()) {
+        SetError(MPEGERR_OPEN);
+        ClearCancel();
+        return 0;
+    }
+    CDatFileSource dat(file);
+    return convert(dat);
+}
+
+} // namespace
+
+int ConvertSystemStream(CSectorSource& source, const std::string& destination, void* progressWindow,
+                        std::int32_t readerCapacity) {
+    return RunConversion(source, readerCapacity, [&](CFileStream& reader) {
+        ExtractSystemStream(reader, destination, progressWindow);
+    });
+}
+
+int ConvertElementaryStreams(CSectorSource& source, const std::string& destinationBase,
+                             void* progressWindow, int streamSelector,
+                             std::int32_t readerCapacity) {
+    return RunConversion(source, readerCapacity, [&](CFileStream& reader) {
+        DemultiplexStreams(reader, destinationBase, progressWindow, streamSelector);
+    });
+}
+
+int ConvertDatSystemStream(const std::string& path, const std::string& destination,
+                           void* progressWindow) {
+    return ConvertFile(path, [&](CSectorSource& dat) {
+        return ConvertSystemStream(dat, destination, progressWindow);
+    });
+}
+
+int ConvertDatElementaryStreams(const std::string& path, const std::string& destinationBase,
+                                void* progressWindow, int streamSelector) {
+    return ConvertFile(path, [&](CSectorSource& dat) {
+        return ConvertElementaryStreams(dat, destinationBase, progressWindow, streamSelector);
+    });
+}
+
+} // namespace sevrin

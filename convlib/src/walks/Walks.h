@@ -1,0 +1,44 @@
+#pragma once
+// The two conversions over a sector source, and the two sector walks that
+// they run. The exports call the conversions with a DAT file; a disc front
+// end calls them with a track.
+#include <cstdint>
+#include <string>
+
+#include "FileStream.h"
+#include "SectorSource.h"
+
+namespace sevrin {
+
+// The reader's buffer: 256 KiB.
+inline constexpr std::int32_t kReaderCapacity = 0x40000;
+
+// The frame that both exports share, from the reader on: set the error code
+// to 0, make the reader, check "RIFF" when the source has a RIFF header,
+// walk, release the reader, clear the cancel flag. 1 when no error code was
+// set, else 0. The source stays open; the caller closes it.
+int ConvertSystemStream(CSectorSource& source, const std::string& destination, void* progressWindow,
+                        std::int32_t readerCapacity = kReaderCapacity);
+int ConvertElementaryStreams(CSectorSource& source, const std::string& destinationBase,
+                             void* progressWindow, int streamSelector,
+                             std::int32_t readerCapacity = kReaderCapacity);
+
+// The same two conversions over the DAT file at path, as the exports make
+// them: error code 0, the file opened for the call (MPEGERR_OPEN when it
+// cannot be, which also ends a pending cancel request), closed after the
+// reader has been released.
+int ConvertDatSystemStream(const std::string& path, const std::string& destination,
+                           void* progressWindow);
+int ConvertDatElementaryStreams(const std::string& path, const std::string& destinationBase,
+                                void* progressWindow, int streamSelector);
+
+// Writes the data field of every kept sector to destination.
+void ExtractSystemStream(CFileStream& reader, const std::string& destination, void* progressWindow);
+
+// Writes the payloads of audio stream 0 and video stream 0 packets to
+// destinationBase + ".abs" / ".vbs"; streamSelector 1 audio, 2 video, else
+// both.
+void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
+                        void* progressWindow, int streamSelector);
+
+} // namespace sevrin
