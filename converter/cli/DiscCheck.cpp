@@ -1,7 +1,7 @@
 #include "cli/DiscCheck.h"
 
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 
 #include "resources/Strings.h"
 #include "run/RunTexts.h"
@@ -18,7 +18,7 @@ constexpr int kExitCancelled = 130;
 std::string FaultLine(const std::string& entry, const sevrin::disc::TrackCheck& check,
                       const sevrin::disc::SectorFault& fault, int language) {
     const int id = fault.kind == sevrin::disc::SectorFault::Kind::kUnreadable ? kIdsCheckUnreadable
-                                                                             : kIdsCheckWrongEdc;
+                                                                              : kIdsCheckWrongEdc;
     return FormatString(LoadString(id, language),
                         {entry, std::to_string(check.track), std::to_string(fault.sectorInTrack),
                          std::to_string(fault.lsn), PlayTime(fault.Hundredths())});
@@ -72,13 +72,13 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
                 unreadable += fault.kind == sevrin::disc::SectorFault::Kind::kUnreadable;
                 std::printf("%s\n", FaultLine(entry.text, check, fault, language).c_str());
             }
-            std::printf("%s\n", FormatString(LoadString(kIdsCheckSummary, language),
-                                             {entry.text, std::to_string(check.sectors),
-                                              std::to_string(check.edcsCompared),
-                                              std::to_string(unreadable),
-                                              std::to_string(std::int64_t(check.faults.size()) -
-                                                             unreadable)})
-                                    .c_str());
+            std::printf(
+                "%s\n",
+                FormatString(LoadString(kIdsCheckSummary, language),
+                             {entry.text, std::to_string(check.sectors),
+                              std::to_string(check.edcsCompared), std::to_string(unreadable),
+                              std::to_string(std::int64_t(check.faults.size()) - unreadable)})
+                    .c_str());
             if (!check.faults.empty())
                 status = kExitFaults;
         }

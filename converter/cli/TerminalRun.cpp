@@ -236,10 +236,10 @@ void TerminalUi::Summary(const RunSummary& summary) {
         std::string outputs;
         for (const std::string& output : gapOutputs_)
             outputs += (outputs.empty() ? "" : ", ") + output;
-        std::fprintf(stdout, "%s\n",
-                     FormatString2(LoadString(kIdsCliGaps, language_), outputs,
-                                   std::to_string(gapSectors_))
-                         .c_str());
+        std::fprintf(
+            stdout, "%s\n",
+            FormatString2(LoadString(kIdsCliGaps, language_), outputs, std::to_string(gapSectors_))
+                .c_str());
     }
     std::fflush(stdout);
 }

@@ -93,9 +93,9 @@ std::string PassedOverLine(const EntryReport& report, const std::string& shown, 
         };
         if (i > 0)
             ranges += ", ";
-        ranges += FormatString(where, {span(range.firstInTrack, range.lastInTrack),
-                                       span(range.firstLsn, range.lastLsn),
-                                       PlayTime(range.hundredths)});
+        ranges +=
+            FormatString(where, {span(range.firstInTrack, range.lastInTrack),
+                                 span(range.firstLsn, range.lastLsn), PlayTime(range.hundredths)});
     }
     if (report.passedOver.size() > kShownRanges)
         ranges += FormatString1(LoadString(kIdsPassedOverMore, language),

@@ -1020,8 +1020,10 @@ TEST_F(Cli, SectorsThatCannotBeReadLeaveGapsOrFailTheTrack) {
     };
     for (const Cut& cut : cuts) {
         SCOPED_TRACE(cut.at);
-        fs::copy_file(Images() / "vcd.cue", dir_ / "movie.cue", fs::copy_options::overwrite_existing);
-        fs::copy_file(Images() / "vcd.bin", dir_ / "movie.bin", fs::copy_options::overwrite_existing);
+        fs::copy_file(Images() / "vcd.cue", dir_ / "movie.cue",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(Images() / "vcd.bin", dir_ / "movie.bin",
+                      fs::copy_options::overwrite_existing);
         std::ofstream(dir_ / "out" / "AVSEQ02.mpg") << "old";
         Result r = RunOnTerminal({"-t", "3", "-o", "out", "movie.cue"}, "y\n", "(y/N) ",
                                  [&] { fs::resize_file(dir_ / "movie.bin", cut.at); });
@@ -1060,7 +1062,8 @@ TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
                            "EDC does not match\n"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "AVSEQ01: 373 sectors read, 373 EDCs compared, 0 unreadable, 1 wrong "
-                           "EDCs")) << r.out;
+                           "EDCs"))
+        << r.out;
     EXPECT_TRUE(fs::is_empty(dir_ / "out"));
     // The conversion takes the sector as it is.
     EXPECT_EQ(0, Run({"-t", "2", "-o", "out", "movie.cue"}).status);

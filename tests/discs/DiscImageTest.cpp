@@ -12,8 +12,8 @@
 #include "DatWriter.h"
 #include "DiscImage.h"
 #include "DiscSector.h"
-#include "TestSupport.h"
 #include "SectorEdc.h"
+#include "TestSupport.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevrin::disc;

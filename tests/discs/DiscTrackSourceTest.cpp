@@ -107,8 +107,7 @@ Bytes ReadAll(CDiscTrackSource& source, std::size_t chunk) {
     return out;
 }
 
-template <typename Lsns>
-Bytes Zeroed(Bytes bytes, const Lsns& lsns) {
+template <typename Lsns> Bytes Zeroed(Bytes bytes, const Lsns& lsns) {
     for (int lsn : lsns)
         std::fill_n(bytes.begin() + std::ptrdiff_t(lsn - kFirstLsn) * 2352, 2352, 0);
     return bytes;
@@ -285,7 +284,8 @@ TEST(DiscTrackRecovery, ALongBadAreaIsSkippedAheadWithinTheTimeBound) {
         expected.push_back(at);
     }
     ASSERT_LT(std::size_t(expected.size()), std::size_t(reader.singles.end() - firstFailure));
-    EXPECT_EQ(expected, std::vector<int>(firstFailure, firstFailure + std::ptrdiff_t(expected.size())));
+    EXPECT_EQ(expected,
+              std::vector<int>(firstFailure, firstFailure + std::ptrdiff_t(expected.size())));
 
     // The bound stops the going back: it may end one try and its wait
     // beyond it, never more.
@@ -447,10 +447,8 @@ TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
     const TrackCheck check = CheckTrack(reader, track, waits.Policy(2));
     using Kind = SectorFault::Kind;
     const std::vector<SectorFault> expected = {
-        {Kind::kWrongEdc, 7, kFirstLsn + 7},
-        {Kind::kUnreadable, 10, kFirstLsn + 10},
-        {Kind::kUnreadable, 500, kFirstLsn + 500},
-        {Kind::kUnreadable, 501, kFirstLsn + 501},
+        {Kind::kWrongEdc, 7, kFirstLsn + 7},       {Kind::kUnreadable, 10, kFirstLsn + 10},
+        {Kind::kUnreadable, 500, kFirstLsn + 500}, {Kind::kUnreadable, 501, kFirstLsn + 501},
         {Kind::kWrongEdc, 999, kFirstLsn + 999},
     };
     EXPECT_EQ(expected, check.faults);

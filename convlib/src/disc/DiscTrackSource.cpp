@@ -274,9 +274,8 @@ void CDiscTrackSource::GoBack() {
                 return;
             if (retry_.pump)
                 retry_.pump();
-            const bool read = tries_[std::size_t(index)] == 0
-                                  ? TryOnce(index, sector.data(), false)
-                                  : TryAgain(index, sector.data());
+            const bool read = tries_[std::size_t(index)] == 0 ? TryOnce(index, sector.data(), false)
+                                                              : TryAgain(index, sector.data());
             if (read)
                 Keep(index, sector.data());
             else

@@ -54,11 +54,11 @@ public:
 
 private:
     enum class State : std::uint8_t {
-        kUnknown,    // not surveyed (before the first failure, or after a stop)
-        kGood,       // read in the survey
-        kSkipped,    // passed by the skip ahead, not tried yet
-        kFailed,     // tried, never read
-        kRescued,    // read by going back
+        kUnknown, // not surveyed (before the first failure, or after a stop)
+        kGood,    // read in the survey
+        kSkipped, // passed by the skip ahead, not tried yet
+        kFailed,  // tried, never read
+        kRescued, // read by going back
     };
 
     // Fills out with `count` sectors from index `first` of the track.

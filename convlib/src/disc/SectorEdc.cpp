@@ -14,7 +14,7 @@ namespace sevrin::disc {
 namespace {
 
 constexpr std::uint32_t kReflectedPolynomial = 0xD8018001u; // 0x8001801B, bits reversed
-constexpr std::uint64_t kPolynomial = 0x18001801Bull;         // with its x^32 term
+constexpr std::uint64_t kPolynomial = 0x18001801Bull;       // with its x^32 term
 constexpr int kSlices = 16;
 
 constexpr std::size_t kCoveredFirst = kSyncSize + kHeaderSize;
@@ -101,7 +101,7 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i FoldBy(__m128i block, __
 }
 
 __attribute__((target("pclmul,sse4.1"))) std::uint32_t EdcByFolds(const std::uint8_t* bytes,
-                                                                    std::size_t size) {
+                                                                  std::size_t size) {
     if (size < 32)
         return Continue(0, bytes, size);
     const __m128i by128 = _mm_set_epi64x(std::int64_t(kFold128.last), std::int64_t(kFold128.first));
@@ -158,7 +158,8 @@ VCD_WIDE_FOLDS std::uint32_t EdcByWideFolds(const std::uint8_t* bytes, std::size
     const __m256i by1024 =
         _mm256_set_epi64x(std::int64_t(kFold1024.last), std::int64_t(kFold1024.first),
                           std::int64_t(kFold1024.last), std::int64_t(kFold1024.first));
-    __m256i a = LoadPair(bytes), b = LoadPair(bytes + 32), c = LoadPair(bytes + 64), d = LoadPair(bytes + 96);
+    __m256i a = LoadPair(bytes), b = LoadPair(bytes + 32), c = LoadPair(bytes + 64),
+            d = LoadPair(bytes + 96);
     bytes += 128;
     size -= 128;
     for (; size >= 128; bytes += 128, size -= 128) {
@@ -219,7 +220,7 @@ Form2Edc CheckForm2Edc(const std::uint8_t* rawSector) {
     if (stored == 0)
         return Form2Edc::kNone;
     return Edc(rawSector + kCoveredFirst, kStoredAt - kCoveredFirst) == stored ? Form2Edc::kMatches
-                                                                              : Form2Edc::kWrong;
+                                                                               : Form2Edc::kWrong;
 }
 
 } // namespace sevrin::disc
