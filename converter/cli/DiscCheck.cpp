@@ -6,6 +6,7 @@
 #include "resources/Strings.h"
 #include "run/RunTexts.h"
 #include "sevrin/SourceCheck.h"
+#include "sevrin/SourceReport.h"
 
 namespace ravelin::cli {
 
@@ -21,7 +22,7 @@ std::string FaultLine(const std::string& entry, const sevrin::disc::TrackCheck& 
                                                                               : kIdsCheckWrongEdc;
     return FormatString(LoadString(id, language),
                         {entry, std::to_string(check.track), std::to_string(fault.sectorInTrack),
-                         std::to_string(fault.lsn), PlayTime(fault.Hundredths())});
+                         std::to_string(fault.lsn), sevrin::sources::FormatDuration(fault.sectorInTrack)});
 }
 
 } // namespace

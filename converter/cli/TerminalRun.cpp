@@ -106,7 +106,7 @@ TerminalUi::TerminalUi(const Options& options, RunState& state, int language)
     : options_(options), state_(state), language_(language),
       showProgress_(::isatty(STDERR_FILENO) == 1) {}
 
-std::string TerminalUi::EntryText(int index) {
+RunEntry TerminalUi::Entry(int index) {
     return options_.entries.at(std::size_t(index));
 }
 
@@ -159,8 +159,8 @@ void TerminalUi::EntryDone(const EntryReport& report) {
         Say(PassedOverLine(report, report.entry, language_));
     if (report.event == EntryEvent::kConverted && !report.passedOver.empty()) {
         gapOutputs_.push_back(FileNameOf(report.output));
-        for (const PassedOverRange& range : report.passedOver)
-            gapSectors_ += range.lastInTrack - range.firstInTrack + 1;
+        for (const PassedRange& range : report.passedOver)
+            gapSectors_ += range.Count();
     }
     switch (report.event) {
     case EntryEvent::kNotDat:

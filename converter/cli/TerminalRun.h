@@ -27,7 +27,7 @@ struct Options {
     // --retry-time: seconds a disc may spend on unreadable sectors.
     std::optional<int> retrySeconds;
     // What the run converts: each DAT file, each chosen track of each disc.
-    std::vector<std::string> entries;
+    std::vector<RunEntry> entries;
 };
 
 class TerminalUi : public RunUi {
@@ -40,7 +40,7 @@ public:
     int OutputsWithGaps() const { return int(gapOutputs_.size()); }
 
     int EntryCount() override { return int(options_.entries.size()); }
-    std::string EntryText(int index) override;
+    RunEntry Entry(int index) override;
     int SelectedFormat() override { return options_.mode; }
     DestinationChoice ChooseDestination(const std::string& initialFolder) override;
     void DrainMessageQueue() override;

@@ -1,9 +1,9 @@
 #include "run/RunTexts.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "resources/Strings.h"
+#include "sevrin/SourceReport.h"
 
 namespace ravelin {
 
@@ -68,13 +68,6 @@ std::string FailureLine(const EntryReport& report, const std::string& shown, int
         {shown, FailureReason(report.failure, language), std::to_string(report.failure.code)});
 }
 
-std::string PlayTime(std::int64_t hundredths) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02d.%02d", static_cast<long long>(hundredths / 6000),
-                  int(hundredths / 100 % 60), int(hundredths % 100));
-    return text;
-}
-
 std::string PassedOverLine(const EntryReport& report, const std::string& shown, int language) {
     if (report.passedOver.empty())
         return {};
@@ -83,7 +76,7 @@ std::string PassedOverLine(const EntryReport& report, const std::string& shown, 
     std::string ranges;
     int sectors = 0;
     for (std::size_t i = 0; i < report.passedOver.size(); ++i) {
-        const PassedOverRange& range = report.passedOver[i];
+        const PassedRange& range = report.passedOver[i];
         sectors += range.lastInTrack - range.firstInTrack + 1;
         if (i >= kShownRanges)
             continue;
@@ -95,7 +88,7 @@ std::string PassedOverLine(const EntryReport& report, const std::string& shown, 
             ranges += ", ";
         ranges +=
             FormatString(where, {span(range.firstInTrack, range.lastInTrack),
-                                 span(range.firstLsn, range.lastLsn), PlayTime(range.hundredths)});
+                                 span(range.firstLsn, range.lastLsn), sevrin::sources::FormatDuration(range.firstInTrack)});
     }
     if (report.passedOver.size() > kShownRanges)
         ranges += FormatString1(LoadString(kIdsPassedOverMore, language),

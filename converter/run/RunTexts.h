@@ -1,7 +1,6 @@
 #pragma once
 // The texts that both front ends make from the run's events: the summary,
 // and why an entry failed.
-#include <cstdint>
 #include <string>
 
 #include "run/RunInterfaces.h"
@@ -21,9 +20,6 @@ std::string FailureReason(const ConversionFailure& failure, int language);
 // `shown`: "a.dat: cannot read the file: Input/output error (error 769)",
 // "a.dat: no MPEG sectors found, nothing written".
 std::string FailureLine(const EntryReport& report, const std::string& shown, int language);
-
-// A play time, "M:SS.hh".
-std::string PlayTime(std::int64_t hundredths);
 
 // Where a track's unreadable sectors were passed over, naming the entry as
 // `shown`: "AVSEQ01: 3 unreadable sectors passed over, track 2, sectors

@@ -456,5 +456,4 @@ TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
     EXPECT_EQ(kTrack, check.sectors);
     EXPECT_EQ(kTrack - 3, check.edcsCompared);
     EXPECT_FALSE(check.stopped);
-    EXPECT_EQ(1332, check.faults[4].Hundredths());
 }

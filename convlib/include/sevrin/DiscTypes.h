@@ -90,9 +90,6 @@ struct SectorFault {
     Kind kind = Kind::kUnreadable;
     int sectorInTrack = 0;
     int lsn = 0; // address on the disc
-    // Where it falls in the track's play, in hundredths of a second at 75
-    // sectors a second.
-    std::int64_t Hundredths() const;
     bool operator==(const SectorFault&) const = default;
 };
 

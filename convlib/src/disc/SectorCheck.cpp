@@ -16,10 +16,6 @@ constexpr int kSectorsARead = 111;
 
 } // namespace
 
-std::int64_t SectorFault::Hundredths() const {
-    return std::int64_t(sectorInTrack) * 100 / kSectorsPerSecond;
-}
-
 TrackCheck CheckTrack(CDiscReader& reader, const DiscTrack& track, const RetryPolicy& policy) {
     TrackCheck check;
     check.track = track.number;

@@ -8,11 +8,12 @@ namespace sevrin::sources {
 bool CheckEntry(CSourceCatalog& catalog, const ConversionEntry& entry, disc::RetryPolicy policy,
                 disc::TrackCheck* check, std::string& error) {
     error.clear();
-    disc::CDiscImage* disc = entry.IsTrack() ? catalog.OpenDisc(entry.source) : nullptr;
-    const disc::DiscTrack* track = disc ? disc->FindTrack(entry.track) : nullptr;
+    const EntryId& id = entry.id;
+    disc::CDiscImage* disc = entry.IsTrack() ? catalog.OpenDisc(id.source) : nullptr;
+    const disc::DiscTrack* track = disc ? disc->FindTrack(id.number) : nullptr;
     if (!track) {
-        error = entry.source + (entry.IsTrack() ? ": has no track " + std::to_string(entry.track)
-                                                : ": not a disc image or a CD drive");
+        error = id.source + (entry.IsTrack() ? ": has no track " + std::to_string(id.number)
+                                             : ": not a disc image or a CD drive");
         return false;
     }
     if (!policy.budget)
