@@ -57,6 +57,11 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
             continue;
         }
         for (const sevrin::sources::ConversionEntry& entry : listing->entries) {
+            // -t chooses the tracks here too.
+            if (!options.tracks.empty() &&
+                std::find(options.tracks.begin(), options.tracks.end(), entry.id.number) ==
+                    options.tracks.end())
+                continue;
             sevrin::disc::TrackCheck check;
             if (!sevrin::sources::CheckEntry(catalog, entry, policy, &check, error)) {
                 std::fprintf(stderr, "ravelin-cli: %s\n", error.c_str());

@@ -1050,6 +1050,10 @@ TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
                            "unreadable, 0 wrong EDCs\n"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "AVSEQ02: 299 sectors read")) << r.out;
+    r = Run({"--check", "-t", "3", (Images() / "vcd.cue").string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(Has(r.out, "AVSEQ01")) << r.out;
+    EXPECT_TRUE(Has(r.out, "AVSEQ02: 299 sectors read")) << r.out;
 
     fs::copy_file(Images() / "vcd.cue", dir_ / "movie.cue");
     datfix::Bytes bin = datfix::ReadFileBytes((Images() / "vcd.bin").string());
