@@ -22,7 +22,8 @@ std::string FaultLine(const std::string& entry, const sevrin::disc::TrackCheck& 
                                                                               : kIdsCheckWrongEdc;
     return FormatString(LoadString(id, language),
                         {entry, std::to_string(check.track), std::to_string(fault.sectorInTrack),
-                         std::to_string(fault.lsn), sevrin::sources::FormatDuration(fault.sectorInTrack)});
+                         std::to_string(fault.lsn),
+                         sevrin::sources::FormatDuration(fault.sectorInTrack)});
 }
 
 } // namespace
@@ -58,9 +59,8 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
         }
         for (const sevrin::sources::ConversionEntry& entry : listing->entries) {
             // -t chooses the tracks here too.
-            if (!options.tracks.empty() &&
-                std::find(options.tracks.begin(), options.tracks.end(), entry.id.number) ==
-                    options.tracks.end())
+            if (!options.tracks.empty() && std::find(options.tracks.begin(), options.tracks.end(),
+                                                     entry.id.number) == options.tracks.end())
                 continue;
             sevrin::disc::TrackCheck check;
             if (!sevrin::sources::CheckEntry(catalog, entry, policy, &check, error)) {
