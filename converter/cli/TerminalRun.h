@@ -1,6 +1,7 @@
 #pragma once
 // The run's events on a terminal: messages on standard error, progress as
 // one line updated in place, questions on /dev/tty or answered by -y / -n.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct Options {
     bool list = false;
     // --json: the listing as one JSON document.
     bool json = false;
+    // --check: read and check every sector instead of converting.
+    bool check = false;
+    // --retry-time: seconds a disc may spend on unreadable sectors.
+    std::optional<int> retrySeconds;
     // What the run converts: each DAT file, each chosen track of each disc.
     std::vector<RunEntry> entries;
 };
@@ -40,6 +45,8 @@ public:
     // its count leaves out a call that failed, and its caption agrees with
     // the status. Nothing when the run showed no summary.
     void PrintSummary(int exitStatus);
+    // Converted outputs that lack unreadable sectors of their track.
+    int OutputsWithGaps() const { return int(gapOutputs_.size()); }
 
     int EntryCount() override { return int(options_.entries.size()); }
     RunEntry Entry(int index) override;
@@ -68,6 +75,8 @@ private:
     bool reportedKept_ = false;
     std::string current_; // the file being converted; empty between calls
     std::optional<RunSummary> summary_;
+    std::vector<std::string> gapOutputs_;
+    std::int64_t gapSectors_ = 0;
 };
 
 // The run settings of the dialog program stay untouched by the terminal

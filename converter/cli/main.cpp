@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/Language.h"
+#include "cli/DiscCheck.h"
+#include "cli/EntryChoice.h"
 #include "cli/ListView.h"
 #include "cli/TerminalRun.h"
 #include "resources/Strings.h"
@@ -33,7 +35,9 @@ using namespace ravelin::cli;
 constexpr int kOptionHelp = 256;
 constexpr int kOptionVersion = 257;
 constexpr int kOptionList = 258;
-constexpr int kOptionJson = 259;
+constexpr int kOptionCheck = 259;
+constexpr int kOptionRetryTime = 260;
+constexpr int kOptionJson = 261;
 
 struct FormatName {
     const char* name;
@@ -104,43 +108,15 @@ bool ParseChoices(const char* text, std::vector<std::string>* choices) {
     }
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-               return upper(x) == upper(y);
-           });
-}
-
-// The entries of a disc that the choices name, in disc order, each once;
-// nothing, with the first choice the disc lacks, when one is not there.
-// Numbers count the disc's MPEG tracks only.
-std::optional<std::vector<std::size_t>> ChosenEntries(
-    const std::vector<sevrin::sources::ConversionEntry>& entries,
-    const std::vector<std::string>& choices, std::string* missing) {
-    std::vector<bool> chosen(entries.size(), choices.empty());
-    for (const std::string& choice : choices) {
-        bool found = false;
-        if (choice.find_first_not_of("0123456789") == std::string::npos) {
-            const std::size_t wanted = choice.size() > 9 ? 0 : std::stoul(choice);
-            std::size_t sequence = 0;
-            for (std::size_t i = 0; i < entries.size() && !found; ++i)
-                if (entries[i].IsTrack() && ++sequence == wanted)
-                    chosen[i] = found = true;
-        } else {
-            for (std::size_t i = 0; i < entries.size() && !found; ++i)
-                if (SameName(entries[i].name, choice))
-                    chosen[i] = found = true;
-        }
-        if (!found) {
-            *missing = choice;
-            return std::nullopt;
-        }
-    }
-    std::vector<std::size_t> indices;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (chosen[i])
-            indices.push_back(i);
-    return indices;
+// "--retry-time": whole seconds, 0 to a day.
+bool ParseSeconds(const char* text, std::optional<int>* seconds) {
+    constexpr int kDay = 86400;
+    const std::string digits = text;
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos || std::stoi(digits) > kDay)
+        return false;
+    *seconds = std::stoi(digits);
+    return true;
 }
 
 const char* TrackKindWord(sevrin::disc::TrackKind kind) {
@@ -265,6 +241,8 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
                                    {"version", no_argument, nullptr, kOptionVersion},
                                    {"list", no_argument, nullptr, kOptionList},
                                    {"json", no_argument, nullptr, kOptionJson},
+                                   {"check", no_argument, nullptr, kOptionCheck},
+                                   {"retry-time", required_argument, nullptr, kOptionRetryTime},
                                    {nullptr, 0, nullptr, 0}};
     bool yes = false, no = false;
     std::string folder = ".";
@@ -305,6 +283,14 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
         case kOptionJson:
             options->json = true;
             break;
+        case kOptionCheck:
+            options->check = true;
+            break;
+        case kOptionRetryTime:
+            if (!ParseSeconds(optarg, &options->retrySeconds))
+                return BadUsage(language,
+                                FormatString1(LoadString(kIdsCliBadRetryTime, language), optarg));
+            break;
         case kOptionHelp:
             return Usage(language, false);
         case kOptionVersion:
@@ -327,8 +313,9 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     options->overwrite = yes  ? OverwritePolicy::kYes
                          : no ? OverwritePolicy::kNo
                               : OverwritePolicy::kAsk;
-    // A listing writes nothing: its folder is not looked at.
-    if (std::optional<int> status = options->list ? std::nullopt : CheckFolder(folder, language))
+    // A listing or a check writes nothing: its folder is not looked at.
+    if (std::optional<int> status =
+            options->list || options->check ? std::nullopt : CheckFolder(folder, language))
         return status;
     if (folder.back() != '/')
         folder += '/';
@@ -352,6 +339,8 @@ int main(int argc, char** argv) {
     sevrin::sources::CSourceCatalog catalog;
     if (options.list)
         return ListSources(options, catalog, language);
+    if (options.check)
+        return CheckSources(options, catalog, language);
     int failedSources = 0;
     if (std::optional<int> status = ExpandSources(options, catalog, language, &failedSources))
         return *status;
@@ -362,6 +351,7 @@ int main(int argc, char** argv) {
     NoSettings settings;
     ProgressWindow window;
     SevrinConverter converter(catalog, window.Handle());
+    converter.SetRetryPolicy(RetryPolicyOf(options));
     ConversionRun run(state, ui, system, settings, converter);
     window.Attach(&run);
     InstallSignalHandlers(state);
@@ -374,8 +364,11 @@ int main(int argc, char** argv) {
         status = kExitUsage;
     else if (outcome.cancelled || CancelRequested())
         status = kExitCancelled;
+    // An output with gaps is not the whole track: a script must not take it
+    // for one.
     else if (outcome.failed || outcome.shortOfSpace || outcome.notDat > 0 ||
-             outcome.nothingWritten > 0 || ui.KeptWithoutTerminal() || failedSources > 0)
+             outcome.nothingWritten > 0 || ui.KeptWithoutTerminal() || ui.OutputsWithGaps() > 0 ||
+             failedSources > 0)
         status = kExitNotAllDone;
     ui.PrintSummary(status);
     return status;
