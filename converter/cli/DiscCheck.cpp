@@ -62,8 +62,8 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
         const auto chosen = ChosenEntries(listing->entries, options.tracks, &missing);
         if (!chosen) {
             std::fprintf(stderr, "%s%s\n", kProgramPrefix,
-                         EscapeForTerminal(FormatString2(LoadString(kIdsCliNoSuchTrack, language),
-                                                         path, missing))
+                         EscapeForTerminal(
+                             FormatString2(LoadString(kIdsCliNoSuchTrack, language), path, missing))
                              .c_str());
             return kExitUsage;
         }
@@ -84,7 +84,9 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
             std::int64_t unreadable = 0;
             for (const auto& fault : check.faults) {
                 unreadable += fault.kind == sevrin::disc::SectorFault::Kind::kUnreadable;
-                std::printf("%s\n", FaultLine(EscapeForTerminal(entry.text), check, fault, language).c_str());
+                std::printf(
+                    "%s\n",
+                    FaultLine(EscapeForTerminal(entry.text), check, fault, language).c_str());
             }
             std::printf(
                 "%s\n",

@@ -8,16 +8,15 @@ namespace {
 
 bool SameName(const std::string& a, const std::string& b) {
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return upper(x) == upper(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 } // namespace
 
-std::optional<std::vector<std::size_t>> ChosenEntries(
-    const std::vector<sevrin::sources::ConversionEntry>& entries,
-    const std::vector<std::string>& choices, std::string* missing) {
+std::optional<std::vector<std::size_t>>
+ChosenEntries(const std::vector<sevrin::sources::ConversionEntry>& entries,
+              const std::vector<std::string>& choices, std::string* missing) {
     std::vector<bool> chosen(entries.size(), choices.empty());
     for (const std::string& choice : choices) {
         bool found = false;
@@ -43,6 +42,5 @@ std::optional<std::vector<std::size_t>> ChosenEntries(
             indices.push_back(i);
     return indices;
 }
-
 
 } // namespace ravelin::cli

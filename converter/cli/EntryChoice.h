@@ -13,8 +13,8 @@ namespace ravelin::cli {
 // a sequence number as --list shows it (1 for the disc's first MPEG track)
 // or a name in any case; all of them when there is no choice. Nothing,
 // with the first choice the disc lacks, when one is not there.
-std::optional<std::vector<std::size_t>> ChosenEntries(
-    const std::vector<sevrin::sources::ConversionEntry>& entries,
-    const std::vector<std::string>& choices, std::string* missing);
+std::optional<std::vector<std::size_t>>
+ChosenEntries(const std::vector<sevrin::sources::ConversionEntry>& entries,
+              const std::vector<std::string>& choices, std::string* missing);
 
 } // namespace ravelin::cli

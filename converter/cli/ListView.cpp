@@ -155,8 +155,8 @@ std::string EscapeForTerminal(const std::string& bytes) {
         }
         // A whole UTF-8 sequence of a character that is no control
         // character stays; anything else is escaped byte by byte.
-        const std::size_t length = byte >= 0xF0 && byte <= 0xF4 ? 4
-                                   : byte >= 0xE0               ? 3
+        const std::size_t length = byte >= 0xF0 && byte <= 0xF4  ? 4
+                                   : byte >= 0xE0                ? 3
                                    : byte >= 0xC2 && byte < 0xE0 ? 2
                                                                  : 0;
         bool whole = length > 0 && i + length <= bytes.size();

@@ -12,7 +12,7 @@
 namespace ravelin::cli {
 
 struct ListedEntryPoint {
-    int number = 0;                // 1 for the track's first
+    int number = 0; // 1 for the track's first
     std::int64_t sectorInTrack = 0;
     std::optional<double> seconds; // its time in the stream
 };
@@ -21,8 +21,8 @@ struct ListedEntryPoint {
 struct ListedTrack {
     int sequence = 0; // 1 for the disc's first MPEG track (AVSEQ01); 0 for a DAT file
     std::string name;
-    int discTrack = 0; // the track's number on the disc; 0 for a DAT file
-    std::string kind;  // "video-cd", "super-video-cd" or "none"
+    int discTrack = 0;            // the track's number on the disc; 0 for a DAT file
+    std::string kind;             // "video-cd", "super-video-cd" or "none"
     std::int64_t firstSector = 0; // its address on the disc
     std::int64_t sectors = 0;
     std::optional<double> playSeconds;

@@ -209,9 +209,9 @@ bool TerminalUi::AskOnTerminal(const std::string& subject) {
         return false;
     }
     ClearProgress();
-    std::string prompt =
-        kProgramPrefix + FormatString2(LoadString(kIdsCliYesNo, language_),
-                                       EscapeForTerminal(subject), LoadString(kIdsOverwrite, language_));
+    std::string prompt = kProgramPrefix + FormatString2(LoadString(kIdsCliYesNo, language_),
+                                                        EscapeForTerminal(subject),
+                                                        LoadString(kIdsOverwrite, language_));
     bool yes = false;
     if (::write(tty, prompt.data(), prompt.size()) == ssize_t(prompt.size())) {
         char answer[kAnswerSize] = {};

@@ -18,8 +18,8 @@
 #include "resources/Strings.h"
 #include "run/ConversionRun.h"
 #include "run/PlatformRun.h"
-#include "run/SourceCheck.h"
 #include "run/SevrinConverter.h"
+#include "run/SourceCheck.h"
 #include "sevrin/SourceCatalog.h"
 #include "sevrin/SourceReport.h"
 
@@ -94,7 +94,8 @@ bool ParseChoices(const char* text, std::vector<std::string>* choices) {
         std::size_t comma = list.find(',', at);
         std::string choice = list.substr(at, comma == std::string::npos ? comma : comma - at);
         if (choice.empty() || choice.size() > kLongestChoice ||
-            choice.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_") !=
+            choice.find_first_not_of(
+                "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_") !=
                 std::string::npos)
             return false;
         const bool number = choice.find_first_not_of("0123456789") == std::string::npos;
@@ -189,8 +190,7 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
         if (options.json)
             continue;
         if (options.files.size() > 1)
-            std::printf("%s%s:\n", listed.size() > 1 ? "\n" : "",
-                        EscapeForTerminal(path).c_str());
+            std::printf("%s%s:\n", listed.size() > 1 ? "\n" : "", EscapeForTerminal(path).c_str());
         std::fputs(ListText(listed.back(), language).c_str(), stdout);
     }
     // One document, also when a source could not be listed.
@@ -224,8 +224,8 @@ std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatal
         const bool dat = found.entries.size() == 1 &&
                          found.entries.front().id.kind == sevrin::sources::EntryKind::kDatFile;
         std::string missing;
-        const auto chosen =
-            ChosenEntries(found.entries, dat ? std::vector<std::string>{} : options.tracks, &missing);
+        const auto chosen = ChosenEntries(
+            found.entries, dat ? std::vector<std::string>{} : options.tracks, &missing);
         if (!chosen)
             return BadUsage(language, FormatString2(LoadString(kIdsCliNoSuchTrack, language),
                                                     EscapeForTerminal(path), missing));

@@ -13,9 +13,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
-#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
@@ -64,7 +64,8 @@ public:
     QString ShownText(const QStyleOptionViewItem& option) const {
         QStyle* style = Style(option);
         // The view keeps a margin on each side of an item's text.
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+        const int margin =
+            style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
         const int width =
             style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget).width() -
             2 * margin;
@@ -261,7 +262,8 @@ std::vector<std::string> CConverterDialog::EntriesOf(const std::vector<std::stri
         }
     }
     if (!errors.empty()) {
-        const std::string text = ravelin::LoadString(ravelin::kIdsSourcesNotAdded, language_) + errors;
+        const std::string text =
+            ravelin::LoadString(ravelin::kIdsSourcesNotAdded, language_) + errors;
         // Sources of the command line come before the window shows: the box
         // waits for it.
         if (isVisible())

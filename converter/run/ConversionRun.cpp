@@ -396,8 +396,8 @@ void ConversionRun::Summarise(Pass& pass) {
             Start();
         return;
     }
-    RunSummary summary{RunEnd::kPassed, pass.converted, outcome_.elapsedSeconds,
-                       pass.failedCalls, pass.firstFailure};
+    RunSummary summary{RunEnd::kPassed, pass.converted, outcome_.elapsedSeconds, pass.failedCalls,
+                       pass.firstFailure};
     if (pass.cancelled)
         summary.end = RunEnd::kCancelled;
     else if (pass.lastResult != 1 || pass.nothingWritten)

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sevrin/SourceCatalog.h"
 #include "resources/Strings.h"
+#include "sevrin/SourceCatalog.h"
 
 namespace ravelin {
 

@@ -13,9 +13,9 @@
 #include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -563,23 +563,32 @@ TEST_F(Cli, TheSummaryAgreesWithTheExitStatus) {
     std::ofstream(dir_ / "lone.cue") << "FILE \"lone.bin\" BINARY\n  TRACK 01 MODE2/2352\n"
                                         "    INDEX 01 00:00:00\n";
     // A device node of the test's own, like /dev/zero.
-    const bool device =
-        ::mknod((dir_ / "zero").c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
+    const bool device = ::mknod((dir_ / "zero").c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
     struct Case {
         std::vector<std::string> args;
         int status;
         const char* out;
         const char* err; // the first line on standard error
     } cases[] = {
-        {{"junk.dat", "a.dat"}, 1, "Converted files : 0\nDelay : 0 s.\nProcess failed.\n",
+        {{"junk.dat", "a.dat"},
+         1,
+         "Converted files : 0\nDelay : 0 s.\nProcess failed.\n",
          "ravelin-cli: junk.dat: not a RIFF file (error 264)"},
-        {{"folder.dat", "a.dat"}, 1, "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+        {{"folder.dat", "a.dat"},
+         1,
+         "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
          "ravelin-cli: folder.dat: is a folder, not a source"},
-        {{"pipe.dat", "a.dat"}, 1, "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+        {{"pipe.dat", "a.dat"},
+         1,
+         "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
          "ravelin-cli: pipe.dat: is not a regular file (a pipe or a socket)"},
-        {{"lone.cue", "a.dat"}, 1, "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+        {{"lone.cue", "a.dat"},
+         1,
+         "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
          "ravelin-cli: "},
-        {{"zero", "a.dat"}, 1, "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+        {{"zero", "a.dat"},
+         1,
+         "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
          "ravelin-cli: zero: is a device that is not a disc drive"},
         {{"folder.dat"}, 1, "", "ravelin-cli: folder.dat: is a folder, not a source"},
         {{"a.dat"}, 0, "Converted files : 1\nDelay : 0 s.\nConversion passed.\n", ""},
@@ -617,8 +626,7 @@ TEST_F(Cli, ListingWhatIsNoSourceIsBadUsage) {
     std::ofstream(dir_ / "junk.dat") << "RIFX";
     fs::create_directories(dir_ / "folder");
     ASSERT_EQ(0, ::mkfifo((dir_ / "pipe").c_str(), 0600));
-    const bool device =
-        ::mknod((dir_ / "zero").c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
+    const bool device = ::mknod((dir_ / "zero").c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
     struct Case {
         const char* source;
         const char* err;
@@ -626,8 +634,10 @@ TEST_F(Cli, ListingWhatIsNoSourceIsBadUsage) {
         {"missing.dat", "ravelin-cli: missing.dat: does not exist\n"},
         {"folder", "ravelin-cli: folder: is a folder, not a source\n"},
         {"pipe", "ravelin-cli: pipe: is not a regular file (a pipe or a socket)\n"},
-        {"notes.txt", "ravelin-cli: notes.txt: neither a DAT file (no RIFF header) nor a disc image\n"},
-        {"junk.dat", "ravelin-cli: junk.dat: neither a DAT file (no RIFF header) nor a disc image\n"},
+        {"notes.txt",
+         "ravelin-cli: notes.txt: neither a DAT file (no RIFF header) nor a disc image\n"},
+        {"junk.dat",
+         "ravelin-cli: junk.dat: neither a DAT file (no RIFF header) nor a disc image\n"},
         {"zero", "ravelin-cli: zero: is a device that is not a disc drive\n"},
     };
     for (const Case& c : cases) {
@@ -651,10 +661,13 @@ TEST_F(Cli, EverythingPrintedIsEscaped) {
     fs::copy_file(Sample(), dir_ / dat);
     std::ofstream(dir_ / sheet) << "FILE \"gone\x1b]0;x\x07.bin\" BINARY\n  TRACK 01 MODE2/2352\n"
                                    "    INDEX 01 00:00:00\n";
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--list", dat}, {"--list", "--json", dat}, {"--list", sheet},
-          {"-o", "out", dat, sheet}, {"-n", "-o", "out", dat}, {"-t", "x", sheet},
-          {"-o", "out", "--", "e\x1b.txt"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--list", dat},
+                                                 {"--list", "--json", dat},
+                                                 {"--list", sheet},
+                                                 {"-o", "out", dat, sheet},
+                                                 {"-n", "-o", "out", dat},
+                                                 {"-t", "x", sheet},
+                                                 {"-o", "out", "--", "e\x1b.txt"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         Result r = Run(args);
         for (const std::string& text : {r.out, r.err})
@@ -1124,7 +1137,8 @@ TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
     EXPECT_EQ("", r.err);
     // Numbered as -t takes them: the data track is not one of them.
     EXPECT_TRUE(Has(r.out, "#  Name     Track  Kind      Sectors  Play time\n"
-                           "1  AVSEQ01      2  Video CD      373")) << r.out;
+                           "1  AVSEQ01      2  Video CD      373"))
+        << r.out;
     EXPECT_TRUE(Has(r.out, "\n2  AVSEQ02      3  Video CD      299")) << r.out;
     EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 
@@ -1141,7 +1155,8 @@ TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
                        "        print(t['number'], t['name'], t['discTrack'], t['firstSector'],\n"
                        "              t['sectors'], end=' | ')\n"
                        "    print()"));
-    EXPECT_EQ("super-video-cd\n", OverJson(dir_, r.out, "print(d['sources'][1]['tracks'][0]['kind'])"));
+    EXPECT_EQ("super-video-cd\n",
+              OverJson(dir_, r.out, "print(d['sources'][1]['tracks'][0]['kind'])"));
 
     env_["LANG"] = "fr_FR.UTF-8";
     r = Run({"--list", (Images() / "svcd.cue").string()});
@@ -1264,7 +1279,8 @@ TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
 
     // What the disc does not have, and lists that are no lists: bad usage,
     // nothing written.
-    for (const char* tracks : {"3", "1,4", "x", "TRACK01", "2,", "0", "00", "100", "-1", "AVSEQ.01"}) {
+    for (const char* tracks :
+         {"3", "1,4", "x", "TRACK01", "2,", "0", "00", "100", "-1", "AVSEQ.01"}) {
         SCOPED_TRACE(tracks);
         r = Run({"-t", tracks, "-o", "out", cue});
         EXPECT_EQ(2, r.status);
@@ -1307,7 +1323,8 @@ TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
             ::dup2(e, 2);
             // What was written is listed before the file system goes.
             std::vector<std::string> shell = {
-                "/bin/sh", "-c", "\"$0\" \"$@\"; s=$?; (cd small && find . -type f) >listing; exit $s", RAVELIN_CLI};
+                "/bin/sh", "-c",
+                "\"$0\" \"$@\"; s=$?; (cd small && find . -type f) >listing; exit $s", RAVELIN_CLI};
             shell.insert(shell.end(), args.begin(), args.end());
             ::chdir(dir_.c_str());
             std::vector<char*> argv;
@@ -1377,8 +1394,8 @@ TEST_F(Cli, TwoDiscsNeverMeet) {
         std::string err;
     } cases[] = {
         {{cue, bin},
-         "ravelin-cli: out/vcd/AVSEQ01.mpg: would be written by both " + cue + " \u00b7 AVSEQ01 and " +
-             bin + " \u00b7 AVSEQ01; nothing converted\n"},
+         "ravelin-cli: out/vcd/AVSEQ01.mpg: would be written by both " + cue +
+             " \u00b7 AVSEQ01 and " + bin + " \u00b7 AVSEQ01; nothing converted\n"},
         {{"-y", "a/AVSEQ01.DAT", "b/AVSEQ01.DAT"},
          "ravelin-cli: out/AVSEQ01.mpg: would be written by both a/AVSEQ01.DAT and b/AVSEQ01.DAT; "
          "nothing converted\n"},
@@ -1398,7 +1415,8 @@ TEST_F(Cli, TwoDiscsNeverMeet) {
     std::ofstream(dir_ / "out" / "vcd") << "in the way";
     r = Run({"-o", "out", cue});
     EXPECT_EQ(1, r.status);
-    EXPECT_TRUE(Has(r.err, "ravelin-cli: " + cue + " \u00b7 AVSEQ01: cannot create vcd: ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "ravelin-cli: " + cue + " \u00b7 AVSEQ01: cannot create vcd: "))
+        << r.err;
     EXPECT_EQ("in the way", ReadText(dir_ / "out" / "vcd"));
 }
 

@@ -170,9 +170,9 @@ public:
         deleted.push_back(path);
         return files.erase(path) != 0;
     }
-    std::set<std::string> folders;         // folders that exist
-    std::set<std::string> unmakeable;      // folders that cannot be made
-    std::vector<std::string> madeFolders;  // in order
+    std::set<std::string> folders;        // folders that exist
+    std::set<std::string> unmakeable;     // folders that cannot be made
+    std::vector<std::string> madeFolders; // in order
     std::vector<std::string> removedFolders;
     std::optional<bool> MakeFolder(const std::string& folder) override {
         if (unmakeable.count(folder))

@@ -831,7 +831,8 @@ TEST(RunTracks, EachDiscHasAFolderAndNoTwoEntriesWriteOneFile) {
         std::vector<std::string> entries;
         std::string output;
     } cases[] = {
-        {kModeSystem, {"/m/vcd.cue \u00b7 AVSEQ01", "/m/vcd.bin \u00b7 AVSEQ01"},
+        {kModeSystem,
+         {"/m/vcd.cue \u00b7 AVSEQ01", "/m/vcd.bin \u00b7 AVSEQ01"},
          "/out/vcd/AVSEQ01.mpg"},
         {kModeSystem, {"/cd1/AVSEQ01.DAT", "/cd2/AVSEQ01.DAT"}, "/out/AVSEQ01.mpg"},
         {kModeVideo, {"/a/x.1.dat", "/a/x.2.dat"}, "/out/x.vbs"},

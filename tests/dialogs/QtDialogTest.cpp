@@ -536,8 +536,8 @@ TEST_F(QtDialogTest, TheListGrowsWithTheWindowAndEntriesLoseTheirFolderFirst) {
         EXPECT_GT(rect.top(), list.bottom()) << bar;
     }
     for (int id : {kIdStart, kIdFormatList})
-        EXPECT_EQ(ControlOf(dialog.get(), id)->geometry(),
-                  before[id].translated(grown.x(), 0)) << id;
+        EXPECT_EQ(ControlOf(dialog.get(), id)->geometry(), before[id].translated(grown.x(), 0))
+            << id;
     for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isVisible()) {
             EXPECT_TRUE(dialog->rect().contains(child->geometry()))
@@ -657,8 +657,8 @@ TEST_F(QtDialogTest, CommandLineAndDroppedFilesAreInsertedAsInsertDoes) {
     // Relative names become full paths; missing files, folders, devices
     // that are no drive and pipes are left out, and one box says why.
     ASSERT_EQ(0, ::mkfifo(qPrintable(in.filePath(QStringLiteral("pipe.dat"))), 0600));
-    const bool device =
-        ::mknod(qPrintable(in.filePath(QStringLiteral("zero"))), S_IFCHR | 0600, makedev(1, 5)) == 0;
+    const bool device = ::mknod(qPrintable(in.filePath(QStringLiteral("zero"))), S_IFCHR | 0600,
+                                makedev(1, 5)) == 0;
     {
         ModalAnswers answers;
         Summary box;
