@@ -143,6 +143,16 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing) {
                                                             : "drive";
     int sequence = 0;
     for (const sevrin::sources::ConversionEntry& entry : listing.entries) {
+        // A part of a disc that is no track: its segment items.
+        if (!entry.IsTrack() && entry.id.kind != sevrin::sources::EntryKind::kDatFile) {
+            ListedItem item;
+            item.number = entry.id.number;
+            item.name = entry.name;
+            item.kind = "unknown";
+            item.sectors = entry.sectors;
+            shown.items.push_back(std::move(item));
+            continue;
+        }
         ListedTrack track;
         track.name = entry.name;
         track.kind = TrackKindWord(entry.kind);
