@@ -256,7 +256,6 @@ std::string ListJson(const std::vector<ListedSource>& sources) {
             .Add("number", JsonNumber(item.number))
             .Add("name", JsonString(item.name))
             .Add("kind", JsonString(item.kind))
-            .Add("firstSector", JsonNumber(item.firstSector))
             .Add("sectors", JsonNumber(item.sectors))
             .Add("playSeconds", JsonSeconds(item.playSeconds))
             .Done();

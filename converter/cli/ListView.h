@@ -33,7 +33,6 @@ struct ListedItem {
     int number = 0; // 1 for ITEM0001
     std::string name;
     std::string kind; // "still", "high-resolution-still", "motion", "audio-only", "unknown"
-    std::int64_t firstSector = 0;
     std::int64_t sectors = 0;
     std::optional<double> playSeconds; // motion items
 };
