@@ -1,5 +1,8 @@
-// The demultiplexer's sector walk: the first audio or video stream 0
-// packet after the pack header of every kept sector goes to its output.
+// The demultiplexer's sector walk: the first audio packet (of any audio
+// stream) or video stream 0 packet after the pack header of every kept
+// sector goes to its output.
+#include <array>
+
 #include "LibraryState.h"
 #include "OutputNaming.h"
 #include "Outputs.h"
@@ -10,6 +13,7 @@
 #include "Walks.h"
 #include "platform/Files.h"
 #include "sevrin/Sevrin.h"
+#include "sevrin/StreamNames.h"
 
 namespace sevrin {
 
@@ -55,8 +59,11 @@ bool OpenOutput(Output& out, CWriteBatch& batch) {
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector) {
     const std::string base = CutAtExtension(destinationBase);
-    Output audio, video;
-    audio.name = OutputName(base, ".abs");
+    // One output per audio stream, each made at its stream's first packet.
+    std::array<Output, kAudioStreams> audio;
+    for (int stream = 0; stream < kAudioStreams; ++stream)
+        audio[std::size_t(stream)].name = OutputName(base, AudioStreamExtension(stream).c_str());
+    Output video;
     video.name = OutputName(base, ".vbs");
     CWriteBatch batch;
     reader.SetGuard(&batch);
@@ -88,8 +95,9 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
             code = reader.ReadLong();
         }
         Output* target = nullptr;
-        if (code == kAudioStream0 && streamSelector != kVideoOnly)
-            target = &audio;
+        if (code >= kAudioStream0 && code < kAudioStream0 + kAudioStreams &&
+            streamSelector != kVideoOnly)
+            target = &audio[code - kAudioStream0];
         else if (code == kVideoStream0 && streamSelector != kAudioOnly)
             target = &video;
         if (!target) {
@@ -120,7 +128,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         reader.Advance(room - length + kEdcSize);
     }
     EndWalk(batch);
-    PublishOutput(audio.file);
+    for (Output& stream : audio)
+        PublishOutput(stream.file);
     PublishOutput(video.file);
     reader.SetGuard(nullptr);
 }
