@@ -20,6 +20,10 @@ std::atomic<int> gRunning{kNone};
 // the running call.
 std::atomic<int> gPending{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// Every request counts, for a caller of several calls to see one that came
+// during any of them.
+std::atomic<unsigned> gRequests{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 
 // Waits are cut into slices that keep the window alive and see a cancel.
 constexpr std::chrono::milliseconds kWaitSlice{10};
@@ -93,8 +97,13 @@ void WaitBetweenTries(std::chrono::milliseconds wait) {
 } // namespace
 
 void CancelConversion() {
+    gRequests.fetch_add(1);
     gPending.store(1);
     Forward(gRunning.load());
+}
+
+unsigned CancelRequests() {
+    return gRequests.load();
 }
 
 std::uint16_t TakeTrackError() {
