@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "SourceConversion.h"
+#include "sevrin/SourceConversion.h"
 #include "StreamDiscs.h"
 #include "sevrin/StreamTimes.h"
-#include "sources/TrackSplit.h"
+#include "sevrin/TrackSplit.h"
 
 using namespace sevrin::sources;
 using datfix::Bytes;

@@ -13,15 +13,7 @@ inline constexpr int kAudioStreams = 32;
 // first, as a track with one audio stream has always had, then "-2.abs",
 // "-3.abs" ... so that the number counts the streams from 1.
 inline std::string AudioStreamExtension(int stream) {
-    if (stream <= 0)
-        return ".abs";
-    // Digits by hand: std::to_string's table would leave the library as a
-    // symbol of its own.
-    const int number = stream + 1;
-    std::string extension = "-";
-    if (number >= 10)
-        extension += char('0' + number / 10);
-    return extension + char('0' + number % 10) + ".abs";
+    return stream <= 0 ? std::string(".abs") : "-" + std::to_string(stream + 1) + ".abs";
 }
 
 } // namespace sevrin

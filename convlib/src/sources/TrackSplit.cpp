@@ -1,4 +1,4 @@
-#include "sources/TrackSplit.h"
+#include "sevrin/TrackSplit.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SourceConversion.h"
+#include "sevrin/SourceConversion.h"
 
 namespace sevrin::sources {
 
