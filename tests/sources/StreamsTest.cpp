@@ -7,7 +7,7 @@
 #include "sevrin/SourceConversion.h"
 #include "StreamDiscs.h"
 #include "sevrin/StreamTimes.h"
-#include "sevrin/TrackSplit.h"
+#include "sevrin/TrackChapters.h"
 
 using namespace sevrin::sources;
 using datfix::Bytes;
@@ -123,6 +123,8 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
         std::vector<std::int64_t> sectors;
         for (int lsn : lsns)
             sectors.push_back(lsn - track->firstLsn);
+        // The disc's own table, read as vcd-info reads it.
+        EXPECT_EQ(sectors, EntryPointsOf(disc->Reader(), *track));
 
         auto source = disc->MakeTrackSource(*track);
         const std::vector<sevrin::EntryTime> times = sevrin::EntryTimes(*source, sectors);
@@ -141,6 +143,13 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
         const auto duration = sourcetest::Probe(whole, "format=duration");
         ASSERT_TRUE(duration);
         EXPECT_NEAR(*duration, play->Seconds(), 0.1);
+
+        const auto fromCatalog = TrackTimesOf(catalog_, entry->text, error);
+        ASSERT_TRUE(fromCatalog) << error;
+        EXPECT_EQ(sectors, fromCatalog->entrySectors);
+        ASSERT_EQ(times.size(), fromCatalog->entries.size());
+        EXPECT_EQ(times.back().ticks, fromCatalog->entries.back().ticks);
+        EXPECT_EQ(play->Ticks(), fromCatalog->play->Ticks());
 
         ASSERT_TRUE(
             sevrin::WriteTextFile(dir / "AVSEQ01.ffmeta", sevrin::ChapterMetadata(times, play)));

@@ -1,4 +1,4 @@
-#include "sevrin/TrackSplit.h"
+#include "sevrin/TrackChapters.h"
 
 #include <algorithm>
 
