@@ -20,6 +20,9 @@ struct Options {
     std::vector<int> tracks;
     // --list: show the tracks instead of converting.
     bool list = false;
+    // --chapters, --split: a track's chapter file, its parts (TrackExtras.h).
+    bool chapters = false;
+    bool split = false;
     // What the run converts: each DAT file, each chosen track of each disc.
     std::vector<std::string> entries;
 };

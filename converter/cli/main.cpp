@@ -12,6 +12,7 @@
 
 #include "app/Language.h"
 #include "cli/TerminalRun.h"
+#include "cli/TrackExtras.h"
 #include "resources/Strings.h"
 #include "run/ConversionRun.h"
 #include "run/PlatformRun.h"
@@ -36,6 +37,8 @@ constexpr int kExitCancelled = 130;
 constexpr int kOptionHelp = 256;
 constexpr int kOptionVersion = 257;
 constexpr int kOptionList = 258;
+constexpr int kOptionChapters = 259;
+constexpr int kOptionSplit = 260;
 
 struct FormatName {
     const char* name;
@@ -181,6 +184,8 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     static const option kLong[] = {{"help", no_argument, nullptr, kOptionHelp},
                                    {"version", no_argument, nullptr, kOptionVersion},
                                    {"list", no_argument, nullptr, kOptionList},
+                                   {"chapters", no_argument, nullptr, kOptionChapters},
+                                   {"split", no_argument, nullptr, kOptionSplit},
                                    {nullptr, 0, nullptr, 0}};
     bool yes = false, no = false;
     std::string folder = ".";
@@ -217,6 +222,12 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
             break;
         case kOptionList:
             options->list = true;
+            break;
+        case kOptionChapters:
+            options->chapters = true;
+            break;
+        case kOptionSplit:
+            options->split = true;
             break;
         case kOptionHelp:
             return Usage(language, false);
@@ -271,7 +282,8 @@ int main(int argc, char** argv) {
     PlatformRunSystem system;
     NoSettings settings;
     ProgressWindow window;
-    SevrinConverter converter(catalog, window.Handle());
+    SevrinConverter library(catalog, window.Handle());
+    ExtrasConverter converter(library, options, catalog, ui, language);
     ConversionRun run(state, ui, system, settings, converter);
     window.Attach(&run);
     InstallSignalHandlers(state);

@@ -46,7 +46,8 @@ int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
 std::vector<std::int64_t> EntryPointsOf(disc::CDiscReader& reader, const disc::DiscTrack& track);
 
 struct TrackTimes {
-    std::vector<std::int64_t> entrySectors; // EntryPointsOf's
+    // EntryPointsOf's; the track's first sector when it lists none.
+    std::vector<std::int64_t> entrySectors;
     std::vector<EntryTime> entries;
     std::optional<PlayTime> play;
 };

@@ -83,6 +83,9 @@ std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const std::strin
         return std::nullopt;
     TrackTimes times;
     times.entrySectors = EntryPointsOf(disc->Reader(), *track);
+    // A track that the table does not list starts where it is played from.
+    if (times.entrySectors.empty())
+        times.entrySectors.push_back(0);
     auto source = disc->MakeTrackSource(*track);
     times.entries = EntryTimes(*source, times.entrySectors);
     times.play = StreamPlayTime(*source);

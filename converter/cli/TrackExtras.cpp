@@ -1,0 +1,79 @@
+#include "cli/TrackExtras.h"
+
+#include <cstdio>
+
+#include "platform/Files.h"
+#include "resources/Strings.h"
+#include "sevrin/Sevrin.h"
+#include "sevrin/StreamTimes.h"
+#include "sevrin/TrackChapters.h"
+
+namespace ravelin::cli {
+
+namespace src = sevrin::sources;
+
+namespace {
+constexpr const char* kChapterExtension = ".ffmeta";
+} // namespace
+
+int ExtrasConverter::SysExtract(const std::string& source, const std::string& destination) {
+    return WithExtras(inner_.SysExtract(source, destination), source);
+}
+
+int ExtrasConverter::Demux(const std::string& source, const std::string& destinationBase,
+                           int streamSelector) {
+    return WithExtras(inner_.Demux(source, destinationBase, streamSelector), source);
+}
+
+ConversionFailure ExtrasConverter::LastFailure() const {
+    return failure_ ? *failure_ : inner_.LastFailure();
+}
+
+bool ExtrasConverter::MayWrite(const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (platform::FileExists(name) && !ui_.Ask(RunQuestion::kOverwrite, name)) {
+            std::fprintf(stderr, "%s\n",
+                         FormatString1(LoadString(kIdsCliKept, language_), name).c_str());
+            return false;
+        }
+    return true;
+}
+
+int ExtrasConverter::WithExtras(int result, const std::string& source) {
+    failure_.reset();
+    if (result != 1 || (!options_.chapters && !options_.split) || CancelRequested())
+        return result;
+    std::string error;
+    const src::ConversionEntry* entry = catalog_.Find(source, error);
+    // A DAT file lists no entry points.
+    if (!entry || !entry->IsTrack())
+        return result;
+    const std::string base = options_.folder + entry->name;
+    const std::optional<src::TrackTimes> times = src::TrackTimesOf(catalog_, source, error);
+    if (!times) {
+        failure_ = ConversionFailure{MPEGERR_OPEN, {}, error};
+        return 0;
+    }
+    platform::ClearFileFailure();
+    if (options_.chapters) {
+        const std::string path = base + kChapterExtension;
+        if (MayWrite({path}) &&
+            !sevrin::WriteTextFile(path, sevrin::ChapterMetadata(times->entries, times->play))) {
+            failure_ = ConversionFailure{MPEGERR_CREATE, platform::LastFileFailure()};
+            return 0;
+        }
+    }
+    if (options_.split && !CancelRequested()) {
+        std::vector<std::string> parts;
+        const std::size_t count = src::SplitParts(entry->sectors, times->entrySectors).size();
+        for (std::size_t k = 0; k < count; ++k)
+            parts.push_back(sevrin::SplitPartName(base, int(k)));
+        if (MayWrite(parts) && src::SplitEntry(catalog_, source, base, nullptr, nullptr) != 1) {
+            failure_ = ConversionFailure{src::TakeTrackError(), platform::LastFileFailure()};
+            return 0;
+        }
+    }
+    return result;
+}
+
+} // namespace ravelin::cli
