@@ -115,6 +115,32 @@ TEST(StreamTimes, EntriesAreTheirPacksClocksFromTheTracksFirstPack) {
     }
 }
 
+// Long margins before and after the stream (a track's pregap, the next
+// one's) do not hide its first and last stamps.
+TEST(StreamTimes, StampsFarFromTheTracksEdgesAreFound) {
+    DatWriter dat;
+    dat.EmptySectors(700)
+        .Form2(datfix::kVideoSubheader, PackAt(false, 1000, 0x1E0, 50000))
+        .Form2(datfix::kVideoSubheader, PackAt(false, 2000, 0x1E0, 40000))
+        .EmptySectors(500)
+        .Form2(datfix::kAudioSubheader, PackAt(false, 3000, 0x1C0, 900000))
+        .Form2(datfix::kAudioSubheader, PackAt(false, 4000, 0x1C0, 910000))
+        .EmptySectors(1000);
+    sevtest::MemorySource source(dat.Contents(), true);
+    const auto play = sevrin::StreamPlayTime(source);
+    ASSERT_TRUE(play);
+    EXPECT_EQ(40000, play->firstPts);
+    EXPECT_EQ(910000, play->lastPts);
+    // No pack within a second of sector 0: that entry has no time.
+    const auto times = sevrin::EntryTimes(source, {0, 701, 1150});
+    ASSERT_EQ(2u, times.size());
+    EXPECT_EQ(701, times[0].sector);
+    EXPECT_EQ(1000, times[0].ticks);
+    EXPECT_EQ(1150, times[1].sector);
+    EXPECT_EQ(1202, times[1].packSector);
+    EXPECT_EQ(2000, times[1].ticks);
+}
+
 TEST(StreamTimes, WithoutPacksOrStampsThereIsNoTime) {
     DatWriter empty;
     empty.EmptySectors(5);

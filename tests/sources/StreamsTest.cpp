@@ -228,3 +228,36 @@ TEST(SplitParts, RunFromEachEntryToTheNextAndCoverTheWholeTrack) {
         EXPECT_EQ(c.parts, got);
     }
 }
+
+namespace {
+class PlayTimes : public sourcetest::DiscFixture {
+protected:
+    CSourceCatalog catalog_;
+};
+} // namespace
+
+// The tracks of vcdimager's two-track Video CD (the second track's pregap
+// ends the first) and of its Super Video CD play as long as ffprobe says
+// their streams do.
+TEST_F(PlayTimes, AreFfprobesDurationsWithinATenthOfASecond) {
+    struct Case {
+        const char* cue;
+        const char* track;
+        const char* stream;
+    };
+    for (const Case& c : {Case{"vcd.cue", "AVSEQ01", "avseq01.mpg"},
+                          Case{"vcd.cue", "AVSEQ02", "avseq02.mpg"},
+                          Case{"svcd.cue", "AVSEQ01", "svcd01.mpg"}}) {
+        SCOPED_TRACE(std::string(c.cue) + " " + c.track);
+        std::string error;
+        const auto times = TrackTimesOf(catalog_, TrackEntryText(At(c.cue), c.track), error);
+        ASSERT_TRUE(times) << error;
+        ASSERT_TRUE(times->play);
+        const auto duration = sourcetest::Probe(At(c.stream), "format=duration");
+        ASSERT_TRUE(duration);
+        EXPECT_NEAR(*duration, times->play->Seconds(), 0.1);
+        // One entry point a track, at its first pack.
+        ASSERT_EQ(1u, times->entries.size());
+        EXPECT_EQ(0, times->entries[0].ticks);
+    }
+}

@@ -32,8 +32,9 @@ struct EntryTime {
 };
 
 // The times of the entry points at the given sectors, in the order given.
-// An entry with no pack at or after its sector (or past the track's end)
-// is left out. Sectors that cannot be read are passed over.
+// An entry with no pack at its sector or in the second (75 sectors) after
+// it, or past the track's end, is left out. Sectors that cannot be read
+// are passed over.
 std::vector<EntryTime> EntryTimes(CSectorSource& track, const std::vector<std::int64_t>& sectors);
 
 struct PlayTime {
@@ -45,9 +46,9 @@ struct PlayTime {
     double Seconds() const { return double(Ticks()) / double(kClockTicksPerSecond); }
 };
 
-// How long the track plays, from its time stamps; none when its first or
-// last sectors hold no time stamp. Reads the first and the last few
-// hundred sectors only.
+// How long the track plays, from its time stamps; none when it holds no
+// time stamp. Reads a few hundred sectors from its first stamp on and back
+// from its end (more when they hold none), not the whole track.
 std::optional<PlayTime> StreamPlayTime(CSectorSource& track);
 
 // FFmpeg's metadata format: one chapter per entry, "Chapter 1" and on, each

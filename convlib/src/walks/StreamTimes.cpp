@@ -207,23 +207,30 @@ std::optional<PlayTime> StreamPlayTime(CSectorSource& track) {
     SectorReader reader(track);
     const std::int64_t count = reader.Count();
     // The lowest stamp of the start (frames come out of order), and the
-    // highest of the end.
+    // highest of the end. The start's window opens at the first stamp.
     std::optional<std::int64_t> first;
-    for (std::int64_t i = 0; i < std::min(count, kEdgeSectors); ++i)
+    std::int64_t headEnd = count;
+    for (std::int64_t i = 0; i < headEnd; ++i) {
         if (const std::uint8_t* field = reader.DataField(i))
             ForEachPts(field, [&](std::int64_t pts) {
                 if (!first || Before(pts, *first))
                     first = pts;
             });
+        if (first && headEnd == count)
+            headEnd = std::min(count, i + kEdgeSectors);
+    }
     if (!first)
         return std::nullopt;
+    // The end, window by window from the last sector back: the next
+    // track's pregap and the margins hold no stamp.
     std::optional<std::int64_t> last;
-    for (std::int64_t i = std::max(count - kEdgeSectors, std::int64_t(0)); i < count; ++i)
-        if (const std::uint8_t* field = reader.DataField(i))
-            ForEachPts(field, [&](std::int64_t pts) {
-                if (!last || Before(*last, pts))
-                    last = pts;
-            });
+    for (std::int64_t end = count; end > 0 && !last; end -= kEdgeSectors)
+        for (std::int64_t i = std::max(end - kEdgeSectors, std::int64_t(0)); i < end; ++i)
+            if (const std::uint8_t* field = reader.DataField(i))
+                ForEachPts(field, [&](std::int64_t pts) {
+                    if (!last || Before(*last, pts))
+                        last = pts;
+                });
     if (!last)
         return std::nullopt;
     return PlayTime{*first, *last};
