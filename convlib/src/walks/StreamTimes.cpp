@@ -20,7 +20,6 @@ constexpr std::int32_t kModeOffset = 15;
 constexpr std::int32_t kDataFieldOffset = 24;
 constexpr std::uint32_t kPackStartCode = 0x000001BA;
 constexpr std::uint32_t kStartCodePrefix = 0x000001;
-constexpr std::uint8_t kSystemHeader = 0xBB;
 constexpr std::uint8_t kFirstAudioStream = 0xC0;
 constexpr std::uint8_t kLastVideoStream = 0xEF;
 constexpr std::int32_t kMpeg1PackSize = 12;
@@ -41,9 +40,9 @@ std::uint32_t Long(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-// A 33-bit value spread over 5 bytes as 3, 15 and 15 bits between marker
-// bits, its first 3 bits at `shift` in the first byte: time stamps and
-// MPEG-1 clock references (shift 1).
+// A 33-bit value spread over 5 bytes as 3, 15 and 15 bits, each followed by
+// a marker bit, after a 4-bit prefix: time stamps and MPEG-1 clock
+// references.
 std::int64_t Spread33(const std::uint8_t* p) {
     return std::int64_t((p[0] >> 1) & 0x07) << 30 | std::int64_t(p[1]) << 22 |
            std::int64_t(p[2] >> 1) << 15 | std::int64_t(p[3]) << 7 | std::int64_t(p[4] >> 1);
@@ -156,7 +155,9 @@ void ForEachPts(const std::uint8_t* field, Seen seen) {
         const std::uint8_t* body = p + 6;
         if (std::size_t(end - body) < length)
             return;
-        if (id != kSystemHeader && id >= kFirstAudioStream && id <= kLastVideoStream)
+        // Audio and video streams; not the system header, padding or
+        // private streams (subtitles).
+        if (id >= kFirstAudioStream && id <= kLastVideoStream)
             if (std::optional<std::int64_t> pts = PacketPts(body, body + length, pack->mpeg2))
                 seen(*pts);
         p = body + length;
