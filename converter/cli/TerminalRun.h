@@ -24,7 +24,7 @@ struct Options {
     bool chapters = false;
     bool split = false;
     // What the run converts: each DAT file, each chosen track of each disc.
-    std::vector<std::string> entries;
+    std::vector<RunEntry> entries;
 };
 
 class TerminalUi : public RunUi {
@@ -35,7 +35,7 @@ public:
     bool KeptWithoutTerminal() const { return keptWithoutTerminal_; }
 
     int EntryCount() override { return int(options_.entries.size()); }
-    std::string EntryText(int index) override;
+    RunEntry Entry(int index) override;
     int SelectedFormat() override { return options_.mode; }
     DestinationChoice ChooseDestination(const std::string& initialFolder) override;
     void DrainMessageQueue() override;

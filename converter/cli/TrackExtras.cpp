@@ -16,13 +16,9 @@ namespace {
 constexpr const char* kChapterExtension = ".ffmeta";
 } // namespace
 
-int ExtrasConverter::SysExtract(const std::string& source, const std::string& destination) {
-    return WithExtras(inner_.SysExtract(source, destination), source);
-}
-
-int ExtrasConverter::Demux(const std::string& source, const std::string& destinationBase,
-                           int streamSelector) {
-    return WithExtras(inner_.Demux(source, destinationBase, streamSelector), source);
+int ExtrasConverter::Convert(const RunEntry& entry, src::OutputKind output,
+                             const std::string& destination) {
+    return WithExtras(inner_.Convert(entry, output, destination), entry);
 }
 
 ConversionFailure ExtrasConverter::LastFailure() const {
@@ -39,17 +35,15 @@ bool ExtrasConverter::MayWrite(const std::vector<std::string>& names) {
     return true;
 }
 
-int ExtrasConverter::WithExtras(int result, const std::string& source) {
+int ExtrasConverter::WithExtras(int result, const RunEntry& entry) {
     failure_.reset();
-    if (result != 1 || (!options_.chapters && !options_.split) || CancelRequested())
-        return result;
-    std::string error;
-    const src::ConversionEntry* entry = catalog_.Find(source, error);
     // A DAT file lists no entry points.
-    if (!entry || !entry->IsTrack())
+    if (result != 1 || !entry.IsTrack() || (!options_.chapters && !options_.split) ||
+        CancelRequested())
         return result;
-    const std::string base = options_.folder + entry->name;
-    const std::optional<src::TrackTimes> times = src::TrackTimesOf(catalog_, source, error);
+    const std::string base = options_.folder + entry.name;
+    std::string error;
+    const std::optional<src::TrackTimes> times = src::TrackTimesOf(catalog_, entry.id, error);
     if (!times) {
         failure_ = ConversionFailure{MPEGERR_OPEN, {}, error};
         return 0;
@@ -65,10 +59,10 @@ int ExtrasConverter::WithExtras(int result, const std::string& source) {
     }
     if (options_.split && !CancelRequested()) {
         std::vector<std::string> parts;
-        const std::size_t count = src::SplitParts(entry->sectors, times->entrySectors).size();
+        const std::size_t count = src::SplitParts(entry.sectors, times->entrySectors).size();
         for (std::size_t k = 0; k < count; ++k)
             parts.push_back(sevrin::SplitPartName(base, int(k)));
-        if (MayWrite(parts) && src::SplitEntry(catalog_, source, base, nullptr, nullptr) != 1) {
+        if (MayWrite(parts) && src::SplitEntry(catalog_, entry.id, base, nullptr, nullptr) != 1) {
             failure_ = ConversionFailure{src::TakeTrackError(), platform::LastFileFailure()};
             return 0;
         }

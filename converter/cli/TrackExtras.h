@@ -20,22 +20,16 @@ public:
                     sevrin::sources::CSourceCatalog& catalog, RunUi& ui, int language)
         : inner_(inner), options_(options), catalog_(catalog), ui_(ui), language_(language) {}
 
-    int SysExtract(const std::string& source, const std::string& destination) override;
-    int Demux(const std::string& source, const std::string& destinationBase,
-              int streamSelector) override;
+    int Convert(const RunEntry& entry, sevrin::sources::OutputKind output,
+                const std::string& destination) override;
     void Cancel() override { inner_.Cancel(); }
     ConversionFailure LastFailure() const override;
-    std::optional<TrackEntry> Track(const std::string& entry) override {
-        return inner_.Track(entry);
-    }
-    std::vector<PassedOverRange> LastPassedOver() const override {
-        return inner_.LastPassedOver();
-    }
+    std::vector<PassedRange> LastPassedOver() const override { return inner_.LastPassedOver(); }
 
 private:
     // After a call's result: the extras of a converted track; 0 when one
     // could not be written.
-    int WithExtras(int result, const std::string& source);
+    int WithExtras(int result, const RunEntry& entry);
     bool MayWrite(const std::vector<std::string>& names);
 
     Converter& inner_;

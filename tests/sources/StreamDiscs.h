@@ -13,6 +13,7 @@
 #include "DiscFixture.h"
 #include "Ffmpeg.h"
 #include "TestSupport.h"
+#include "sevrin/SourceCatalog.h"
 
 namespace sourcetest {
 
@@ -52,6 +53,20 @@ inline datfix::Bytes FfmpegStream(const std::string& programStream, const std::s
 } // namespace sourcetest
 
 namespace sourcetest {
+
+// The listed entry of the named track of a disc, or null.
+inline const sevrin::sources::ConversionEntry* TrackNamed(sevrin::sources::CSourceCatalog& catalog,
+                                                          const std::string& disc,
+                                                          const std::string& name) {
+    std::string error;
+    const sevrin::sources::SourceListing* listing = catalog.Describe(disc, error);
+    if (!listing)
+        return nullptr;
+    for (const sevrin::sources::ConversionEntry& entry : listing->entries)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
 
 // The output of a command, or nothing when it fails.
 inline std::optional<std::string> Output(const std::string& command) {

@@ -29,12 +29,10 @@ protected:
 
 TEST_F(TwoAudioStreams, EveryStreamIsKeptAndEachAudioStreamHasItsFile) {
     TempDir dir;
-    std::string error;
-    const ConversionEntry* entry =
-        catalog_.Find(TrackEntryText(At("svcd2a.cue"), "AVSEQ01"), error);
-    ASSERT_TRUE(entry) << error;
+    const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At("svcd2a.cue"), "AVSEQ01");
+    ASSERT_TRUE(entry);
     const sevrin::disc::DiscTrack* track =
-        catalog_.OpenDisc(entry->source)->FindTrack(entry->track);
+        catalog_.OpenDisc(entry->id.source)->FindTrack(entry->id.number);
     ASSERT_TRUE(track);
     const std::string dat = dir / "AVSEQ01.DAT";
     ASSERT_TRUE(sourcetest::WriteBytes(dat, sourcetest::DiscFixture::TrackAsDat(
@@ -49,8 +47,8 @@ TEST_F(TwoAudioStreams, EveryStreamIsKeptAndEachAudioStreamHasItsFile) {
     ASSERT_NE(audio0, audio1);
 
     CSourceConverter converter(catalog_, nullptr);
-    for (const std::string& source : {entry->text, dat}) {
-        SCOPED_TRACE(source);
+    for (const EntryId& source : {entry->id, DatFileEntry(dat).id}) {
+        SCOPED_TRACE(source.source);
         const std::string out = dir / "out";
         std::filesystem::create_directory(out);
         ASSERT_EQ(1, converter.SysExtract(source, out + "/AVSEQ01.mpg"));
@@ -58,7 +56,7 @@ TEST_F(TwoAudioStreams, EveryStreamIsKeptAndEachAudioStreamHasItsFile) {
         EXPECT_TRUE(stream == mastered);
         EXPECT_TRUE(stream == ripped);
 
-        ASSERT_EQ(1, converter.Demux(source, out + "/AVSEQ01", 0));
+        ASSERT_EQ(1, converter.Convert(source, OutputKind::kAudioVideo, out + "/AVSEQ01"));
         EXPECT_TRUE(datfix::ReadFileBytes(out + "/AVSEQ01.abs") == audio0);
         EXPECT_TRUE(datfix::ReadFileBytes(out + "/AVSEQ01-2.abs") == audio1);
         EXPECT_TRUE(datfix::ReadFileBytes(out + "/AVSEQ01.vbs") == video);
@@ -67,7 +65,7 @@ TEST_F(TwoAudioStreams, EveryStreamIsKeptAndEachAudioStreamHasItsFile) {
 
         // The audio alone: the same two files, no video.
         std::filesystem::create_directory(out);
-        ASSERT_EQ(1, converter.Demux(source, out + "/AVSEQ01", 1));
+        ASSERT_EQ(1, converter.Convert(source, OutputKind::kAudio, out + "/AVSEQ01"));
         EXPECT_TRUE(datfix::ReadFileBytes(out + "/AVSEQ01-2.abs") == audio1);
         EXPECT_FALSE(std::filesystem::exists(out + "/AVSEQ01.vbs"));
         std::filesystem::remove_all(out);
@@ -115,10 +113,10 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
         const std::vector<int> lsns = sourcetest::VcdInfoEntries(At(c.cue));
         ASSERT_EQ(c.entries, lsns.size());
         std::string error;
-        const ConversionEntry* entry = catalog_.Find(TrackEntryText(At(c.cue), "AVSEQ01"), error);
-        ASSERT_TRUE(entry) << error;
-        sevrin::disc::CDiscImage* disc = catalog_.OpenDisc(entry->source);
-        const sevrin::disc::DiscTrack* track = disc->FindTrack(entry->track);
+        const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At(c.cue), "AVSEQ01");
+        ASSERT_TRUE(entry);
+        sevrin::disc::CDiscImage* disc = catalog_.OpenDisc(entry->id.source);
+        const sevrin::disc::DiscTrack* track = disc->FindTrack(entry->id.number);
         ASSERT_TRUE(track);
         std::vector<std::int64_t> sectors;
         for (int lsn : lsns)
@@ -137,14 +135,14 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
 
         CSourceConverter converter(catalog_, nullptr);
         const std::string whole = dir / "AVSEQ01.mpg";
-        ASSERT_EQ(1, converter.SysExtract(entry->text, whole));
+        ASSERT_EQ(1, converter.SysExtract(entry->id, whole));
         const auto play = sevrin::StreamPlayTime(*source);
         ASSERT_TRUE(play);
         const auto duration = sourcetest::Probe(whole, "format=duration");
         ASSERT_TRUE(duration);
         EXPECT_NEAR(*duration, play->Seconds(), 0.1);
 
-        const auto fromCatalog = TrackTimesOf(catalog_, entry->text, error);
+        const auto fromCatalog = TrackTimesOf(catalog_, entry->id, error);
         ASSERT_TRUE(fromCatalog) << error;
         EXPECT_EQ(sectors, fromCatalog->entrySectors);
         ASSERT_EQ(times.size(), fromCatalog->entries.size());
@@ -250,7 +248,9 @@ TEST_F(PlayTimes, AreFfprobesDurationsWithinATenthOfASecond) {
                           Case{"svcd.cue", "AVSEQ01", "svcd01.mpg"}}) {
         SCOPED_TRACE(std::string(c.cue) + " " + c.track);
         std::string error;
-        const auto times = TrackTimesOf(catalog_, TrackEntryText(At(c.cue), c.track), error);
+        const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At(c.cue), c.track);
+        ASSERT_TRUE(entry);
+        const auto times = TrackTimesOf(catalog_, entry->id, error);
         ASSERT_TRUE(times) << error;
         ASSERT_TRUE(times->play);
         const auto duration = sourcetest::Probe(At(c.stream), "format=duration");

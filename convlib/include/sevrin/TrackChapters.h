@@ -7,10 +7,10 @@
 // pack.
 //
 //   std::string error;
-//   if (auto times = sources::TrackTimesOf(catalog, entryText, error))
-//       for (const sevrin::EntryTime& entry : times->entries)
-//           show(entry.Seconds());
-//   sources::SplitEntry(catalog, entryText, "/out/AVSEQ01", window, &written);
+//   if (auto times = sources::TrackTimesOf(catalog, entry.id, error))
+//       for (const sevrin::EntryTime& point : times->entries)
+//           show(point.Seconds());
+//   sources::SplitEntry(catalog, entry.id, "/out/AVSEQ01", window, &written);
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,13 +53,13 @@ struct TrackTimes {
 };
 // The times of a track entry of the catalog; none, with error set, when it
 // is no track entry or its disc cannot be opened.
-std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const std::string& entry,
+std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry,
                                        std::string& error);
 
 // SplitTrack for a track entry of the catalog at its entry points (the
 // whole track as one part when it has none); 0 with MPEGERR_OPEN (left
 // for TakeTrackError) when the entry's disc cannot be opened.
-int SplitEntry(CSourceCatalog& catalog, const std::string& entry, const std::string& base,
+int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
                void* progressWindow, std::vector<std::string>* written);
 
 } // namespace sevrin::sources

@@ -60,22 +60,22 @@ std::vector<std::int64_t> EntryPointsOf(disc::CDiscReader& reader, const disc::D
 namespace {
 
 // The open disc and track of a track entry, or null with error set.
-disc::CDiscImage* DiscOf(CSourceCatalog& catalog, const std::string& entry,
+disc::CDiscImage* DiscOf(CSourceCatalog& catalog, const EntryId& entry,
                          const disc::DiscTrack** track, std::string& error) {
     const ConversionEntry* found = catalog.Find(entry, error);
     if (!found || !found->IsTrack()) {
         if (found)
-            error = entry + ": not a track of a disc";
+            error = found->text + ": not a track of a disc";
         return nullptr;
     }
-    disc::CDiscImage* open = catalog.OpenDisc(found->source);
-    *track = open ? open->FindTrack(found->track) : nullptr;
+    disc::CDiscImage* open = catalog.OpenDisc(entry.source);
+    *track = open ? open->FindTrack(entry.number) : nullptr;
     return *track ? open : nullptr;
 }
 
 } // namespace
 
-std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const std::string& entry,
+std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry,
                                        std::string& error) {
     const disc::DiscTrack* track = nullptr;
     disc::CDiscImage* disc = DiscOf(catalog, entry, &track, error);
@@ -92,7 +92,7 @@ std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const std::strin
     return times;
 }
 
-int SplitEntry(CSourceCatalog& catalog, const std::string& entry, const std::string& base,
+int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
                void* progressWindow, std::vector<std::string>* written) {
     std::string error;
     const disc::DiscTrack* track = nullptr;

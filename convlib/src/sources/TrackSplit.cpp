@@ -33,7 +33,8 @@ int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
         part.lastLsn = track.firstLsn + int(parts[k].end) - 1;
         const std::string name = SplitPartName(base, int(k));
         const unsigned requests = CancelRequests();
-        result = ConvertTrack(reader, part, name, progressWindow, kSystemStream, retry, report);
+        result = ConvertTrack(reader, part, name, progressWindow, OutputKind::kSystemStream, retry,
+                              report);
         if (result == 1 && written)
             written->push_back(name);
         // A cancelled part ends the split: the parts after it are not begun.

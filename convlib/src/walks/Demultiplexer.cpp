@@ -4,7 +4,6 @@
 #include <array>
 
 #include "LibraryState.h"
-#include "OutputNaming.h"
 #include "Outputs.h"
 #include "PackHeader.h"
 #include "PacketHeader.h"
@@ -12,8 +11,8 @@
 #include "SectorPass.h"
 #include "Walks.h"
 #include "platform/Files.h"
+#include "sevrin/OutputNaming.h"
 #include "sevrin/Sevrin.h"
-#include "sevrin/StreamNames.h"
 
 namespace sevrin {
 

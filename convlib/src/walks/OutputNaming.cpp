@@ -1,4 +1,4 @@
-#include "OutputNaming.h"
+#include "sevrin/OutputNaming.h"
 
 namespace sevrin {
 
@@ -17,6 +17,10 @@ std::string OutputName(const std::string& base, const char* extension) {
     if (base.empty() || base.back() == '/')
         return std::string();
     return base + extension;
+}
+
+std::string AudioStreamExtension(int stream) {
+    return stream <= 0 ? std::string(".abs") : "-" + std::to_string(stream + 1) + ".abs";
 }
 
 } // namespace sevrin
