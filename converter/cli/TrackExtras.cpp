@@ -4,6 +4,7 @@
 
 #include "platform/Files.h"
 #include "resources/Strings.h"
+#include "sevrin/OutputNaming.h"
 #include "sevrin/Sevrin.h"
 #include "sevrin/StreamTimes.h"
 #include "sevrin/TrackChapters.h"
@@ -18,7 +19,9 @@ constexpr const char* kChapterExtension = ".ffmeta";
 
 int ExtrasConverter::Convert(const RunEntry& entry, src::OutputKind output,
                              const std::string& destination) {
-    return WithExtras(inner_.Convert(entry, output, destination), entry);
+    // Beside the outputs, wherever the run puts them.
+    const std::string base = sevrin::CutAtExtension(destination);
+    return WithExtras(inner_.Convert(entry, output, destination), entry, base);
 }
 
 ConversionFailure ExtrasConverter::LastFailure() const {
@@ -35,13 +38,12 @@ bool ExtrasConverter::MayWrite(const std::vector<std::string>& names) {
     return true;
 }
 
-int ExtrasConverter::WithExtras(int result, const RunEntry& entry) {
+int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::string& base) {
     failure_.reset();
     // A DAT file lists no entry points.
     if (result != 1 || !entry.IsTrack() || (!options_.chapters && !options_.split) ||
         CancelRequested())
         return result;
-    const std::string base = options_.folder + entry.name;
     std::string error;
     const std::optional<src::TrackTimes> times = src::TrackTimesOf(catalog_, entry.id, error);
     if (!times) {

@@ -29,7 +29,8 @@ public:
 private:
     // After a call's result: the extras of a converted track; 0 when one
     // could not be written.
-    int WithExtras(int result, const RunEntry& entry);
+    // base: where the call wrote, without extension ("out/AVSEQ01").
+    int WithExtras(int result, const RunEntry& entry, const std::string& base);
     bool MayWrite(const std::vector<std::string>& names);
 
     Converter& inner_;
