@@ -302,6 +302,30 @@ TEST(Demux, EveryAudioStreamGoesToAFileOfItsOwn) {
     }
 }
 
+// A further audio stream's file is made at its stream's first packet: a
+// name refused there stops the call with 260, and what the other streams
+// had is kept.
+TEST(Demux, AFurtherAudioStreamThatCannotBeCreatedIs260AtItsFirstPacket) {
+    const Bytes a0 = Filled(900, 1), v0 = Filled(800, 2), a1 = Filled(700, 3);
+    DatWriter dat;
+    dat.Form2(datfix::kAudioSubheader, Pack(kAudio0, a0))
+        .Form2(datfix::kVideoSubheader, Pack(kVideo0, v0))
+        .Form2(datfix::kAudioSubheader, Pack(0x000001C1, a1))
+        .Form2(datfix::kAudioSubheader, Pack(kAudio0, a0));
+    TempDir dir;
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    std::filesystem::create_directory(dir / "out-2.abs");
+    EXPECT_EQ(0, Demux(dir / "in.dat", dir / "out", 0));
+    EXPECT_EQ(MPEGERR_CREATE, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(a0, datfix::ReadFileBytes(dir / "out.abs"));
+    EXPECT_EQ(v0, datfix::ReadFileBytes(dir / "out.vbs"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "out-2.abs"));
+    // With the video alone, the audio streams are never looked at.
+    std::filesystem::remove(dir / "out.vbs");
+    EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 2));
+    EXPECT_EQ(v0, datfix::ReadFileBytes(dir / "out.vbs"));
+}
+
 TEST(Demux, PacketsThatDoNotFitTheirSectorAre769AndNothingOfThemIsWritten) {
     const Bytes good = Filled(100, 1);
     struct Case {
@@ -345,16 +369,37 @@ TEST(Demux, PacketsThatDoNotFitTheirSectorAre769AndNothingOfThemIsWritten) {
     EXPECT_EQ(expected, datfix::ReadFileBytes(dir / "out.vbs"));
 }
 
-TEST(Demux, OutputThatCannotBeCreatedIs260AndTheOtherKeepsItsData) {
-    TempDir dir;
+// Both names are checked at the first packet, of whichever stream, before
+// a byte is written: a refused name leaves the other as it was, absent or
+// a complete earlier output. A selector that does not want the refused
+// stream never looks at its name.
+TEST(Demux, AnOutputThatCannotBeCreatedIs260BeforeEitherIsWritten) {
     AvDat av;
-    ASSERT_TRUE(av.dat.WriteTo(dir / "in.dat"));
-    // A folder where the audio output would go.
-    std::filesystem::create_directory(dir / "out.abs");
-    EXPECT_EQ(0, Demux(dir / "in.dat", dir / "out", 0));
-    EXPECT_EQ(MPEGERR_CREATE, MCDDLL_GetMPEGErrorCode());
-    EXPECT_EQ(av.v1, datfix::ReadFileBytes(dir / "out.vbs"));
-    // Video only never opens the audio output.
-    EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 2));
-    EXPECT_EQ(av.Video(), datfix::ReadFileBytes(dir / "out.vbs"));
+    for (const char* refused : {"out.abs", "out.vbs"}) {
+        const std::string other = std::string(refused) == "out.abs" ? "out.vbs" : "out.abs";
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(refused) + (existing ? ", other existing" : ""));
+            TempDir dir;
+            ASSERT_TRUE(av.dat.WriteTo(dir / "in.dat"));
+            const Bytes earlier = Filled(2000, 9);
+            if (existing) {
+                ASSERT_TRUE(DatWriter()
+                                .Form2(datfix::kVideoSubheader, Pack(kVideo0, earlier))
+                                .Form2(datfix::kAudioSubheader, Pack(kAudio0, earlier))
+                                .WriteTo(dir / "earlier.dat"));
+                ASSERT_EQ(1, Demux(dir / "earlier.dat", dir / "out", 0));
+                std::filesystem::remove(dir / refused);
+            }
+            const Bytes before = datfix::ReadFileBytes(dir / other);
+            // A folder where the output would go.
+            std::filesystem::create_directory(dir / refused);
+            EXPECT_EQ(0, Demux(dir / "in.dat", dir / "out", 0));
+            EXPECT_EQ(MPEGERR_CREATE, MCDDLL_GetMPEGErrorCode());
+            EXPECT_EQ(existing, std::filesystem::exists(dir / other));
+            EXPECT_EQ(before, datfix::ReadFileBytes(dir / other));
+            const int otherOnly = other == "out.abs" ? 1 : 2;
+            EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", otherOnly));
+            EXPECT_EQ(otherOnly == 1 ? av.Audio() : av.Video(), datfix::ReadFileBytes(dir / other));
+        }
+    }
 }

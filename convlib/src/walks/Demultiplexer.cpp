@@ -33,24 +33,43 @@ std::uint16_t RoomAfterLength(std::int32_t used) {
 }
 
 struct Output {
+    bool wanted = false; // the selector keeps this stream
     platform::OutputFile file;
     CByteSink* sink = nullptr;
+    bool used = false; // a packet came for it
     std::string name;
 };
 
-// Opens the output at its first packet; queued writes go first, so that a
-// failed one ends the walk before any later file appears.
-bool OpenOutput(Output& out, CWriteBatch& batch) {
-    if (out.sink)
+// At the first packet of the first audio stream or of the video stream,
+// both of them are created when the selector keeps them, so that a name
+// that is refused stops the call before anything is written under the
+// other; a further audio stream's output (partner null) is created at its
+// own first packet. Queued writes go before the first packet of each
+// output, so that a failed one ends the walk before a later output gets a
+// byte.
+bool OpenOutputs(Output& target, Output* partner, CWriteBatch& batch) {
+    if (target.used)
         return true;
     if (!batch.Flush()) {
         SetError(MPEGERR_STREAM);
         return false;
     }
-    if (!CreateOutput(out.file, out.name))
-        return false;
-    out.sink = batch.AddOutput(out.file.Contents());
+    for (Output* out : {&target, partner}) {
+        if (!out || !out->wanted || out->sink)
+            continue;
+        if (!CreateOutput(out->file, out->name))
+            return false;
+        out->sink = batch.AddOutput(out->file.Contents());
+    }
+    target.used = true;
     return true;
+}
+
+// An output for which no packet came is dropped unseen: it never existed.
+void EndOutput(Output& out) {
+    if (!out.used)
+        out.file.Close();
+    PublishOutput(out.file);
 }
 
 } // namespace
@@ -64,6 +83,9 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         audio[std::size_t(stream)].name = OutputName(base, AudioStreamExtension(stream).c_str());
     Output video;
     video.name = OutputName(base, ".vbs");
+    for (Output& stream : audio)
+        stream.wanted = streamSelector != kVideoOnly;
+    video.wanted = streamSelector != kAudioOnly;
     CWriteBatch batch;
     reader.SetGuard(&batch);
     for (;;) {
@@ -95,15 +117,16 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         }
         Output* target = nullptr;
         if (code >= kAudioStream0 && code < kAudioStream0 + kAudioStreams &&
-            streamSelector != kVideoOnly)
+            audio[0].wanted)
             target = &audio[code - kAudioStream0];
-        else if (code == kVideoStream0 && streamSelector != kAudioOnly)
+        else if (code == kVideoStream0 && video.wanted)
             target = &video;
         if (!target) {
             reader.Skip(kDataFieldSize - used - kStartCodeSize + kEdcSize);
             continue;
         }
-        if (!OpenOutput(*target, batch))
+        Output* partner = target == &audio[0] ? &video : target == &video ? &audio[0] : nullptr;
+        if (!OpenOutputs(*target, partner, batch))
             break;
         // The length tells where the sector ends; the header parser reads
         // it again, so step back over it.
@@ -128,8 +151,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
     }
     EndWalk(batch);
     for (Output& stream : audio)
-        PublishOutput(stream.file);
-    PublishOutput(video.file);
+        EndOutput(stream);
+    EndOutput(video);
     reader.SetGuard(nullptr);
 }
 
