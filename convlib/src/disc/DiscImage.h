@@ -42,6 +42,9 @@ public:
     std::unique_ptr<CDiscTrackSource> MakeTrackSource(const DiscTrack& track,
                                                       RetryPolicy retry = {});
     CDiscReader& Reader() { return *reader_; }
+    // The time its tracks have spent on sectors that fail, against the
+    // bound of the retry policy.
+    RecoveryBudget& Budget() { return budget_; }
 
 private:
     CDiscImage() = default;
@@ -51,6 +54,7 @@ private:
     CdIo_t* cdio_ = nullptr;
     std::unique_ptr<CDiscReader> reader_;
     std::vector<DiscTrack> tracks_;
+    RecoveryBudget budget_;
     friend class CDiscOpener;
 };
 
