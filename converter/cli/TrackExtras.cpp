@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/DiscCheck.h"
 #include "platform/Files.h"
 #include "resources/Strings.h"
 #include "sevrin/OutputNaming.h"
@@ -64,7 +65,8 @@ int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::st
         const std::size_t count = src::SplitParts(entry.sectors, times->entrySectors).size();
         for (std::size_t k = 0; k < count; ++k)
             parts.push_back(sevrin::SplitPartName(base, int(k)));
-        if (MayWrite(parts) && src::SplitEntry(catalog_, entry.id, base, nullptr, nullptr) != 1) {
+        if (MayWrite(parts) && src::SplitEntry(catalog_, entry.id, base, nullptr, nullptr,
+                                               RetryPolicyOf(options_)) != 1) {
             failure_ = ConversionFailure{src::TakeTrackError(), platform::LastFileFailure()};
             return 0;
         }

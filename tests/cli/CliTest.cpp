@@ -1260,8 +1260,8 @@ struct StreamDiscs {
     testfix::ScratchFolder folder{"ravelin-cli-stream-discs"};
     bool made = false;
     StreamDiscs() {
-        made = std::system(("'" + std::string(MAKE_STREAM_DISCS) + "' '" +
-                            folder.Path().string() + "' >/dev/null 2>&1")
+        made = std::system(("'" + std::string(MAKE_STREAM_DISCS) + "' '" + folder.Path().string() +
+                            "' >/dev/null 2>&1")
                                .c_str()) == 0;
     }
     fs::path operator/(const std::string& name) const { return folder / name; }
@@ -1305,11 +1305,11 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
                               Ffmpeg("-fflags +genpts -i AVSEQ01.mpg -i AVSEQ01.ffmeta -map 0 "
                                      "-map_metadata 1 -map_chapters 1 -c copy movie.mkv"))
                                  .c_str()));
-    ASSERT_EQ(0, std::system(("ffprobe -v error -show_entries chapter=start_time -of "
-                              "default=noprint_wrappers=1:nokey=1 '" +
-                              (out / "movie.mkv").string() + "' >'" +
-                              (dir_ / "chapters").string() + "'")
-                                 .c_str()));
+    ASSERT_EQ(
+        0, std::system(("ffprobe -v error -show_entries chapter=start_time -of "
+                        "default=noprint_wrappers=1:nokey=1 '" +
+                        (out / "movie.mkv").string() + "' >'" + (dir_ / "chapters").string() + "'")
+                           .c_str()));
     std::istringstream probed(ReadText(dir_ / "chapters"));
     std::vector<double> chapters;
     for (double start; probed >> start;)
@@ -1319,8 +1319,8 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
         EXPECT_NEAR(starts[i], chapters[i], 1e-6) << "chapter " << i + 1;
 
     datfix::Bytes joined;
-    for (const char* part : {"AVSEQ01-01.mpg", "AVSEQ01-02.mpg", "AVSEQ01-03.mpg",
-                             "AVSEQ01-04.mpg"}) {
+    for (const char* part :
+         {"AVSEQ01-01.mpg", "AVSEQ01-02.mpg", "AVSEQ01-03.mpg", "AVSEQ01-04.mpg"}) {
         const datfix::Bytes bytes = datfix::ReadFileBytes((out / part).string());
         ASSERT_FALSE(bytes.empty()) << part;
         joined.insert(joined.end(), bytes.begin(), bytes.end());
@@ -1362,9 +1362,8 @@ TEST_F(Cli, EveryAudioStreamOfATrackIsWritten) {
         ASSERT_EQ(0, r.status) << r.err;
         for (int n : {0, 1}) {
             const fs::path reference = dir_ / "reference.abs";
-            ASSERT_EQ(0, std::system(Ffmpeg("-i '" + mastered + "' -map 0:a:" +
-                                            std::to_string(n) + " -c copy -f mp2 '" +
-                                            reference.string() + "'")
+            ASSERT_EQ(0, std::system(Ffmpeg("-i '" + mastered + "' -map 0:a:" + std::to_string(n) +
+                                            " -c copy -f mp2 '" + reference.string() + "'")
                                          .c_str()));
             const fs::path ours = dir_ / "out" / (n == 0 ? "AVSEQ01.abs" : "AVSEQ01-2.abs");
             EXPECT_TRUE(datfix::ReadFileBytes(ours.string()) ==

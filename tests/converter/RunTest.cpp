@@ -511,8 +511,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, RunCancelDeletes,
                          ::testing::Values(CancelCase{0, {"/out/my.track.mpg"}},
                                            CancelCase{1, WithEveryAudioStream({"/out/my.abs"})},
                                            CancelCase{2, {"/out/my.vbs"}},
-                                           CancelCase{3, WithEveryAudioStream(
-                                                             {"/out/my.abs", "/out/my.vbs"})}));
+                                           CancelCase{3, WithEveryAudioStream({"/out/my.abs",
+                                                                               "/out/my.vbs"})}));
 
 TEST(Run, WithoutAFormatNothingIsConvertedAndTheUserIsTold) {
     for (int language : {1, 33}) {

@@ -266,8 +266,8 @@ TEST(Demux, SectorsWithoutAStream0PacketFirstAreSkipped) {
 // CD carries its second stream in channel 2.
 TEST(Demux, EveryAudioStreamGoesToAFileOfItsOwn) {
     const datfix::Subheader svcdChannel2{1, 2, 0x64, 0x80};
-    const Bytes a0 = Filled(900, 1), a1 = Filled(800, 2), a3 = Filled(700, 3),
-                a31 = Filled(600, 4), v0 = Filled(500, 5), a1b = Filled(400, 6);
+    const Bytes a0 = Filled(900, 1), a1 = Filled(800, 2), a3 = Filled(700, 3), a31 = Filled(600, 4),
+                v0 = Filled(500, 5), a1b = Filled(400, 6);
     DatWriter dat;
     dat.Form2(datfix::kVideoSubheader, Pack(kVideo0, v0))
         .Form2(datfix::kAudioSubheader, Pack(0x000001C1, a1))

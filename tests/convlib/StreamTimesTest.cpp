@@ -66,15 +66,15 @@ struct Track {
         const auto video = mpeg2 ? datfix::kSvcdVideoSubheader : datfix::kVideoSubheader;
         const auto audio = mpeg2 ? datfix::kSvcdAudioSubheader : datfix::kAudioSubheader;
         auto at = [&](std::int64_t t) { return (scr0 + t) % kWrap; };
-        dat.EmptySectors(1)                                               // 0
-            .Form2(video, PackAt(mpeg2, at(0), 0x1E0, at(40000)))         // 1
-            .Form2(audio, PackAt(mpeg2, at(3600), 0x1C0, at(30000)))      // 2
-            .EmptySectors(1)                                              // 3
-            .Form2(video, PackAt(mpeg2, at(9000), 0x1E0, std::nullopt))   // 4
-            .Form2(video, PackAt(mpeg2, at(12000), 0x1E0, at(340000)))    // 5
-            .Form2(audio, PackAt(mpeg2, at(12500), 0x1C1, at(352000)))    // 6
-            .Form2(video, PackAt(mpeg2, at(13000), 0x1E0, at(346000)))    // 7
-            .EmptySectors(2);                                             // 8, 9
+        dat.EmptySectors(1)                                             // 0
+            .Form2(video, PackAt(mpeg2, at(0), 0x1E0, at(40000)))       // 1
+            .Form2(audio, PackAt(mpeg2, at(3600), 0x1C0, at(30000)))    // 2
+            .EmptySectors(1)                                            // 3
+            .Form2(video, PackAt(mpeg2, at(9000), 0x1E0, std::nullopt)) // 4
+            .Form2(video, PackAt(mpeg2, at(12000), 0x1E0, at(340000)))  // 5
+            .Form2(audio, PackAt(mpeg2, at(12500), 0x1C1, at(352000)))  // 6
+            .Form2(video, PackAt(mpeg2, at(13000), 0x1E0, at(346000)))  // 7
+            .EmptySectors(2);                                           // 8, 9
     }
 };
 
@@ -86,9 +86,9 @@ TEST(StreamTimes, EntriesAreTheirPacksClocksFromTheTracksFirstPack) {
         std::int64_t origin;
         bool mpeg2;
     };
-    for (const Case& c : {Case{"MPEG-1", 123456, false}, Case{"MPEG-2", 7777777, true},
-                          Case{"clock wraps", kWrap - 5000, false},
-                          Case{"MPEG-2 clock wraps", kWrap - 1, true}}) {
+    for (const Case& c :
+         {Case{"MPEG-1", 123456, false}, Case{"MPEG-2", 7777777, true},
+          Case{"clock wraps", kWrap - 5000, false}, Case{"MPEG-2 clock wraps", kWrap - 1, true}}) {
         SCOPED_TRACE(c.name);
         Track track(c.origin, c.mpeg2);
         for (bool riff : {false, true}) {

@@ -115,8 +115,8 @@ TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1OrOfASuperVideoCd) {
                    Case{0x01016280, true}, Case{0x01016480, true}, Case{0x0101E580, true},
                    Case{0x01026480, true}, Case{0x01026280, true}, Case{0x01006280, true},
                    Case{0x01FF6480, true}, Case{0x01006080, false}, Case{0x0102E080, false},
-                   Case{0x01014280, false}, Case{0x01012280, false},
-                   Case{0x01016080, false}, Case{0x01016281, false}, Case{0x01016400, false}}) {
+                   Case{0x01014280, false}, Case{0x01012280, false}, Case{0x01016080, false},
+                   Case{0x01016281, false}, Case{0x01016400, false}}) {
         SCOPED_TRACE(c.subheader);
         EXPECT_EQ(c.kept, sevrin::IsKeptSector(c.subheader));
     }

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "DatWriter.h"
 #include "DiscFixture.h"
@@ -34,7 +34,8 @@ inline const StreamDiscs& TheStreamDiscs() {
 class StreamDiscFixture : public DiscFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(TheStreamDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+        ASSERT_TRUE(TheStreamDiscs().made)
+            << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
     }
     static std::string At(const std::string& name) { return TheStreamDiscs().dir / name; }
 };
@@ -45,7 +46,8 @@ inline datfix::Bytes FfmpegStream(const std::string& programStream, const std::s
                                   const std::string& format, const std::string& folder) {
     const std::string out = folder + "/ffmpeg-stream";
     if (sevtest::RunQuiet(std::string(sevtest::kFfmpeg) + " -i " + sevtest::Quote(programStream) +
-                          " -map " + map + " -c copy -f " + format + " " + sevtest::Quote(out)) != 0)
+                          " -map " + map + " -c copy -f " + format + " " + sevtest::Quote(out)) !=
+        0)
         return {};
     return datfix::ReadFileBytes(out);
 }

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "sevrin/SourceConversion.h"
 #include "StreamDiscs.h"
+#include "sevrin/SourceConversion.h"
 #include "sevrin/StreamTimes.h"
 #include "sevrin/TrackChapters.h"
 
@@ -35,8 +35,8 @@ TEST_F(TwoAudioStreams, EveryStreamIsKeptAndEachAudioStreamHasItsFile) {
         catalog_.OpenDisc(entry->id.source)->FindTrack(entry->id.number);
     ASSERT_TRUE(track);
     const std::string dat = dir / "AVSEQ01.DAT";
-    ASSERT_TRUE(sourcetest::WriteBytes(dat, sourcetest::DiscFixture::TrackAsDat(
-                                                At("svcd2a.bin"), *track)));
+    ASSERT_TRUE(
+        sourcetest::WriteBytes(dat, sourcetest::DiscFixture::TrackAsDat(At("svcd2a.bin"), *track)));
     const Bytes mastered = datfix::ReadFileBytes(At("svcd2a.mpg"));
     const Bytes ripped = datfix::ReadFileBytes(At("rip-svcd2a/avseq01.mpg"));
     const Bytes audio0 = FfmpegStream(At("svcd2a.mpg"), "0:a:0", "mp2", dir.Path());
@@ -183,8 +183,8 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
             // which a decoder passes over.
             EXPECT_EQ(0, sevtest::RunQuiet(std::string(sevtest::kFfmpeg) + " -i " +
                                            sevtest::Quote(written[k]) + " -f null -"));
-            const auto partFrames =
-                sourcetest::Probe(written[k], "stream=nb_read_frames", "-count_frames -select_streams v");
+            const auto partFrames = sourcetest::Probe(written[k], "stream=nb_read_frames",
+                                                      "-count_frames -select_streams v");
             ASSERT_TRUE(partFrames);
             EXPECT_GT(*partFrames, 0);
             frames += *partFrames;
@@ -243,9 +243,9 @@ TEST_F(PlayTimes, AreFfprobesDurationsWithinATenthOfASecond) {
         const char* track;
         const char* stream;
     };
-    for (const Case& c : {Case{"vcd.cue", "AVSEQ01", "avseq01.mpg"},
-                          Case{"vcd.cue", "AVSEQ02", "avseq02.mpg"},
-                          Case{"svcd.cue", "AVSEQ01", "svcd01.mpg"}}) {
+    for (const Case& c :
+         {Case{"vcd.cue", "AVSEQ01", "avseq01.mpg"}, Case{"vcd.cue", "AVSEQ02", "avseq02.mpg"},
+          Case{"svcd.cue", "AVSEQ01", "svcd01.mpg"}}) {
         SCOPED_TRACE(std::string(c.cue) + " " + c.track);
         std::string error;
         const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At(c.cue), c.track);

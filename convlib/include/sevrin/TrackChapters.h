@@ -60,6 +60,7 @@ std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& e
 // whole track as one part when it has none); 0 with MPEGERR_OPEN (left
 // for TakeTrackError) when the entry's disc cannot be opened.
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
-               void* progressWindow, std::vector<std::string>* written);
+               void* progressWindow, std::vector<std::string>* written,
+               const disc::RetryPolicy& retry = {});
 
 } // namespace sevrin::sources

@@ -49,8 +49,8 @@ std::vector<std::int64_t> EntryPointsOf(disc::CDiscReader& reader, const disc::D
                   second = FromBcd(entry[2]), frame = FromBcd(entry[3]);
         if (number != track.number || minute < 0 || second < 0 || frame < 0)
             continue;
-        const int lsn = (minute * kSecondsPerMinute + second) * kFramesPerSecond + frame -
-                        kLeadInFrames;
+        const int lsn =
+            (minute * kSecondsPerMinute + second) * kFramesPerSecond + frame - kLeadInFrames;
         if (lsn >= track.firstLsn && lsn <= track.lastLsn)
             sectors.push_back(lsn - track.firstLsn);
     }
@@ -93,7 +93,8 @@ std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& e
 }
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
-               void* progressWindow, std::vector<std::string>* written) {
+               void* progressWindow, std::vector<std::string>* written,
+               const disc::RetryPolicy& retry) {
     std::string error;
     const disc::DiscTrack* track = nullptr;
     disc::CDiscImage* disc = DiscOf(catalog, entry, &track, error);
@@ -102,7 +103,12 @@ int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string&
         return 0;
     }
     const std::vector<std::int64_t> sectors = EntryPointsOf(disc->Reader(), *track);
-    return SplitTrack(disc->Reader(), *track, sectors, base, progressWindow, {}, nullptr, written);
+    // The parts spend the disc's one budget, as its tracks do.
+    disc::RetryPolicy policy = retry;
+    if (!policy.budget)
+        policy.budget = &disc->Budget();
+    return SplitTrack(disc->Reader(), *track, sectors, base, progressWindow, policy, nullptr,
+                      written);
 }
 
 } // namespace sevrin::sources

@@ -116,8 +116,7 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
             code = reader.ReadLong();
         }
         Output* target = nullptr;
-        if (code >= kAudioStream0 && code < kAudioStream0 + kAudioStreams &&
-            audio[0].wanted)
+        if (code >= kAudioStream0 && code < kAudioStream0 + kAudioStreams && audio[0].wanted)
             target = &audio[code - kAudioStream0];
         else if (code == kVideoStream0 && video.wanted)
             target = &video;

@@ -142,8 +142,7 @@ std::optional<std::int64_t> PacketPts(const std::uint8_t* p, const std::uint8_t*
 }
 
 // Calls `seen` with each audio and video time stamp of the data field.
-template <typename Seen>
-void ForEachPts(const std::uint8_t* field, Seen seen) {
+template <typename Seen> void ForEachPts(const std::uint8_t* field, Seen seen) {
     const std::optional<Pack> pack = ReadPack(field);
     if (!pack)
         return;
@@ -242,8 +241,8 @@ std::string ChapterMetadata(const std::vector<EntryTime>& entries,
     std::string text = ";FFMETADATA1\n";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::int64_t start = entries[i].ticks;
-        std::int64_t end = i + 1 < entries.size() ? entries[i + 1].ticks
-                                                  : (play ? play->Ticks() : start);
+        std::int64_t end =
+            i + 1 < entries.size() ? entries[i + 1].ticks : (play ? play->Ticks() : start);
         end = std::max(end, start);
         char chapter[160];
         std::snprintf(chapter, sizeof chapter,
