@@ -47,7 +47,7 @@ constexpr Resource kStrings[] = {
     {2153, "Cannot change to the folder %1: %2"},
 
     {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] [-t N|NOM[,...]] "
-           "SOURCE...\n"
+           "[--chapters] [--split] SOURCE...\n"
            "        ravelin-cli --list [--json] SOURCE...\n"
            "        ravelin-cli --check [-t N|NOM[,...]] [--retry-time S] SOURCE...\n"
            "Convertit des pistes de Vidéo CD et de Super Vidéo CD en MPEG : fichiers DAT,\n"
@@ -59,6 +59,8 @@ constexpr Resource kStrings[] = {
            "  -n           garder les fichiers existants sans demander\n"
            "  -t N|NOM[,...]  seulement ces pistes ou éléments de chaque disque, par numéro\n"
            "               ou par nom (voir --list)\n"
+           "  --chapters   à côté de chaque piste, ses chapitres pour ffmpeg (.ffmeta)\n"
+           "  --split      aussi chaque piste coupée à ses points d'entrée (-01.mpg ...)\n"
            "  --list       afficher le disque, ses pistes, éléments et points d'entrée\n"
            "  --json       avec --list : un document JSON\n"
            "  --check      lire chaque secteur des pistes MPEG et vérifier leurs EDC\n"
@@ -68,7 +70,7 @@ constexpr Resource kStrings[] = {
            "  --help       afficher ce texte\n"
            "  --version    afficher la version\n"},
     {2201, "Usage: ravelin-cli [-f system|audio|video|both] [-o DIR] [-y | -n] [-t N|NAME[,...]] "
-           "SOURCE...\n"
+           "[--chapters] [--split] SOURCE...\n"
            "       ravelin-cli --list [--json] SOURCE...\n"
            "       ravelin-cli --check [-t N|NAME[,...]] [--retry-time S] SOURCE...\n"
            "Converts Video CD and Super Video CD tracks to MPEG: DAT files, disc images\n"
@@ -79,6 +81,8 @@ constexpr Resource kStrings[] = {
            "  -n           keep existing outputs without asking\n"
            "  -t N|NAME[,...]  only these tracks or items of each disc, by number or name\n"
            "               (see --list)\n"
+           "  --chapters   beside each track, its chapters for ffmpeg (.ffmeta)\n"
+           "  --split      also each track cut at its entry points (-01.mpg ...)\n"
            "  --list       show each disc, its tracks, items and entry points\n"
            "  --json       with --list: as one JSON document\n"
            "  --check      read every sector of the MPEG tracks and check their EDCs\n"
