@@ -23,6 +23,7 @@
 #include "run/SourceCheck.h"
 #include "sevrin/SourceCatalog.h"
 #include "sevrin/SourceReport.h"
+#include "sevrin/TrackChapters.h"
 
 #ifndef RAVELIN_VERSION
 #define RAVELIN_VERSION "1.1"
@@ -137,7 +138,8 @@ const char* TrackKindWord(sevrin::disc::TrackKind kind) {
 
 // What --list shows of a source: a DAT file's one entry, or a disc's MPEG
 // tracks numbered in disc order as -t takes them.
-ListedSource ListingOf(const sevrin::sources::SourceListing& listing) {
+ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
+                       sevrin::sources::CSourceCatalog& catalog) {
     using sevrin::sources::SourceKind;
     ListedSource shown;
     shown.path = listing.path;
@@ -166,6 +168,16 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing) {
             for (const sevrin::disc::DiscTrack& onDisc : listing.tracks)
                 if (onDisc.number == entry.id.number)
                     track.firstSector = onDisc.firstLsn;
+            // The stream's own times: its play time from its time stamps,
+            // each entry point's from the clock of the pack at it.
+            std::string error;
+            if (auto times = sevrin::sources::TrackTimesOf(catalog, entry.id, error)) {
+                if (times->play)
+                    track.playSeconds = times->play->Seconds();
+                int number = 0;
+                for (const sevrin::EntryTime& time : times->entries)
+                    track.entryPoints.push_back({++number, time.sector, time.Seconds()});
+            }
         }
         shown.tracks.push_back(std::move(track));
     }
@@ -199,7 +211,7 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
             status = kExitNotAllDone;
             continue;
         }
-        listed.push_back(ListingOf(*listing));
+        listed.push_back(ListingOf(*listing, catalog));
         if (options.json)
             continue;
         if (options.files.size() > 1)

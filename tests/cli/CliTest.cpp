@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -1634,4 +1635,50 @@ TEST_F(Cli, EveryAudioStreamOfATrackIsWritten) {
         EXPECT_TRUE(Has(r.err, "out/svcd2a/AVSEQ01-2.abs: exists, kept")) << r.err;
         EXPECT_FALSE(fs::exists(dir_ / "out" / "svcd2a" / "AVSEQ01.abs"));
     }
+}
+
+// --list gives each track's play time from its own time stamps (what
+// ffprobe says of the stream that was mastered, within 0.1 s) and its entry
+// points with their times, as a table and in JSON.
+TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
+    ASSERT_TRUE(TheStreamDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    const std::string cue = (TheStreamDiscs() / "vcdch.cue").string();
+    Result r = Run({"--list", "--json", cue});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string read = OverJson(dir_, r.out,
+                                      "t = d['sources'][0]['tracks'][0]\n"
+                                      "print(t['playSeconds'])\n"
+                                      "for e in t['entryPoints']:\n"
+                                      "    print(e['number'], e['sector'], e['seconds'])");
+    std::istringstream lines(read);
+    double play = 0;
+    ASSERT_TRUE(lines >> play) << read;
+    const fs::path probed = dir_ / "duration";
+    ASSERT_EQ(
+        0, std::system(("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                        (TheStreamDiscs() / "vcdch.mpg").string() + "' >'" + probed.string() + "'")
+                           .c_str()));
+    EXPECT_NEAR(std::atof(ReadText(probed).c_str()), play, 0.1);
+    std::vector<double> times;
+    int number = 0, expected = 0;
+    std::int64_t sector = 0, previous = -1;
+    for (double seconds; lines >> number >> sector >> seconds;) {
+        EXPECT_EQ(++expected, number);
+        EXPECT_GT(sector, previous);
+        previous = sector;
+        times.push_back(seconds);
+    }
+    // Four entry points, the first at the start, in order of time.
+    ASSERT_EQ(4u, times.size()) << read;
+    EXPECT_EQ(0.0, times[0]);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+
+    // The table shows the same, the times as M:SS.hh.
+    r = Run({"--list", cue});
+    EXPECT_TRUE(
+        Has(r.out, "\nEntry points\nTrack    #  Sector     Time\nAVSEQ01  1       0  0:00.00\n"))
+        << r.out;
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "0:%05.2f", std::floor(play * 100) / 100);
+    EXPECT_TRUE(Has(r.out, std::string("Video CD      523    ") + shown + "\n")) << r.out << shown;
 }
