@@ -41,20 +41,19 @@ std::string OutputBase(const std::string& folder, const std::string& entry) {
     return folder + name;
 }
 
-std::string DemuxOutputName(const std::string& base, const std::string& extension) {
-    return sevrin::CutAtExtension(base) + extension;
-}
-
 std::vector<std::string> OutputNames(int mode, const std::string& base) {
+    using sevrin::kAudioExtension;
+    using sevrin::kVideoExtension;
+    using sevrin::StreamOutputName;
     switch (mode) {
     case kModeSystem:
         return {base + ".mpg"};
     case kModeAudio:
-        return {DemuxOutputName(base, ".abs")};
+        return {StreamOutputName(base, kAudioExtension)};
     case kModeVideo:
-        return {DemuxOutputName(base, ".vbs")};
+        return {StreamOutputName(base, kVideoExtension)};
     case kModeAudioVideo:
-        return {DemuxOutputName(base, ".abs"), DemuxOutputName(base, ".vbs")};
+        return {StreamOutputName(base, kAudioExtension), StreamOutputName(base, kVideoExtension)};
     default:
         return {};
     }

@@ -11,4 +11,12 @@ std::string CutAtExtension(const std::string& base);
 // base + extension; empty (no output can be made) when base names nothing.
 std::string OutputName(const std::string& base, const char* extension);
 
+// The elementary streams' extensions.
+inline constexpr char kAudioExtension[] = ".abs";
+inline constexpr char kVideoExtension[] = ".vbs";
+// The name of an elementary stream's output made from the caller's
+// destination base: the base cut at its extension, then the stream's
+// extension; empty when the base names nothing.
+std::string StreamOutputName(const std::string& destinationBase, const char* extension);
+
 } // namespace sevrin

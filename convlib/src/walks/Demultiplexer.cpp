@@ -71,10 +71,9 @@ void EndOutput(Output& out) {
 
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector) {
-    const std::string base = CutAtExtension(destinationBase);
     Output audio, video;
-    audio.name = OutputName(base, ".abs");
-    video.name = OutputName(base, ".vbs");
+    audio.name = StreamOutputName(destinationBase, kAudioExtension);
+    video.name = StreamOutputName(destinationBase, kVideoExtension);
     audio.wanted = streamSelector != kVideoOnly;
     video.wanted = streamSelector != kAudioOnly;
     CWriteBatch batch;

@@ -19,4 +19,8 @@ std::string OutputName(const std::string& base, const char* extension) {
     return base + extension;
 }
 
+std::string StreamOutputName(const std::string& destinationBase, const char* extension) {
+    return OutputName(CutAtExtension(destinationBase), extension);
+}
+
 } // namespace sevrin
