@@ -64,7 +64,6 @@ void WaitBetweenTries(std::chrono::milliseconds wait) {
 // selector.
 int ConvertSource(CSectorSource& source, OutputKind output, const std::string& destination,
                   void* progressWindow) {
-    constexpr int kSelectAudio = 1, kSelectVideo = 2, kSelectBoth = 0;
     switch (output) {
     case OutputKind::kSystemStream:
         return ConvertSystemStream(source, destination, progressWindow);

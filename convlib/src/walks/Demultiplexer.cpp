@@ -18,8 +18,6 @@ namespace {
 constexpr std::uint32_t kAudioStream0 = 0x000001C0;
 constexpr std::uint32_t kVideoStream0 = 0x000001E0;
 constexpr std::uint32_t kSystemHeader = 0x000001BB;
-constexpr int kAudioOnly = 1;
-constexpr int kVideoOnly = 2;
 constexpr std::int32_t kStartCodeSize = 4;
 constexpr std::int32_t kLengthFieldSize = 2;
 
@@ -74,8 +72,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
     Output audio, video;
     audio.name = StreamOutputName(destinationBase, kAudioExtension);
     video.name = StreamOutputName(destinationBase, kVideoExtension);
-    audio.wanted = streamSelector != kVideoOnly;
-    video.wanted = streamSelector != kAudioOnly;
+    audio.wanted = streamSelector != kSelectVideo;
+    video.wanted = streamSelector != kSelectAudio;
     CWriteBatch batch;
     reader.SetGuard(&batch);
     for (;;) {

@@ -14,6 +14,12 @@ namespace sevrin {
 // The reader's buffer: 256 KiB.
 inline constexpr std::int32_t kReaderCapacity = 0x40000;
 
+// The demultiplexer's stream selector, as the export takes it: any other
+// value is both.
+inline constexpr int kSelectBoth = 0;
+inline constexpr int kSelectAudio = 1;
+inline constexpr int kSelectVideo = 2;
+
 // The frame that both exports share, from the reader on: set the error code
 // to 0, make the reader, check "RIFF" when the source has a RIFF header,
 // walk, release the reader, clear the cancel flag. 1 when no error code was
@@ -38,8 +44,7 @@ int ConvertDatElementaryStreams(const std::string& path, const std::string& dest
 void ExtractSystemStream(CFileStream& reader, const std::string& destination, void* progressWindow);
 
 // Writes the payloads of audio stream 0 and video stream 0 packets to
-// destinationBase + ".abs" / ".vbs"; streamSelector 1 audio, 2 video, else
-// both.
+// destinationBase + ".abs" / ".vbs", as streamSelector selects.
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector);
 
