@@ -41,22 +41,42 @@ std::string OutputBase(const std::string& folder, const std::string& entry) {
     return folder + name;
 }
 
+namespace {
+
+// Every audio stream's file: how many streams a track holds is known only
+// once it has been read, so each name that one could write is asked about.
+void AddAudioNames(std::vector<std::string>& names, const std::string& base) {
+    for (int stream = 1; stream < sevrin::kAudioStreams; ++stream)
+        names.push_back(sevrin::StreamOutputName(base, sevrin::AudioStreamExtension(stream)));
+}
+
+} // namespace
+
 std::vector<std::string> OutputNames(int mode, const std::string& base) {
-    using sevrin::kAudioExtension;
+    using sevrin::AudioStreamExtension;
     using sevrin::kVideoExtension;
     using sevrin::StreamOutputName;
+    std::vector<std::string> names;
     switch (mode) {
     case kModeSystem:
-        return {base + ".mpg"};
+        names = {base + ".mpg"};
+        break;
     case kModeAudio:
-        return {StreamOutputName(base, kAudioExtension)};
+        names = {StreamOutputName(base, AudioStreamExtension(0))};
+        AddAudioNames(names, base);
+        break;
     case kModeVideo:
-        return {StreamOutputName(base, kVideoExtension)};
+        names = {StreamOutputName(base, kVideoExtension)};
+        break;
     case kModeAudioVideo:
-        return {StreamOutputName(base, kAudioExtension), StreamOutputName(base, kVideoExtension)};
+        names = {StreamOutputName(base, AudioStreamExtension(0)),
+                 StreamOutputName(base, kVideoExtension)};
+        AddAudioNames(names, base);
+        break;
     default:
-        return {};
+        break;
     }
+    return names;
 }
 
 ConversionRun::ConversionRun(RunState& state, RunUi& ui, RunSystem& system, RunSettings& settings,

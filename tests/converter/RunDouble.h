@@ -221,7 +221,7 @@ public:
         if (output == OutputKind::kSystemStream)
             outs.push_back(destination);
         if (output == OutputKind::kAudio || output == OutputKind::kAudioVideo)
-            outs.push_back(sevrin::StreamOutputName(destination, sevrin::kAudioExtension));
+            outs.push_back(sevrin::StreamOutputName(destination, sevrin::AudioStreamExtension(0)));
         if (output == OutputKind::kVideo || output == OutputKind::kAudioVideo)
             outs.push_back(sevrin::StreamOutputName(destination, sevrin::kVideoExtension));
         return Play(outs);

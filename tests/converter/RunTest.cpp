@@ -475,9 +475,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingCase{1, {"/out/a.vbs"}, ""}, ExistingCase{2, {"/out/a.abs"}, ""},
                       ExistingCase{2, {"/out/a.vbs", "/out/a.abs"}, "/out/a.vbs"},
                       ExistingCase{0, {"/out/a.vbs"}, ""},
-                      ExistingCase{0, {"/out/a.mpg"}, "/out/a.mpg"}));
+                      ExistingCase{0, {"/out/a.mpg"}, "/out/a.mpg"},
+                      // A second or later audio stream's file.
+                      ExistingCase{1, {"/out/a-2.abs"}, "/out/a-2.abs"},
+                      ExistingCase{3, {"/out/a-32.abs"}, "/out/a-32.abs"},
+                      ExistingCase{3, {"/out/a-32.abs", "/out/a.vbs"}, "/out/a.vbs"},
+                      ExistingCase{2, {"/out/a-2.abs"}, ""},
+                      ExistingCase{0, {"/out/a-2.abs"}, ""}));
 
-// A cancel deletes only what the mode writes, named as the library names it.
+// A cancel deletes only what the mode writes, named as the library names it:
+// with the audio, a file for every audio stream a track may hold.
+std::vector<std::string> WithEveryAudioStream(std::vector<std::string> names) {
+    for (int n = 2; n <= 32; ++n)
+        names.push_back("/out/my-" + std::to_string(n) + ".abs");
+    return names;
+}
 struct CancelCase {
     int mode;
     std::vector<std::string> deleted;
@@ -509,9 +521,10 @@ TEST_P(RunCancelDeletes, OnlyTheOutputsOfTheMode) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunCancelDeletes,
                          ::testing::Values(CancelCase{0, {"/out/my.track.mpg"}},
-                                           CancelCase{1, {"/out/my.abs"}},
+                                           CancelCase{1, WithEveryAudioStream({"/out/my.abs"})},
                                            CancelCase{2, {"/out/my.vbs"}},
-                                           CancelCase{3, {"/out/my.abs", "/out/my.vbs"}}));
+                                           CancelCase{3, WithEveryAudioStream({"/out/my.abs",
+                                                                               "/out/my.vbs"})}));
 
 TEST(Run, WithoutAFormatNothingIsConvertedAndTheUserIsTold) {
     for (int language : {1, 33}) {
@@ -548,14 +561,22 @@ TEST(RunNames, OutputBaseAndLibraryNames) {
     EXPECT_EQ("/out/AVSEQ01", OutputBase("/out/", "/cd/MPEGAV/AVSEQ01.DAT"));
     EXPECT_EQ("/out/x", OutputBase("/out/", "x.dat"));
     using Names = std::vector<std::string>;
+    const auto first = [](int mode, const std::string& base, std::size_t count) {
+        Names names = OutputNames(mode, base);
+        names.resize(std::min(count, names.size()));
+        return names;
+    };
     EXPECT_EQ((Names{"/out/a.b.mpg"}), OutputNames(kModeSystem, "/out/a.b"));
-    EXPECT_EQ((Names{"/my.dir/a.abs", "/my.dir/a.vbs"}),
-              OutputNames(kModeAudioVideo, "/my.dir/a.b"));
-    EXPECT_EQ((Names{"/out/.hidden.abs"}), OutputNames(kModeAudio, "/out/.hidden"));
+    EXPECT_EQ((Names{"/my.dir/a.abs", "/my.dir/a.vbs", "/my.dir/a-2.abs"}),
+              first(kModeAudioVideo, "/my.dir/a.b", 3));
+    EXPECT_EQ((Names{"/out/.hidden.abs", "/out/.hidden-2.abs"}),
+              first(kModeAudio, "/out/.hidden", 2));
     EXPECT_EQ((Names{"/out/..a.vbs"}), OutputNames(kModeVideo, "/out/..a.b"));
     // A base that names no file (the DAT file ".dat"): the library makes no
     // stream output of it, so there is no name to check.
-    EXPECT_EQ((Names{""}), OutputNames(kModeAudio, "/out/"));
+    for (int mode : {kModeAudio, kModeVideo, kModeAudioVideo})
+        for (const std::string& name : OutputNames(mode, "/out/"))
+            EXPECT_EQ("", name) << mode;
     EXPECT_TRUE(OutputNames(kModeNone, "/out/a").empty());
     EXPECT_TRUE(IsDatEntry("/a/B.dAt"));
     EXPECT_FALSE(IsDatEntry("/a/bdat"));

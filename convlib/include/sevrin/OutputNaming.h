@@ -11,12 +11,17 @@ std::string CutAtExtension(const std::string& base);
 // base + extension; empty (no output can be made) when base names nothing.
 std::string OutputName(const std::string& base, const char* extension);
 
-// The elementary streams' extensions.
-inline constexpr char kAudioExtension[] = ".abs";
+// MPEG audio streams 0xC0 to 0xDF, each written to a file of its own.
+inline constexpr int kAudioStreams = 32;
+// What follows the cut base for audio stream n (0 for 0xC0): ".abs" for
+// the first, as a track with one audio stream has always had, then
+// "-2.abs", "-3.abs" ... so that the number counts the streams from 1.
+std::string AudioStreamExtension(int stream);
+// The video stream's extension.
 inline constexpr char kVideoExtension[] = ".vbs";
 // The name of an elementary stream's output made from the caller's
 // destination base: the base cut at its extension, then the stream's
 // extension; empty when the base names nothing.
-std::string StreamOutputName(const std::string& destinationBase, const char* extension);
+std::string StreamOutputName(const std::string& destinationBase, const std::string& extension);
 
 } // namespace sevrin

@@ -43,8 +43,10 @@ int ConvertDatElementaryStreams(const std::string& path, const std::string& dest
 // Writes the data field of every kept sector to destination.
 void ExtractSystemStream(CFileStream& reader, const std::string& destination, void* progressWindow);
 
-// Writes the payloads of audio stream 0 and video stream 0 packets to
-// destinationBase + ".abs" / ".vbs", as streamSelector selects.
+// Writes the payloads of video stream 0 packets to destinationBase +
+// ".vbs", and of audio packets to one file per audio stream: ".abs" for
+// stream 0, "-2.abs" for stream 1 ... (sevrin/OutputNaming.h); as
+// streamSelector selects.
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector);
 
