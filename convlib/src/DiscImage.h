@@ -17,6 +17,7 @@
 
 #include "DiscReader.h"
 #include "DiscTrackSource.h"
+#include "disc/DiscContents.h"
 
 namespace sevrin::disc {
 
@@ -33,8 +34,15 @@ const char* TrackKindName(TrackKind kind);
 struct DiscTrack {
     int number = 0;
     // "AVSEQ01" from the file system's MPEGAV/AVSEQ01.DAT or
-    // MPEG2/AVSEQ01.MPG whose extent starts in the track; else "TRACK01".
+    // MPEG2/AVSEQ01.MPG whose extent starts in the track; "TRACK01" when no
+    // file names it, when that name is not made of safe characters, or when
+    // another track or segment item of the disc has the same name. Unique
+    // on the disc, and safe in a file name and on a terminal.
     std::string name;
+    // The file that names the track as the disc records it ("AVSEQ01.DAT"),
+    // whatever bytes it holds: print it through EscapeForDisplay. Empty
+    // when no file names the track.
+    std::string discName;
     TrackKind kind = TrackKind::kNone;
     int firstLsn = 0;
     int lastLsn = 0;
@@ -72,6 +80,19 @@ public:
     // the source.
     std::unique_ptr<CDiscTrackSource> MakeTrackSource(const DiscTrack& track,
                                                       RetryPolicy retry = {});
+
+    // What the disc's file system says: kind, album, volume, norm.
+    const DiscInfo& Info() const { return contents_.info; }
+    // The segment items (SEGMENT/ITEMnnnn), by number.
+    const std::vector<SegmentItem>& Segments() const { return contents_.segments; }
+    // Null when the disc has no segment item of that number.
+    const SegmentItem* FindSegment(int number) const;
+    // ENTRIES' entry points that lie in their track, in the file's order.
+    const std::vector<EntryPoint>& EntryPoints() const { return contents_.entries; }
+    // A segment item's raw sectors, a run of the first track read as a
+    // track is, through this disc, which must outlive the source.
+    std::unique_ptr<CDiscTrackSource> MakeSegmentSource(const SegmentItem& item,
+                                                        RetryPolicy retry = {});
     CDiscReader& Reader() { return *reader_; }
 
 private:
@@ -82,6 +103,7 @@ private:
     CdIo_t* cdio_ = nullptr;
     std::unique_ptr<CDiscReader> reader_;
     std::vector<DiscTrack> tracks_;
+    DiscContents contents_;
     friend class CDiscOpener;
 };
 
