@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "DiscImage.h"
 
@@ -201,20 +202,31 @@ bool IsSafeDiscName(const std::string& name) {
 }
 
 void MakeNamesUnique(std::vector<DiscTrack>& tracks, const std::vector<SegmentItem>& segments) {
+    // A name is claimed by the track that has it and by the track whose
+    // TRACKnn it is: "TRACK03" read from the file system for track 2 is
+    // track 3's too, and a user asking for TRACK03 must not get track 2.
     // Each round gives at least one more track its own TRACKnn, which no
     // other track's TRACKnn equals, so the rounds end.
     for (bool changed = true; changed;) {
         changed = false;
-        std::map<std::string, int> uses;
-        for (const DiscTrack& track : tracks)
-            ++uses[track.name];
+        std::map<std::string, std::set<std::size_t>> claims;
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            claims[tracks[i].name].insert(i);
+            claims[DefaultTrackName(tracks[i].number)].insert(i);
+        }
         for (const SegmentItem& item : segments)
-            ++uses[item.name];
-        for (DiscTrack& track : tracks) {
-            const std::string own = DefaultTrackName(track.number);
-            if (uses[track.name] > 1 && track.name != own) {
-                track.name = own;
-                changed = true;
+            claims[item.name].insert(tracks.size());
+        for (const auto& [name, claimants] : claims) {
+            if (claimants.size() < 2)
+                continue;
+            for (std::size_t i : claimants) {
+                if (i == tracks.size())
+                    continue;
+                const std::string own = DefaultTrackName(tracks[i].number);
+                if (tracks[i].name != own) {
+                    tracks[i].name = own;
+                    changed = true;
+                }
             }
         }
     }

@@ -72,8 +72,8 @@ bool IsSafeDiscName(const std::string& name);
 DiscContents ReadDiscContents(const UserDataRead& read, std::vector<DiscTrack>& tracks);
 
 // Gives each track a name that no other track or segment item of the disc
-// has: a track whose name another also has (its own TRACKnn included) gets
-// its TRACKnn name, and so does the other.
+// has, nor is another track's TRACKnn: when two would share a name (or one
+// has another's TRACKnn), both get their TRACKnn names.
 void MakeNamesUnique(std::vector<DiscTrack>& tracks, const std::vector<SegmentItem>& segments);
 
 std::string DefaultTrackName(int number); // "TRACK03"

@@ -82,14 +82,15 @@ bool ReadExtent(const std::uint8_t* record, IsoFile& file) {
 }
 
 // The records of a folder: a record never crosses a sector, and a length
-// of zero pads the rest of the sector.
+// of zero pads the rest of the sector. False when its first sector cannot
+// be read; a later one that cannot ends the folder there.
 bool ReadFolder(const UserDataRead& read, const IsoFile& folder, std::vector<IsoFile>& files) {
     const std::uint32_t bytes = std::min(folder.size, kMaxFolderBytes);
     const int sectors = int((bytes + kUserDataSize - 1) / kUserDataSize);
     std::array<std::uint8_t, kUserDataSize> block{};
     for (int s = 0; s < sectors; ++s) {
         if (!read(folder.lsn + s, block.data()))
-            return false;
+            return s > 0;
         std::size_t at = 0;
         while (at + kRecordMinSize <= kUserDataSize) {
             const std::size_t length = block[at];
