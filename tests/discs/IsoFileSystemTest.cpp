@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "disc/IsoFileSystem.h"
+#include "IsoFileSystem.h"
 
 using namespace sevrin::disc;
 

@@ -11,50 +11,11 @@
 
 #include "IsoFileSystem.h"
 #include "VideoCdFiles.h"
+#include "sevrin/DiscInfo.h"
 
 namespace sevrin::disc {
 
 struct DiscTrack;
-
-enum class VideoNorm { kUnknown, kPal, kNtsc, kMixed };
-const char* VideoNormName(VideoNorm norm); // "PAL", "NTSC", "PAL and NTSC", "unknown"
-
-struct DiscInfo {
-    DiscKind kind = DiscKind::kUnknown;
-    // From INFO.VCD or INFO.SVD (raw bytes: show them escaped).
-    std::string systemId;
-    int version = 0;
-    std::string albumId;
-    int volumeNumber = 0; // volume N of M; 0 when not known
-    int volumeCount = 0;
-    // The sequence tracks' PAL flags taken together.
-    VideoNorm norm = VideoNorm::kUnknown;
-    // The primary volume descriptor's volume id (raw bytes).
-    std::string volumeId;
-    bool hasFileSystem = false;
-    // Play lists and the rest of the play sequence (PSD.VCD, LOT.VCD).
-    PsdCounts lists;
-    int listIds = 0; // LOT offsets in use
-};
-
-struct SegmentItem {
-    int number = 0;       // 1 for ITEM0001
-    std::string name;     // "ITEM0001"
-    // From INFO's table; unknown when INFO has no slot for the item.
-    SegmentKind kind = SegmentKind::kUnknown;
-    bool pal = false;
-    int firstLsn = 0;
-    int sectors = 0;
-    int LastLsn() const { return firstLsn + sectors - 1; }
-};
-
-struct EntryPoint {
-    int number = 0;  // 1 for the disc's first entry
-    int track = 0;   // the disc's track
-    int lsn = 0;
-    int index = 0;   // 1 for the track's first entry
-    int sectorInTrack = 0;
-};
 
 struct DiscContents {
     DiscInfo info;

@@ -8,30 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/DiscInfo.h"
+
 namespace sevrin::disc {
-
-enum class DiscKind {
-    kUnknown, // no INFO file, or one of no known kind
-    kVideoCd10,
-    kVideoCd11,
-    kVideoCd20,
-    kSuperVideoCd,
-    kHqVideoCd,
-};
-
-// "Video CD 1.1", "Video CD 2.0", "Super Video CD", "HQVCD", ...
-const char* DiscKindName(DiscKind kind);
-
-// What a segment slot holds, from INFO's table.
-enum class SegmentKind {
-    kAudioOnly,     // no video
-    kStill,
-    kHighResStill,  // a picture of twice the resolution (with its normal one)
-    kMotion,
-    kUnknown,       // a value no disc should carry, or no table to tell
-};
-
-const char* SegmentKindName(SegmentKind kind); // "still", "high-resolution still", ...
 
 struct SegmentContent {
     SegmentKind kind = SegmentKind::kAudioOnly;
@@ -86,13 +65,6 @@ inline constexpr int kMaxEntries = 500;
 // False when the bytes are not an ENTRIES file; entries whose BCD fields
 // are not BCD are left out.
 bool ParseEntriesFile(const std::uint8_t* data, std::size_t size, std::vector<EntryRecord>& entries);
-
-struct PsdCounts {
-    int playLists = 0;
-    int selectionLists = 0;
-    int endLists = 0;
-    int commandLists = 0;
-};
 
 // Walks the PSD's lists one after the other (each at a multiple of the
 // offset multiplier); stops at the first byte that starts no list. A

@@ -17,48 +17,10 @@
 
 #include "DiscReader.h"
 #include "DiscTrackSource.h"
-#include "disc/DiscContents.h"
+#include "DiscContents.h"
+#include "sevrin/DiscTypes.h"
 
 namespace sevrin::disc {
-
-// What the first MPEG pack of a track says it is.
-enum class TrackKind {
-    kNone,         // no MPEG sector found: the file system track, or other data
-    kVideoCd,      // MPEG-1 pack
-    kSuperVideoCd, // MPEG-2 pack
-};
-
-// "Video CD", "Super Video CD" or "none".
-const char* TrackKindName(TrackKind kind);
-
-struct DiscTrack {
-    int number = 0;
-    // "AVSEQ01" from the file system's MPEGAV/AVSEQ01.DAT or
-    // MPEG2/AVSEQ01.MPG whose extent starts in the track; "TRACK01" when no
-    // file names it, when that name is not made of safe characters, or when
-    // another track or segment item of the disc has the same name. Unique
-    // on the disc, and safe in a file name and on a terminal.
-    std::string name;
-    // The file that names the track as the disc records it ("AVSEQ01.DAT"),
-    // whatever bytes it holds: print it through EscapeForDisplay. Empty
-    // when no file names the track.
-    std::string discName;
-    TrackKind kind = TrackKind::kNone;
-    int firstLsn = 0;
-    int lastLsn = 0;
-    int Sectors() const { return lastLsn - firstLsn + 1; }
-};
-
-enum class DiscError {
-    kNone,
-    kCannotOpen,      // the path itself cannot be reached
-    kNotDisc,         // neither an image nor a drive
-    kNoCueBeside,     // a .bin without its .cue
-    kUnreadableImage, // libcdio cannot open it (a CUE naming a missing BIN, ...)
-    kImageTooShort,   // the data file ends before a track its table lists
-    kNoMode2Track,    // no Mode 2 track after the first
-    kMisplaced,       // sectors are not where the table puts them
-};
 
 class CDiscImage {
 public:
