@@ -227,3 +227,18 @@ TEST_F(WholeDiscs, TwoAudioStreamDiscHasNoItemsAndOneEntry) {
     ASSERT_EQ(1u, disc->EntryPoints().size());
     EXPECT_EQ(disc->Tracks()[1].firstLsn, disc->EntryPoints()[0].lsn);
 }
+
+// Discs of every kind vcdimager masters, told apart by their INFO file.
+TEST_F(WholeDiscs, EveryKindOfDiscIsToldApart) {
+    const std::pair<const char*, DiscKind> discs[] = {{"vcd11.cue", DiscKind::kVideoCd11},
+                                                      {"vcd20.cue", DiscKind::kVideoCd20},
+                                                      {"svcd.cue", DiscKind::kSuperVideoCd},
+                                                      {"hqvcd.cue", DiscKind::kHqVideoCd}};
+    for (const auto& [image, kind] : discs) {
+        SCOPED_TRACE(image);
+        auto disc = Open(image);
+        ASSERT_TRUE(disc);
+        EXPECT_EQ(kind, disc->Info().kind) << DiscKindName(disc->Info().kind);
+        EXPECT_EQ("AVSEQ01", disc->Tracks()[1].name);
+    }
+}
