@@ -1,5 +1,5 @@
 // The entries of a disc whose file system names two tracks alike: each
-// entry's text finds its own track.
+// entry is its own track under a name of its own.
 #include <gtest/gtest.h>
 
 #include "DiscFixture.h"
@@ -47,10 +47,15 @@ TEST_F(CatalogNames, EachEntryOfACraftedDiscFindsItsOwnTrack) {
         for (int track : {2, 3}) {
             const ConversionEntry& entry = listing->entries[std::size_t(track - 2)];
             EXPECT_EQ("TRACK0" + std::to_string(track), entry.name);
-            EXPECT_EQ(track, entry.track);
-            const ConversionEntry* found = catalog.Find(entry.text, error);
+            EXPECT_EQ(track, entry.id.number);
+            EXPECT_EQ(cue + kTrackSeparator + entry.name, entry.text);
+            const ConversionEntry* found = catalog.Find(entry.id, error);
             ASSERT_TRUE(found) << error;
-            EXPECT_EQ(track, found->track);
+            EXPECT_EQ(entry.name, found->name);
+            // What a front end asks for by number is that track alone.
+            const SourceEntries chosen = catalog.EntriesOf(cue, {track});
+            ASSERT_EQ(1u, chosen.entries.size());
+            EXPECT_EQ(entry.name, chosen.entries[0].name);
         }
     }
 }
