@@ -1014,6 +1014,35 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
     }
 }
 
+// A Super Video CD mastered with vcdxbuild: its track and its segment
+// items (a still and a clip) all convert, each to what went in.
+TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
+    static const struct WholeDiscs {
+        testfix::ScratchFolder folder{"whole-discs"};
+        bool made = std::system(("'" + std::string(MAKE_WHOLE_DISCS) + "' '" +
+                                 folder.Path().string() + "' >/dev/null 2>&1")
+                                    .c_str()) == 0;
+    } discs;
+    ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    const fs::path out = dir_ / "out";
+    Result r = Run({"-o", out.string(), (discs.folder.Path() / "svcd.cue").string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "Converted files : 3")) << r.out;
+    const std::vector<std::string> files = FilesUnder(out);
+    ASSERT_EQ(3u, files.size());
+    for (const auto& [name, mastered] : {std::pair{"AVSEQ01.mpg", "svcd01.mpg"},
+                                         std::pair{"ITEM0001.mpg", "sstill.mpg"},
+                                         std::pair{"ITEM0002.mpg", "sclip.mpg"}}) {
+        const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+            return fs::path(f).filename() == name;
+        });
+        ASSERT_NE(files.end(), file) << name;
+        EXPECT_EQ(datfix::ReadFileBytes((discs.folder.Path() / mastered).string()),
+                  datfix::ReadFileBytes((out / *file).string()))
+            << name;
+    }
+}
+
 // The destination is a 1 MiB file system of the test's own (a tmpfs in a
 // private mount namespace). The two Video CD tracks' system streams (about
 // 410 KB) would fit, but their raw sectors (1.5 MB) do not: nothing is
