@@ -962,8 +962,8 @@ std::vector<std::string> FilesUnder(const fs::path& dir) {
 // Crafted file systems: track 2 named TRACK03 by its file while track 3's
 // file has an escape in its name (once two entries of one name, the second
 // of which converted track 2); a file name that breaks lines. Each track
-// converts to its own stream under a name of its own, and no byte of a
-// name reaches the terminal or a file name raw.
+// converts to its own stream under a name of its own, the one -t picks
+// too, and no byte of a name reaches the terminal or a file name raw.
 TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
     ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
     struct Case {
@@ -994,6 +994,17 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
         for (const std::string& text : {r.out, r.err})
             for (char raw : {'\x1b', '\r'})
                 EXPECT_EQ(std::string::npos, text.find(raw)) << text;
+
+        // -t with the number the list shows converts that track alone.
+        const fs::path one = dir_ / "one" / c.stem;
+        fs::create_directories(one);
+        r = Run({"-t", std::to_string(tracks[2].number), "-o", one.string(), cue});
+        EXPECT_EQ(0, r.status) << r.err;
+        const std::vector<std::string> alone = FilesUnder(one);
+        ASSERT_EQ(1u, alone.size());
+        EXPECT_EQ(c.names[1] + ".mpg", fs::path(alone[0]).filename().string());
+        EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
+                  datfix::ReadFileBytes((one / alone[0]).string()));
 
         const fs::path out = dir_ / "out" / c.stem;
         fs::create_directories(out);
