@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <pty.h>
@@ -106,13 +107,13 @@ protected:
 
     // Runs without a terminal: stdout and stderr to files.
     Result Run(const std::vector<std::string>& args) {
-        fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        fs::path out = dir_ / "stdout", err = dir_ / "stderr", in = dir_ / "stdin";
         pid_t pid = ::fork();
         if (pid == 0) {
             ::setsid(); // no controlling terminal: /dev/tty cannot be opened
             int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int n = ::open("/dev/null", O_RDONLY);
+            int n = ::open(in.c_str(), O_RDONLY | O_CREAT, 0600);
             ::dup2(o, 1);
             ::dup2(e, 2);
             ::dup2(n, 0);
@@ -351,6 +352,157 @@ TEST_F(Cli, AnOutputThatIsTheSourceOrAPipeFailsWithoutHarm) {
     EXPECT_TRUE(fs::is_fifo(dir_ / "out" / "a.mpg"));
 }
 
+// -f both with the .abs name refused (a folder, a link to the source): the
+// run fails on that file before anything is written, and the .vbs stays as
+// it was, a complete earlier output or no file at all.
+TEST_F(Cli, BothWithTheAudioNameRefusedLeavesTheVideoNameAsItWas) {
+    struct Case {
+        const char* name;
+        bool earlier; // a complete .vbs of an earlier run is there
+        std::function<void(const fs::path&)> refuse;
+    };
+    const std::vector<Case> cases = {
+        {"folder", true, [](const fs::path& p) { fs::create_directory(p); }},
+        {"link to the source", true, [](const fs::path& p) { fs::create_symlink("../a.dat", p); }},
+        {"folder, no earlier output", false, [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        if (c.earlier) {
+            MakeDat("a.dat", 30);
+            ASSERT_EQ(0, Run({"-f", "both", "-o", "out", "a.dat"}).status);
+            fs::remove(dir_ / "out" / "a.abs");
+        }
+        const std::string earlier = ReadText(dir_ / "out" / "a.vbs");
+        const std::string source = ReadText(MakeDat("a.dat", 60));
+        c.refuse(dir_ / "out" / "a.abs");
+        Result r = Run({"-f", "both", "-y", "-o", "out", "a.dat"});
+        EXPECT_EQ(1, r.status);
+        EXPECT_TRUE(Has(r.err, "a.dat: ")) << r.err;
+        EXPECT_TRUE(Has(r.err, "(error 260)\n")) << r.err;
+        EXPECT_TRUE(Has(r.out, "Process failed.")) << r.out;
+        EXPECT_EQ(c.earlier, fs::exists(dir_ / "out" / "a.vbs"));
+        EXPECT_EQ(earlier, ReadText(dir_ / "out" / "a.vbs"));
+        EXPECT_EQ(source, ReadText(dir_ / "a.dat"));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        const std::vector<std::string> expected = c.earlier
+                                                      ? std::vector<std::string>{"a.abs", "a.vbs"}
+                                                      : std::vector<std::string>{"a.abs"};
+        EXPECT_EQ(expected, left);
+    }
+}
+
+// The disc fills up while -y replaces complete outputs: the call fails with
+// the reason, and the outputs that were there stay byte for byte. The
+// destination is a small file system of the test's own (a tmpfs in a
+// private mount namespace), where the test may mount one. The program's
+// terminal is stopped (XOFF) so that it waits at its first progress line
+// while the disc is filled from outside.
+TEST_F(Cli, ADiscFullDuringYesKeepsTheOutputsThatWereThere) {
+    MakeDat("a.dat", 30);
+    fs::create_directories(dir_ / "earlier");
+    ASSERT_EQ(0, Run({"-f", "both", "-o", "earlier", "a.dat"}).status);
+    MakeDat("a.dat", 600);
+    const fs::path disc = dir_ / "disc";
+    fs::create_directories(disc);
+    constexpr int kCannotMount = 77;
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=4m") != 0)
+            ::_exit(kCannotMount);
+        for (const char* name : {"a.abs", "a.vbs"})
+            fs::copy_file(dir_ / "earlier" / name, disc / name);
+        pid_t cli = ::fork();
+        if (cli == 0) {
+            int o = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(o, 1);
+            Exec({"-f", "both", "-y", "-o", "disc", "a.dat"});
+        }
+        std::ofstream(dir_ / "cli.pid.new") << cli;
+        fs::rename(dir_ / "cli.pid.new", dir_ / "cli.pid");
+        int wait = 0;
+        ::waitpid(cli, &wait, 0);
+        // What the disc holds afterwards, for the test outside the namespace.
+        {
+            std::ofstream names(dir_ / "left");
+            for (const auto& entry : fs::directory_iterator(disc)) {
+                const std::string name = entry.path().filename().string();
+                names << name << "\n";
+                if (name != "filler")
+                    fs::copy_file(entry.path(), dir_ / ("after." + name));
+            }
+        }
+        ::_exit(StatusOf(wait));
+    }
+    ASSERT_GT(pid, 0);
+    // Output to the terminal stops: the program waits at its first write.
+    EXPECT_EQ(1, ::write(master, "\x13", 1));
+    pid_t cli = 0;
+    bool writing = false;
+    for (int wait = 0; wait < 100000 && !writing; ++wait) {
+        if (cli == 0)
+            std::ifstream(dir_ / "cli.pid") >> cli;
+        std::error_code ignored;
+        if (cli > 0)
+            for (const auto& fd :
+                 fs::directory_iterator("/proc/" + std::to_string(cli) + "/fd", ignored)) {
+                const std::string target = fs::read_symlink(fd.path(), ignored).string();
+                if (target.rfind(disc.string() + "/", 0) == 0 && Has(target, "(deleted)"))
+                    writing = true;
+            }
+        if (!writing)
+            ::usleep(200);
+    }
+    if (writing) {
+        const fs::path filler =
+            "/proc/" + std::to_string(pid) + "/root" + disc.string() + "/filler";
+        int f = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(f, 0) << filler;
+        const std::string block(4096, 'f');
+        while (f >= 0 && ::write(f, block.data(), block.size()) > 0) {
+        }
+        ::close(f);
+    }
+    EXPECT_EQ(1, ::write(master, "\x11", 1));
+    std::string err;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(master, buffer, sizeof buffer)) > 0)
+        err.append(buffer, std::size_t(got));
+    int wait = 0;
+    ::waitpid(pid, &wait, 0);
+    ::close(master);
+    if (StatusOf(wait) == kCannotMount)
+        GTEST_SKIP() << "no private tmpfs can be mounted here";
+    EXPECT_TRUE(writing);
+    EXPECT_EQ(1, StatusOf(wait)) << err;
+    EXPECT_TRUE(Has(err, "No space left on device (error 769)")) << err;
+    EXPECT_TRUE(Has(ReadText(dir_ / "stdout"), "Process failed.")) << ReadText(dir_ / "stdout");
+    EXPECT_EQ("a.abs\na.vbs\nfiller\n", [&] {
+        std::vector<std::string> names;
+        std::ifstream in(dir_ / "left");
+        for (std::string line; std::getline(in, line);)
+            names.push_back(line);
+        std::sort(names.begin(), names.end());
+        std::string all;
+        for (const std::string& n : names)
+            all += n + "\n";
+        return all;
+    }());
+    for (const char* name : {"a.abs", "a.vbs"})
+        EXPECT_EQ(ReadText(dir_ / "earlier" / name),
+                  ReadText(dir_ / ("after." + std::string(name))))
+            << name;
+}
+
 // A link at the output's name is an existing output, even when it leads
 // nowhere: -n keeps it, -y replaces the link; nothing is ever created where
 // it points.
@@ -420,6 +572,25 @@ TEST_F(Cli, NoMpegSectorsIsAFailure) {
         EXPECT_TRUE(Has(r.out, "Converted files : 1\nDelay : 0 s.\nProcess failed.\n")) << r.out;
         EXPECT_FALSE(fs::exists(dir_ / "out" / "empty.mpg"));
     }
+}
+
+// A source with audio and no video, in both formats: the .abs is the
+// file's output, counted and passed; no .vbs is made.
+TEST_F(Cli, BothOfAnAudioOnlySourceWritesTheAudioAndPasses) {
+    datfix::DatWriter dat;
+    std::string audio;
+    dat.EmptySectors(1);
+    for (int i = 0; i < 8; ++i) {
+        dat.Form2(datfix::kAudioSubheader, Pack(0x1C0, std::uint8_t(i)));
+        audio.append(2000, char(i));
+    }
+    ASSERT_TRUE(dat.WriteTo((dir_ / "sound.dat").string()));
+    Result r = Run({"-f", "both", "-o", "out", "sound.dat"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_TRUE(Has(r.out, "Converted files : 1\nDelay : 0 s.\nConversion passed.\n")) << r.out;
+    EXPECT_EQ(audio, ReadText(dir_ / "out" / "sound.abs"));
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "sound.vbs"));
 }
 
 // A file-size limit makes the write fail (SIGXFSZ is ignored): exit 1 with

@@ -6,6 +6,7 @@
 #include "DiscImage.h"
 #include "LibraryState.h"
 #include "Walks.h"
+#include "platform/Files.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 #include "sevrin/SourceReport.h"
@@ -89,6 +90,8 @@ std::uint16_t TakeTrackError() {
 int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report) {
+    // Only this call's outputs are deleted when it is cancelled.
+    platform::ForgetPublishedOutputs();
     CancellableReader reader(discReader);
     disc::RetryPolicy policy = retry;
     if (!policy.sleep)
@@ -146,6 +149,7 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.
         sevrin::ClearCancel();
+        platform::ForgetPublishedOutputs();
         lastError_ = MPEGERR_OPEN;
         return 0;
     }
