@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "DiscImage.h"
 #include "IsoPatch.h"
@@ -176,4 +178,17 @@ TEST_F(CraftedDiscs, NamesFromTheDiscAreSafeAndUnique) {
         EXPECT_EQ(c.third, disc->Tracks()[2].name);
         EXPECT_EQ(c.secondOnDisc, disc->Tracks()[1].discName);
     }
+}
+
+// What libcdio says of a bad sheet quotes its bytes: they reach the
+// error's text escaped.
+TEST_F(CraftedDiscs, ASheetsBytesInAnErrorAreEscaped) {
+    std::filesystem::copy_file(At("vcd.bin"), At("sheet.bin"));
+    std::ofstream(At("sheet.cue")) << "FILE \"sheet.bin\" BINARY\n  TRACK 01 MO\x1b[2J\aDE2/2352\n"
+                                      "    INDEX 01 00:00:00\n";
+    std::string error;
+    EXPECT_EQ(nullptr, CDiscImage::Open(At("sheet.cue"), error));
+    EXPECT_NE(std::string::npos, error.find("MO\\x1b[2J\\x07DE2")) << error;
+    EXPECT_EQ(std::string::npos, error.find('\x1b'));
+    EXPECT_EQ(std::string::npos, error.find('\a'));
 }

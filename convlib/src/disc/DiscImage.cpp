@@ -10,6 +10,7 @@
 
 #include "DiscLog.h"
 #include "DiscSector.h"
+#include "sevrin/Escape.h"
 
 namespace sevrin::disc {
 
@@ -125,7 +126,8 @@ public:
         // usual layout), whatever its FILE line says.
         disc->cdio_ = cdio_open(source.c_str(), driver);
         if (!disc->cdio_) {
-            const std::string why = log.Text();
+            // libcdio's messages quote the sheet's bytes.
+            const std::string why = EscapeForDisplay(log.Text());
             return Fail(DiscError::kUnreadableImage,
                         source +
                             (disc->drive_ ? ": cannot be read as a CD drive"
