@@ -56,8 +56,8 @@ protected:
                                                const std::function<bool(Bytes&)>& patch) {
         Bytes bin = datfix::ReadFileBytes(At("vcd.bin"));
         EXPECT_TRUE(patch(bin));
-        EXPECT_TRUE(isopatch::WriteImage(dir_->Path().string(), stem, bin, At("vcd.cue"),
-                                         "vcd.bin"));
+        EXPECT_TRUE(
+            isopatch::WriteImage(dir_->Path().string(), stem, bin, At("vcd.cue"), "vcd.bin"));
         std::string error;
         auto disc = CDiscImage::Open(At(stem + ".cue"), error);
         EXPECT_TRUE(disc) << error;
@@ -76,7 +76,9 @@ TEST(DiscNames, SafeNamesAreMadeOfIsoCharactersOnly) {
     for (const char* name : {"AVSEQ01", "A", "ITEM_0001", "A.B", "0"})
         EXPECT_TRUE(IsSafeDiscName(name)) << name;
     for (const char* name :
-         {"", "avseq01", "A B", "A/B", "A\\B", "..", ".A", "A\x1b[2J", "A\nB", "A\xc2\xb7" "B",
+         {"", "avseq01", "A B", "A/B", "A\\B", "..", ".A", "A\x1b[2J", "A\nB",
+          "A\xc2\xb7"
+          "B",
           "A-B", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})
         EXPECT_FALSE(IsSafeDiscName(name)) << sevrin::EscapeForDisplay(name);
     EXPECT_FALSE(IsSafeDiscName(std::string("A\0B", 3)));
@@ -91,18 +93,29 @@ TEST(DiscNames, TracksThatWouldShareANameTakeTheirOwnNumbers) {
     };
     const Case cases[] = {
         {"distinct", {"TRACK01", "AVSEQ01", "AVSEQ02"}, {}, {"TRACK01", "AVSEQ01", "AVSEQ02"}},
-        {"one_name_twice", {"TRACK01", "AVSEQ01", "AVSEQ01"}, {}, {"TRACK01", "TRACK02", "TRACK03"}},
+        {"one_name_twice",
+         {"TRACK01", "AVSEQ01", "AVSEQ01"},
+         {},
+         {"TRACK01", "TRACK02", "TRACK03"}},
         // Track 2 named as track 3 is by default, track 3 by a file.
-        {"another_tracks_number", {"TRACK01", "TRACK03", "AVSEQ02"}, {},
+        {"another_tracks_number",
+         {"TRACK01", "TRACK03", "AVSEQ02"},
+         {},
          {"TRACK01", "TRACK02", "TRACK03"}},
         // ... and by default: the case of a disc that named track 2 only.
-        {"another_tracks_default", {"TRACK01", "TRACK03", "TRACK03"}, {},
+        {"another_tracks_default",
+         {"TRACK01", "TRACK03", "TRACK03"},
+         {},
          {"TRACK01", "TRACK02", "TRACK03"}},
         {"own_number", {"TRACK01", "TRACK02", "AVSEQ02"}, {}, {"TRACK01", "TRACK02", "AVSEQ02"}},
-        {"a_segment_items_name", {"TRACK01", "ITEM0001", "AVSEQ02"}, {"ITEM0001"},
+        {"a_segment_items_name",
+         {"TRACK01", "ITEM0001", "AVSEQ02"},
+         {"ITEM0001"},
          {"TRACK01", "TRACK02", "AVSEQ02"}},
         // Falling back to TRACK02 meets a third track named TRACK02.
-        {"in_rounds", {"TRACK01", "X", "X", "TRACK02"}, {},
+        {"in_rounds",
+         {"TRACK01", "X", "X", "TRACK02"},
+         {},
          {"TRACK01", "TRACK02", "TRACK03", "TRACK04"}},
     };
     for (const Case& c : cases) {
@@ -145,9 +158,8 @@ TEST_F(CraftedDiscs, NamesFromTheDiscAreSafeAndUnique) {
          "TRACK02", "AVSEQ02", "A\nFAKE\rB.DAT"},
         {"slash", [](Bytes& b) { return Rename(b, "AVSEQ01.DAT;1", "../A.DAT;1"); }, "TRACK02",
          "AVSEQ02", "../A.DAT"},
-        {"separator",
-         [](Bytes& b) { return Rename(b, "AVSEQ01.DAT;1", "A \xc2\xb7 B.DAT;1"); }, "TRACK02",
-         "AVSEQ02", "A \xc2\xb7 B.DAT"},
+        {"separator", [](Bytes& b) { return Rename(b, "AVSEQ01.DAT;1", "A \xc2\xb7 B.DAT;1"); },
+         "TRACK02", "AVSEQ02", "A \xc2\xb7 B.DAT"},
         {"lower_case", [](Bytes& b) { return Rename(b, "AVSEQ01.DAT;1", "avseq01.dat;1"); },
          "TRACK02", "AVSEQ02", "avseq01.dat"},
         {"twice", [](Bytes& b) { return Rename(b, "AVSEQ02.DAT;1", "AVSEQ01.DAT;1"); }, "TRACK02",
@@ -156,8 +168,9 @@ TEST_F(CraftedDiscs, NamesFromTheDiscAreSafeAndUnique) {
         // of one name, of which the second converted track 2.
         {"a_later_tracks_default",
          [](Bytes& b) {
-             return Rename(b, "AVSEQ01.DAT;1", "TRACK03.DAT;1") &&
-                    Rename(b, "AVSEQ02.DAT;1", "AV\x1b" "EQ02.DAT;1");
+             return Rename(b, "AVSEQ01.DAT;1", "TRACK03.DAT;1") && Rename(b, "AVSEQ02.DAT;1",
+                                                                          "AV\x1b"
+                                                                          "EQ02.DAT;1");
          },
          "TRACK02", "TRACK03", "TRACK03.DAT"},
         // MPEGAV/AVSEQ01.DAT in track 2, MPEG2/AVSEQ01.MPG in track 3.

@@ -23,7 +23,8 @@ TEST(Escape, ControlCharactersAndBadBytesAreSpeltOut) {
         // A backslash is doubled, so "\x1b" from the disc is not an escape.
         {"A\\x1b", "A\\\\x1b"},
         // Well-formed UTF-8 stays.
-        {"Vid\xc3\xa9o \xc2\xb7 \xe2\x82\xac \xf0\x9f\x8e\xac", "Vid\xc3\xa9o \xc2\xb7 \xe2\x82\xac \xf0\x9f\x8e\xac"},
+        {"Vid\xc3\xa9o \xc2\xb7 \xe2\x82\xac \xf0\x9f\x8e\xac",
+         "Vid\xc3\xa9o \xc2\xb7 \xe2\x82\xac \xf0\x9f\x8e\xac"},
         // Not UTF-8: a lone continuation byte, a Latin-1 byte, a truncated
         // sequence, an overlong slash, a surrogate, past U+10FFFF.
         {"\x80", "\\x80"},
@@ -33,11 +34,19 @@ TEST(Escape, ControlCharactersAndBadBytesAreSpeltOut) {
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
         {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
         // C1 controls (CSI), line separators, direction overrides, BOM.
-        {"\xc2\x9b" "2J", "\\u009b2J"},
-        {"A\xe2\x80\xa8" "B", "A\\u2028B"},
-        {"\xe2\x80\xae" "cba", "\\u202ecba"},
+        {"\xc2\x9b"
+         "2J",
+         "\\u009b2J"},
+        {"A\xe2\x80\xa8"
+         "B",
+         "A\\u2028B"},
+        {"\xe2\x80\xae"
+         "cba",
+         "\\u202ecba"},
         {"\xe2\x81\xa6x\xe2\x81\xa9", "\\u2066x\\u2069"},
-        {"\xef\xbb\xbf" "A", "\\ufeffA"},
+        {"\xef\xbb\xbf"
+         "A",
+         "\\ufeffA"},
     };
     for (const Case& c : cases) {
         const std::string shown = EscapeForDisplay(c.text);
@@ -50,8 +59,8 @@ TEST(Escape, ControlCharactersAndBadBytesAreSpeltOut) {
 
 TEST(Escape, EveryByteValueAloneAndAfterALeadByte) {
     for (int b = 0; b < 256; ++b) {
-        for (const std::string& text :
-             {std::string(1, char(b)), std::string("\xe2") + char(b), std::string("\xc2") + char(b)}) {
+        for (const std::string& text : {std::string(1, char(b)), std::string("\xe2") + char(b),
+                                        std::string("\xc2") + char(b)}) {
             const std::string shown = EscapeForDisplay(text);
             for (char ch : shown)
                 ASSERT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << b;

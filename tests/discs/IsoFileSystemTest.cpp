@@ -147,8 +147,8 @@ TEST(IsoFileSystem, SkipsRecordsThatMakeNoSense) {
     struct Case {
         const char* name;
         void (*spoil)(Block&, std::size_t at); // at: the record to spoil
-        bool nextRead;                          // the record after it is read
-        bool badRead = false;                   // the spoilt record itself
+        bool nextRead;                         // the record after it is read
+        bool badRead = false;                  // the spoilt record itself
     };
     const Case cases[] = {
         {"name_of_no_bytes", [](Block& b, std::size_t at) { b[at + 32] = 0; }, true},
@@ -159,8 +159,7 @@ TEST(IsoFileSystem, SkipsRecordsThatMakeNoSense) {
          [](Block& b, std::size_t at) { Both32(b.data() + at + 10, 0xFFFFFFFFu); }, true},
         {"record_shorter_than_its_fields", [](Block& b, std::size_t at) { b[at] = 20; }, false},
         // It takes the next record for its own system use bytes.
-        {"record_swallowing_the_next", [](Block& b, std::size_t at) { b[at] = 120; }, false,
-         true},
+        {"record_swallowing_the_next", [](Block& b, std::size_t at) { b[at] = 120; }, false, true},
         {"length_zero_pads_the_sector", [](Block& b, std::size_t at) { b[at] = 0; }, false},
     };
     for (const Case& c : cases) {
@@ -194,8 +193,8 @@ TEST(IsoFileSystem, ReadsAreBoundedWhateverTheRecordsSay) {
     Volume(s, kHuge);
     // The root's MPEGAV is the root itself, twice; VCD is a 2 GB folder of
     // full sectors of entries.
-    Folder(s, 18, {{"MPEGAV", 18, 2048, true}, {"MPEGAV", 18, 2048, true},
-                   {"VCD", 100, kHuge, true}});
+    Folder(s, 18,
+           {{"MPEGAV", 18, 2048, true}, {"MPEGAV", 18, 2048, true}, {"VCD", 100, kHuge, true}});
     for (int lsn = 100; lsn < 100 + 1000; ++lsn) {
         Block& block = s.At(lsn);
         for (std::size_t at = 0; at + 48 <= kUserDataSize;)

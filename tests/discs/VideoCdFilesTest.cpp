@@ -18,10 +18,10 @@ Bytes Info(const char* id, std::uint8_t version, std::uint8_t profile) {
     info[8] = version;
     info[9] = profile;
     std::memcpy(info.data() + 10, "ALBUM\x1b           ", 16);
-    info[26] = 0, info[27] = 3; // volumes
-    info[28] = 0, info[29] = 2; // this one
-    info[30] = 0x05;            // sequences 1 and 3 PAL
-    info[54] = 0x07, info[55] = 0xBC; // item count 1980 and more
+    info[26] = 0, info[27] = 3;                        // volumes
+    info[28] = 0, info[29] = 2;                        // this one
+    info[30] = 0x05;                                   // sequences 1 and 3 PAL
+    info[54] = 0x07, info[55] = 0xBC;                  // item count 1980 and more
     info[48] = 0x00, info[49] = 0x05, info[50] = 0x00; // first segment at 00:05:00
     return info;
 }
@@ -116,8 +116,10 @@ TEST(VideoCdFiles, EntriesAreBoundedByTheFileAndInBcd) {
         entry[0] = 0x02, entry[1] = 0x00, entry[2] = 0x06, entry[3] = 0x00; // 00:06:00
     }
     // Not BCD, a frame past 74, before the disc's first sector.
-    const std::uint8_t bad[][4] = {{0x02, 0x00, 0x0A, 0x00}, {0x02, 0x00, 0x06, 0x75},
-                                   {0x02, 0x00, 0x01, 0x00}, {0x00, 0x00, 0x06, 0x00}};
+    const std::uint8_t bad[][4] = {{0x02, 0x00, 0x0A, 0x00},
+                                   {0x02, 0x00, 0x06, 0x75},
+                                   {0x02, 0x00, 0x01, 0x00},
+                                   {0x00, 0x00, 0x06, 0x00}};
     for (std::size_t i = 0; i < std::size(bad); ++i)
         std::memcpy(bytes.data() + 12 + i * 4, bad[i], 4);
     std::vector<EntryRecord> entries;

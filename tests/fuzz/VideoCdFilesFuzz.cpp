@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(entry.lsn >= 0 && entry.track >= 1);
     }
     for (bool super : {false, true}) {
-        const PsdCounts counts = CountPsdLists(bytes.data(), bytes.size(), size ? data[0] : 0, super);
+        const PsdCounts counts =
+            CountPsdLists(bytes.data(), bytes.size(), size ? data[0] : 0, super);
         const std::size_t lists = std::size_t(counts.playLists + counts.selectionLists +
                                               counts.endLists + counts.commandLists);
         // The shortest list takes 5 bytes.

@@ -23,7 +23,10 @@ TEST_F(CatalogNames, EachEntryOfACraftedDiscFindsItsOwnTrack) {
     // Track 2 named as track 3 is by default; and MPEGAV/AVSEQ01.DAT in
     // track 2 beside MPEG2/AVSEQ01.MPG in track 3.
     const Case cases[] = {
-        {"later", {{"AVSEQ01.DAT;1", "TRACK03.DAT;1"}, {"AVSEQ02.DAT;1", "AV\x1b" "EQ02.DAT;1"}}},
+        {"later",
+         {{"AVSEQ01.DAT;1", "TRACK03.DAT;1"},
+          {"AVSEQ02.DAT;1", "AV\x1b"
+                            "EQ02.DAT;1"}}},
         {"folders",
          {{"AVSEQ02.DAT;1", "AVSEQ02.OLD;1"}, {"VCD", "MPEG2"}, {"INFO.VCD;1", "AVSEQ01.MPG;1"}}},
     };
@@ -36,8 +39,8 @@ TEST_F(CatalogNames, EachEntryOfACraftedDiscFindsItsOwnTrack) {
             ASSERT_TRUE(isopatch::SetExtent(bin, "AVSEQ01.MPG;1", 823));
         }
         sevtest::TempDir dir;
-        ASSERT_TRUE(isopatch::WriteImage(dir.Path().string(), c.stem, bin, At("vcd.cue"),
-                                         "vcd.bin"));
+        ASSERT_TRUE(
+            isopatch::WriteImage(dir.Path().string(), c.stem, bin, At("vcd.cue"), "vcd.bin"));
         const std::string cue = dir / (std::string(c.stem) + ".cue");
         CSourceCatalog catalog;
         std::string error;

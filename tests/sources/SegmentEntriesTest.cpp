@@ -103,9 +103,8 @@ TEST_F(SegmentEntries, ConvertToWhatWasMastered) {
         int number;
         const char* mastered;
     };
-    const Case cases[] = {{"svcd.cue", 1, "sstill.mpg"},
-                          {"svcd.cue", 2, "sclip.mpg"},
-                          {"vcd20.cue", 3, "clip.mpg"}};
+    const Case cases[] = {
+        {"svcd.cue", 1, "sstill.mpg"}, {"svcd.cue", 2, "sclip.mpg"}, {"vcd20.cue", 3, "clip.mpg"}};
     CSourceCatalog catalog;
     CSourceConverter converter(catalog, nullptr);
     for (const Case& c : cases) {
@@ -120,8 +119,8 @@ TEST_F(SegmentEntries, ConvertToWhatWasMastered) {
         EXPECT_TRUE(converter.LastTrack()->passedOver.empty());
     }
     TempDir out;
-    EXPECT_EQ(0, converter.SysExtract({Discs() / "svcd.cue", EntryKind::kSegment, 7},
-                                      out / "item.mpg"));
+    EXPECT_EQ(
+        0, converter.SysExtract({Discs() / "svcd.cue", EntryKind::kSegment, 7}, out / "item.mpg"));
     EXPECT_EQ(MPEGERR_OPEN, converter.LastErrorCode());
     EXPECT_TRUE(out.Files().empty());
 }

@@ -119,7 +119,8 @@ std::vector<SegmentItem> SegmentsOf(const IsoVolume& volume, const InfoFile* inf
         if (file.folder || number == 0 || file.Sectors() == 0)
             continue;
         // A segment item is a run of sectors of the first track.
-        if (file.lsn < first.firstLsn || file.lsn + std::int64_t(file.Sectors()) - 1 > first.lastLsn)
+        if (file.lsn < first.firstLsn ||
+            file.lsn + std::int64_t(file.Sectors()) - 1 > first.lastLsn)
             continue;
         if (std::any_of(items.begin(), items.end(),
                         [&](const SegmentItem& item) { return item.number == number; }))
@@ -263,10 +264,9 @@ DiscContents ReadDiscContents(const UserDataRead& read, std::vector<DiscTrack>& 
     }
     if (ReadFile(read, FindFirst(volume, {{"VCD", "PSD.VCD"}, {"SVCD", "PSD.SVD"}}), kMaxPsdBytes,
                  bytes))
-        info.lists = CountPsdLists(bytes.data(), bytes.size(),
-                                   hasInfo ? infoFile.offsetMultiplier : 0,
-                                   info.kind == DiscKind::kSuperVideoCd ||
-                                       info.kind == DiscKind::kHqVideoCd);
+        info.lists = CountPsdLists(
+            bytes.data(), bytes.size(), hasInfo ? infoFile.offsetMultiplier : 0,
+            info.kind == DiscKind::kSuperVideoCd || info.kind == DiscKind::kHqVideoCd);
     if (ReadFile(read, FindFirst(volume, {{"VCD", "LOT.VCD"}, {"SVCD", "LOT.SVD"}}), kMaxLotBytes,
                  bytes))
         info.listIds = CountLotEntries(bytes.data(), bytes.size());

@@ -47,7 +47,7 @@ struct InfoFile {
     // Address of the first segment slot, -1 when none.
     int firstSegmentLsn = -1;
     int offsetMultiplier = 0;
-    int listIds = 0; // LOT entries
+    int listIds = 0;                      // LOT entries
     std::vector<SegmentContent> segments; // one a slot, item count long
 };
 
@@ -64,7 +64,8 @@ inline constexpr int kMaxEntries = 500;
 
 // False when the bytes are not an ENTRIES file; entries whose BCD fields
 // are not BCD are left out.
-bool ParseEntriesFile(const std::uint8_t* data, std::size_t size, std::vector<EntryRecord>& entries);
+bool ParseEntriesFile(const std::uint8_t* data, std::size_t size,
+                      std::vector<EntryRecord>& entries);
 
 // Walks the PSD's lists one after the other (each at a multiple of the
 // offset multiplier); stops at the first byte that starts no list. A

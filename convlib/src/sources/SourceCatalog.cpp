@@ -204,9 +204,8 @@ SourceEntries CSourceCatalog::EntriesOf(const std::string& path, const std::vect
         return found;
     // Numbers given are tracks' numbers; segment items come with all tracks.
     const auto chosen = [&](const ConversionEntry& entry) {
-        return tracks.empty() ||
-               (entry.IsTrack() &&
-                std::find(tracks.begin(), tracks.end(), entry.id.number) != tracks.end());
+        return tracks.empty() || (entry.IsTrack() && std::find(tracks.begin(), tracks.end(),
+                                                               entry.id.number) != tracks.end());
     };
     for (int number : tracks)
         if (std::none_of(listing->entries.begin(), listing->entries.end(),
