@@ -4,7 +4,9 @@
 // sectors converting to what vcdxrip extracts and what was mastered.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "DatWriter.h"
@@ -112,6 +114,34 @@ void ExpectEntries(const CDiscImage& disc, const std::vector<Entry>& expected) {
     }
 }
 
+// What vcd-info lists of a disc: each "ENTRY[nn]: ... LSN n" and each
+// "SEGMENT[nnnn]: ... LSN n ..., n sectors", as (LSN, sectors) pairs.
+struct VcdInfoListing {
+    std::vector<int> entries;
+    std::vector<std::pair<int, int>> segments;
+};
+
+VcdInfoListing VcdInfo(const std::string& cue) {
+    VcdInfoListing listing;
+    const std::string command = "vcd-info --no-banner -i '" + cue + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return listing;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        int lsn = 0, sectors = 0;
+        const char* at = std::strstr(line, "LSN");
+        if (std::strstr(line, " ENTRY[") && at && std::sscanf(at, "LSN %d", &lsn) == 1)
+            listing.entries.push_back(lsn);
+        if (std::strstr(line, " SEGMENT[") && at && std::strstr(line, "sectors") &&
+            std::sscanf(std::strrchr(line, ',') + 1, " %d sectors", &sectors) == 1 &&
+            std::sscanf(at, "LSN %d", &lsn) == 1)
+            listing.segments.emplace_back(lsn, sectors);
+    }
+    ::pclose(pipe);
+    return listing;
+}
+
 } // namespace
 
 TEST_F(WholeDiscs, VideoCdTellsItsKindAlbumVolumeAndNorm) {
@@ -161,6 +191,25 @@ TEST_F(WholeDiscs, EntryPointsLieWhereVcdInfoPutsThem) {
     auto svcd = Open("svcd.cue");
     ASSERT_TRUE(svcd);
     ExpectEntries(*svcd, {{2, 676, 1}, {2, 725, 2}, {2, 751, 3}});
+}
+
+// The entry points and segment items of each disc are those vcd-info lists.
+TEST_F(WholeDiscs, EntriesAndItemsAreThoseOfVcdInfo) {
+    for (const char* image : {"vcd20.cue", "svcd.cue", "svcd2a.cue", "vcd11.cue", "hqvcd.cue"}) {
+        SCOPED_TRACE(image);
+        auto disc = Open(image);
+        ASSERT_TRUE(disc);
+        const VcdInfoListing listed = VcdInfo(At(image));
+        ASSERT_FALSE(listed.entries.empty()) << "vcd-info lists no entry";
+        std::vector<int> entries;
+        for (const EntryPoint& entry : disc->EntryPoints())
+            entries.push_back(entry.lsn);
+        EXPECT_EQ(listed.entries, entries);
+        std::vector<std::pair<int, int>> segments;
+        for (const SegmentItem& item : disc->Segments())
+            segments.emplace_back(item.firstLsn, item.sectors);
+        EXPECT_EQ(listed.segments, segments);
+    }
 }
 
 // Each item is the run of sectors its file covers: its MPEG sectors carry
