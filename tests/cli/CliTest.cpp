@@ -125,10 +125,11 @@ protected:
     }
 
     // Runs with a pseudo-terminal as controlling terminal and standard error;
-    // `input` is typed on it, once `awaited` has shown when given. Standard
-    // output goes to a file.
+    // `input` is typed on it, once `awaited` has shown when given and
+    // `meanwhile` has run. Standard output goes to a file.
     Result RunOnTerminal(const std::vector<std::string>& args, const std::string& input = "",
-                         const std::string& awaited = "") {
+                         const std::string& awaited = "",
+                         const std::function<void()>& meanwhile = {}) {
         int master = -1;
         fs::path out = dir_ / "stdout";
         winsize size{};
@@ -146,6 +147,8 @@ protected:
         while (!awaited.empty() && !Has(err, awaited) &&
                (got = ::read(master, buffer, sizeof buffer)) > 0)
             err.append(buffer, std::size_t(got));
+        if (meanwhile)
+            meanwhile();
         if (!input.empty()) {
             EXPECT_EQ(ssize_t(input.size()), ::write(master, input.data(), input.size()));
         }
@@ -1271,4 +1274,86 @@ TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
     r = runOnSmall({"-t", "2", "-o", "small", cue});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("AVSEQ01.mpg\n", ReadText(dir_ / "listing"));
+}
+
+// The disc goes away while the run waits at a question, as a drive's disc
+// that is taken out: the BIN is cut inside the track about to be read, or
+// before it. A track with a stretch that cannot be read gives an output
+// with gaps, and the summary says so; a track of which not one sector can
+// be read fails with that reason. Both end with 1.
+TEST_F(Cli, SectorsThatCannotBeReadLeaveGapsOrFailTheTrack) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    // Track 3 (AVSEQ02) starts at sector 823 and is the last.
+    constexpr std::uintmax_t kTrack3 = 823 * datfix::kSectorSize;
+    struct Cut {
+        std::uintmax_t at;
+        const char* says;
+    } cuts[] = {
+        {kTrack3 + 100 * datfix::kSectorSize,
+         "Conversion passed.\nOutputs with gaps: AVSEQ02.mpg, where 199 unreadable sectors are "
+         "missing.\n"},
+        {kTrack3, "movie.cue \u00b7 AVSEQ02: not one sector of the track could be read (error "
+                  "514)"},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.at);
+        fs::copy_file(Images() / "vcd.cue", dir_ / "movie.cue",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(Images() / "vcd.bin", dir_ / "movie.bin",
+                      fs::copy_options::overwrite_existing);
+        std::ofstream(dir_ / "out" / "AVSEQ02.mpg") << "old";
+        Result r = RunOnTerminal({"-t", "3", "-o", "out", "movie.cue"}, "y\n", "(y/N) ",
+                                 [&] { fs::resize_file(dir_ / "movie.bin", cut.at); });
+        EXPECT_EQ(1, r.status) << r.err << r.out;
+        EXPECT_TRUE(Has(r.err + r.out, cut.says)) << r.err << r.out;
+        EXPECT_FALSE(Has(r.err, "cannot read the file")) << r.err;
+        // Where the stretch falls, on the disc and in the track's play.
+        if (cut.at > kTrack3) {
+            EXPECT_TRUE(Has(r.err, "AVSEQ02: 199 unreadable sectors passed over, track 3, sectors "
+                                   "100-298 (disc 923-1121, at 0:01.33)"))
+                << r.err;
+        }
+    }
+}
+
+// --check reads every sector of the MPEG tracks and writes nothing; one
+// byte changed in a Form 2 sector is named by track, sector, disc address
+// and play time, and ends it with 1.
+TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    Result r = Run({"--check", (Images() / "vcd.cue").string(), "-o", "no-such-folder"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "vcd.cue \u00b7 AVSEQ01: 373 sectors read, 373 EDCs compared, 0 "
+                           "unreadable, 0 wrong EDCs\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "AVSEQ02: 299 sectors read")) << r.out;
+    r = Run({"--check", "-t", "3", (Images() / "vcd.cue").string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(Has(r.out, "AVSEQ01")) << r.out;
+    EXPECT_TRUE(Has(r.out, "AVSEQ02: 299 sectors read")) << r.out;
+
+    fs::copy_file(Images() / "vcd.cue", dir_ / "movie.cue");
+    datfix::Bytes bin = datfix::ReadFileBytes((Images() / "vcd.bin").string());
+    bin[600 * datfix::kSectorSize + 500] ^= 0x01;
+    std::ofstream(dir_ / "movie.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
+    r = Run({"--check", "movie.cue"});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "movie.cue \u00b7 AVSEQ01: track 2, sector 150 (disc 600, at 0:02.00): "
+                           "EDC does not match\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "AVSEQ01: 373 sectors read, 373 EDCs compared, 0 unreadable, 1 wrong "
+                           "EDCs"))
+        << r.out;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    // The conversion takes the sector as it is.
+    EXPECT_EQ(0, Run({"-t", "2", "-o", "out", "movie.cue"}).status);
+
+    // A DAT file has no disc to check; a bad time is bad usage.
+    r = Run({"--check", Sample()});
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(Has(r.err, "not a disc image or a CD drive")) << r.err;
+    r = Run({"--retry-time", "-3", "movie.cue"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_TRUE(Has(r.err, "bad retry time '-3'")) << r.err;
 }

@@ -138,7 +138,7 @@ TEST_F(CraftedDiscs, ARecordWithoutANameIsPassedOver) {
     });
     ASSERT_TRUE(disc);
     EXPECT_EQ("TRACK02", disc->Tracks()[1].name);
-    EXPECT_EQ("", disc->Tracks()[1].discName);
+    EXPECT_EQ("", disc->TrackFileName(2));
     EXPECT_EQ("AVSEQ02", disc->Tracks()[2].name);
 }
 
@@ -189,7 +189,7 @@ TEST_F(CraftedDiscs, NamesFromTheDiscAreSafeAndUnique) {
         ASSERT_EQ(3u, disc->Tracks().size());
         EXPECT_EQ(c.second, disc->Tracks()[1].name);
         EXPECT_EQ(c.third, disc->Tracks()[2].name);
-        EXPECT_EQ(c.secondOnDisc, disc->Tracks()[1].discName);
+        EXPECT_EQ(c.secondOnDisc, disc->TrackFileName(2));
     }
 }
 

@@ -164,9 +164,9 @@ TEST_F(WholeDiscs, VideoCdTellsItsKindAlbumVolumeAndNorm) {
     EXPECT_EQ(0, info.lists.selectionLists);
     EXPECT_EQ(1, info.listIds);
     EXPECT_EQ("AVSEQ01", disc->Tracks()[1].name);
-    EXPECT_EQ("AVSEQ01.DAT", disc->Tracks()[1].discName);
+    EXPECT_EQ("AVSEQ01.DAT", disc->TrackFileName(2));
     EXPECT_EQ("TRACK01", disc->Tracks()[0].name);
-    EXPECT_EQ("", disc->Tracks()[0].discName);
+    EXPECT_EQ("", disc->TrackFileName(1));
 }
 
 TEST_F(WholeDiscs, SuperVideoCdTellsItsKindAlbumVolumeAndNorm) {
@@ -181,7 +181,7 @@ TEST_F(WholeDiscs, SuperVideoCdTellsItsKindAlbumVolumeAndNorm) {
     EXPECT_EQ(VideoNorm::kPal, info.norm);
     EXPECT_EQ(1, info.lists.playLists);
     EXPECT_EQ("AVSEQ01", disc->Tracks()[1].name);
-    EXPECT_EQ("AVSEQ01.MPG", disc->Tracks()[1].discName);
+    EXPECT_EQ("AVSEQ01.MPG", disc->TrackFileName(2));
 }
 
 TEST_F(WholeDiscs, EntryPointsLieWhereVcdInfoPutsThem) {

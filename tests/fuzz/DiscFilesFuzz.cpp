@@ -64,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const DiscTrack& track : tracks) {
         Check(IsSafeDiscName(track.name));
         Check(names.insert(track.name).second);
-        (void)sevrin::EscapeForDisplay(track.discName);
     }
     for (const SegmentItem& item : contents.segments) {
         Check(IsSafeDiscName(item.name));
@@ -77,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const DiscTrack& track = tracks[std::size_t(entry.track - 1)];
         Check(entry.lsn >= track.firstLsn && entry.lsn <= track.lastLsn);
         Check(entry.index >= 1);
+    }
+    for (const TrackFile& file : contents.trackFiles) {
+        Check(file.track >= 1 && file.track <= 3 && !file.name.empty());
+        (void)sevrin::EscapeForDisplay(file.name);
     }
     (void)sevrin::EscapeForDisplay(contents.info.albumId);
     (void)sevrin::EscapeForDisplay(contents.info.volumeId);

@@ -84,6 +84,14 @@ struct SegmentItem {
     int LastLsn() const { return firstLsn + sectors - 1; }
 };
 
+// The file of the disc's file system that names a track, as the disc
+// records it ("AVSEQ01.DAT"), whatever bytes it holds: print it through
+// EscapeForDisplay. A track whose name is its TRACKnn may still have one.
+struct TrackFile {
+    int track = 0;
+    std::string name;
+};
+
 // An entry point of ENTRIES that lies in its track (others are left out).
 struct EntryPoint {
     int number = 0;        // 1 for the first entry of the file

@@ -3,8 +3,10 @@
 // could not be opened, how a sector that cannot be read is tried again and
 // which sectors were passed over.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sevrin::disc {
 
@@ -27,10 +29,6 @@ struct DiscTrack {
     // would have the same name. Unique on the disc, and safe in a file name
     // and on a terminal.
     std::string name;
-    // The file that names the track as the disc records it ("AVSEQ01.DAT"),
-    // whatever bytes it holds: print it through EscapeForDisplay. Empty
-    // when no file names the track.
-    std::string discName;
     TrackKind kind = TrackKind::kNone;
     int firstLsn = 0;
     int lastLsn = 0;
@@ -48,13 +46,38 @@ enum class DiscError {
     kMisplaced,       // sectors are not where the table puts them
 };
 
+// Time spent on sectors that failed, shared by the tracks of one disc.
+struct RecoveryBudget {
+    std::chrono::milliseconds spent{0};
+};
+
+inline constexpr std::chrono::milliseconds kDefaultRecoveryTime = std::chrono::minutes(3);
+// A second of play: 75 sectors.
+inline constexpr int kLongestSkip = 75;
+
+// How a track's unreadable sectors are rescued (DiscTrackSource.h).
 struct RetryPolicy {
-    // Tries of a sector after a failed read of the batch it was in.
+    // Tries of a sector in all, the first included.
     int attempts = 4;
-    // Wait before each try but the first.
+    // Wait before each try again on a drive; an image file's sector is tried
+    // again at once.
     std::chrono::milliseconds wait{250};
+    // Time a disc may spend on sectors that fail: their failed reads, their
+    // tries again and the waits. Once spent, nothing is tried again; the
+    // survey still skips ahead over bad areas.
+    std::chrono::milliseconds timeBound = kDefaultRecoveryTime;
+    // The longest step of the skip ahead: a second of sectors.
+    int longestSkip = kLongestSkip;
     // How to wait; tests count instead of sleeping.
     std::function<void(std::chrono::milliseconds)> sleep;
+    // A monotonic clock; tests give a fake one.
+    std::function<std::chrono::milliseconds()> clock;
+    // Runs during a long survey, so that a window stays alive.
+    std::function<void()> pump;
+    // True once the reading is to stop (a cancel): nothing more is tried.
+    std::function<bool()> stop;
+    // The disc's budget; null gives the source one of its own.
+    RecoveryBudget* budget = nullptr;
 };
 
 // A sector handed on as zeros.
@@ -63,6 +86,28 @@ struct PassedSector {
     int lsn = 0;           // address on the disc
     int sectorInTrack = 0; // 0 for the track's first sector
     bool operator==(const PassedSector&) const = default;
+};
+
+// A sector that a disc check found faulty.
+struct SectorFault {
+    enum class Kind { kUnreadable, kWrongEdc };
+    Kind kind = Kind::kUnreadable;
+    int sectorInTrack = 0;
+    int lsn = 0; // address on the disc
+    bool operator==(const SectorFault&) const = default;
+};
+
+// What a disc check found in one track.
+struct TrackCheck {
+    int track = 0;
+    // Sectors read or passed over, and the Form 2 ones whose EDC was
+    // compared (an EDC of zero records none).
+    std::int64_t sectors = 0;
+    std::int64_t edcsCompared = 0;
+    // In track order.
+    std::vector<SectorFault> faults;
+    // The policy's stop ended the check early.
+    bool stopped = false;
 };
 
 } // namespace sevrin::disc

@@ -5,7 +5,7 @@
 // out, so that no byte from outside moves the cursor, rings, clears the
 // screen, breaks a line or reorders what follows it.
 //
-//   std::cerr << sevrin::EscapeForDisplay(track.discName) << "\n";
+//   std::cerr << sevrin::EscapeForDisplay(disc->TrackFileName(2)) << "\n";
 #include <string>
 #include <string_view>
 

@@ -49,11 +49,12 @@ bool HasExtension(const std::string& name, const char* extension) {
     return true;
 }
 
-void NameTracks(const IsoVolume& volume, std::vector<DiscTrack>& tracks) {
+std::vector<TrackFile> NameTracks(const IsoVolume& volume, std::vector<DiscTrack>& tracks) {
     struct Folder {
         const char* name;
         const char* extension;
     };
+    std::vector<std::string> files(tracks.size());
     std::vector<bool> ambiguous(tracks.size());
     for (const Folder folder : {Folder{"MPEGAV", ".DAT"}, Folder{"MPEG2", ".MPG"}}) {
         const IsoFolder* in = volume.Folder(folder.name);
@@ -63,24 +64,27 @@ void NameTracks(const IsoVolume& volume, std::vector<DiscTrack>& tracks) {
             if (file.folder || !HasExtension(file.name, folder.extension))
                 continue;
             for (std::size_t i = 0; i < tracks.size(); ++i) {
-                DiscTrack& track = tracks[i];
-                if (file.lsn < track.firstLsn || file.lsn > track.lastLsn)
+                if (file.lsn < tracks[i].firstLsn || file.lsn > tracks[i].lastLsn)
                     continue;
-                if (track.discName.empty())
-                    track.discName = file.name;
-                else if (track.discName != file.name)
+                if (files[i].empty())
+                    files[i] = file.name;
+                else if (files[i] != file.name)
                     ambiguous[i] = true;
             }
         }
     }
+    std::vector<TrackFile> named;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        DiscTrack& track = tracks[i];
-        if (track.discName.empty() || ambiguous[i])
+        if (files[i].empty())
             continue;
-        const std::string stem = track.discName.substr(0, track.discName.rfind('.'));
+        named.push_back({tracks[i].number, files[i]});
+        if (ambiguous[i])
+            continue;
+        const std::string stem = files[i].substr(0, files[i].rfind('.'));
         if (IsSafeDiscName(stem))
-            track.name = stem;
+            tracks[i].name = stem;
     }
+    return named;
 }
 
 VideoNorm NormOf(const InfoFile& info, std::size_t sequences) {
@@ -235,17 +239,15 @@ void MakeNamesUnique(std::vector<DiscTrack>& tracks, const std::vector<SegmentIt
 
 DiscContents ReadDiscContents(const UserDataRead& read, std::vector<DiscTrack>& tracks) {
     DiscContents contents;
-    for (DiscTrack& track : tracks) {
+    for (DiscTrack& track : tracks)
         track.name = DefaultTrackName(track.number);
-        track.discName.clear();
-    }
     IsoVolume volume;
     if (tracks.empty() || ReadIsoVolume(read, volume) != IsoStatus::kOk)
         return contents;
     DiscInfo& info = contents.info;
     info.hasFileSystem = true;
     info.volumeId = volume.volumeId;
-    NameTracks(volume, tracks);
+    contents.trackFiles = NameTracks(volume, tracks);
 
     std::vector<std::uint8_t> bytes;
     InfoFile infoFile;

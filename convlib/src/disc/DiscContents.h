@@ -21,13 +21,14 @@ struct DiscContents {
     DiscInfo info;
     std::vector<SegmentItem> segments;
     std::vector<EntryPoint> entries;
+    std::vector<TrackFile> trackFiles; // by track
 };
 
 // Which names the rules take from a disc: made of A-Z, 0-9, "_" and "."
 // only, starting with a letter, digit or "_", and short.
 bool IsSafeDiscName(const std::string& name);
 
-// Names the tracks (and fills discName) from MPEGAV/*.DAT and MPEG2/*.MPG,
+// Names the tracks (and lists trackFiles) from MPEGAV/*.DAT and MPEG2/*.MPG,
 // then makes every name of the disc unique, and reads the rest. A disc
 // without a file system gives default names and empty contents.
 DiscContents ReadDiscContents(const UserDataRead& read, std::vector<DiscTrack>& tracks);

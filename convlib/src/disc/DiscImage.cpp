@@ -298,6 +298,13 @@ const DiscTrack* CDiscImage::FindTrack(int number) const {
     return nullptr;
 }
 
+std::string CDiscImage::TrackFileName(int number) const {
+    for (const auto& file : contents_.trackFiles)
+        if (file.track == number)
+            return file.name;
+    return {};
+}
+
 const SegmentItem* CDiscImage::FindSegment(int number) const {
     for (const auto& item : contents_.segments)
         if (item.number == number)
@@ -313,6 +320,8 @@ std::unique_ptr<CDiscTrackSource> CDiscImage::MakeSegmentSource(const SegmentIte
 
 std::unique_ptr<CDiscTrackSource> CDiscImage::MakeTrackSource(const DiscTrack& track,
                                                               RetryPolicy retry) {
+    if (!retry.budget)
+        retry.budget = &budget_;
     return std::make_unique<CDiscTrackSource>(*reader_, track.number, track.firstLsn, track.lastLsn,
                                               std::move(retry));
 }

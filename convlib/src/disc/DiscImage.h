@@ -49,6 +49,9 @@ public:
     const std::vector<SegmentItem>& Segments() const { return contents_.segments; }
     // Null when the disc has no segment item of that number.
     const SegmentItem* FindSegment(int number) const;
+    // The file that names track `number` as the disc records it; empty
+    // when none does.
+    std::string TrackFileName(int number) const;
     // ENTRIES' entry points that lie in their track, in the file's order.
     const std::vector<EntryPoint>& EntryPoints() const { return contents_.entries; }
     // A segment item's raw sectors, a run of the first track read as a
@@ -56,6 +59,9 @@ public:
     std::unique_ptr<CDiscTrackSource> MakeSegmentSource(const SegmentItem& item,
                                                         RetryPolicy retry = {});
     CDiscReader& Reader() { return *reader_; }
+    // The time its tracks have spent on sectors that fail, against the
+    // bound of the retry policy.
+    RecoveryBudget& Budget() { return budget_; }
 
 private:
     CDiscImage() = default;
@@ -66,6 +72,7 @@ private:
     std::unique_ptr<CDiscReader> reader_;
     std::vector<DiscTrack> tracks_;
     DiscContents contents_;
+    RecoveryBudget budget_;
     friend class CDiscOpener;
 };
 

@@ -27,6 +27,9 @@ public:
     // The file the sectors come from, which no output may be; none for a
     // drive.
     virtual std::optional<platform::FileId> Identity() const { return std::nullopt; }
+    // True for a drive: a disc spins, so a sector that failed is tried again
+    // after a wait; an image file's is tried again at once.
+    virtual bool Spins() const { return false; }
 };
 
 // How the libcdio reader gets a sector's 2352 bytes.
@@ -48,6 +51,7 @@ public:
         : cdio_(cdio), kind_(kind), image_(image) {}
     bool ReadRaw(int lsn, int count, std::uint8_t* out) override;
     std::optional<platform::FileId> Identity() const override { return image_; }
+    bool Spins() const override { return kind_ != RawReadKind::kImage; }
     RawReadKind Kind() const { return kind_; }
 
 private:

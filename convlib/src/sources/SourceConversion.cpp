@@ -38,6 +38,7 @@ public:
         return inner_.ReadBytes(lsn, within, count, out);
     }
     std::optional<platform::FileId> Identity() const override { return inner_.Identity(); }
+    bool Spins() const override { return inner_.Spins(); }
     bool Cancelled() const { return cancelled_; }
 
 private:
@@ -96,6 +97,10 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
     disc::RetryPolicy policy = retry;
     if (!policy.sleep)
         policy.sleep = WaitBetweenTries;
+    if (!policy.pump)
+        policy.pump = platform::DrainMessageQueue;
+    if (!policy.stop)
+        policy.stop = sevrin::CancelRequested;
     disc::CDiscTrackSource source(reader, track.number, track.firstLsn, track.lastLsn,
                                   std::move(policy));
     int result = ConvertSource(source, output, destination, progressWindow);
@@ -153,8 +158,11 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
         lastError_ = MPEGERR_OPEN;
         return 0;
     }
+    disc::RetryPolicy retry = retry_;
+    if (!retry.budget)
+        retry.budget = &open->Budget();
     int result =
-        ConvertTrack(open->Reader(), *track, destination, window_, output, retry_, &track_);
+        ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_);
     lastError_ = TakeTrackError();
     if (result == 1)
         lastError_ = 0;
