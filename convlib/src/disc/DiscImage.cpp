@@ -1,7 +1,6 @@
 #include "DiscImage.h"
 
 #include <cdio/cdio.h>
-#include <cdio/iso9660.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +10,7 @@
 
 #include "DiscLog.h"
 #include "DiscSector.h"
+#include "sevrin/Escape.h"
 
 namespace sevrin::disc {
 
@@ -47,50 +47,6 @@ std::string CueBeside(const std::string& bin) {
         if (IsFile(stem + extension))
             return stem + extension;
     return {};
-}
-
-std::string TrackName(int number) {
-    char name[16];
-    std::snprintf(name, sizeof name, "TRACK%02d", number);
-    return name;
-}
-
-// "AVSEQ01.DAT;1" -> "AVSEQ01" when it has the extension wanted.
-std::string MpegFileName(const char* isoName, const char* extension) {
-    std::string name = isoName ? isoName : "";
-    if (const auto version = name.find(';'); version != std::string::npos)
-        name.erase(version);
-    const auto dot = name.find('.');
-    if (dot == std::string::npos || Lower(name.substr(dot)) != extension)
-        return {};
-    name.erase(dot);
-    return name;
-}
-
-// Names tracks after the MPEG files of the disc's file system.
-void NameFromFileSystem(CdIo_t* cdio, std::vector<DiscTrack>& tracks) {
-    struct Folder {
-        const char* path;
-        const char* extension;
-    };
-    for (const Folder folder : {Folder{"/MPEGAV", ".dat"}, Folder{"/MPEG2", ".mpg"}}) {
-        CdioISO9660FileList_t* entries = iso9660_fs_readdir(cdio, folder.path);
-        if (!entries)
-            continue;
-        for (CdioListNode_t* node = _cdio_list_begin(entries); node;
-             node = _cdio_list_node_next(node)) {
-            const auto* st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
-            if (!st || st->type != iso9660_stat_s::_STAT_FILE)
-                continue;
-            const std::string name = MpegFileName(st->filename, folder.extension);
-            if (name.empty())
-                continue;
-            for (auto& track : tracks)
-                if (int(st->lsn) >= track.firstLsn && int(st->lsn) <= track.lastLsn)
-                    track.name = name;
-        }
-        iso9660_filelist_free(entries);
-    }
 }
 
 TrackKind KindOf(CDiscReader& reader, const DiscTrack& track) {
@@ -170,7 +126,8 @@ public:
         // usual layout), whatever its FILE line says.
         disc->cdio_ = cdio_open(source.c_str(), driver);
         if (!disc->cdio_) {
-            const std::string why = log.Text();
+            // libcdio's messages quote the sheet's bytes.
+            const std::string why = EscapeForDisplay(log.Text());
             return Fail(DiscError::kUnreadableImage,
                         source +
                             (disc->drive_ ? ": cannot be read as a CD drive"
@@ -179,9 +136,9 @@ public:
         }
         if (!ListTracks(*disc, source))
             return nullptr;
-        NameFromFileSystem(disc->cdio_, disc->tracks_);
         if (!ChooseReader(*disc, source))
             return nullptr;
+        disc->contents_ = ReadDiscContents(UserDataOf(*disc->reader_), disc->tracks_);
         for (auto& track : disc->tracks_)
             if (track.number != disc->tracks_.front().number &&
                 cdio_get_track_format(disc->cdio_, track_t(track.number)) == TRACK_FORMAT_XA)
@@ -214,7 +171,7 @@ private:
         for (int number = first; number < first + count; ++number) {
             DiscTrack track;
             track.number = number;
-            track.name = TrackName(number);
+            track.name = DefaultTrackName(number);
             track.firstLsn = cdio_get_track_lsn(disc.cdio_, track_t(number));
             track.lastLsn = cdio_get_track_last_lsn(disc.cdio_, track_t(number));
             if (track.firstLsn == CDIO_INVALID_LSN || track.lastLsn == CDIO_INVALID_LSN ||
@@ -339,6 +296,26 @@ const DiscTrack* CDiscImage::FindTrack(int number) const {
         if (track.number == number)
             return &track;
     return nullptr;
+}
+
+std::string CDiscImage::TrackFileName(int number) const {
+    for (const auto& file : contents_.trackFiles)
+        if (file.track == number)
+            return file.name;
+    return {};
+}
+
+const SegmentItem* CDiscImage::FindSegment(int number) const {
+    for (const auto& item : contents_.segments)
+        if (item.number == number)
+            return &item;
+    return nullptr;
+}
+
+std::unique_ptr<CDiscTrackSource> CDiscImage::MakeSegmentSource(const SegmentItem& item,
+                                                                RetryPolicy retry) {
+    return std::make_unique<CDiscTrackSource>(*reader_, tracks_.front().number, item.firstLsn,
+                                              item.LastLsn(), std::move(retry));
 }
 
 std::unique_ptr<CDiscTrackSource> CDiscImage::MakeTrackSource(const DiscTrack& track,
