@@ -7,6 +7,7 @@
 #include "cli/ListView.h"
 #include "resources/Strings.h"
 #include "run/RunTexts.h"
+#include "sevrin/Escape.h"
 #include "sevrin/SourceCheck.h"
 #include "sevrin/SourceReport.h"
 
@@ -53,7 +54,7 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
             error = path + ": not a disc image or a CD drive";
         }
         if (!listing) {
-            std::fprintf(stderr, "%s%s\n", kProgramPrefix, EscapeForTerminal(error).c_str());
+            std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(error).c_str());
             status = kExitFaults;
             continue;
         }
@@ -62,7 +63,7 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
         const auto chosen = ChosenEntries(listing->entries, options.tracks, &missing);
         if (!chosen) {
             std::fprintf(stderr, "%s%s\n", kProgramPrefix,
-                         EscapeForTerminal(
+                         sevrin::EscapeForDisplay(
                              FormatString2(LoadString(kIdsCliNoSuchTrack, language), path, missing))
                              .c_str());
             return kExitUsage;
@@ -71,7 +72,8 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
             const sevrin::sources::ConversionEntry& entry = listing->entries[index];
             sevrin::disc::TrackCheck check;
             if (!sevrin::sources::CheckEntry(catalog, entry, policy, &check, error)) {
-                std::fprintf(stderr, "%s%s\n", kProgramPrefix, EscapeForTerminal(error).c_str());
+                std::fprintf(stderr, "%s%s\n", kProgramPrefix,
+                             sevrin::EscapeForDisplay(error).c_str());
                 status = kExitFaults;
                 continue;
             }
@@ -84,14 +86,14 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
             std::int64_t unreadable = 0;
             for (const auto& fault : check.faults) {
                 unreadable += fault.kind == sevrin::disc::SectorFault::Kind::kUnreadable;
-                std::printf(
-                    "%s\n",
-                    FaultLine(EscapeForTerminal(entry.text), check, fault, language).c_str());
+                std::printf("%s\n",
+                            FaultLine(sevrin::EscapeForDisplay(entry.text), check, fault, language)
+                                .c_str());
             }
             std::printf(
                 "%s\n",
                 FormatString(LoadString(kIdsCheckSummary, language),
-                             {EscapeForTerminal(entry.text), std::to_string(check.sectors),
+                             {sevrin::EscapeForDisplay(entry.text), std::to_string(check.sectors),
                               std::to_string(check.edcsCompared), std::to_string(unreadable),
                               std::to_string(std::int64_t(check.faults.size()) - unreadable)})
                     .c_str());

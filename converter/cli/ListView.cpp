@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "resources/Strings.h"
+#include "sevrin/Escape.h"
 
 namespace ravelin::cli {
 
@@ -84,10 +85,10 @@ std::string Number(int value) {
     return value > 0 ? std::to_string(value) : std::string(kNone);
 }
 
-// JSON writing: strings are escaped for a terminal first, so that a
+// JSON writing: strings are escaped for display first, so that a
 // document holds what a table would show.
 std::string JsonString(const std::string& raw) {
-    const std::string text = EscapeForTerminal(raw);
+    const std::string text = sevrin::EscapeForDisplay(raw);
     std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\')
@@ -134,52 +135,6 @@ template <typename T, typename F> std::string JsonArray(const std::vector<T>& va
 
 } // namespace
 
-std::string EscapeForTerminal(const std::string& bytes) {
-    std::string out;
-    auto escape = [&out](unsigned char byte) {
-        char text[8];
-        std::snprintf(text, sizeof text, "\\x%02x", byte);
-        out += text;
-    };
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == '\\' || byte < 0x20 || byte == 0x7F) {
-            escape(byte);
-            ++i;
-            continue;
-        }
-        if (byte < 0x80) {
-            out += char(byte);
-            ++i;
-            continue;
-        }
-        // A whole UTF-8 sequence of a character that is no control
-        // character stays; anything else is escaped byte by byte.
-        const std::size_t length = byte >= 0xF0 && byte <= 0xF4  ? 4
-                                   : byte >= 0xE0                ? 3
-                                   : byte >= 0xC2 && byte < 0xE0 ? 2
-                                                                 : 0;
-        bool whole = length > 0 && i + length <= bytes.size();
-        std::uint32_t code = whole ? byte & (0xFF >> (length + 1)) : 0;
-        for (std::size_t k = 1; whole && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            whole = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        static const std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        whole = whole && code >= kSmallest[length] && code <= 0x10FFFF &&
-                !(code >= 0xD800 && code <= 0xDFFF) && !(code >= 0x80 && code < 0xA0);
-        if (!whole) {
-            escape(byte);
-            ++i;
-            continue;
-        }
-        out.append(bytes, i, length);
-        i += length;
-    }
-    return out;
-}
-
 std::string FormatSeconds(const std::optional<double>& seconds) {
     if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
         return kNone;
@@ -197,14 +152,14 @@ std::string ListText(const ListedSource& source, int language) {
     if (source.disc) {
         const ListedDisc& disc = *source.disc;
         text += FormatString(LoadString(kIdsListDisc, language),
-                             {EscapeForTerminal(disc.kind), EscapeForTerminal(disc.albumId),
-                              Number(disc.volume), Number(disc.volumes),
-                              EscapeForTerminal(disc.norm)}) +
+                             {sevrin::EscapeForDisplay(disc.kind),
+                              sevrin::EscapeForDisplay(disc.albumId), Number(disc.volume),
+                              Number(disc.volumes), sevrin::EscapeForDisplay(disc.norm)}) +
                 "\n";
     }
     std::vector<std::vector<std::string>> rows = {Words(kIdsListHeadings, language, 6)};
     for (const ListedTrack& track : source.tracks)
-        rows.push_back({Number(track.sequence), EscapeForTerminal(track.name),
+        rows.push_back({Number(track.sequence), sevrin::EscapeForDisplay(track.name),
                         Number(track.discTrack), TrackKindText(track.kind, language),
                         std::to_string(track.sectors), FormatSeconds(track.playSeconds)});
     text += Table(rows, {true, false, true, false, true, true});
@@ -213,7 +168,7 @@ std::string ListText(const ListedSource& source, int language) {
         text += "\n" + LoadString(kIdsListItemsTitle, language) + "\n";
         std::vector<std::vector<std::string>> items = {Words(kIdsListItemHeadings, language, 5)};
         for (const ListedItem& item : source.items)
-            items.push_back({Number(item.number), EscapeForTerminal(item.name),
+            items.push_back({Number(item.number), sevrin::EscapeForDisplay(item.name),
                              ItemKindText(item.kind, language), std::to_string(item.sectors),
                              FormatSeconds(item.playSeconds)});
         text += Table(items, {true, false, false, true, true});
@@ -222,7 +177,7 @@ std::string ListText(const ListedSource& source, int language) {
     std::vector<std::vector<std::string>> entries = {Words(kIdsListEntryHeadings, language, 4)};
     for (const ListedTrack& track : source.tracks)
         for (const ListedEntryPoint& entry : track.entryPoints)
-            entries.push_back({EscapeForTerminal(track.name), Number(entry.number),
+            entries.push_back({sevrin::EscapeForDisplay(track.name), Number(entry.number),
                                std::to_string(entry.sectorInTrack), FormatSeconds(entry.seconds)});
     if (entries.size() > 1) {
         text += "\n" + LoadString(kIdsListEntriesTitle, language) + "\n";

@@ -65,8 +65,4 @@ std::string ListText(const ListedSource& source, int language);
 // shape is in the README.
 std::string ListJson(const std::vector<ListedSource>& sources);
 
-// Printable text of raw bytes: control characters, a backslash and bytes
-// that are no UTF-8 as \xNN escapes ("\x1b"); the rest as it is.
-std::string EscapeForTerminal(const std::string& bytes);
-
 } // namespace ravelin::cli

@@ -14,6 +14,7 @@
 #include "platform/Messages.h"
 #include "resources/Strings.h"
 #include "run/RunTexts.h"
+#include "sevrin/Escape.h"
 #include "sevrin/SourceConversion.h"
 
 namespace ravelin::cli {
@@ -128,7 +129,7 @@ void TerminalUi::ClearProgress() {
 
 void TerminalUi::Say(const std::string& line) {
     ClearProgress();
-    std::fprintf(stderr, "%s%s\n", kProgramPrefix, EscapeForTerminal(line).c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(line).c_str());
 }
 
 void TerminalUi::Progress(const RunProgress& progress) {
@@ -147,7 +148,7 @@ void TerminalUi::Progress(const RunProgress& progress) {
 }
 
 void TerminalUi::EntryStarted(int, const std::string& entry) {
-    current_ = EscapeForTerminal(FileNameOf(entry));
+    current_ = sevrin::EscapeForDisplay(FileNameOf(entry));
 }
 
 void TerminalUi::EntryDone(const EntryReport& report) {
@@ -210,7 +211,7 @@ bool TerminalUi::AskOnTerminal(const std::string& subject) {
     }
     ClearProgress();
     std::string prompt = kProgramPrefix + FormatString2(LoadString(kIdsCliYesNo, language_),
-                                                        EscapeForTerminal(subject),
+                                                        sevrin::EscapeForDisplay(subject),
                                                         LoadString(kIdsOverwrite, language_));
     bool yes = false;
     if (::write(tty, prompt.data(), prompt.size()) == ssize_t(prompt.size())) {

@@ -21,6 +21,7 @@
 #include "run/PlatformRun.h"
 #include "run/SevrinConverter.h"
 #include "run/SourceCheck.h"
+#include "sevrin/Escape.h"
 #include "sevrin/SourceCatalog.h"
 #include "sevrin/SourceReport.h"
 #include "sevrin/TrackChapters.h"
@@ -61,7 +62,7 @@ int Usage(int language, bool error) {
 
 // What is wrong, then the usage text.
 int BadUsage(int language, const std::string& what) {
-    std::fprintf(stderr, "%s%s\n", kProgramPrefix, EscapeForTerminal(what).c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(what).c_str());
     return Usage(language, true);
 }
 
@@ -83,7 +84,7 @@ std::optional<int> CheckFolder(const std::string& folder, int language) {
     if (id == 0)
         return std::nullopt;
     std::fprintf(stderr, "%s%s\n", kProgramPrefix,
-                 EscapeForTerminal(FormatString1(LoadString(id, language), folder)).c_str());
+                 sevrin::EscapeForDisplay(FormatString1(LoadString(id, language), folder)).c_str());
     return kExitUsage;
 }
 
@@ -136,6 +137,38 @@ const char* TrackKindWord(sevrin::disc::TrackKind kind) {
     return "none";
 }
 
+const char* SegmentKindWord(sevrin::disc::SegmentKind kind) {
+    using sevrin::disc::SegmentKind;
+    switch (kind) {
+    case SegmentKind::kAudioOnly:
+        return "audio-only";
+    case SegmentKind::kStill:
+        return "still";
+    case SegmentKind::kHighResStill:
+        return "high-resolution-still";
+    case SegmentKind::kMotion:
+        return "motion";
+    case SegmentKind::kUnknown:
+        break;
+    }
+    return "unknown";
+}
+
+// What a disc says of itself, when its first track holds the files that
+// say it.
+std::optional<ListedDisc> DiscOf(const sevrin::disc::DiscInfo& info) {
+    if (!info.hasFileSystem)
+        return std::nullopt;
+    ListedDisc disc;
+    disc.kind = sevrin::disc::DiscKindName(info.kind);
+    disc.albumId = info.albumId;
+    disc.volume = info.volumeNumber;
+    disc.volumes = info.volumeCount;
+    disc.norm = sevrin::disc::VideoNormName(info.norm);
+    disc.volumeId = info.volumeId;
+    return disc;
+}
+
 // What --list shows of a source: a DAT file's one entry, or a disc's MPEG
 // tracks numbered in disc order as -t takes them.
 ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
@@ -146,6 +179,8 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
     shown.sourceKind = listing.kind == SourceKind::kDatFile ? "dat"
                        : listing.kind == SourceKind::kImage ? "image"
                                                             : "drive";
+    if (listing.kind != SourceKind::kDatFile)
+        shown.disc = DiscOf(listing.info);
     int sequence = 0;
     for (const sevrin::sources::ConversionEntry& entry : listing.entries) {
         // A part of a disc that is no track: its segment items.
@@ -153,8 +188,11 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
             ListedItem item;
             item.number = entry.id.number;
             item.name = entry.name;
-            item.kind = "unknown";
+            item.kind = SegmentKindWord(entry.segment);
             item.sectors = entry.sectors;
+            if (entry.segment == sevrin::disc::SegmentKind::kMotion)
+                if (auto play = sevrin::sources::SegmentPlayTimeOf(catalog, entry.id))
+                    item.playSeconds = play->Seconds();
             shown.items.push_back(std::move(item));
             continue;
         }
@@ -186,7 +224,7 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
 
 // The disc module's word on a disc that cannot be opened, as ravelin-cli's.
 void SayDiscError(const std::string& error) {
-    std::fprintf(stderr, "%s%s\n", kProgramPrefix, EscapeForTerminal(error).c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(error).c_str());
 }
 
 // --list: the table of each SOURCE, with its path above when there are
@@ -215,7 +253,8 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
         if (options.json)
             continue;
         if (options.files.size() > 1)
-            std::printf("%s%s:\n", listed.size() > 1 ? "\n" : "", EscapeForTerminal(path).c_str());
+            std::printf("%s%s:\n", listed.size() > 1 ? "\n" : "",
+                        sevrin::EscapeForDisplay(path).c_str());
         std::fputs(ListText(listed.back(), language).c_str(), stdout);
     }
     // One document, also when a source could not be listed.
@@ -253,7 +292,7 @@ std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatal
             found.entries, dat ? std::vector<std::string>{} : options.tracks, &missing);
         if (!chosen)
             return BadUsage(language, FormatString2(LoadString(kIdsCliNoSuchTrack, language),
-                                                    EscapeForTerminal(path), missing));
+                                                    sevrin::EscapeForDisplay(path), missing));
         for (std::size_t index : *chosen)
             options.entries.push_back(found.entries[index]);
     }

@@ -1326,7 +1326,10 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
         std::vector<std::string> names; // of tracks 2 and 3
     };
     const Case cases[] = {
-        {"later", {{"AVSEQ01.DAT;1", "TRACK03.DAT;1"}, {"AVSEQ02.DAT;1", "AV\x1b" "EQ02.DAT;1"}},
+        {"later",
+         {{"AVSEQ01.DAT;1", "TRACK03.DAT;1"},
+          {"AVSEQ02.DAT;1", "AV\x1b"
+                            "EQ02.DAT;1"}},
          {"TRACK02", "TRACK03"}},
         {"lines", {{"AVSEQ01.DAT;1", "A\nFAKE\rB.DAT;1"}}, {"TRACK02", "AVSEQ02"}},
     };
@@ -1373,23 +1376,35 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
                 return fs::path(f).filename() == c.names[i] + ".mpg";
             });
             ASSERT_NE(files.end(), file) << c.names[i];
-            EXPECT_EQ(datfix::ReadFileBytes((Images() / (i == 0 ? "avseq01.mpg" : "avseq02.mpg"))
-                                                .string()),
+            EXPECT_EQ(datfix::ReadFileBytes(
+                          (Images() / (i == 0 ? "avseq01.mpg" : "avseq02.mpg")).string()),
                       datfix::ReadFileBytes((out / *file).string()))
                 << *file;
         }
     }
 }
 
+namespace {
+
+// The vcdxbuild discs of tests/fixtures/make-whole-discs, mastered once for
+// all the tests of this program.
+struct WholeDiscs {
+    testfix::ScratchFolder folder{"whole-discs"};
+    bool made = std::system(("'" + std::string(MAKE_WHOLE_DISCS) + "' '" + folder.Path().string() +
+                             "' >/dev/null 2>&1")
+                                .c_str()) == 0;
+};
+const WholeDiscs& TheWholeDiscs() {
+    static WholeDiscs discs;
+    return discs;
+}
+
+} // namespace
+
 // A Super Video CD mastered with vcdxbuild: its track and its segment
 // items (a still and a clip) all convert, each to what went in.
 TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
-    static const struct WholeDiscs {
-        testfix::ScratchFolder folder{"whole-discs"};
-        bool made = std::system(("'" + std::string(MAKE_WHOLE_DISCS) + "' '" +
-                                 folder.Path().string() + "' >/dev/null 2>&1")
-                                    .c_str()) == 0;
-    } discs;
+    const WholeDiscs& discs = TheWholeDiscs();
     ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
     const fs::path out = dir_ / "out";
     Result r = Run({"-o", out.string(), (discs.folder.Path() / "svcd.cue").string()});
@@ -1397,9 +1412,9 @@ TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
     EXPECT_TRUE(Has(r.out, "Converted files : 3")) << r.out;
     const std::vector<std::string> files = FilesUnder(out);
     ASSERT_EQ(3u, files.size());
-    for (const auto& [name, mastered] : {std::pair{"AVSEQ01.mpg", "svcd01.mpg"},
-                                         std::pair{"ITEM0001.mpg", "sstill.mpg"},
-                                         std::pair{"ITEM0002.mpg", "sclip.mpg"}}) {
+    for (const auto& [name, mastered] :
+         {std::pair{"AVSEQ01.mpg", "svcd01.mpg"}, std::pair{"ITEM0001.mpg", "sstill.mpg"},
+          std::pair{"ITEM0002.mpg", "sclip.mpg"}}) {
         const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
             return fs::path(f).filename() == name;
         });
@@ -1789,4 +1804,53 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
     char shown[16];
     std::snprintf(shown, sizeof shown, "0:%05.2f", std::floor(play * 100) / 100);
     EXPECT_TRUE(Has(r.out, std::string("Video CD      523    ") + shown + "\n")) << r.out << shown;
+}
+
+// --list starts with what the disc says of itself and lists its segment
+// items (kind from INFO's table, sectors, the play time of a clip), as a
+// table and in JSON.
+TEST_F(Cli, ListShowsTheDiscAndItsSegmentItems) {
+    const WholeDiscs& discs = TheWholeDiscs();
+    ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    const std::string vcd = (discs.folder.Path() / "vcd20.cue").string();
+    const std::string svcd = (discs.folder.Path() / "svcd.cue").string();
+    Result r = Run({"--list", vcd});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0u, r.out.find("Video CD 2.0, album \"MOVIE\", volume 1 of 2, PAL and NTSC\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out,
+                    "\nSegment items\n#  Name      Kind                   Sectors  Play time\n"
+                    "1  ITEM0001  still                       13          -\n"
+                    "2  ITEM0002  high-resolution still       17          -\n"
+                    "3  ITEM0003  motion                     148"))
+        << r.out;
+
+    r = Run({"--list", "--json", vcd, svcd});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("Video CD 2.0 MOVIE 1 2 PAL and NTSC | 1 ITEM0001 still 13 None | "
+              "2 ITEM0002 high-resolution-still 17 None | 3 ITEM0003 motion 148 clip | \n"
+              "Super Video CD SHOW 2 2 PAL | 1 ITEM0001 still 11 None | "
+              "2 ITEM0002 motion 104 clip | \n",
+              OverJson(dir_, r.out,
+                       "for s in d['sources']:\n"
+                       "    c = s['disc']\n"
+                       "    print(c['kind'], c['albumId'], c['volume'], c['volumes'], c['norm'],\n"
+                       "          end=' | ')\n"
+                       "    for i in s['segmentItems']:\n"
+                       "        p = i['playSeconds']\n"
+                       "        print(i['number'], i['name'], i['kind'], i['sectors'],\n"
+                       "              'clip' if p and abs(p - 2.01) < 0.1 else p, end=' | ')\n"
+                       "    print()"));
+    // A DAT file says nothing of a disc.
+    r = Run({"--list", "--json", Sample()});
+    EXPECT_EQ(
+        "None []\n",
+        OverJson(dir_, r.out, "print(d['sources'][0]['disc'], d['sources'][0]['segmentItems'])"));
+    // -t takes an item by its name; numbers count the tracks only.
+    r = Run({"-t", "item0003,1", "-o", "out", vcd});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::vector<std::string>{"AVSEQ01.mpg", "ITEM0003.mpg"}),
+              testfix::NamesIn(dir_ / "out" / "vcd20"));
+    EXPECT_EQ(datfix::ReadFileBytes((discs.folder.Path() / "clip.mpg").string()),
+              datfix::ReadFileBytes((dir_ / "out" / "vcd20" / "ITEM0003.mpg").string()));
 }

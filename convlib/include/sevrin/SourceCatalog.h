@@ -86,6 +86,8 @@ struct SourceListing {
     // A DAT file's one entry, or a disc's MPEG tracks in disc order, then
     // its segment items by number.
     std::vector<ConversionEntry> entries;
+    // What a disc says of itself (nothing known for a DAT file).
+    disc::DiscInfo info = {};
 };
 
 // Between a disc's path and a track's name in an entry's text.

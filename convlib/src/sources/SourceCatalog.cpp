@@ -188,7 +188,7 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
     if (!disc)
         return nullptr;
     Cached& cached = cache_[path];
-    cached.listing = SourceListing{kind, path, disc->Tracks(), DiscEntries(*disc)};
+    cached.listing = SourceListing{kind, path, disc->Tracks(), DiscEntries(*disc), disc->Info()};
     cached.disc = std::move(disc);
     return &cached.listing;
 }
