@@ -1092,21 +1092,31 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
 
 namespace {
 
-// The vcdimager images of tests/fixtures/make-disc-images, mastered once for
-// all the tests of this program.
-struct DiscImages {
-    testfix::ScratchFolder folder{"ravelin-cli-discs"};
+// Discs that a fixture script masters, once for all the tests of this
+// program: the vcdimager images of tests/fixtures/make-disc-images, the
+// stream discs (entry points, a second audio stream) and the vcdxbuild
+// whole discs (segment items, disc information).
+struct MasteredDiscs {
+    testfix::ScratchFolder folder;
     bool made = false;
-    DiscImages() {
-        made = std::system(("'" + std::string(MAKE_DISC_IMAGES) + "' '" + folder.Path().string() +
-                            "' >/dev/null 2>&1")
-                               .c_str()) == 0;
+    MasteredDiscs(const std::string& script, const std::string& prefix) : folder(prefix) {
+        made =
+            std::system(
+                ("'" + script + "' '" + folder.Path().string() + "' >/dev/null 2>&1").c_str()) == 0;
     }
     fs::path operator/(const std::string& name) const { return folder / name; }
 };
-const DiscImages& Images() {
-    static DiscImages images;
-    return images;
+const MasteredDiscs& Images() {
+    static MasteredDiscs discs(MAKE_DISC_IMAGES, "ravelin-cli-discs");
+    return discs;
+}
+const MasteredDiscs& TheStreamDiscs() {
+    static MasteredDiscs discs(MAKE_STREAM_DISCS, "ravelin-cli-stream-discs");
+    return discs;
+}
+const MasteredDiscs& TheWholeDiscs() {
+    static MasteredDiscs discs(MAKE_WHOLE_DISCS, "whole-discs");
+    return discs;
 }
 
 struct ListedTrack {
@@ -1384,27 +1394,10 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
     }
 }
 
-namespace {
-
-// The vcdxbuild discs of tests/fixtures/make-whole-discs, mastered once for
-// all the tests of this program.
-struct WholeDiscs {
-    testfix::ScratchFolder folder{"whole-discs"};
-    bool made = std::system(("'" + std::string(MAKE_WHOLE_DISCS) + "' '" + folder.Path().string() +
-                             "' >/dev/null 2>&1")
-                                .c_str()) == 0;
-};
-const WholeDiscs& TheWholeDiscs() {
-    static WholeDiscs discs;
-    return discs;
-}
-
-} // namespace
-
 // A Super Video CD mastered with vcdxbuild: its track and its segment
 // items (a still and a clip) all convert, each to what went in.
 TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
-    const WholeDiscs& discs = TheWholeDiscs();
+    const MasteredDiscs& discs = TheWholeDiscs();
     ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
     const fs::path out = dir_ / "out";
     Result r = Run({"-o", out.string(), (discs.folder.Path() / "svcd.cue").string()});
@@ -1629,23 +1622,6 @@ TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
 
 namespace {
 
-// The discs of tests/fixtures/make-stream-discs (entry points, a second
-// audio stream), mastered once for all the tests of this program.
-struct StreamDiscs {
-    testfix::ScratchFolder folder{"ravelin-cli-stream-discs"};
-    bool made = false;
-    StreamDiscs() {
-        made = std::system(("'" + std::string(MAKE_STREAM_DISCS) + "' '" + folder.Path().string() +
-                            "' >/dev/null 2>&1")
-                               .c_str()) == 0;
-    }
-    fs::path operator/(const std::string& name) const { return folder / name; }
-};
-const StreamDiscs& TheStreamDiscs() {
-    static StreamDiscs discs;
-    return discs;
-}
-
 // The START values of a chapter file, in seconds.
 std::vector<double> ChapterStarts(const std::string& metadata) {
     std::vector<double> starts;
@@ -1810,7 +1786,7 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
 // items (kind from INFO's table, sectors, the play time of a clip), as a
 // table and in JSON.
 TEST_F(Cli, ListShowsTheDiscAndItsSegmentItems) {
-    const WholeDiscs& discs = TheWholeDiscs();
+    const MasteredDiscs& discs = TheWholeDiscs();
     ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
     const std::string vcd = (discs.folder.Path() / "vcd20.cue").string();
     const std::string svcd = (discs.folder.Path() / "svcd.cue").string();
