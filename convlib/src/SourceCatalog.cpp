@@ -139,7 +139,7 @@ SourceKind KindOfPath(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0 ? S_ISBLK(st.st_mode) : path.rfind(kDevices, 0) == 0)
         return SourceKind::kDrive;
     const std::string extension = LowerExtension(path);
-    for (const char* image : {".cue", ".bin", ".nrg", ".toc"})
+    for (const char* image : {".cue", ".toc", ".nrg", ".ccd", ".mds", ".bin", ".img", ".mdf"})
         if (extension == image)
             return SourceKind::kImage;
     return SourceKind::kDatFile;

@@ -935,12 +935,16 @@ TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
     }
     EXPECT_TRUE(Has(Run({"-t", "2,4", cue}).err, "vcd.cue: no MPEG track 4"));
 
-    // A CUE whose BIN is missing: its reason, nothing written, not even for
-    // the DAT file given before it.
-    fs::copy_file(cue, dir_ / "lone.cue");
+    // A CUE whose BIN is missing: its reason, the file named as the sheet
+    // spells it, nothing written, not even for the DAT file given before it.
+    {
+        std::ofstream lone(dir_ / "lone.cue");
+        lone << "FILE \"Movie (Track 1).bin\" BINARY\n  TRACK 01 MODE2/2352\n"
+                "    INDEX 01 00:00:00\n";
+    }
     r = Run({"-o", "out", Sample(), (dir_ / "lone.cue").string()});
     EXPECT_EQ(1, r.status);
-    EXPECT_TRUE(Has(r.err, "lone.bin")) << r.err;
+    EXPECT_TRUE(Has(r.err, "\"Movie (Track 1).bin\", which is missing")) << r.err;
     EXPECT_TRUE(fs::is_empty(dir_ / "out"));
     r = Run({"--list", (dir_ / "lone.cue").string()});
     EXPECT_EQ(1, r.status);

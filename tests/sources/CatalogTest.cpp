@@ -108,15 +108,18 @@ TEST_F(Catalog, DatFileIsOneEntryWithItsSectorsAndKind) {
 TEST_F(Catalog, DiscsThatCannotBeOpenedGiveTheDiscModulesText) {
     sevtest::TempDir dir;
     std::filesystem::copy_file(At("vcd.cue"), dir / "lone.cue");
-    std::filesystem::copy_file(At("vcd.bin"), dir / "nocue.bin");
+    {
+        std::ofstream junk(dir / "junk.bin");
+        junk << "no sectors here";
+    }
     struct Case {
         std::string path;
         DiscError code;
         const char* says;
     };
     const Case cases[] = {
-        {dir / "lone.cue", DiscError::kUnreadableImage, "lone.bin"},
-        {dir / "nocue.bin", DiscError::kNoCueBeside, "no CUE sheet"},
+        {dir / "lone.cue", DiscError::kMissingFile, "\"vcd.bin\", which is missing"},
+        {dir / "junk.bin", DiscError::kMalformedSheet, "no sheet lies beside it"},
         {dir / "gone.cue", DiscError::kCannotOpen, "gone.cue"},
     };
     for (const Case& c : cases) {
@@ -178,8 +181,7 @@ TEST(EntryTexts, TellTracksFromDatFiles) {
 
 TEST_F(Catalog, FindsTheEntryOfAListText) {
     sevtest::TempDir dir;
-    std::filesystem::copy_file(At("vcd.cue"), dir / "movie.cue");
-    std::filesystem::copy_file(At("vcd.bin"), dir / "movie.bin");
+    CopyVideoCd(dir.Path().string(), "movie");
     CSourceCatalog catalog;
     std::string error;
     // The disc is opened at the first text that needs it, and then kept.

@@ -204,8 +204,7 @@ TEST_F(TrackConversion, RequestWithNothingRunningStopsTheNextCallOfEitherSide) {
 
 TEST_F(TrackConversion, DiscsThatCannotBeOpenedFailAsSourcesThatCannotBe) {
     TempDir dir;
-    std::filesystem::copy_file(At("vcd.cue"), dir / "movie.cue");
-    std::filesystem::copy_file(At("vcd.bin"), dir / "movie.bin");
+    CopyVideoCd(dir.Path().string(), "movie");
     CSourceConverter converter(catalog_, nullptr);
     const std::string gone = TrackEntryText(dir / "gone.cue", "AVSEQ01");
     const std::string noSuchTrack = TrackEntryText(dir / "movie.cue", "AVSEQ07");

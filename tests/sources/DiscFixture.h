@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -41,6 +42,16 @@ protected:
         ASSERT_TRUE(TheImages().made) << "ffmpeg or vcdimager failed: scripts/setup";
     }
     static std::string At(const std::string& name) { return TheImages().dir / name; }
+
+    // The Video CD as folder/stem.cue with its BIN folder/stem.bin.
+    static void CopyVideoCd(const std::string& folder, const std::string& stem) {
+        std::filesystem::copy_file(At("vcd.bin"), folder + "/" + stem + ".bin");
+        std::ofstream cue(folder + "/" + stem + ".cue", std::ios::binary);
+        cue << "FILE \"" << stem << ".bin\" BINARY\n"
+            << "  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+            << "  TRACK 02 MODE2/2352\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n"
+            << "  TRACK 03 MODE2/2352\n    INDEX 00 00:08:73\n    INDEX 01 00:10:73\n";
+    }
 
     // The raw sectors of a track, as a DAT file holds them: the RIFF/CDXA
     // header, then the BIN's bytes of the track.

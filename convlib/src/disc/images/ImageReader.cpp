@@ -1,0 +1,174 @@
+#include "disc/images/ImageReader.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "DiscSector.h"
+
+namespace sevrin::disc::images {
+
+namespace {
+
+// Sectors of another size than 2352 pass through a buffer of this many.
+constexpr int kScratchSectors = 64;
+constexpr std::uint8_t kMode1 = 1;
+
+} // namespace
+
+CImageReader::CImageReader(const ImageTable& table, std::vector<platform::File> files)
+    : extents_(ExtentsOf(table)), files_(std::move(files)),
+      scratch_(std::size_t(kScratchSectors) * kSubchannelSector), sector_(kRawSectorSize) {
+    for (auto& file : files_)
+        if (file.IsOpen())
+            (void)::posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+const Extent* CImageReader::Find(std::int64_t lsn, bool* gap) const {
+    *gap = false;
+    auto after = std::upper_bound(extents_.begin(), extents_.end(), lsn,
+                                  [](std::int64_t at, const Extent& e) { return at < e.lsn; });
+    if (after == extents_.begin()) {
+        *gap = true;
+        return nullptr;
+    }
+    const Extent& extent = *(after - 1);
+    if (lsn < extent.lsn + extent.sectors)
+        return &extent;
+    if (after == extents_.end())
+        return nullptr;
+    *gap = true;
+    return nullptr;
+}
+
+int CImageReader::ReadRun(const Extent& extent, std::int64_t lsn, int count, std::uint8_t* out) {
+    const int n = int(std::min<std::int64_t>(count, extent.lsn + extent.sectors - lsn));
+    if (extent.file < 0) {
+        std::memset(out, 0, std::size_t(n) * kRawSectorSize);
+        return n;
+    }
+    platform::File& file = files_[std::size_t(extent.file)];
+    const std::int64_t at = extent.offset + (lsn - extent.lsn) * extent.sectorSize;
+    switch (extent.sectorSize) {
+    case kRawSector: {
+        const std::size_t bytes = std::size_t(n) * kRawSectorSize;
+        return file.ReadAt(at, out, bytes) == std::int64_t(bytes) ? n : 0;
+    }
+    case kMode2Sector: {
+        // Read behind the slots, then moved forward into them one by one:
+        // a sector never lands on bytes not yet moved.
+        const std::size_t bytes = std::size_t(n) * kMode2Sector;
+        std::uint8_t* tail = out + std::size_t(n) * (kRawSectorSize - kMode2Sector);
+        if (file.ReadAt(at, tail, bytes) != std::int64_t(bytes))
+            return 0;
+        for (int i = 0; i < n; ++i)
+            RebuildRawSector(int(lsn + i), tail + std::size_t(i) * kMode2Sector,
+                             out + std::size_t(i) * kRawSectorSize);
+        return n;
+    }
+    case kSubchannelSector:
+    case kUserDataSector: {
+        const int m = std::min(n, kScratchSectors);
+        const std::size_t bytes = std::size_t(m) * std::size_t(extent.sectorSize);
+        if (file.ReadAt(at, scratch_.data(), bytes) != std::int64_t(bytes))
+            return 0;
+        for (int i = 0; i < m; ++i) {
+            const std::uint8_t* from = scratch_.data() + std::size_t(i) * std::size_t(extent.sectorSize);
+            std::uint8_t* to = out + std::size_t(i) * kRawSectorSize;
+            if (extent.sectorSize == kSubchannelSector) {
+                std::memcpy(to, from, kRawSectorSize);
+            } else {
+                WriteRawHeader(int(lsn + i), kMode1, to);
+                std::memcpy(to + kSyncSize + kHeaderSize, from, kUserDataSector);
+                std::memset(to + kSyncSize + kHeaderSize + kUserDataSector, 0,
+                            kRawSectorSize - kSyncSize - kHeaderSize - kUserDataSector);
+            }
+        }
+        return m;
+    }
+    default:
+        return 0;
+    }
+}
+
+bool CImageReader::ReadRaw(int lsn, int count, std::uint8_t* out) {
+    std::int64_t at = lsn;
+    int left = count;
+    while (left > 0) {
+        bool gap = false;
+        const Extent* extent = Find(at, &gap);
+        int done = 0;
+        if (extent) {
+            done = ReadRun(*extent, at, left, out);
+        } else if (gap) {
+            std::memset(out, 0, kRawSectorSize);
+            done = 1;
+        }
+        if (done <= 0)
+            return false;
+        at += done;
+        left -= done;
+        out += std::size_t(done) * kRawSectorSize;
+    }
+    return true;
+}
+
+bool CImageReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) {
+    if (lsn < 0 || within >= kRawSectorSize)
+        return false;
+    bool gap = false;
+    const Extent* extent = Find(lsn, &gap);
+    if (!extent)
+        return false;
+    const std::int64_t endLsn =
+        lsn + std::int64_t((within + count + kRawSectorSize - 1) / kRawSectorSize);
+    if (extent->file >= 0 && extent->sectorSize == kRawSector &&
+        endLsn <= extent->lsn + extent->sectors) {
+        // In one piece: the common case of a BIN, straight into the buffer.
+        const std::int64_t at = extent->offset + (lsn - extent->lsn) * kRawSector + std::int64_t(within);
+        return files_[std::size_t(extent->file)].ReadAt(at, out, count) == std::int64_t(count);
+    }
+    std::int64_t at = lsn;
+    if (within > 0) {
+        if (!ReadRaw(int(at), 1, sector_.data()))
+            return false;
+        const std::size_t piece = std::min(count, kRawSectorSize - within);
+        std::memcpy(out, sector_.data() + within, piece);
+        out += piece;
+        count -= piece;
+        ++at;
+    }
+    const std::size_t whole = count / kRawSectorSize;
+    if (whole > 0) {
+        if (!ReadRaw(int(at), int(whole), out))
+            return false;
+        out += whole * kRawSectorSize;
+        count -= whole * kRawSectorSize;
+        at += std::int64_t(whole);
+    }
+    if (count > 0) {
+        if (!ReadRaw(int(at), 1, sector_.data()))
+            return false;
+        std::memcpy(out, sector_.data(), count);
+    }
+    return true;
+}
+
+std::optional<platform::FileId> CImageReader::Identity() const {
+    return files_.empty() ? std::nullopt : files_.front().Identity();
+}
+
+std::optional<platform::FileId> CImageReader::IdentityAt(int lsn) const {
+    bool gap = false;
+    const Extent* extent = Find(lsn, &gap);
+    if (extent && extent->file >= 0)
+        return files_[std::size_t(extent->file)].Identity();
+    // A track that opens with a gap no file stores: its first stored sector.
+    for (const Extent& e : extents_)
+        if (e.lsn >= lsn && e.file >= 0)
+            return files_[std::size_t(e.file)].Identity();
+    return Identity();
+}
+
+} // namespace sevrin::disc::images
