@@ -1,5 +1,6 @@
 // sevrin-image-driver: one conversion of a track of a disc image, through
-// the library's conversions over a sector source, for the benchmark.
+// the catalog and the conversion of an entry that the programs use, for the
+// benchmark.
 //   sevrin-image-driver list IMAGE
 //   sevrin-image-driver system|audio|video|both IMAGE TRACK DEST
 #include <cstdio>
@@ -7,9 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "DiscImage.h"
-#include "Walks.h"
-#include "sevrin/Sevrin.h"
+#include "sevrin/SourceCatalog.h"
+#include "sevrin/SourceConversion.h"
 
 namespace {
 
@@ -24,43 +24,48 @@ int Usage(const char* program) {
 } // namespace
 
 int main(int argc, char** argv) {
+    namespace src = sevrin::sources;
     if (argc < 3)
         return Usage(argv[0]);
     const std::string mode = argv[1];
     std::string error;
-    auto disc = sevrin::disc::CDiscImage::Open(argv[2], error);
-    if (!disc) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    src::CSourceCatalog catalog;
+    const src::SourceListing* listing = catalog.Describe(argv[2], error);
+    if (!listing || listing->kind == src::SourceKind::kDatFile) {
+        std::fprintf(stderr, "%s\n", listing ? "not a disc" : error.c_str());
         return 1;
     }
     if (mode == "list" && argc == 3) {
-        for (const auto& track : disc->Tracks())
+        for (const auto& track : listing->tracks)
             std::printf("%d %d %d %s %s\n", track.number, track.firstLsn, track.lastLsn,
                         sevrin::disc::TrackKindName(track.kind), track.name.c_str());
         return 0;
     }
     if (argc != 5)
         return Usage(argv[0]);
-    const auto* track = disc->FindTrack(std::atoi(argv[3]));
-    if (!track) {
+    const src::ConversionEntry* entry = nullptr;
+    for (const src::ConversionEntry& candidate : listing->entries)
+        if (candidate.track == std::atoi(argv[3]))
+            entry = &candidate;
+    if (!entry) {
         std::fprintf(stderr, "%s: no track %s\n", argv[2], argv[3]);
         return 1;
     }
-    auto source = disc->MakeTrackSource(*track);
+    src::CSourceConverter converter(catalog, nullptr);
     int ok = 0;
     if (mode == "system")
-        ok = sevrin::ConvertSystemStream(*source, argv[4], nullptr);
+        ok = converter.SysExtract(entry->text, argv[4]);
     else if (mode == "audio")
-        ok = sevrin::ConvertElementaryStreams(*source, argv[4], nullptr, 1);
+        ok = converter.Demux(entry->text, argv[4], 1);
     else if (mode == "video")
-        ok = sevrin::ConvertElementaryStreams(*source, argv[4], nullptr, 2);
+        ok = converter.Demux(entry->text, argv[4], 2);
     else if (mode == "both")
-        ok = sevrin::ConvertElementaryStreams(*source, argv[4], nullptr, 0);
+        ok = converter.Demux(entry->text, argv[4], 0);
     else
         return Usage(argv[0]);
-    unsigned code = MCDDLL_GetMPEGErrorCode();
-    if (!ok || source->NothingRead()) {
-        std::fprintf(stderr, "%s: track %s: error %u\n", argv[2], argv[3], code);
+    if (!ok) {
+        std::fprintf(stderr, "%s: track %s: error %u\n", argv[2], argv[3],
+                     unsigned(converter.LastErrorCode()));
         return 1;
     }
     return 0;

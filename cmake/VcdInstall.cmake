@@ -9,13 +9,16 @@ include(CMakePackageConfigHelpers)
 set(VCD_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake)
 set(VCD_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# vcd_install_library(TARGET PACKAGE DESCRIPTION [HEADER_SUBDIR DIR])
+# vcd_install_library(TARGET PACKAGE DESCRIPTION [HEADER_SUBDIR DIR]
+#                     [DEPENDS PACKAGE...])
 #   Installs TARGET with its HEADERS file set (under include/DIR) and makes
 #   find_package(PACKAGE) give PACKAGE::TARGET and `pkg-config NAME` give
 #   its flags (NAME: the library's file name without lib). Packages other
-#   than VcdPlatform pull VcdPlatform in.
+#   than VcdPlatform pull VcdPlatform in, and then the packages of DEPENDS
+#   (each installed by this function, with a library of the same pkg-config
+#   name as its target's file name).
 function(vcd_install_library target package description)
-  cmake_parse_arguments(arg "" "HEADER_SUBDIR" "" ${ARGN})
+  cmake_parse_arguments(arg "" "HEADER_SUBDIR" "DEPENDS" ${ARGN})
   set(header_dir ${CMAKE_INSTALL_INCLUDEDIR})
   set(VCD_PC_INCLUDE_SUBDIR "")
   if(arg_HEADER_SUBDIR)
@@ -34,6 +37,7 @@ function(vcd_install_library target package description)
     DESTINATION ${VCD_CMAKE_DIR}/${package} COMPONENT development)
 
   set(VCD_PACKAGE ${package})
+  set(VCD_PACKAGE_DEPENDS ${arg_DEPENDS})
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/PackageConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/${package}Config.cmake
     INSTALL_DESTINATION ${VCD_CMAKE_DIR}/${package})
@@ -57,6 +61,10 @@ function(vcd_install_library target package description)
   else()
     set(VCD_PC_REQUIRES_PRIVATE "vcdplatform")
   endif()
+  foreach(dependency ${arg_DEPENDS})
+    string(APPEND VCD_PC_REQUIRES_PRIVATE " ${VCD_PC_NAME_OF_${dependency}}")
+  endforeach()
+  set(VCD_PC_NAME_OF_${package} ${VCD_PC_LIBNAME} CACHE INTERNAL "")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/library.pc.in
     ${CMAKE_CURRENT_BINARY_DIR}/${VCD_PC_LIBNAME}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${VCD_PC_LIBNAME}.pc

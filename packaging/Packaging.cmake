@@ -1,5 +1,5 @@
 # cpack -G DEB (in the build folder) makes three Debian packages from the
-# install components: libravelin1 (the three .so.1 libraries),
+# install components: libravelin1 (the four .so.1 libraries),
 # libravelin-dev (headers, .so links, CMake and pkg-config files) and
 # ravelin (the programs with their manual pages, completion, desktop files).
 set(CPACK_PACKAGE_NAME ravelin)
@@ -21,13 +21,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_NAME libravelin1)
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBRARIES_DESCRIPTION
-  "Sevrin, Halvard and their platform layer\nlibsevrin.so.1 converts Video CD DAT files to MPEG-1 streams; libhalvard.so.1\ndrives the PCI video capture and MPEG encoder module; libvcdplatform.so.1 is\nthe layer both are built on.")
+  "Sevrin, Halvard and their platform layer\nlibsevrin-core.so.1 converts Video CD DAT files, disc images and drives to\nMPEG-1 streams, and libsevrin.so.1 offers its four C functions;\nlibhalvard.so.1 drives the PCI video capture and MPEG encoder module;\nlibvcdplatform.so.1 is the layer they are built on.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libravelin-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS libraries)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-  "Development files of Sevrin and Halvard\nHeaders (sevrin/Sevrin.h, halvard/CChip.h, halvard/RegisterLoader.h),\npkg-config files (sevrin, halvard) and CMake packages (Sevrin, Halvard).")
+  "Development files of Sevrin and Halvard\nHeaders (sevrin/Sevrin.h, sevrin/SourceCatalog.h and the other sevrin/ headers,\nhalvard/CChip.h, halvard/RegisterLoader.h), pkg-config files (sevrin,\nsevrin-core, halvard) and CMake packages (Sevrin, SevrinCore, Halvard).")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME ravelin)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION video)

@@ -9,10 +9,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "SourceConversion.h"
 #include "platform/Messages.h"
 #include "resources/Strings.h"
 #include "run/RunTexts.h"
+#include "sevrin/SourceConversion.h"
 
 namespace ravelin::cli {
 

@@ -10,14 +10,14 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "SourceCatalog.h"
-#include "SourceReport.h"
 #include "app/Language.h"
 #include "cli/TerminalRun.h"
 #include "resources/Strings.h"
 #include "run/ConversionRun.h"
 #include "run/PlatformRun.h"
 #include "run/SevrinConverter.h"
+#include "sevrin/SourceCatalog.h"
+#include "sevrin/SourceReport.h"
 
 #ifndef RAVELIN_VERSION
 #define RAVELIN_VERSION "1.1"

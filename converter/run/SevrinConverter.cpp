@@ -1,6 +1,6 @@
 #include "run/SevrinConverter.h"
 
-#include "SourceReport.h"
+#include "sevrin/SourceReport.h"
 
 namespace ravelin {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The conversion calls of libsevrin for DAT files, and of the same walks
 // for the tracks of disc images and drives.
-#include "SourceCatalog.h"
-#include "SourceConversion.h"
 #include "run/RunInterfaces.h"
+#include "sevrin/SourceCatalog.h"
+#include "sevrin/SourceConversion.h"
 
 namespace ravelin {
 

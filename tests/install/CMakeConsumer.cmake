@@ -1,5 +1,5 @@
-# find_package(Sevrin) and find_package(Halvard) from the installed PREFIX:
-# one configure, one build, then the consumers run.
+# find_package(Sevrin), find_package(SevrinCore) and find_package(Halvard)
+# from the installed PREFIX: one configure, one build, then the consumers run.
 include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 vcd_run("consumer configure" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR} -G ${GENERATOR}

@@ -3,7 +3,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
 file(REMOVE_RECURSE ${PREFIX})
 vcd_run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
-foreach(lib sevrin halvard vcdplatform)
+foreach(lib sevrin sevrin-core halvard vcdplatform)
   set(file ${PREFIX}/${LIBDIR}/lib${lib}.so)
   execute_process(COMMAND readelf -d ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT dynamic MATCHES "Library soname: \\[lib${lib}\\.so\\.1\\]")

@@ -1,4 +1,4 @@
-# `pkg-config --cflags --libs sevrin` and `halvard` from the installed
+# `pkg-config --cflags --libs sevrin`, `sevrin-core` and `halvard` from the installed
 # PREFIX, straight to the compiler, then the consumers run.
 include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -20,6 +20,7 @@ function(vcd_build name compiler source package)
 endfunction()
 
 vcd_build(sevrin_consumer ${C_COMPILER} sevrin_consumer.c sevrin)
+vcd_build(sevrin_core_consumer ${CXX_COMPILER} sevrin_core_consumer.cpp sevrin-core -std=c++20)
 vcd_build(halvard_consumer ${CXX_COMPILER} halvard_consumer.cpp halvard -std=c++20)
 # A prefix outside the loader's paths: the programs find the libraries the
 # way a user of such a prefix would tell them.

@@ -11,5 +11,7 @@ endfunction()
 # The consumers prove a call through each library.
 function(vcd_run_consumers bin_dir)
   vcd_run("sevrin_consumer" ${bin_dir}/sevrin_consumer ${bin_dir}/missing.dat ${bin_dir}/out.mpg)
+  vcd_run("sevrin_core_consumer" ${bin_dir}/sevrin_core_consumer ${bin_dir}/missing.dat
+    ${bin_dir}/out.mpg)
   vcd_run("halvard_consumer" ${bin_dir}/halvard_consumer ${TEMPLATE})
 endfunction()

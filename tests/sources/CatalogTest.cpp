@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "DiscFixture.h"
-#include "SourceCatalog.h"
+#include "sevrin/SourceCatalog.h"
 
 using namespace sevrin::sources;
 using sevrin::disc::DiscError;

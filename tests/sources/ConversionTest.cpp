@@ -10,9 +10,9 @@
 #include <set>
 
 #include "DiscFixture.h"
-#include "SourceConversion.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
+#include "sevrin/SourceConversion.h"
 
 using namespace sevrin::sources;
 using datfix::Bytes;
@@ -33,13 +33,14 @@ std::optional<Bytes> Output(const std::string& path) {
 struct CancellingWindow : platform::Window {
     platform::MessageId id = platform::RegisterWindowMessage(IDM_CONVERT_PERCENT);
     unsigned at = 1000;
+    void (*cancel)() = CancelConversion;
     std::vector<unsigned> reports;
     std::intptr_t OnMessage(platform::MessageId message, std::uintptr_t percent,
                             std::intptr_t) override {
         if (message == id) {
             reports.push_back(unsigned(percent));
             if (percent >= at) {
-                CancelConversion();
+                cancel();
                 at = 1000;
             }
         }
@@ -180,6 +181,35 @@ TEST_F(TrackConversion, CancelReachesTheCallThatRunsAndNoOther) {
         ASSERT_EQ(1, converter.SysExtract(entry.text, dir / "track.mpg"));
         EXPECT_EQ(whole, Output(dir / "track.mpg"));
     }
+}
+
+// The exports and the conversions of entries are one library in the
+// process: a cancel through either reaches a call of the other, and the
+// exports' error code is the one a track's conversion leaves.
+TEST_F(TrackConversion, TheExportsShareTheCancelFlagAndTheErrorCode) {
+    TempDir dir;
+    const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ01");
+    const std::string dat = DatOf("vcd.bin", entry, dir);
+    const Bytes whole = datfix::ReadFileBytes(At("avseq01.mpg"));
+    CancellingWindow window;
+    window.cancel = DatMpgConvert_Cancel;
+    window.at = 20;
+    CSourceConverter converter(catalog_, window.Handle());
+    ASSERT_EQ(1, converter.SysExtract(entry.text, dir / "cut.mpg"));
+    const auto cut = Output(dir / "cut.mpg");
+    ASSERT_TRUE(cut);
+    EXPECT_LT(cut->size(), whole.size());
+
+    window.cancel = CancelConversion;
+    window.at = 20;
+    ASSERT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile(dat.c_str(), (dir / "dat.mpg").c_str(),
+                                                   window.Handle()));
+    EXPECT_EQ(*cut, datfix::ReadFileBytes(dir / "dat.mpg"));
+
+    EXPECT_EQ(0, MCDDLL_MPEG1VCDSysExtractFromFile((dir / "gone.dat").c_str(),
+                                                   (dir / "o.mpg").c_str(), nullptr));
+    EXPECT_EQ(MPEGERR_OPEN, TakeTrackError());
+    EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
 }
 
 TEST_F(TrackConversion, RequestWithNothingRunningStopsTheNextCallOfEitherSide) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DiscFixture.h"
-#include "SourceReport.h"
+#include "sevrin/SourceReport.h"
 
 using namespace sevrin::sources;
 using sevrin::disc::PassedSector;

@@ -1,4 +1,4 @@
-#include "disc/VcdFiles.h"
+#include "VcdFiles.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,9 +4,9 @@
 // .mdf, an extra block with its length), over the .mdf of raw sectors.
 #include <map>
 
-#include "disc/images/BinaryFields.h"
-#include "disc/images/SheetText.h"
-#include "disc/images/Sheets.h"
+#include "images/BinaryFields.h"
+#include "images/SheetText.h"
+#include "images/Sheets.h"
 
 namespace sevrin::disc::images {
 

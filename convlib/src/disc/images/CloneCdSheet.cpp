@@ -4,8 +4,8 @@
 // sectors from address 0. [TRACK N] MODE= says a data track's mode.
 #include <map>
 
-#include "disc/images/SheetText.h"
-#include "disc/images/Sheets.h"
+#include "images/SheetText.h"
+#include "images/Sheets.h"
 
 namespace sevrin::disc::images {
 

@@ -2,8 +2,8 @@
 // describe the disc for players (REM, CATALOG, TITLE, ...) are passed over.
 #include <algorithm>
 
-#include "disc/images/SheetText.h"
-#include "disc/images/Sheets.h"
+#include "images/SheetText.h"
+#include "images/Sheets.h"
 
 namespace sevrin::disc::images {
 

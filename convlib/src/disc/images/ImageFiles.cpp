@@ -1,4 +1,4 @@
-#include "disc/images/ImageFiles.h"
+#include "images/ImageFiles.h"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "DiscSector.h"
-#include "disc/images/SheetText.h"
-#include "disc/images/Sheets.h"
+#include "images/SheetText.h"
+#include "images/Sheets.h"
 
 namespace sevrin::disc::images {
 

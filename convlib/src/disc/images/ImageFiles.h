@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "disc/images/ImageReader.h"
-#include "disc/images/ImageTable.h"
+#include "images/ImageReader.h"
+#include "images/ImageTable.h"
 
 namespace sevrin::disc::images {
 

@@ -1,4 +1,4 @@
-#include "disc/images/ImageReader.h"
+#include "images/ImageReader.h"
 
 #include <fcntl.h>
 

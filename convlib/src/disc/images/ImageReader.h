@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DiscReader.h"
-#include "disc/images/ImageTable.h"
+#include "images/ImageTable.h"
 #include "platform/Files.h"
 
 namespace sevrin::disc::images {

@@ -1,4 +1,4 @@
-#include "disc/images/ImageTable.h"
+#include "images/ImageTable.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "disc/images/SheetText.h"
+#include "images/SheetText.h"
 
 namespace sevrin::disc::images {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "disc/DiscError.h"
+#include "sevrin/DiscTypes.h"
 
 namespace sevrin::disc::images {
 

@@ -5,9 +5,9 @@
 // and CUES/CUEX (addresses); track-at-once ones with ETNF/ETN2.
 #include <map>
 
-#include "disc/images/BinaryFields.h"
-#include "disc/images/SheetText.h"
-#include "disc/images/Sheets.h"
+#include "images/BinaryFields.h"
+#include "images/SheetText.h"
+#include "images/Sheets.h"
 
 namespace sevrin::disc::images {
 

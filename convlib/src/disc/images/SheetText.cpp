@@ -1,4 +1,4 @@
-#include "disc/images/SheetText.h"
+#include "images/SheetText.h"
 
 #include <cctype>
 #include <cstdio>

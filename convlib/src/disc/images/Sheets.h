@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "disc/images/ImageTable.h"
+#include "images/ImageTable.h"
 
 namespace sevrin::disc::images {
 

@@ -1,7 +1,7 @@
 // cdrdao TOC files: a header (CATALOG, the session type, CD_TEXT) and
 // tracks made of data files, zeros and a pregap marked by START or PREGAP.
-#include "disc/images/SheetText.h"
-#include "disc/images/Sheets.h"
+#include "images/SheetText.h"
+#include "images/Sheets.h"
 
 namespace sevrin::disc::images {
 

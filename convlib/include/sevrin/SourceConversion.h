@@ -1,10 +1,7 @@
 #pragma once
-// Converting what a front end lists: a DAT file through the library's
-// exports, as ever, and a track of a disc through the same walks, linked
-// into the program from the library's objects (sevrin_walks, without the
-// exports). Each side keeps its own error code and cancel flag, so a
-// cancel is handed to the side whose call is running, or held for the
-// next call of either side when none runs.
+// Converting what a front end lists: a DAT file as the library's exports
+// convert it, and a track of a disc through the same walks. Both share the
+// library's one error code and cancel flag with the exports.
 //
 //   sources::CSourceCatalog catalog;
 //   sources::CSourceConverter converter(catalog, window.Handle());
@@ -15,8 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "DiscImage.h"
-#include "SourceCatalog.h"
+#include "sevrin/DiscTypes.h"
+#include "sevrin/SourceCatalog.h"
+
+namespace sevrin::disc {
+class CDiscReader;
+}
 
 namespace sevrin::sources {
 
@@ -50,8 +51,8 @@ int ConvertTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
 std::uint16_t TakeTrackError();
 
 // Asks the running conversion, DAT file or track, to stop at its next
-// sector; with none running, the next conversion stops at its first. Safe
-// in a signal handler.
+// sector; with none running, the next conversion stops at its first. The
+// same flag as DatMpgConvert_Cancel sets. Safe in a signal handler.
 void CancelConversion();
 
 class CSourceConverter {

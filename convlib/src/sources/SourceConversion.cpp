@@ -1,9 +1,9 @@
-#include "SourceConversion.h"
+#include "sevrin/SourceConversion.h"
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
+#include "DiscImage.h"
 #include "LibraryState.h"
 #include "Walks.h"
 #include "platform/Messages.h"
@@ -13,41 +13,8 @@ namespace sevrin::sources {
 
 namespace {
 
-// Which side's call is running, for a cancel request to reach it.
-enum Running : int { kNone = 0, kDatCall = 1, kTrackCall = 2 };
-std::atomic<int> gRunning{kNone};
-// A request not yet handed to a call (none was running), or made during
-// the running call.
-std::atomic<int> gPending{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
 // Waits are cut into slices that keep the window alive and see a cancel.
 constexpr std::chrono::milliseconds kWaitSlice{10};
-
-void Forward(int side) {
-    if (side == kDatCall)
-        DatMpgConvert_Cancel();
-    else if (side == kTrackCall)
-        sevrin::RequestCancel();
-}
-
-// Marks a call of one side as running for its whole length; a request made
-// before it began is handed to it at once.
-class RunningCall {
-public:
-    explicit RunningCall(int side) {
-        gRunning.store(side);
-        if (gPending.exchange(0))
-            Forward(side);
-    }
-    ~RunningCall() {
-        gRunning.store(kNone);
-        // The call has seen or cleared what was handed to it.
-        gPending.store(0);
-    }
-    RunningCall(const RunningCall&) = delete;
-    RunningCall& operator=(const RunningCall&) = delete;
-};
 
 // A drive's reads stop once a cancel is requested: every sector still to
 // be read would otherwise be tried and waited for in full.
@@ -93,8 +60,7 @@ void WaitBetweenTries(std::chrono::milliseconds wait) {
 } // namespace
 
 void CancelConversion() {
-    gPending.store(1);
-    Forward(gRunning.load());
+    sevrin::RequestCancel();
 }
 
 std::uint16_t TakeTrackError() {
@@ -104,7 +70,6 @@ std::uint16_t TakeTrackError() {
 int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, int streamSelector,
                  const disc::RetryPolicy& retry, TrackReport* report) {
-    RunningCall running(kTrackCall);
     CancellableReader reader(discReader);
     disc::RetryPolicy policy = retry;
     if (!policy.sleep)
@@ -148,16 +113,11 @@ int CSourceConverter::Convert(const std::string& entry, const std::string& desti
     lastWasTrack_ = false;
     track_ = TrackReport{};
     if (!IsTrackEntry(entry)) {
-        int result = 0;
-        {
-            RunningCall running(kDatCall);
-            result =
-                streamSelector == kSystemStream
-                    ? MCDDLL_MPEG1VCDSysExtractFromFile(entry.c_str(), destination.c_str(), window_)
-                    : MCDDLL_MPEG1VCDDemuxFromFile(entry.c_str(), destination.c_str(), window_,
-                                                   streamSelector);
-        }
-        lastError_ = result == 1 ? 0 : MCDDLL_GetMPEGErrorCode();
+        const int result =
+            streamSelector == kSystemStream
+                ? ConvertDatSystemStream(entry, destination, window_)
+                : ConvertDatElementaryStreams(entry, destination, window_, streamSelector);
+        lastError_ = result == 1 ? 0 : sevrin::TakeError();
         return result;
     }
     lastWasTrack_ = true;
@@ -167,7 +127,6 @@ int CSourceConverter::Convert(const std::string& entry, const std::string& desti
     if (!track) {
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.
-        gPending.store(0);
         sevrin::ClearCancel();
         lastError_ = MPEGERR_OPEN;
         return 0;

@@ -1,9 +1,11 @@
-#include "SourceReport.h"
+#include "sevrin/SourceReport.h"
 
 #include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
+
+#include "DiscSector.h"
 
 namespace sevrin::sources {
 

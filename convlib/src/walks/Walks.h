@@ -23,6 +23,15 @@ int ConvertElementaryStreams(CSectorSource& source, const std::string& destinati
                              void* progressWindow, int streamSelector,
                              std::int32_t readerCapacity = kReaderCapacity);
 
+// The same two conversions over the DAT file at path, as the exports make
+// them: error code 0, the file opened for the call (MPEGERR_OPEN when it
+// cannot be, which also ends a pending cancel request), closed after the
+// reader has been released.
+int ConvertDatSystemStream(const std::string& path, const std::string& destination,
+                           void* progressWindow);
+int ConvertDatElementaryStreams(const std::string& path, const std::string& destinationBase,
+                                void* progressWindow, int streamSelector);
+
 // Writes the data field of every kept sector to destination.
 void ExtractSystemStream(CFileStream& reader, const std::string& destination, void* progressWindow);
 

@@ -5,34 +5,16 @@
 // A sector that cannot be read is tried again a few times, with a wait
 // between tries; when it still fails it is handed on as zeros (no sync, so
 // the walk passes over it as over a damaged sector) and recorded.
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <vector>
 
 #include "DiscReader.h"
 #include "DiscSector.h"
 #include "SectorSource.h"
+#include "sevrin/DiscTypes.h"
 
 namespace sevrin::disc {
-
-struct RetryPolicy {
-    // Tries of a sector after a failed read of the batch it was in.
-    int attempts = 4;
-    // Wait before each try but the first.
-    std::chrono::milliseconds wait{250};
-    // How to wait; tests count instead of sleeping.
-    std::function<void(std::chrono::milliseconds)> sleep;
-};
-
-// A sector handed on as zeros.
-struct PassedSector {
-    int track = 0;
-    int lsn = 0;           // address on the disc
-    int sectorInTrack = 0; // 0 for the track's first sector
-    bool operator==(const PassedSector&) const = default;
-};
 
 class CDiscTrackSource final : public CSectorSource {
 public:

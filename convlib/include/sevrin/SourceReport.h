@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DiscImage.h"
-#include "SourceCatalog.h"
+#include "sevrin/DiscTypes.h"
+#include "sevrin/SourceCatalog.h"
 
 namespace sevrin::sources {
 

@@ -17,8 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "DiscImage.h"
-#include "DiscSector.h"
+#include "sevrin/DiscTypes.h"
+
+namespace sevrin::disc {
+class CDiscImage;
+}
 
 namespace sevrin::sources {
 
@@ -50,7 +53,7 @@ struct ConversionEntry {
 
     bool IsTrack() const { return track > 0; }
     // Hundredths of a second of play, at 75 sectors a second.
-    std::int64_t Hundredths() const { return sectors * 100 / disc::kSectorsPerSecond; }
+    std::int64_t Hundredths() const;
 };
 
 struct SourceListing {

@@ -11,9 +11,9 @@
 
 #include "DiscLog.h"
 #include "DiscSector.h"
-#include "disc/VcdFiles.h"
-#include "disc/images/ImageFiles.h"
-#include "disc/images/SheetText.h"
+#include "VcdFiles.h"
+#include "images/ImageFiles.h"
+#include "images/SheetText.h"
 
 namespace sevrin::disc {
 

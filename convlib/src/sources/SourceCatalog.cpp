@@ -1,4 +1,4 @@
-#include "SourceCatalog.h"
+#include "sevrin/SourceCatalog.h"
 
 #include <algorithm>
 #include <array>
@@ -6,6 +6,8 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "DiscImage.h"
+#include "DiscSector.h"
 #include "platform/Files.h"
 
 namespace sevrin::sources {
@@ -178,6 +180,10 @@ bool IsTrackEntry(const std::string& text, std::string* disc, std::string* name)
     if (name)
         *name = trackName;
     return true;
+}
+
+std::int64_t ConversionEntry::Hundredths() const {
+    return sectors * 100 / disc::kSectorsPerSecond;
 }
 
 CSourceCatalog::CSourceCatalog() = default;

@@ -17,31 +17,10 @@
 #include <vector>
 
 #include "DiscReader.h"
-#include "disc/DiscError.h"
 #include "DiscTrackSource.h"
+#include "sevrin/DiscTypes.h"
 
 namespace sevrin::disc {
-
-// What the first MPEG pack of a track says it is.
-enum class TrackKind {
-    kNone,         // no MPEG sector found: the file system track, or other data
-    kVideoCd,      // MPEG-1 pack
-    kSuperVideoCd, // MPEG-2 pack
-};
-
-// "Video CD", "Super Video CD" or "none".
-const char* TrackKindName(TrackKind kind);
-
-struct DiscTrack {
-    int number = 0;
-    // "AVSEQ01" from the file system's MPEGAV/AVSEQ01.DAT or
-    // MPEG2/AVSEQ01.MPG whose extent starts in the track; else "TRACK01".
-    std::string name;
-    TrackKind kind = TrackKind::kNone;
-    int firstLsn = 0;
-    int lastLsn = 0;
-    int Sectors() const { return lastLsn - firstLsn + 1; }
-};
 
 class CDiscImage {
 public:

@@ -1,0 +1,31 @@
+// A program of someone else's, on the installed core library: the catalog
+// lists a DAT file as one entry, whose conversion fails with MPEGERR_OPEN
+// when the file is missing.
+#include <cstdio>
+#include <string>
+
+#include <sevrin/Sevrin.h>
+#include <sevrin/SourceCatalog.h>
+#include <sevrin/SourceConversion.h>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: sevrin_core_consumer MISSING.dat OUT.mpg\n");
+        return 2;
+    }
+    sevrin::sources::CSourceCatalog catalog;
+    std::string error;
+    const sevrin::sources::SourceListing* listing = catalog.Describe(argv[1], error);
+    if (!listing || listing->entries.size() != 1) {
+        std::fprintf(stderr, "a DAT file is not one entry: %s\n", error.c_str());
+        return 1;
+    }
+    sevrin::sources::CSourceConverter converter(catalog, nullptr);
+    if (converter.SysExtract(listing->entries.front().text, argv[2]) != 0 ||
+        converter.LastErrorCode() != MPEGERR_OPEN) {
+        std::fprintf(stderr, "conversion of a missing source: code %u\n",
+                     unsigned(converter.LastErrorCode()));
+        return 1;
+    }
+    return 0;
+}
