@@ -140,6 +140,8 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
             std::printf("%s:\n", path.c_str());
         std::fputs(sevrin::sources::FormatTrackTable(*listing, TableTextsFor(language)).c_str(),
                    stdout);
+        for (const std::string& note : listing->notes)
+            std::printf("Note: %s\n", note.c_str());
     }
     return status;
 }

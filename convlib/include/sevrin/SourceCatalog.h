@@ -63,6 +63,10 @@ struct SourceListing {
     std::vector<disc::DiscTrack> tracks;
     // A DAT file's one entry, or a disc's MPEG tracks in disc order.
     std::vector<ConversionEntry> entries;
+    // How a disc image was read, said beside its tracks: a data file found
+    // in another case than its sheet spells it, one outside the sheet's
+    // folder. Escaped.
+    std::vector<std::string> notes;
 };
 
 // Between a disc's path and a track's name in an entry's text.
