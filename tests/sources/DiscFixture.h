@@ -1,7 +1,7 @@
 #pragma once
 // The vcdimager images of tests/fixtures/make-disc-images, mastered once a
-// test program, and DAT files cut from their tracks as a Windows CD file
-// system shows them.
+// test program, the same disc in the fixture writer's other layouts, and
+// DAT files cut from their tracks as a Windows CD file system shows them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DatWriter.h"
+#include "ImageLayouts.h"
 #include "DiscImage.h"
 #include "TestSupport.h"
 
@@ -18,10 +19,15 @@ namespace sourcetest {
 struct Images {
     sevtest::TempDir dir;
     bool made = false;
+    // The same disc in every layout of the fixture writer.
+    std::vector<imgfix::Layout> layouts;
     Images() {
         const std::string command =
             std::string(MAKE_DISC_IMAGES) + " '" + dir.Path().string() + "' >/dev/null 2>&1";
         made = std::system(command.c_str()) == 0;
+        if (made)
+            layouts = imgfix::WriteImageLayouts(dir.Path().string());
+        made = made && !layouts.empty();
     }
 };
 

@@ -36,6 +36,9 @@ public:
         return inner_.ReadBytes(lsn, within, count, out);
     }
     std::optional<platform::FileId> Identity() const override { return inner_.Identity(); }
+    std::optional<platform::FileId> IdentityAt(int lsn) const override {
+        return inner_.IdentityAt(lsn);
+    }
     bool Cancelled() const { return cancelled_; }
 
 private:
