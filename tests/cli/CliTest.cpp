@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DatWriter.h"
+#include "ImageLayouts.h"
 #include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -758,10 +759,14 @@ namespace {
 struct DiscImages {
     testfix::ScratchFolder folder{"ravelin-cli-discs"};
     bool made = false;
+    // The same Video CD in the fixture writer's other layouts.
+    std::vector<imgfix::Layout> layouts;
     DiscImages() {
         made = std::system(("'" + std::string(MAKE_DISC_IMAGES) + "' '" + folder.Path().string() +
                             "' >/dev/null 2>&1")
                                .c_str()) == 0;
+        if (made)
+            layouts = imgfix::WriteImageLayouts(folder.Path().string());
     }
     fs::path operator/(const std::string& name) const { return folder / name; }
 };
@@ -828,6 +833,39 @@ TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
     env_["LANG"] = "fr_FR.UTF-8";
     r = Run({"--list", (Images() / "svcd.cue").string()});
     EXPECT_TRUE(Has(r.out, "Super Vidéo CD")) << r.out;
+}
+
+// Every image format of one Video CD lists the tracks of its BIN/CUE and
+// converts them to the streams that went into vcdimager; a data file given
+// beside its sheet opens through the sheet.
+TEST_F(Cli, EveryImageFormatListsAndConvertsAsTheBinCue) {
+    ASSERT_TRUE(Images().made && !Images().layouts.empty()) << "scripts/setup";
+    const Result reference = Run({"--list", (Images() / "vcd.cue").string()});
+    ASSERT_EQ(0, reference.status) << reference.err;
+    std::vector<std::string> images;
+    for (const imgfix::Layout& layout : Images().layouts)
+        images.push_back(layout.sheet);
+    images.insert(images.end(), {"clone/vcd.img", "alcohol/vcd.mdf", "named/Movie (Disc 1).bin"});
+    for (const std::string& image : images) {
+        SCOPED_TRACE(image);
+        const Result list = Run({"--list", (Images() / image).string()});
+        EXPECT_EQ(0, list.status) << list.err;
+        // The table is the same; a note may follow it.
+        EXPECT_EQ(0u, list.out.find(reference.out)) << list.out;
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        const Result run = Run({"-o", "out", (Images() / image).string()});
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq01.mpg").string()),
+                  datfix::ReadFileBytes((dir_ / "out/AVSEQ01.mpg").string()));
+        EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
+                  datfix::ReadFileBytes((dir_ / "out/AVSEQ02.mpg").string()));
+    }
+    // A data file found under another case is said below the table.
+    const Result plain = Run({"--list", (Images() / "named/plain.cue").string()});
+    EXPECT_TRUE(Has(plain.out, "Note: data file \"PLAIN_DATA.BIN\" is missing; read "
+                               "plain_data.bin, which differs from it only in case"))
+        << plain.out;
 }
 
 // Each track of the Video CD (two) and the Super Video CD image, converted
