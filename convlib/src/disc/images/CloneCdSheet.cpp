@@ -133,7 +133,8 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
     std::map<int, int> controls;
     std::int64_t leadOut = -1;
     int discType = -1;
-    for (const auto& [index, entry] : entries) {
+    for (const auto& [index, entryOf] : entries) {
+        const Entry& entry = entryOf;
         const auto get = [&](const char* key, std::int64_t fallback) {
             auto it = entry.keys.find(key);
             return it == entry.keys.end() ? fallback : it->second;
