@@ -38,7 +38,9 @@ void Check(const ImageTable& table) {
                 piece.offset + piece.sectors * track.sectorSize >
                     table.files[std::size_t(piece.file)].size)
                 std::abort();
-        if (track.lsn < 0 || track.lsn - track.pregap < end || LastLsnOf(table, i) < track.lsn)
+        // The first track's pregap may lie before address 0.
+        if (track.lsn < 0 || (i > 0 && track.lsn - track.pregap < end) ||
+            LastLsnOf(table, i) < track.lsn)
             std::abort();
         end = track.End();
     }

@@ -1,6 +1,9 @@
 #include "images/ImageReader.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -11,15 +14,15 @@ namespace sevrin::disc::images {
 
 namespace {
 
-// Sectors of another size than 2352 pass through a buffer of this many.
-constexpr int kScratchSectors = 64;
+// Sectors of another size than 2352 are read this many at a time, into a
+// buffer small enough to stay in the cache while they are moved out.
+constexpr int kRunSectors = 48;
 constexpr std::uint8_t kMode1 = 1;
 
 } // namespace
 
 CImageReader::CImageReader(const ImageTable& table, std::vector<platform::File> files)
-    : extents_(ExtentsOf(table)), files_(std::move(files)),
-      scratch_(std::size_t(kScratchSectors) * kSubchannelSector), sector_(kRawSectorSize) {
+    : extents_(ExtentsOf(table)), files_(std::move(files)), scratch_(std::size_t(kRunSectors) * kSubchannelSector), sector_(kRawSectorSize) {
     for (auto& file : files_)
         if (file.IsOpen())
             (void)::posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -55,33 +58,29 @@ int CImageReader::ReadRun(const Extent& extent, std::int64_t lsn, int count, std
         const std::size_t bytes = std::size_t(n) * kRawSectorSize;
         return file.ReadAt(at, out, bytes) == std::int64_t(bytes) ? n : 0;
     }
-    case kMode2Sector: {
-        // Read behind the slots, then moved forward into them one by one:
-        // a sector never lands on bytes not yet moved.
-        const std::size_t bytes = std::size_t(n) * kMode2Sector;
-        std::uint8_t* tail = out + std::size_t(n) * (kRawSectorSize - kMode2Sector);
-        if (file.ReadAt(at, tail, bytes) != std::int64_t(bytes))
-            return 0;
-        for (int i = 0; i < n; ++i)
-            RebuildRawSector(int(lsn + i), tail + std::size_t(i) * kMode2Sector,
-                             out + std::size_t(i) * kRawSectorSize);
-        return n;
-    }
+    case kMode2Sector:
     case kSubchannelSector:
     case kUserDataSector: {
-        const int m = std::min(n, kScratchSectors);
-        const std::size_t bytes = std::size_t(m) * std::size_t(extent.sectorSize);
+        // Read in one piece into a buffer that stays in the cache, then
+        // each sector to its 2352-byte slot, with the sync and header a
+        // 2336 or 2048-byte sector lacks.
+        const int m = std::min(n, kRunSectors);
+        const std::size_t size = std::size_t(extent.sectorSize);
+        const std::size_t bytes = std::size_t(m) * size;
         if (file.ReadAt(at, scratch_.data(), bytes) != std::int64_t(bytes))
             return 0;
         for (int i = 0; i < m; ++i) {
-            const std::uint8_t* from = scratch_.data() + std::size_t(i) * std::size_t(extent.sectorSize);
-            std::uint8_t* to = out + std::size_t(i) * kRawSectorSize;
+            const std::uint8_t* from = scratch_.data() + std::size_t(i) * size;
+            std::uint8_t* slot = out + std::size_t(i) * kRawSectorSize;
             if (extent.sectorSize == kSubchannelSector) {
-                std::memcpy(to, from, kRawSectorSize);
+                std::memcpy(slot, from, kRawSectorSize);
+            } else if (extent.sectorSize == kMode2Sector) {
+                WriteRawHeader(int(lsn + i), kMode2, slot);
+                std::memcpy(slot + kSyncSize + kHeaderSize, from, kMode2Sector);
             } else {
-                WriteRawHeader(int(lsn + i), kMode1, to);
-                std::memcpy(to + kSyncSize + kHeaderSize, from, kUserDataSector);
-                std::memset(to + kSyncSize + kHeaderSize + kUserDataSector, 0,
+                WriteRawHeader(int(lsn + i), kMode1, slot);
+                std::memcpy(slot + kSyncSize + kHeaderSize, from, kUserDataSector);
+                std::memset(slot + kSyncSize + kHeaderSize + kUserDataSector, 0,
                             kRawSectorSize - kSyncSize - kHeaderSize - kUserDataSector);
             }
         }
@@ -114,6 +113,18 @@ bool CImageReader::ReadRaw(int lsn, int count, std::uint8_t* out) {
     return true;
 }
 
+bool CImageReader::Sector(std::int64_t lsn) {
+    // A read that ends inside a sector is mostly followed by one that
+    // begins there.
+    if (sectorLsn_ == lsn)
+        return true;
+    sectorLsn_ = -1;
+    if (!ReadRaw(int(lsn), 1, sector_.data()))
+        return false;
+    sectorLsn_ = lsn;
+    return true;
+}
+
 bool CImageReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) {
     if (lsn < 0 || within >= kRawSectorSize)
         return false;
@@ -131,7 +142,7 @@ bool CImageReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std
     }
     std::int64_t at = lsn;
     if (within > 0) {
-        if (!ReadRaw(int(at), 1, sector_.data()))
+        if (!Sector(at))
             return false;
         const std::size_t piece = std::min(count, kRawSectorSize - within);
         std::memcpy(out, sector_.data() + within, piece);
@@ -148,7 +159,7 @@ bool CImageReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std
         at += std::int64_t(whole);
     }
     if (count > 0) {
-        if (!ReadRaw(int(at), 1, sector_.data()))
+        if (!Sector(at))
             return false;
         std::memcpy(out, sector_.data(), count);
     }

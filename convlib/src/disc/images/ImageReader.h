@@ -4,6 +4,8 @@
 // with sync and header rebuilt from their address, 2448-byte ones without
 // their subchannel, 2048-byte Mode 1 ones inside a Mode 1 header. Sectors
 // that no file stores (pregaps and postgaps of a sheet) are zeros.
+#include <sys/uio.h>
+
 #include <vector>
 
 #include "DiscReader.h"
@@ -32,7 +34,10 @@ private:
     std::vector<Extent> extents_;
     std::vector<platform::File> files_;
     std::vector<std::uint8_t> scratch_;
+    // The last sector read whole for a span that began or ended inside it.
+    bool Sector(std::int64_t lsn);
     std::vector<std::uint8_t> sector_;
+    std::int64_t sectorLsn_ = -1;
 };
 
 } // namespace sevrin::disc::images

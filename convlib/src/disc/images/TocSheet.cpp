@@ -1,5 +1,8 @@
 // cdrdao TOC files: a header (CATALOG, the session type, CD_TEXT) and
 // tracks made of data files, zeros and a pregap marked by START or PREGAP.
+#include <algorithm>
+#include <cctype>
+
 #include "images/SheetText.h"
 #include "images/Sheets.h"
 
@@ -99,7 +102,7 @@ private:
             if (c == '\n') {
                 ++line;
                 ++at;
-            } else if (c == ' ' || c == '\t' || c == '\r') {
+            } else if (std::isspace(static_cast<unsigned char>(c))) {
                 ++at;
             } else if (text.substr(at, 2) == "//") {
                 while (at < text.size() && text[at] != '\n')
@@ -131,6 +134,7 @@ private:
                        text[end] != '"' && text[end] != '{' && text[end] != '}' &&
                        text[end] != ',' && text.substr(end, 2) != "//")
                     ++end;
+                end = std::max(end, at + 1); // every token moves on
                 tokens_.push_back({std::string(text.substr(at, end - at)), false, line});
                 at = end;
             }
