@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         return Usage(argv[0]);
     const src::ConversionEntry* entry = nullptr;
     for (const src::ConversionEntry& candidate : listing->entries)
-        if (candidate.track == std::atoi(argv[3]))
+        if (candidate.id.number == std::atoi(argv[3]))
             entry = &candidate;
     if (!entry) {
         std::fprintf(stderr, "%s: no track %s\n", argv[2], argv[3]);
@@ -54,13 +54,13 @@ int main(int argc, char** argv) {
     src::CSourceConverter converter(catalog, nullptr);
     int ok = 0;
     if (mode == "system")
-        ok = converter.SysExtract(entry->text, argv[4]);
+        ok = converter.SysExtract(entry->id, argv[4]);
     else if (mode == "audio")
-        ok = converter.Demux(entry->text, argv[4], 1);
+        ok = converter.Convert(entry->id, src::OutputKind::kAudio, argv[4]);
     else if (mode == "video")
-        ok = converter.Demux(entry->text, argv[4], 2);
+        ok = converter.Convert(entry->id, src::OutputKind::kVideo, argv[4]);
     else if (mode == "both")
-        ok = converter.Demux(entry->text, argv[4], 0);
+        ok = converter.Convert(entry->id, src::OutputKind::kAudioVideo, argv[4]);
     else
         return Usage(argv[0]);
     if (!ok) {

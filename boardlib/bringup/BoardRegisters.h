@@ -25,7 +25,6 @@ inline constexpr int kPass1VideoOptionBit = 6;
 inline constexpr int kVideoOptionBit = 8;
 inline constexpr int kCaptureBothBit = 11;
 inline constexpr int kDecoderTypeLowBit = 12;
-inline constexpr int kCaptureRunningBit = 13;
 inline constexpr int kNoSignalBit = 14;
 inline constexpr int kDecoderTypeHighBit = 31;
 

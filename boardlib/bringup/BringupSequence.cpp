@@ -1,5 +1,6 @@
 // The ten-step bring-up of a module and the steps that belong to no device.
 #include "bringup/BoardRegisters.h"
+#include "bringup/BringupRecord.h"
 #include "bringup/Texts.h"
 #include "bringup/VideoControl.h"
 #include "halvard/CChip.h"
@@ -53,63 +54,13 @@ bool CanBringUp(const CDriver_data& data, int standard) {
 
 } // namespace
 
-namespace halvard::bringup {
-
-const char* BringupStepName(int index) {
-    constexpr int count = sizeof kBringupSteps / sizeof kBringupSteps[0];
-    return index >= 0 && index < count ? kBringupSteps[index].name : nullptr;
-}
-
-std::uint32_t ProgramVideoControl(std::uint32_t v, int chipPass, int videoOption, int captureBoth) {
-    if (chipPass == 1) {
-        v &= ~(0x3Fu | Bit(7));
-        v = (v & ~Bit(kPass1VideoOptionBit)) |
-            (static_cast<std::uint32_t>(videoOption & 1) << kPass1VideoOptionBit);
-        v |= Bit(8);
-        v &= ~Bit(9);
-        v |= Bit(10);
-        v &= ~Bit(11);
-    } else {
-        v &= ~0xFFu;
-        v = (v & ~Bit(kVideoOptionBit)) |
-            (static_cast<std::uint32_t>(videoOption & 1) << kVideoOptionBit);
-        v &= ~(Bit(9) | Bit(10));
-        v = (v & ~Bit(kCaptureBothBit)) |
-            (static_cast<std::uint32_t>(captureBoth & 1) << kCaptureBothBit);
-    }
-    return v;
-}
-
-std::uint32_t CaptureEnableBit(int chipPass) {
-    return chipPass == 1 ? Bit(kPass1CaptureEnableBit) : Bit(kCaptureEnableBit);
-}
-
-void WriteVideoWindow(CChip& chip, int chipPass, int standard) {
-    if (!ValidStandard(standard))
-        return;
-    const VideoWindow& w = kVideoWindows[standard];
-    std::int32_t vertical = w.vertical;
-    if (chipPass == 1)
-        vertical -= kPass1VerticalLess;
-    else if (chipPass >= 2)
-        vertical |= kVerticalPass2Bits;
-    chip.write_reg(kVideoVertical, vertical);
-    Write(chip, kVideoWindowB,
-          static_cast<std::uint32_t>(w.startB) << kWindowStartShift |
-              static_cast<std::uint32_t>(w.endB) << kWindowEndShift);
-    Write(chip, kVideoWindowA,
-          static_cast<std::uint32_t>(w.startA) << kWindowStartShift |
-              static_cast<std::uint32_t>(w.endA) << kWindowEndShift);
-}
-
-} // namespace halvard::bringup
-
 void CChip::init_output(int loadMicrocode, int standard, int videoOption, int decoderInput,
                         int gemFlag, int diagnosticMessages, int burstMode) {
     CChip& chip = GfxChip;
     CDriver_data& data = chip.m_driverData;
     if (!CanBringUp(data, standard))
         return;
+    StartBringupRecord();
     data.loadMicrocode = loadMicrocode;
     data.videoStandard = standard;
     data.videoOption = videoOption;
@@ -197,23 +148,7 @@ void CChip::load_video_type() {
         platform::ShowMessageBox(kTitleVideoType, text, kWarningBox);
     }
     data.encoderType = data.gemFlag ? chip.DetermineEncoderType() : kNoEncoder;
-}
-
-int CChip::DetermineEncoderType() {
-    CChip& chip = GfxChip;
-    const std::int32_t module = chip.read_reg(kModuleControl);
-    const std::int32_t microcode = chip.read_reg(kMicrocodeControl);
-    chip.SelectVideoPort();
-    int found = kNoEncoder;
-    for (int i = 0; i < kEncoderCount && found == kNoEncoder; ++i) {
-        chip.iic_reset();
-        char byte = 0;
-        if (chip.iic_read(kEncoders[i].address, 0, 1, &byte))
-            found = i;
-    }
-    chip.write_reg(kModuleControl, module);
-    chip.write_reg(kMicrocodeControl, microcode);
-    return found;
+    RecordTypes(data.dspType, data.decoderType, data.encoderType);
 }
 
 void CChip::init_memory_size() {

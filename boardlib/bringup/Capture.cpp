@@ -1,5 +1,6 @@
 // Video signal detection, capture start and stop.
 #include "bringup/BoardRegisters.h"
+#include "bringup/Decoders.h"
 #include "bringup/VideoControl.h"
 #include "halvard/CChip.h"
 

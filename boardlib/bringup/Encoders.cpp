@@ -1,92 +1,73 @@
-// Video encoders (ADV7176, SAA7185, Bt856) and the GEM registers.
+// The encoder table, its probe and bring-up step 7, which writes the
+// template of the encoder found.
+#include "bringup/Encoders.h"
+
 #include <string>
 
 #include "bringup/BoardRegisters.h"
-#include "bringup/I2cRegisters.h"
-#include "bringup/Names.h"
+#include "bringup/BringupRecord.h"
+#include "bringup/FileNames.h"
 #include "halvard/CChip.h"
 #include "halvard/RegisterLoader.h"
 
 using namespace halvard;
-using namespace halvard::bringup;
+
+namespace halvard::bringup {
 
 namespace {
 
-constexpr int kGemPairDelayUs = 500;
-
-constexpr CSetupEntry kBt856Table[] = {
-    {0xCE, 0x00, 2, "first  byte"},    {0xD0, 0x00, 2, "second byte"},
-    {0xD2, 0x00, 2, "first  byte cc"}, {0xD4, 0x00, 2, "second byte cc"},
-    {0xD6, 0x00, 2, "hsync begin"},    {0xD8, 0x00, 2, "hsync end"},
-    {0xDA, 0x00, 2, "hsync timing"},   {0xDC, 0x00, 2, "modes and control"},
-    {0xDE, 0x00, 2, "caption"},
-};
-constexpr int kBt856Status = 0x00;
-constexpr std::uint32_t kBt856VideoPresent = 0x80;
-constexpr int kBt856BlockBytes = 31;
+const EncoderChip* const kEncoders[] = {&kAdv7176, &kSaa7185};
 
 } // namespace
+
+std::span<const EncoderChip* const> ProbedEncoders() {
+    return kEncoders;
+}
+
+const EncoderChip* FindEncoder(int type) {
+    for (const EncoderChip* encoder : kEncoders) {
+        if (encoder->type == type)
+            return encoder;
+    }
+    return nullptr;
+}
+
+} // namespace halvard::bringup
+
+// The first encoder that answers a one-byte read at its address; the
+// module and microcode control registers as they were before.
+int CChip::DetermineEncoderType() {
+    CChip& chip = GfxChip;
+    const std::int32_t module = chip.read_reg(kModuleControl);
+    const std::int32_t microcode = chip.read_reg(kMicrocodeControl);
+    chip.SelectVideoPort();
+    int found = kNoEncoder;
+    for (const bringup::EncoderChip* encoder : bringup::ProbedEncoders()) {
+        chip.iic_reset();
+        char byte = 0;
+        if (chip.iic_read(encoder->address, 0, 1, &byte)) {
+            found = encoder->type;
+            break;
+        }
+    }
+    chip.write_reg(kModuleControl, module);
+    chip.write_reg(kMicrocodeControl, microcode);
+    return found;
+}
 
 void CChip::init_encoder() {
     CChip& chip = GfxChip;
     const CDriver_data& data = chip.m_driverData;
-    const std::string name = EncoderTemplateName(data.encoderType, data.videoStandard);
-    if (name.empty())
+    const bringup::EncoderChip* encoder = bringup::FindEncoder(data.encoderType);
+    const std::string name = bringup::EncoderTemplateName(data.encoderType, data.videoStandard);
+    if (encoder == nullptr || name.empty())
         return;
     chip.SelectVideoPort();
     CRegisterLoader loader(name.c_str());
-    const int address = kEncoders[data.encoderType].address;
+    if (!loader.IsOpen())
+        bringup::RecordFailedTemplate(name);
     int sub = 0;
     int value = 0;
     while (loader.GetNextAddressData(sub, value) == 1)
-        chip.iic_write(address, sub, value);
-}
-
-void CChip::init_gem() {
-    CChip& chip = GfxChip;
-    const CDriver_data& data = chip.m_driverData;
-    if (data.gemFlag == 0)
-        return;
-    const std::string name = GemTemplateName(data.videoStandard);
-    if (name.empty())
-        return;
-    CRegisterLoader loader(name.c_str());
-    int offset = 0;
-    int value = 0;
-    while (loader.GetNextAddressData(offset, value) == 1) {
-        chip.usdelay(kGemPairDelayUs);
-        chip.write_reg(offset, value);
-    }
-}
-
-int CChip::Bt856_init(int, int) {
-    CChip& chip = GfxChip;
-    chip.SelectVideoPort();
-    chip.iic_reset();
-    chip.iic_set_slave("iic_bt856_gem");
-    for (const CSetupEntry& entry : kBt856Table)
-        chip.Bt856_write_reg(entry.reg, 0);
-    return 1;
-}
-
-void CChip::Bt856_write_reg(int reg, int value) {
-    WriteSlaveRegister(GfxChip, reg, value, kRegisterAttempts);
-}
-
-int CChip::Bt856_read_reg(int reg) {
-    int value = 0;
-    ReadSlaveRegister(GfxChip, reg, value);
-    return value;
-}
-
-void CChip::Bt856_read_reg_all(char* buffer) {
-    if (buffer != nullptr)
-        ReadSlaveBlock(GfxChip, kBt856BlockBytes, buffer);
-}
-
-int CChip::Bt856_video_signal_present() {
-    int status = 0;
-    if (!ReadSlaveRegister(GfxChip, kBt856Status, status))
-        return 0;
-    return (static_cast<std::uint32_t>(status) & kBt856VideoPresent) ? 1 : 0;
+        chip.iic_write(encoder->address, sub, value);
 }

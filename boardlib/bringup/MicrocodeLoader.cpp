@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "bringup/BoardRegisters.h"
+#include "bringup/BringupRecord.h"
 #include "bringup/DspFile.h"
+#include "bringup/FileNames.h"
 #include "bringup/MicrocodeFile.h"
-#include "bringup/Names.h"
 #include "bringup/Texts.h"
 #include "halvard/CChip.h"
 #include "platform/MessageSink.h"
@@ -39,12 +40,14 @@ void CChip::init_control_store() {
                                      Format(kTextNoMicrocodeForPass, data.chipPass), kWarningBox);
         return;
     }
+    RecordMicrocodeFile(name);
     chip.init_load_microcode(name);
 }
 
 void CChip::init_microcode() {
     CChip& chip = GfxChip;
     const CDriver_data& data = chip.m_driverData;
+    StartMicrocodeRecord();
     if (data.loadMicrocode == 0)
         return;
     for (int part = 1; part <= 2; ++part) {
@@ -56,6 +59,7 @@ void CChip::init_microcode() {
                     kTitleMicrocode, Format(kTextNoMicrocodeForPass, data.chipPass), kWarningBox);
             return;
         }
+        RecordMicrocodeFile(name);
         chip.init_load_microcode(name);
     }
 }
@@ -69,6 +73,7 @@ int CChip::init_load_microcode(std::string name) {
     if (!file) {
         platform::ShowMessageBox(kTitleMicrocode, Format(kTextFailedToOpen, name.c_str()),
                                  kWarningBox);
+        RecordFailedMicrocode(name);
         return 0;
     }
     std::size_t length = 0;
@@ -123,6 +128,7 @@ int CChip::init_load_dspmicrocode(const char* path) {
     if (!file) {
         platform::ShowMessageBox(kTitleDspMicrocode, Format(kTextFailedToOpen, name.c_str()),
                                  kWarningBox);
+        RecordFailedDspMicrocode(name);
         m_status = 0;
         return 0;
     }

@@ -15,7 +15,5 @@ std::uint32_t ProgramVideoControl(std::uint32_t v, int chipPass, int videoOption
 std::uint32_t CaptureEnableBit(int chipPass);
 // 0xE000C, 0xE0018, 0xE0010 from the video window table.
 void WriteVideoWindow(CChip& chip, int chipPass, int standard);
-// The name of bring-up step `index` (0 to 9), null outside.
-const char* BringupStepName(int index);
 
 } // namespace halvard::bringup

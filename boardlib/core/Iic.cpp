@@ -2,6 +2,7 @@
 // transfers with their attempts and resets.
 #include <cstring>
 
+#include "bringup/Decoders.h"
 #include "core/ChipInternal.h"
 
 using namespace halvard;
@@ -74,7 +75,7 @@ void CChip::init_iic_controller() {
     SendData(kSetupClock);
     SendControl(kIicIdle);
     // Any other type leaves the current slave as it is.
-    if (const DecoderChip* decoder = FindDecoder(GfxChip.m_driverData.decoderType))
+    if (const auto* decoder = bringup::FindDecoder(GfxChip.m_driverData.decoderType))
         iic_set_slave(GfxChip.m_driverData.gemFlag ? decoder->gemSlave : decoder->slave);
 }
 

@@ -1,12 +1,20 @@
 #pragma once
 // The module's vocabulary, named once: its address space, registers and
-// their bits, configuration offsets, the PCF8584 controller's control and
-// status bits, and the types of DSP, video decoder and video encoder with
-// one table row per chip. Every part of the library (and the halvard tool)
+// their bits (the landmarks a host needs are in halvard/ModuleMap.h),
+// configuration offsets, the PCF8584 controller's control and status
+// bits, and the types of DSP, video decoder and video encoder (the chips
+// themselves are in bringup/, one file each). Every part of the library
 // takes its names from here.
+//
+// The simulated module (boardsim/SimModule.h) writes the same map in names
+// of its own on purpose: it models the hardware as its documents describe
+// it, not as this library sees it, so that a misreading here does not
+// repeat itself there. tests/boardsim/RegisterMapTest.cpp holds the two
+// maps' offsets equal.
 #include <cstdint>
 
 #include "halvard/CChip.h"
+#include "halvard/ModuleMap.h"
 
 namespace halvard {
 
@@ -21,14 +29,12 @@ inline constexpr std::uint32_t Bit(int n) {
 // Module address space landmarks.
 inline constexpr std::int32_t kConfigWindow = 0x70000; // NT: configuration space
 inline constexpr std::int32_t kSecondWindow = 0x800000;
-inline constexpr std::int32_t kDramWindow = 0x1000000;
 
 // Registers (module register offsets).
 inline constexpr std::int32_t kDspHostData = 0x00; // DSP host interface 0x00 to 0x1C
 inline constexpr std::int32_t kDspHostCount = 0x0C;
 inline constexpr std::int32_t kDspHostProbe = 0x18;
 inline constexpr std::int32_t kDspHostControl = 0x1C;
-inline constexpr std::int32_t kVideoControl = 0xE0000;
 inline constexpr std::int32_t kVideoControlLatch = 0xE0004; // written 0 after each change
 inline constexpr std::int32_t kIicData = 0xE0008;           // PCF8584 S0
 inline constexpr std::int32_t kVideoVertical = 0xE000C;
@@ -55,9 +61,6 @@ inline constexpr int kCfgId = 0x00;
 inline constexpr int kCfgCommand = 0x04;
 inline constexpr int kCfgRevision = 0x08;
 inline constexpr int kCfgSubsystem = 0x2C;
-inline constexpr int kCfgFirstBar = 0x10; // base address registers 0x10 to 0x24
-inline constexpr int kCfgLastBar = 0x24;
-inline constexpr int kConfigSpaceSize = 0x100;
 inline constexpr std::uint32_t kCommandMemorySpace = Bit(1);
 inline constexpr std::uint32_t kCommandBusMaster = Bit(2);
 inline constexpr std::uint32_t kCommandMemoryAndMaster = kCommandMemorySpace | kCommandBusMaster;
@@ -91,49 +94,16 @@ inline constexpr int kIicStatusBb = 0x01;  // 1: bus free
 inline constexpr int kDspAd2171 = 0;
 inline constexpr int kDspAd2181 = 1;
 
-// Decoder types, as the video control register's bits 31 and 12 give them.
+// Decoder types, as the video control register's bits 31 and 12 give them
+// (the chips themselves: bringup/Decoders.h).
 inline constexpr int kDecoderSaa7111 = 0;
 inline constexpr int kDecoderSaa7110 = 1;
 inline constexpr int kDecoderBadBits = 2;
 inline constexpr int kDecoderBt819 = 3;
 
-// One row per video decoder: a new decoder is one row (and one simulated
-// slave). The set-up and the signal test are the chip's own operations.
-struct DecoderChip {
-    int type;
-    const char* name;
-    const char* slave;    // slave table name
-    const char* gemSlave; // on a GEM module
-    void (*init)(CChip& chip, int standard, int input);
-    int (*signal)(CChip& chip);
-};
-inline constexpr DecoderChip kDecoderChips[] = {
-    {kDecoderSaa7111, "SAA7111", "iic_7111_dec", "iic_7111_dec",
-     [](CChip& chip, int standard, int input) { chip.Sa7111_init(standard, input); },
-     [](CChip& chip) { return chip.Sa7111_video_signal_present(); }},
-    {kDecoderSaa7110, "SAA7110", "iic_7110_dec", "iic_7110_dec",
-     [](CChip& chip, int standard, int input) { chip.Sa7110_init(standard, input); },
-     [](CChip& chip) { return chip.Sa7110_video_signal_present(); }},
-    {kDecoderBt819, "Bt819", "iic_bt819", "iic_bt819_gem",
-     [](CChip& chip, int standard, int input) { (void)chip.Bt819_init(standard, input); },
-     [](CChip& chip) { return chip.Bt819_video_signal_present(); }},
-};
-// Null for a type without a decoder.
-inline const DecoderChip* FindDecoder(int type) {
-    for (const DecoderChip& chip : kDecoderChips) {
-        if (chip.type == type)
-            return &chip;
-    }
-    return nullptr;
-}
-
-// Video encoders, in probe order; the type is the index.
-struct EncoderChip {
-    const char* name;
-    int address;
-};
+// Video encoder types: the index in the probe order (bringup/Encoders.h).
 inline constexpr int kNoEncoder = -1;
-inline constexpr int kEncoderCount = 2;
-inline constexpr EncoderChip kEncoders[kEncoderCount] = {{"ADV7176", 0x54}, {"SAA7185", 0x88}};
+inline constexpr int kEncoderAdv7176 = 0;
+inline constexpr int kEncoderSaa7185 = 1;
 
 } // namespace halvard

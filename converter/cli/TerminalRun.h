@@ -21,7 +21,7 @@ struct Options {
     // --list: show the tracks instead of converting.
     bool list = false;
     // What the run converts: each DAT file, each chosen track of each disc.
-    std::vector<std::string> entries;
+    std::vector<RunEntry> entries;
 };
 
 class TerminalUi : public RunUi {
@@ -32,7 +32,7 @@ public:
     bool KeptWithoutTerminal() const { return keptWithoutTerminal_; }
 
     int EntryCount() override { return int(options_.entries.size()); }
-    std::string EntryText(int index) override;
+    RunEntry Entry(int index) override;
     int SelectedFormat() override { return options_.mode; }
     DestinationChoice ChooseDestination(const std::string& initialFolder) override;
     void DrainMessageQueue() override;

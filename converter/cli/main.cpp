@@ -151,29 +151,17 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
 // program before anything is converted.
 std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatalog& catalog,
                                  int language) {
-    using sevrin::sources::SourceKind;
     for (const std::string& path : options.files) {
-        if (sevrin::sources::KindOfPath(path) == SourceKind::kDatFile) {
-            options.entries.push_back(path);
-            continue;
-        }
-        std::string error;
-        const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
-        if (!listing) {
-            SayDiscError(error);
+        sevrin::sources::SourceEntries found = catalog.EntriesOf(path, options.tracks);
+        if (!found.error.empty()) {
+            SayDiscError(found.error);
             return kExitNotAllDone;
         }
-        for (int track : options.tracks) {
-            auto it = std::find_if(listing->entries.begin(), listing->entries.end(),
-                                   [&](const auto& entry) { return entry.track == track; });
-            if (it == listing->entries.end())
-                return BadUsage(language, FormatString2(LoadString(kIdsCliNoSuchTrack, language),
-                                                        path, std::to_string(track)));
-        }
-        for (const sevrin::sources::ConversionEntry& entry : listing->entries)
-            if (options.tracks.empty() || std::find(options.tracks.begin(), options.tracks.end(),
-                                                    entry.track) != options.tracks.end())
-                options.entries.push_back(entry.text);
+        if (found.missingTrack != 0)
+            return BadUsage(language, FormatString2(LoadString(kIdsCliNoSuchTrack, language), path,
+                                                    std::to_string(found.missingTrack)));
+        for (RunEntry& entry : found.entries)
+            options.entries.push_back(std::move(entry));
     }
     return std::nullopt;
 }

@@ -177,16 +177,13 @@ std::vector<std::string> CConverterDialog::EntriesOf(const std::vector<std::stri
     std::vector<std::string> entries;
     std::string errors;
     for (const std::string& path : paths) {
-        if (sevrin::sources::KindOfPath(path) == sevrin::sources::SourceKind::kDatFile) {
-            entries.push_back(path);
-            continue;
+        sevrin::sources::SourceEntries found = catalog_.EntriesOf(path);
+        if (!found.error.empty())
+            errors += (errors.empty() ? "" : "\n") + found.error;
+        for (ravelin::RunEntry& entry : found.entries) {
+            entries.push_back(entry.text);
+            listed_[entry.text] = std::move(entry);
         }
-        std::string error;
-        if (const auto* listing = catalog_.Describe(path, error))
-            for (const auto& entry : listing->entries)
-                entries.push_back(entry.text);
-        else
-            errors += (errors.empty() ? "" : "\n") + error;
     }
     if (!errors.empty())
         ShowMessage(errors, ravelin::kApplicationTitle, dialogs::MessageIcon::kExclamation);
@@ -269,6 +266,12 @@ int CConverterDialog::EntryCount() {
 std::string CConverterDialog::EntryText(int position) {
     QListWidgetItem* item = fileList_->item(position);
     return item ? item->data(kPathRole).toByteArray().toStdString() : std::string();
+}
+
+ravelin::RunEntry CConverterDialog::Entry(int position) {
+    const std::string text = EntryText(position);
+    auto it = listed_.find(text);
+    return it != listed_.end() ? it->second : sevrin::sources::DatFileEntry(text);
 }
 
 void CConverterDialog::InsertEntry(int position, const std::string& text) {

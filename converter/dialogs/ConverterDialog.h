@@ -61,6 +61,7 @@ public:
     // dialogs::DialogView and dialogs::RunDialog.
     int EntryCount() override;
     std::string EntryText(int position) override;
+    ravelin::RunEntry Entry(int position) override;
     void InsertEntry(int position, const std::string& text) override;
     void DeleteEntry(int position) override;
     void DeleteAllEntries() override;
@@ -98,9 +99,9 @@ private:
     QWidget* Control(int id) const;
     QProgressBar* Bar(int id) const;
     void AddWindowMenuAbout();
-    // Full paths as entries: a DAT file's path as it is, a disc's MPEG
-    // tracks one entry each; a disc that cannot be opened is said in a
-    // message box.
+    // Full paths as the texts of their entries, which it keeps for the run:
+    // a DAT file's path as it is, a disc's MPEG tracks one entry each; a
+    // disc that cannot be opened is said in a message box.
     std::vector<std::string> EntriesOf(const std::vector<std::string>& paths);
 
     int language_;
@@ -120,6 +121,8 @@ private:
     ravelin::ProgressWindow progressWindow_;
     // The discs listed, kept open for their tracks' conversions.
     sevrin::sources::CSourceCatalog catalog_;
+    // The entry behind each text the list has been given.
+    std::map<std::string, ravelin::RunEntry> listed_;
     ravelin::SevrinConverter converter_;
     ravelin::ConversionRun run_;
 };

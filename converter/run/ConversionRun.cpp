@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sevrin/OutputNaming.h"
+
 namespace ravelin {
 
 namespace {
@@ -10,11 +12,6 @@ constexpr int kFullPercent = 100;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 constexpr const char* kDatExtension = ".dat";
 constexpr std::size_t kDatExtensionLength = 4;
-
-// Stream selectors of the demultiplexer.
-constexpr int kSelectAudio = 1;
-constexpr int kSelectVideo = 2;
-constexpr int kSelectBoth = 0;
 
 bool ValidMode(int mode) {
     return mode >= kModeSystem && mode <= kModeAudioVideo;
@@ -45,12 +42,7 @@ std::string OutputBase(const std::string& folder, const std::string& entry) {
 }
 
 std::string DemuxOutputName(const std::string& base, const std::string& extension) {
-    std::size_t slash = base.rfind('/');
-    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    // As the library names them: leading dots belong to the name (".hidden").
-    std::size_t name = base.find_first_not_of('.', nameStart);
-    std::size_t dot = name == std::string::npos ? name : base.find('.', name);
-    return (dot == std::string::npos ? base : base.substr(0, dot)) + extension;
+    return sevrin::CutAtExtension(base) + extension;
 }
 
 std::vector<std::string> OutputNames(int mode, const std::string& base) {
@@ -81,22 +73,16 @@ bool ConversionRun::RequestCancel() {
     return true;
 }
 
-int ConversionRun::Convert(int mode, const std::string& entry, const std::string& base,
+int ConversionRun::Convert(int mode, const RunEntry& entry, const std::string& base,
                            const std::string& output) {
     // A request made while an entry was passed over stops this call at its
     // first sector, as it would had the library been told at once.
     if (state_.runFlag == 1)
         converter_.Cancel();
     inCall_ = true;
-    int result = 0;
-    if (mode == kModeSystem) {
-        result = converter_.SysExtract(entry, output);
-    } else {
-        int selector = mode == kModeAudio   ? kSelectAudio
-                       : mode == kModeVideo ? kSelectVideo
-                                            : kSelectBoth;
-        result = converter_.Demux(entry, base, selector);
-    }
+    // The modes are the library's outputs, in the same order.
+    const int result = converter_.Convert(entry, sevrin::sources::OutputKind(mode),
+                                          mode == kModeSystem ? output : base);
     inCall_ = false;
     return result;
 }
@@ -196,7 +182,7 @@ bool ConversionRun::CheckRoomForAll(Pass& pass) {
     // conversion then fails to open it.
     std::uint64_t total = 0;
     for (int i = 0; i < pass.entryCount; ++i)
-        total += EntrySize(ui_.EntryText(i));
+        total += EntrySize(ui_.Entry(i));
     // Free space that cannot be measured counts as none.
     if (system_.FreeBytes(pass.folder).value_or(0) > total)
         return true;
@@ -211,14 +197,15 @@ void ConversionRun::RunEntries(Pass& pass) {
     }
 }
 
-std::uint64_t ConversionRun::EntrySize(const std::string& entry) {
-    // A track counts with its raw sectors, as its DAT file would.
-    if (std::optional<TrackEntry> track = converter_.Track(entry))
-        return std::uint64_t(std::max<std::int64_t>(0, track->bytes.value_or(0)));
-    return std::uint64_t(std::max<std::int64_t>(0, system_.FileSize(entry).value_or(0)));
+std::uint64_t ConversionRun::EntrySize(const RunEntry& entry) {
+    // A track counts with its raw sectors, as its DAT file would; a DAT
+    // file is measured when the run takes it.
+    if (entry.IsTrack())
+        return std::uint64_t(std::max<std::int64_t>(0, entry.bytes));
+    return std::uint64_t(std::max<std::int64_t>(0, system_.FileSize(entry.id.source).value_or(0)));
 }
 
-bool ConversionRun::RoomForEntry(const Pass& pass, const std::string& entry) {
+bool ConversionRun::RoomForEntry(const Pass& pass, const RunEntry& entry) {
     return EntrySize(entry) < system_.FreeBytes(pass.folder).value_or(0);
 }
 
@@ -234,12 +221,11 @@ bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::s
 
 void ConversionRun::TakeEntry(Pass& pass) {
     const int index = pass.index;
-    const std::string entry = ui_.EntryText(index);
-    const std::optional<TrackEntry> track = converter_.Track(entry);
-    if (!track && !IsDatEntry(entry)) {
+    const RunEntry entry = ui_.Entry(index);
+    if (!entry.IsTrack() && !IsDatEntry(entry.id.source)) {
         PassOver();
         ++outcome_.notDat;
-        Report(pass, {EntryEvent::kNotDat, index, entry, {}, {}});
+        Report(pass, {EntryEvent::kNotDat, index, entry.text, {}, {}});
         Advance(pass);
         return;
     }
@@ -247,18 +233,19 @@ void ConversionRun::TakeEntry(Pass& pass) {
         // Passed over without a report and without being selected.
         pass.shortOfSpace = true;
         ++outcome_.noRoom;
-        Report(pass, {EntryEvent::kNoRoom, index, entry, pass.folder, {}});
+        Report(pass, {EntryEvent::kNoRoom, index, entry.text, pass.folder, {}});
         Advance(pass);
         return;
     }
     // A track's outputs are named after the track.
-    const std::string base = track ? pass.folder + track->name : OutputBase(pass.folder, entry);
+    const std::string base =
+        entry.IsTrack() ? pass.folder + entry.name : OutputBase(pass.folder, entry.id.source);
     const std::vector<std::string> outputs = OutputNames(pass.mode, base);
     std::string existing;
     if (!MayOverwrite(outputs, &existing)) {
         PassOver();
         ++outcome_.kept;
-        Report(pass, {EntryEvent::kKept, index, entry, existing, {}});
+        Report(pass, {EntryEvent::kKept, index, entry.text, existing, {}});
         Advance(pass);
         CancelSeen(pass);
         return;
@@ -266,9 +253,9 @@ void ConversionRun::TakeEntry(Pass& pass) {
     ConvertEntry(pass, index, entry, base, outputs);
 }
 
-void ConversionRun::ConvertEntry(Pass& pass, int index, const std::string& entry,
+void ConversionRun::ConvertEntry(Pass& pass, int index, const RunEntry& entry,
                                  const std::string& base, const std::vector<std::string>& outputs) {
-    ui_.EntryStarted(index, entry);
+    ui_.EntryStarted(index, entry.text);
     // Each file starts at 0, also when the library sends no report of 0 (it
     // reports a change only, and its last figure may already be 0).
     state_.lastPercent = 0;
@@ -276,7 +263,7 @@ void ConversionRun::ConvertEntry(Pass& pass, int index, const std::string& entry
     ++pass.converted;
     Advance(pass);
 
-    EntryReport report{EntryEvent::kConverted, index, entry, outputs.front(), {}};
+    EntryReport report{EntryEvent::kConverted, index, entry.text, outputs.front(), {}};
     report.passedOver = converter_.LastPassedOver();
     if (CancelSeen(pass)) {
         CancelEntry(pass, report, outputs);

@@ -65,10 +65,10 @@ private:
     bool CheckRoomForAll(Pass& pass);
     void RunEntries(Pass& pass);
     void TakeEntry(Pass& pass);
-    std::uint64_t EntrySize(const std::string& entry);
-    bool RoomForEntry(const Pass& pass, const std::string& entry);
+    std::uint64_t EntrySize(const RunEntry& entry);
+    bool RoomForEntry(const Pass& pass, const RunEntry& entry);
     bool MayOverwrite(const std::vector<std::string>& outputs, std::string* existing);
-    void ConvertEntry(Pass& pass, int index, const std::string& entry, const std::string& base,
+    void ConvertEntry(Pass& pass, int index, const RunEntry& entry, const std::string& base,
                       const std::vector<std::string>& outputs);
     bool CancelSeen(Pass& pass);
     void CancelEntry(Pass& pass, EntryReport report, const std::vector<std::string>& outputs);
@@ -77,7 +77,7 @@ private:
     void Advance(Pass& pass);
     void PassOver();
     void Report(Pass& pass, const EntryReport& report);
-    int Convert(int mode, const std::string& entry, const std::string& base,
+    int Convert(int mode, const RunEntry& entry, const std::string& base,
                 const std::string& output);
 
     RunState& state_;

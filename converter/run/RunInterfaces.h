@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "sevrin/SourceCatalog.h"
+#include "sevrin/SourceConversion.h"
 
 namespace ravelin {
 
-// The index of the format list.
+// The index of the format list: what the library writes.
 enum OutputMode : int {
     kModeNone = -1, // no item selected
-    kModeSystem = 0,
-    kModeAudio = 1,
-    kModeVideo = 2,
-    kModeAudioVideo = 3,
+    kModeSystem = int(sevrin::sources::OutputKind::kSystemStream),
+    kModeAudio = int(sevrin::sources::OutputKind::kAudio),
+    kModeVideo = int(sevrin::sources::OutputKind::kVideo),
+    kModeAudioVideo = int(sevrin::sources::OutputKind::kAudioVideo),
 };
 
 // The dialog's run flag and progress counters, shared by the dialog (Exit
@@ -49,26 +51,13 @@ struct ConversionFailure {
     bool unreadable = false;
 };
 
-// A list entry that stands for a track of a disc image or drive rather than
-// a DAT file.
-struct TrackEntry {
-    // The outputs' name: "AVSEQ01".
-    std::string name;
-    // The track's raw sectors, as its DAT file would hold them: what the
-    // space checks take. Nothing when the disc cannot be read.
-    std::optional<std::int64_t> bytes;
-};
+// What the run converts: a DAT file or a track of a disc, as the catalog
+// lists it; its text is what the views show.
+using RunEntry = sevrin::sources::ConversionEntry;
 
-// Sectors of a track that could not be read and were passed over, by their
-// place in the track (0 for its first) and their address on the disc.
-struct PassedOverRange {
-    int track = 0;
-    int firstInTrack = 0;
-    int lastInTrack = 0;
-    int firstLsn = 0;
-    int lastLsn = 0;
-    bool operator==(const PassedOverRange&) const = default;
-};
+// Sectors of a track that could not be read and were passed over, as the
+// library reports them.
+using sevrin::sources::PassedRange;
 
 // What happened to one list entry.
 enum class EntryEvent {
@@ -88,7 +77,7 @@ struct EntryReport {
     std::string output;        // the output tested or written; the folder for kNoRoom
     ConversionFailure failure; // for kFailed
     // A track's sectors passed over (kConverted, kFailed, kNothing).
-    std::vector<PassedOverRange> passedOver = {};
+    std::vector<PassedRange> passedOver = {};
 };
 
 // The progress of the current file and of the whole run, 0 to 100.
@@ -117,7 +106,7 @@ public:
     virtual ~RunUi() = default;
 
     virtual int EntryCount() = 0;
-    virtual std::string EntryText(int index) = 0;
+    virtual RunEntry Entry(int index) = 0;
     // kModeNone when no format is selected.
     virtual int SelectedFormat() = 0;
     // The destination folder dialog, opening in initialFolder (the process's
@@ -176,19 +165,15 @@ public:
 class Converter {
 public:
     virtual ~Converter() = default;
-    virtual int SysExtract(const std::string& source, const std::string& destination) = 0;
-    virtual int Demux(const std::string& source, const std::string& destinationBase,
-                      int streamSelector) = 0;
+    // destination: the system stream's file, or the elementary streams'
+    // base (the library names them).
+    virtual int Convert(const RunEntry& entry, sevrin::sources::OutputKind output,
+                        const std::string& destination) = 0;
     virtual void Cancel() = 0;
     // Why the latest call failed.
     virtual ConversionFailure LastFailure() const { return {}; }
-    // The track that an entry stands for; nothing for a DAT file's path.
-    virtual std::optional<TrackEntry> Track(const std::string& entry) {
-        (void)entry;
-        return std::nullopt;
-    }
     // The sectors the latest call passed over.
-    virtual std::vector<PassedOverRange> LastPassedOver() const { return {}; }
+    virtual std::vector<PassedRange> LastPassedOver() const { return {}; }
 };
 
 } // namespace ravelin

@@ -75,7 +75,7 @@ std::string PassedOverLine(const EntryReport& report, const std::string& shown, 
     std::string ranges;
     int sectors = 0;
     for (std::size_t i = 0; i < report.passedOver.size(); ++i) {
-        const PassedOverRange& range = report.passedOver[i];
+        const PassedRange& range = report.passedOver[i];
         sectors += range.lastInTrack - range.firstInTrack + 1;
         if (i >= kShownRanges)
             continue;

@@ -7,24 +7,21 @@
 
 namespace ravelin {
 
-// Converts list entries with the given progress window (a platform window
-// handle): DAT paths through libsevrin's exports, track entries of the
-// catalog through its tracks.
+// Converts the catalog's entries with the given progress window (a platform
+// window handle): DAT files and tracks of discs.
 class SevrinConverter : public Converter {
 public:
     SevrinConverter(sevrin::sources::CSourceCatalog& catalog, void* progressWindow)
-        : converter_(catalog, progressWindow), catalog_(catalog) {}
-    int SysExtract(const std::string& source, const std::string& destination) override;
-    int Demux(const std::string& source, const std::string& destinationBase,
-              int streamSelector) override;
+        : converter_(catalog, progressWindow) {}
+    int Convert(const RunEntry& entry, sevrin::sources::OutputKind output,
+                const std::string& destination) override;
     // Stops the running call, DAT file or track; safe in a signal handler.
     void Cancel() override;
     // The library's code of the latest failed call (0 after a success), and
     // the file operation that failed, when the platform recorded it; for a
     // track, what the disc module said or that nothing could be read.
     ConversionFailure LastFailure() const override { return lastFailure_; }
-    std::optional<TrackEntry> Track(const std::string& entry) override;
-    std::vector<PassedOverRange> LastPassedOver() const override;
+    std::vector<PassedRange> LastPassedOver() const override;
 
     void SetRetryPolicy(sevrin::disc::RetryPolicy retry) {
         converter_.SetRetryPolicy(std::move(retry));
@@ -34,7 +31,6 @@ private:
     void Record(int result);
 
     sevrin::sources::CSourceConverter converter_;
-    sevrin::sources::CSourceCatalog& catalog_;
     ConversionFailure lastFailure_;
 };
 

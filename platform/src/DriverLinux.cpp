@@ -102,10 +102,12 @@ private:
     static bool InConfigWindow(std::uint64_t a) {
         return a + 4 > kConfigWindowBase && a < kConfigWindowBase + kConfigWindowSize;
     }
-    // Beyond the end of a short "config" file sysfs reads nothing and
-    // writes nothing.
+    // Configuration space is dwords: an unaligned one would read or change
+    // bytes of two registers. Beyond the end of a short "config" file sysfs
+    // reads nothing and writes nothing.
     bool WholeInConfigWindow(std::uint64_t a) const {
-        return a >= kConfigWindowBase && a + 4 <= kConfigWindowBase + kConfigWindowSize &&
+        return a % 4 == 0 && a >= kConfigWindowBase &&
+               a + 4 <= kConfigWindowBase + kConfigWindowSize &&
                std::int64_t(a - kConfigWindowBase) + 4 <= configSize_;
     }
     // Registers may have read side effects: only whole aligned words

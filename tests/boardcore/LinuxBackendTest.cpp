@@ -146,9 +146,10 @@ TEST_F(FakeSysfs, EveryOffsetIsCheckedAgainstTheMappedRegion) {
     } cases[] = {
         {0, true},           {kSize - 4, true},   {kSize - 3, false}, // runs past the region's end
         {kSize - 1, false},  {kSize, false},      {0x6FFFC, true},
-        {0x6FFFE, false}, // straddles the configuration window's start
-        {0x700FC, true},  // last configuration dword
-        {0x700FD, false}, // runs past the window's end
+        {0x1002, false},                       // unaligned inside the region
+        {0x6FFF1, false},    {0x6FFFE, false}, // straddles the configuration window's start
+        {0x700FC, true},                       // last configuration dword
+        {0x700FD, false},                      // runs past the window's end
         {0x700FF, false},    {0x7FFFFFFC, false}, {0xFFFFFFFC, false},
         {0xFFFFFFFF, false},
     };
@@ -170,8 +171,42 @@ TEST_F(FakeSysfs, EveryOffsetIsCheckedAgainstTheMappedRegion) {
     for (std::uint32_t w : words)
         EXPECT_EQ(kAllOnes, w);
     EXPECT_EQ(0x5A000000u, WordAt(dir / "resource0", 0)); // offset 0 was not overwritten
+    EXPECT_EQ(0u, WordAt(dir / "resource0", 0x1000));     // nor its unaligned neighbours'
+    EXPECT_EQ(0u, WordAt(dir / "resource0", 0x1004));
     EXPECT_EQ(kSize, fs::file_size(dir / "resource0"));
     EXPECT_EQ(256u, fs::file_size(dir / "config"));
+    EXPECT_TRUE(platform::CloseDriverHandle(h));
+}
+
+TEST_F(FakeSysfs, UnalignedConfigurationWordsReadAllOnesAndDropWrites) {
+    fs::path dir = Device("0000:00:0b.0", "0x1011", "0x000a", 0x1000);
+    std::fstream(dir / "config", std::ios::binary | std::ios::in | std::ios::out)
+        .write("\x11\x10\x0A\x00\x06\x00\x80\x02\x02\x00\x00\x04", 12);
+    platform::LinuxPciBackend backend(root_.string());
+    platform::SetDriverBackend(&backend);
+    platform::DriverHandle h = platform::CreateDriverFile(platform::kNtDriverPath, 0, 0, 0, 0);
+    ASSERT_NE(platform::kInvalidDriverHandle, h);
+    const std::uint32_t pattern = 0xA5A5A5A5u;
+    for (std::uint32_t offset : {0x70001u, 0x70002u, 0x70003u, 0x70005u, 0x700F9u}) {
+        std::uint32_t word = 0, done = 0;
+        ASSERT_TRUE(platform::SetDriverPointer(h, offset));
+        ASSERT_TRUE(platform::ReadDriver(h, &word, 4, &done));
+        EXPECT_EQ(0xFFFFFFFFu, word) << std::hex << offset;
+        ASSERT_TRUE(platform::SetDriverPointer(h, offset));
+        ASSERT_TRUE(platform::WriteDriver(h, &pattern, 4, &done));
+    }
+    // Every byte as it was.
+    EXPECT_EQ(0x000A1011u, WordAt(dir / "config", 0));
+    EXPECT_EQ(0x02800006u, WordAt(dir / "config", 4));
+    EXPECT_EQ(0x04000002u, WordAt(dir / "config", 8));
+    EXPECT_EQ(0u, WordAt(dir / "config", 0xF8));
+    EXPECT_EQ(0u, WordAt(dir / "config", 0xFC));
+    EXPECT_EQ(256u, fs::file_size(dir / "config"));
+    // The aligned words around them still answer.
+    std::uint32_t word = 0, done = 0;
+    ASSERT_TRUE(platform::SetDriverPointer(h, 0x70004));
+    ASSERT_TRUE(platform::ReadDriver(h, &word, 4, &done));
+    EXPECT_EQ(0x02800006u, word);
     EXPECT_TRUE(platform::CloseDriverHandle(h));
 }
 

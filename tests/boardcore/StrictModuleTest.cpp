@@ -25,11 +25,16 @@ TEST(StrictModule, Windows95DisablesThePreviousModuleOnly) {
     f.Clear();
     GfxChip.SetModuleToTest(1);
     // Module 0: command dword read, memory and bus master cleared, written
-    // back with the status half as read.
-    auto lines = Only(f.Lines(), {"IOCTL 0A", "IOCTL 0B"});
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ("IOCTL 0A 00000000 00000004 -> 4 02800006", lines[0]);
-    EXPECT_EQ("IOCTL 0B 00000000 00000004 02800000 -> 4 00000000", lines[1]);
+    // back with the status half as read; then module 1's identity and its
+    // enabling, every dword through the driver's configuration requests.
+    EXPECT_EQ(L({"R cfg 00070004 02800006", "IOCTL 0A 00000000 00000004 -> 4 02800006",
+                 "W cfg 00070004 02800000", "IOCTL 0B 00000000 00000004 02800000 -> 4 00000000",
+                 "R cfg 00070008 04800002", "IOCTL 0A 00000001 00000008 -> 4 04800002",
+                 "R cfg 00070000 000A1011", "IOCTL 0A 00000001 00000000 -> 4 000A1011",
+                 "R cfg 0007002C 40871011", "IOCTL 0A 00000001 0000002C -> 4 40871011",
+                 "R cfg 00070004 02800000", "IOCTL 0A 00000001 00000004 -> 4 02800000",
+                 "W cfg 00070004 02800006", "IOCTL 0B 00000001 00000004 02800006 -> 4 00000000"}),
+              f.Lines());
     EXPECT_EQ(0u, f.Module(0).CommandStatus() & 0x6);
     EXPECT_EQ(0x6u, f.Module(1).CommandStatus() & 0x6);
     // Module 0 no longer answers its window.
@@ -51,9 +56,18 @@ TEST(StrictModule, VideoPortSelectionClearsMicrocodeBits26And27) {
         SimBoard f(Both(vxd));
         f.Select();
         f.Module().Write(0xF8000, 0x0E00FF00); // bit 24 is the busy flag
+        const std::uint32_t control = f.Module().ModuleControl();
         f.Clear();
         GfxChip.SelectVideoPort();
-        EXPECT_EQ(std::vector<std::uint32_t>{0x0200FF00}, WritesTo(f.Lines(), "reg", 0xF8000));
+        std::vector<std::string> expected = {"R cfg 000700F8 " + Hex8(control),
+                                             "W cfg 000700F8 " + Hex8(control | 1)};
+        if (vxd)
+            expected.push_back("R cfg 000700F8 " + Hex8(control | 1));
+        expected.push_back("R reg 000F8000 0E00FF00");
+        expected.push_back("W reg 000F8000 0200FF00");
+        if (vxd)
+            expected.push_back("R reg 000F8000 0200FF00");
+        EXPECT_EQ(expected, f.Lines()) << vxd;
         EXPECT_EQ(1u, f.Module().ModuleControl() & 1);
     }
 }
@@ -98,6 +112,14 @@ TEST(StrictModule, SubaddressReadWaitsForTheBusBeforeItsOwnByteWrite) {
         EXPECT_EQ(0u, lines[0].rfind("R reg 000E0028", 0));
         EXPECT_EQ(0u, lines[1].rfind("R reg 000E0028", 0));
         EXPECT_EQ("W reg 000E0008 00540000", lines[2]);
+        // Address and sub-address without a stop, the repeated start, the
+        // read address, the unacknowledged last byte and the stop.
+        EXPECT_EQ(
+            L({"W reg 000E0008 00540000", "W reg 000E0028 00C50000", "W reg 000E0008 00100000",
+               "W reg 000E0028 00450000", "W reg 000E0008 00550000", "W reg 000E0028 00C50000",
+               "W reg 000E0028 00400000", "W reg 000E0028 00C30000"}),
+            Only(f.Lines(), {"W "}))
+            << vxd;
         EXPECT_EQ(0u, Faults(f.Lines()));
     }
 }

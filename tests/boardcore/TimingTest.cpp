@@ -102,10 +102,15 @@ TEST(Resets, SetAndClearTheModuleResetBit) {
         GfxChip.ClearReset();
         EXPECT_EQ(0x00000009u, f.Sim().Module(0).ModuleControl());
         EXPECT_EQ(1u, f.Sim().Module(0).ResetPulses());
-        auto lines = f.Lines();
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ("R cfg 000700F8 00000009", lines[0]);
-        EXPECT_EQ("W cfg 000700F8 80000009", lines[1]);
+        // Each a read and a write; behind the VxD each write is read back.
+        std::vector<std::string> expected = {"R cfg 000700F8 00000009", "W cfg 000700F8 80000009"};
+        if (vxd)
+            expected.push_back("R cfg 000700F8 80000009");
+        expected.push_back("R cfg 000700F8 80000009");
+        expected.push_back("W cfg 000700F8 00000009");
+        if (vxd)
+            expected.push_back("R cfg 000700F8 00000009");
+        EXPECT_EQ(expected, f.Lines()) << vxd;
     }
 }
 
@@ -126,12 +131,27 @@ TEST(Ports, VideoAndDspSelection) {
         f.Sim().Module(0).Write(0xF8000, 0x0C00FF00);
         f.Sim().GetTrace().Clear();
         f.Data().dspType = c.dspType;
+        const bool vxd = run >= 4;
+        // A read and one write of each register; behind the VxD each write
+        // is read back.
+        auto expect = [vxd](std::uint32_t before, std::uint32_t after, std::uint32_t microcode) {
+            std::vector<std::string> lines = {"R cfg 000700F8 " + Hex8(before),
+                                              "W cfg 000700F8 " + Hex8(after)};
+            if (vxd)
+                lines.push_back("R cfg 000700F8 " + Hex8(after));
+            lines.push_back("R reg 000F8000 " + Hex8(microcode));
+            lines.push_back("W reg 000F8000 0000FF00");
+            if (vxd)
+                lines.push_back("R reg 000F8000 0000FF00");
+            return lines;
+        };
         GfxChip.SelectDspPort();
         EXPECT_EQ(c.after, f.Sim().Module(0).ModuleControl()) << c.dspType << " " << c.before;
         EXPECT_EQ(0x0000FF00u, f.Sim().Module(0).Peek(0xF8000));
-        EXPECT_EQ(1u, f.Count("W cfg 000700F8 " + boardsim::Trace::Hex8(c.after))); // once
+        EXPECT_EQ(expect(c.before, c.after, 0x0C00FF00), f.TakeLines()) << run;
         GfxChip.SelectVideoPort();
         EXPECT_EQ(c.after | 1, f.Sim().Module(0).ModuleControl());
+        EXPECT_EQ(expect(c.after, c.after | 1, 0x0000FF00), f.Lines()) << run;
     }
 }
 
@@ -192,7 +212,11 @@ TEST(ModuleSelection, NtKeepsThePreviousModuleEnabled) {
     SimBoard f;
     f.Select(0);
     GfxChip.SetModuleToTest(0);
-    EXPECT_EQ(0, f.Count("W cfg 00070004 00000000"));
+    // The identity and the enabling of the module chosen; nothing disables
+    // the one selected before.
+    EXPECT_EQ(L({"R cfg 00070008 04800002", "R cfg 00070000 000A1011", "R cfg 0007002C 40871011",
+                 "R cfg 00070004 02800006", "W cfg 00070004 02800006"}),
+              f.Lines());
     EXPECT_EQ(0x6u, f.Sim().Module(0).CommandStatus() & 0x6);
 }
 

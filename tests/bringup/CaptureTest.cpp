@@ -52,7 +52,9 @@ TEST(Capture, CaptureBothBeforeInitOutputIsLost) {
     GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
     board.Clear();
     GfxChip.video_signal_capture();
-    EXPECT_EQ(0u, WritesTo(board.Lines(), "reg", 0xE0000).back() & 0x800);
+    const auto control = WritesTo(board.Lines(), "reg", 0xE0000);
+    ASSERT_FALSE(control.empty());
+    EXPECT_EQ(0u, control.back() & 0x800);
 }
 
 TEST(Capture, GoingInVirtualTime) {
@@ -83,17 +85,31 @@ TEST(Capture, AbsentIsTheNoSignalBit) {
 }
 
 TEST(Capture, ShutdownWaitsForTheRunningBit) {
-    SimBoard board(Config("capturereads=3"), kDiscoverAndSelect);
-    GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
-    GfxChip.video_signal_capture();
-    ASSERT_EQ(1, GfxChip.video_signal_going());
-    board.Clear();
-    GfxChip.video_signal_shutdown();
-    EXPECT_FALSE(board.Module().CaptureRunning());
-    const auto lines = board.Lines();
-    EXPECT_EQ(0u, WritesTo(lines, "reg", 0xE0000).at(0) & 0x200);
-    EXPECT_EQ(0u, WritesTo(lines, "reg", 0xE0004).size());
-    EXPECT_EQ(4u, CountPrefix(lines, "R reg 000E0000")); // the read to clear, then polls
+    // The enable is bit 7 on chip pass 1 and bit 9 on later passes; the
+    // other bit is left as it was.
+    struct Case {
+        int pass;
+        std::uint32_t enable;
+    } cases[] = {{1, 0x080}, {2, 0x200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pass " + std::to_string(c.pass));
+        SimBoard board(Config("capturereads=3,pass=" + std::to_string(c.pass)), kDiscoverAndSelect);
+        GfxChip.init_output(0, 0, 0, 0, 0, 0, 0);
+        GfxChip.video_signal_capture();
+        ASSERT_EQ(1, GfxChip.video_signal_going());
+        const std::uint32_t running = board.Module().Peek(0xE0000);
+        ASSERT_EQ(c.enable, running & c.enable);
+        board.Clear();
+        GfxChip.video_signal_shutdown();
+        EXPECT_FALSE(board.Module().CaptureRunning());
+        const auto lines = board.Lines();
+        const auto writes = WritesTo(lines, "reg", 0xE0000);
+        ASSERT_EQ(1u, writes.size());
+        EXPECT_EQ(0u, writes[0] & c.enable);
+        EXPECT_EQ(running & ~c.enable, board.Module().Peek(0xE0000));
+        EXPECT_EQ(0u, WritesTo(lines, "reg", 0xE0004).size());
+        EXPECT_EQ(4u, CountPrefix(lines, "R reg 000E0000")); // the read to clear, then polls
+    }
 }
 
 TEST(Capture, ShutdownGivesUpOnAModuleThatNeverStops) {

@@ -95,31 +95,49 @@ TEST(Microcode, LoadFlagZeroLoadsNothing) {
 TEST(Microcode, RawFileOf20Bytes) {
     ScratchFolder folder;
     folder.Write("m.bin", Raw({0x000F0000, 0x11111111, 0x000F0004, 0x22222222, 0xABCDEF01}));
-    for (int burst : {1, 0}) {
-        SCOPED_TRACE(burst);
-        SimBoard board({}, kDiscoverAndSelect);
-        Configure(0, 0, burst, 1);
-        board.Clear();
-        EXPECT_EQ(1, GfxChip.init_load_microcode("m.bin"));
-        const auto lines = board.Lines();
-        const auto writes = Only(lines, {"W pairs", "R cfg 000700F8"});
-        if (burst) {
-            EXPECT_EQ((std::vector<std::string>{"W pairs 000F0000 11111111",
-                                                "W pairs 000F0004 22222222"}),
-                      writes);
-        } else {
-            // Each pair alone, followed by a read of the module control register.
-            ASSERT_EQ(4u, writes.size());
-            EXPECT_EQ("W pairs 000F0000 11111111", writes[0]);
-            EXPECT_EQ(0u, writes[1].rfind("R cfg 000700F8", 0));
-            EXPECT_EQ("W pairs 000F0004 22222222", writes[2]);
-            EXPECT_EQ(0u, writes[3].rfind("R cfg 000700F8", 0));
+    for (bool vxd : {false, true}) {
+        for (int burst : {1, 0}) {
+            SCOPED_TRACE(std::string(vxd ? "Windows 95" : "Windows NT") + " burst " +
+                         std::to_string(burst));
+            SimBoard board(vxd ? Vxd() : boardsim::SimConfig(), kDiscoverAndSelect);
+            Configure(0, 0, burst, 1);
+            board.Clear();
+            EXPECT_EQ(1, GfxChip.init_load_microcode("m.bin"));
+            const auto lines = board.Lines();
+            // Behind the VxD each pair is read back and followed by ten port
+            // delay steps; behind NT it is one plain write. Without burst
+            // mode each pair goes alone, followed by a read of the module
+            // control register.
+            std::vector<std::string> expected;
+            for (const char* pair : {"000F0000 11111111", "000F0004 22222222"}) {
+                expected.push_back(std::string("W pairs ") + pair);
+                if (vxd) {
+                    expected.push_back(std::string("R pairs ") + pair);
+                    expected.insert(expected.end(), 10, "PORT");
+                }
+                if (!burst)
+                    expected.push_back("R cfg 000700F8");
+            }
+            // Up to the busy poll, whose waits are port steps of their own.
+            std::vector<std::string> loading(
+                lines.begin(), std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+                    return l.rfind("DELAY", 0) == 0;
+                }));
+            std::vector<std::string> seen =
+                Only(loading, {"W pairs", "R pairs", "PORT", "R cfg 000700F8"});
+            for (std::string& line : seen) {
+                if (line.rfind("R cfg 000700F8", 0) == 0)
+                    line = "R cfg 000700F8"; // whatever the register holds
+            }
+            EXPECT_EQ(expected, seen);
+            EXPECT_EQ(
+                (std::vector<std::string>{"Microcode Load m.bin 2 Address Data Pairs",
+                                          "Microcode Load m.bin Complete 2 Address Data Pairs"}),
+                board.recorder.Texts());
+            // Capture is stopped before anything is written.
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(0u, lines[0].rfind("R reg 000E0000", 0));
         }
-        EXPECT_EQ((std::vector<std::string>{"Microcode Load m.bin 2 Address Data Pairs",
-                                            "Microcode Load m.bin Complete 2 Address Data Pairs"}),
-                  board.recorder.Texts());
-        // Capture is stopped before anything is written.
-        EXPECT_EQ(0u, lines[0].rfind("R reg 000E0000", 0));
     }
 }
 

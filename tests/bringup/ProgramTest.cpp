@@ -205,6 +205,38 @@ TEST(HalvardCommands, MissingDataFilesAreNamed) {
     }
 }
 
+TEST(HalvardCommands, MessagesAreOneFormatAndGoIntoTheTraceWhereverItIsAsked) {
+    bringup_test::ScratchFolder empty;
+    const std::string here = std::filesystem::current_path().string();
+    const std::string failed =
+        "MSG \"Microcode Loader\" \"Failed to Open Microcode\\mpgens_1.dat\"";
+    struct Case {
+        const char* arguments;
+        bool traced;
+    } cases[] = {
+        {"--sim microcode", false},
+        {"--sim --trace microcode", true},
+        {"--sim microcode --trace", true},
+        {"--sim microcode --trace=i2c", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome run = Halvard(c.arguments, here);
+        EXPECT_EQ(1, run.status);
+        // The control store step's failure, then init_microcode's two.
+        EXPECT_EQ(2u, Count(run.lines, failed));
+        EXPECT_EQ(3u, Count(run.lines, "MSG \"Microcode Loader\" \"Failed to Open "));
+        EXPECT_EQ(0u, Count(run.lines, "["));
+        // In the trace, after the accesses of the steps before it.
+        const std::size_t message = Find(run.lines, failed);
+        const std::size_t enable = Find(run.lines, "W cfg 00070004 F2810006");
+        if (c.traced)
+            EXPECT_LT(enable, message);
+        else
+            EXPECT_EQ(run.lines.size(), enable);
+    }
+}
+
 TEST(HalvardCommands, UsageErrors) {
     for (const char* arguments :
          {"--sim init --standard 4", "--sim init --input", "--sim init --bogus", "--sim init extra",

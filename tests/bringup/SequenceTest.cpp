@@ -137,13 +137,11 @@ TEST(Bringup, ControlRegistersByChipPassAndStandard) {
         // Step 2 writes 0xE000C, then 0xE0018, then 0xE0010, then 0 to 0xE0004.
         const auto window =
             Only(lines, {"W reg 000E000C", "W reg 000E0018", "W reg 000E0010", "W reg 000E0004"});
-        ASSERT_GE(window.size(), 5u);
-        EXPECT_EQ("W reg 000E0004 00000000", window[0]);
-        EXPECT_EQ("W reg 000E0004 00000000", window[1]);
-        EXPECT_EQ(0u, window[2].rfind("W reg 000E000C", 0));
-        EXPECT_EQ(0u, window[3].rfind("W reg 000E0018", 0));
-        EXPECT_EQ(0u, window[4].rfind("W reg 000E0010", 0));
-        EXPECT_EQ("W reg 000E0004 00000000", window[5]);
+        EXPECT_EQ((std::vector<std::string>{
+                      "W reg 000E0004 00000000", "W reg 000E0004 00000000",
+                      "W reg 000E000C " + Hex8(c.vertical), "W reg 000E0018 " + Hex8(c.window),
+                      "W reg 000E0010 " + Hex8(c.window), "W reg 000E0004 00000000"}),
+                  window);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,8 +62,27 @@ public:
     std::function<void()> onDrain;
     int drains = 0;
 
+    // Entries that stand for disc tracks, by their text; the others are DAT
+    // files.
+    struct Track {
+        std::string name;
+        std::optional<std::int64_t> bytes;
+    };
+    std::map<std::string, Track> tracks;
+
     int EntryCount() override { return int(entries.size()); }
-    std::string EntryText(int index) override { return entries.at(std::size_t(index)); }
+    RunEntry Entry(int index) override {
+        const std::string& text = entries.at(std::size_t(index));
+        auto it = tracks.find(text);
+        if (it == tracks.end())
+            return sevrin::sources::DatFileEntry(text);
+        RunEntry track;
+        track.id = {"/m/disc.cue", sevrin::sources::EntryKind::kTrack, 10 + index};
+        track.text = text;
+        track.name = it->second.name;
+        track.bytes = it->second.bytes.value_or(-1);
+        return track;
+    }
     void SetEntrySelected(int index, bool on) override {
         if (on)
             selected.insert(index);
@@ -164,11 +184,13 @@ public:
     void SaveRunSettings(int mode) override { savedModes.push_back(mode); }
 };
 
+using sevrin::sources::OutputKind;
+
 struct Call {
-    bool demux;
-    std::string source;
+    OutputKind output;
+    std::string source; // the entry's text
     std::string destination;
-    int selector;
+    sevrin::sources::EntryId id = {};
 };
 
 // Plays each call's reports through the run's progress handler, writes the
@@ -192,17 +214,15 @@ public:
     int cancels = 0;
     bool cancelPending = false;
 
-    int SysExtract(const std::string& source, const std::string& destination) override {
-        calls.push_back({false, source, destination, -1});
-        return Play({destination});
-    }
-    int Demux(const std::string& source, const std::string& base, int selector) override {
-        calls.push_back({true, source, base, selector});
+    int Convert(const RunEntry& entry, OutputKind output, const std::string& destination) override {
+        calls.push_back({output, entry.text, destination, entry.id});
         std::vector<std::string> outs;
-        if (selector != 2)
-            outs.push_back(DemuxOutputName(base, ".abs"));
-        if (selector != 1)
-            outs.push_back(DemuxOutputName(base, ".vbs"));
+        if (output == OutputKind::kSystemStream)
+            outs.push_back(destination);
+        if (output == OutputKind::kAudio || output == OutputKind::kAudioVideo)
+            outs.push_back(DemuxOutputName(destination, ".abs"));
+        if (output == OutputKind::kVideo || output == OutputKind::kAudioVideo)
+            outs.push_back(DemuxOutputName(destination, ".vbs"));
         return Play(outs);
     }
     void Cancel() override {
@@ -211,17 +231,9 @@ public:
     }
     ConversionFailure LastFailure() const override { return lastFailure; }
     ConversionFailure lastFailure;
-    // Entries that stand for disc tracks.
-    std::map<std::string, TrackEntry> tracks;
-    std::optional<TrackEntry> Track(const std::string& entry) override {
-        auto it = tracks.find(entry);
-        if (it == tracks.end())
-            return std::nullopt;
-        return it->second;
-    }
     // What every call passes over.
-    std::vector<PassedOverRange> passedOver;
-    std::vector<PassedOverRange> LastPassedOver() const override { return passedOver; }
+    std::vector<PassedRange> passedOver;
+    std::vector<PassedRange> LastPassedOver() const override { return passedOver; }
     // Reports played by each call, in order of the calls.
     std::vector<std::vector<unsigned>> played;
 

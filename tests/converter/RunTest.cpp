@@ -33,9 +33,8 @@ void ExpectIdle(Rig& rig, const std::string& button = "&Exit") {
 
 struct ModeCase {
     int mode;
-    bool demux;
+    OutputKind output;
     std::string destination;
-    int selector;
 };
 void PrintTo(const ModeCase& c, std::ostream* os) {
     *os << "mode " << c.mode;
@@ -54,8 +53,7 @@ TEST_P(RunModes, ConvertsInListOrderWithTheModesCall) {
     for (std::size_t i = 0; i < 2; ++i) {
         const Call& call = rig.converter.calls[i];
         EXPECT_EQ(kTwo[i], call.source);
-        EXPECT_EQ(c.demux, call.demux);
-        EXPECT_EQ(c.selector, call.selector);
+        EXPECT_EQ(c.output, call.output);
         std::string expected = c.destination;
         expected.replace(expected.find('N'), 1, std::to_string(i + 1));
         EXPECT_EQ(expected, call.destination);
@@ -70,10 +68,11 @@ TEST_P(RunModes, ConvertsInListOrderWithTheModesCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunModes,
-                         ::testing::Values(ModeCase{0, false, "/out/avseq0N.mpg", -1},
-                                           ModeCase{1, true, "/out/avseq0N", 1},
-                                           ModeCase{2, true, "/out/avseq0N", 2},
-                                           ModeCase{3, true, "/out/avseq0N", 0}));
+                         ::testing::Values(ModeCase{0, OutputKind::kSystemStream,
+                                                    "/out/avseq0N.mpg"},
+                                           ModeCase{1, OutputKind::kAudio, "/out/avseq0N"},
+                                           ModeCase{2, OutputKind::kVideo, "/out/avseq0N"},
+                                           ModeCase{3, OutputKind::kAudioVideo, "/out/avseq0N"}));
 
 TEST(Run, DuringTheRunControlsAreDisabledAndButtonTwoReadsCancel) {
     Rig rig;
@@ -735,8 +734,8 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
         rig.ui.entries = {first, "/vcd/a.dat", second};
         rig.system.files["/vcd/a.dat"] = 1000;
         rig.ui.destinations.push_back({true, "/out/"});
-        rig.converter.tracks[first] = {"AVSEQ01", 5000};
-        rig.converter.tracks[second] = {"TRACK03", 5000};
+        rig.ui.tracks[first] = {"AVSEQ01", 5000};
+        rig.ui.tracks[second] = {"TRACK03", 5000};
         rig.system.freeBytes = free;
         rig.run.Start();
         if (free == 11000) {
@@ -748,6 +747,12 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
         }
         ASSERT_EQ(3u, rig.converter.calls.size());
         EXPECT_EQ(first, rig.converter.calls[0].source);
+        // The library is handed the entries themselves, not their texts.
+        using sevrin::sources::EntryKind;
+        EXPECT_EQ((sevrin::sources::EntryId{"/m/disc.cue", EntryKind::kTrack, 10}),
+                  rig.converter.calls[0].id);
+        EXPECT_EQ((sevrin::sources::EntryId{"/vcd/a.dat", EntryKind::kDatFile, 0}),
+                  rig.converter.calls[1].id);
         EXPECT_EQ("/out/AVSEQ01.mpg", rig.converter.calls[0].destination);
         EXPECT_EQ("/out/a.mpg", rig.converter.calls[1].destination);
         EXPECT_EQ("/out/TRACK03.mpg", rig.converter.calls[2].destination);
@@ -761,13 +766,13 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
     rig.ui.format = kModeAudioVideo;
     rig.ui.entries = {first, second};
     rig.ui.destinations.push_back({true, "/out/"});
-    rig.converter.tracks[first] = {"AVSEQ01", 900};
-    rig.converter.tracks[second] = {"TRACK03", std::nullopt};
+    rig.ui.tracks[first] = {"AVSEQ01", 900};
+    rig.ui.tracks[second] = {"TRACK03", std::nullopt};
     rig.converter.passedOver = {{2, 10, 12, 460, 462}};
     rig.system.freeBytes = 901;
     rig.run.Start();
     ASSERT_EQ(2u, rig.converter.calls.size());
-    EXPECT_TRUE(rig.converter.calls[0].demux);
+    EXPECT_EQ(OutputKind::kAudioVideo, rig.converter.calls[0].output);
     EXPECT_EQ("/out/AVSEQ01", rig.converter.calls[0].destination);
     EXPECT_EQ("/out/TRACK03", rig.converter.calls[1].destination);
     ASSERT_EQ(2u, rig.ui.reports.size());
@@ -782,7 +787,7 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
     Rig tight;
     tight.ui.entries = {first};
     tight.ui.destinations.push_back({true, "/out/"});
-    tight.converter.tracks[first] = {"AVSEQ01", 900};
+    tight.ui.tracks[first] = {"AVSEQ01", 900};
     tight.system.freeBytes = 900;
     tight.run.Start();
     EXPECT_TRUE(tight.converter.calls.empty());

@@ -190,5 +190,6 @@ TEST(Halvard, Help) {
     Outcome run = Halvard("--help");
     EXPECT_EQ(0, run.status);
     EXPECT_NE(std::string::npos, run.out.find("i2c read ADDRESS [SUBADDRESS] COUNT"));
+    EXPECT_NE(std::string::npos, run.out.find("  nackbyte ADDRESS:N "));
     EXPECT_EQ(2, Halvard("").status);
 }

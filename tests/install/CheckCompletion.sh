@@ -78,6 +78,8 @@ halvard)
     expect "" halvard probe ""
     expect "start stop" halvard capture ""
     expect "--both" halvard capture start --bo
+    expect "--sim=nack= --sim=nackbyte= --sim=nackdata=" halvard --sim=nack
+    expect "--sim=gem=yes,pass= --sim=gem=yes,pinstuck=" halvard --sim=gem=yes,p
     ;;
 *)
     echo "no cases for $name" >&2

@@ -108,7 +108,7 @@ TEST_F(RegisterLoaderTest, LinesAreClassifiedByTheirFirstNonBlankCharacter) {
     CRegisterLoader dot("v.dat");
     dot.SetCommentChar('.'); // a command whatever the comment character
     EXPECT_EQ(0, ReadPairs(dot).size());
-    EXPECT_EQ(2u, dot.GetCommands().size());
+    ASSERT_EQ(2u, dot.GetCommands().size());
     EXPECT_EQ("B = 2\n", dot.GetCommands()[1]);
 }
 
@@ -119,15 +119,17 @@ TEST_F(RegisterLoaderTest, VariablesAreFoundBySubstringAndReadAsHex) {
     loader.ProcessCommand(".  ABC\n");
     loader.ProcessCommand(".BIG=123456789");
     loader.ProcessCommand(".SP= 0x1f");
-    loader.ProcessCommand(".A=7"); // never reached by "A": BAR comes first
+    loader.ProcessCommand(".EQ=2A=3"); // the value is what follows the first "="
+    loader.ProcessCommand(".A=7");     // never reached by "A": BAR comes first
     struct Case {
         const char* name;
         unsigned value;
     };
-    const Case cases[] = {{"A", 5},     {"BAR", 5},  {"ABC", 0xABC}, {"BIG", 0xFFFFFFFF},
-                          {"SP", 0x1F}, {"NONE", 0}, {"bar", 0}}; // case-sensitive
+    const Case cases[] = {{"A", 5},     {"BAR", 5},   {"ABC", 0xABC}, {"BIG", 0xFFFFFFFF},
+                          {"SP", 0x1F}, {"EQ", 0x2A}, {"NONE", 0},    {"bar", 0}}; // case-sensitive
     for (const Case& c : cases)
         EXPECT_EQ(c.value, loader.GetVariableValue(c.name)) << c.name;
+    ASSERT_EQ(6u, loader.GetCommands().size());
     EXPECT_EQ("ABC\n", loader.GetCommands()[1]);
 }
 
@@ -156,6 +158,7 @@ TEST_F(RegisterLoaderTest, CrLfReadsAsLf) {
     CRegisterLoader loader("t.dat");
     // A lone CR is no separator: "6E\r0A" is one token.
     EXPECT_EQ((Pairs{{0x6C, 0}}), ReadPairs(loader));
+    ASSERT_EQ(1u, loader.GetCommands().size());
     EXPECT_EQ("N=2\n", loader.GetCommands()[0]);
 }
 

@@ -48,15 +48,14 @@ TEST_F(Catalog, VideoCdImageGivesOneEntryForEachMpegTrack) {
         const ConversionEntry& first = listing->entries[0];
         const ConversionEntry& second = listing->entries[1];
         EXPECT_EQ(At(name) + " \u00b7 AVSEQ01", first.text);
-        EXPECT_EQ(At(name), first.source);
-        EXPECT_EQ(2, first.track);
+        EXPECT_EQ((EntryId{At(name), EntryKind::kTrack, 2}), first.id);
         EXPECT_EQ("AVSEQ01", first.name);
         EXPECT_EQ(TrackKind::kVideoCd, first.kind);
         EXPECT_EQ(823 - 450, first.sectors);
         EXPECT_EQ(first.sectors * 2352, first.bytes);
         EXPECT_EQ(first.sectors * 100 / 75, first.Hundredths());
         EXPECT_TRUE(first.IsTrack());
-        EXPECT_EQ(3, second.track);
+        EXPECT_EQ(3, second.id.number);
         EXPECT_EQ("AVSEQ02", second.name);
         EXPECT_EQ(BinSectors(At("vcd.bin")) - 823, second.sectors);
         EXPECT_EQ(second.sectors * 2352, second.bytes);
@@ -90,7 +89,7 @@ TEST_F(Catalog, DatFileIsOneEntryWithItsSectorsAndKind) {
     ASSERT_EQ(1u, listing->entries.size());
     const ConversionEntry& entry = listing->entries[0];
     EXPECT_EQ(path, entry.text);
-    EXPECT_EQ(0, entry.track);
+    EXPECT_EQ((EntryId{path, EntryKind::kDatFile, 0}), entry.id);
     EXPECT_FALSE(entry.IsTrack());
     EXPECT_EQ("avseq01", entry.name);
     EXPECT_EQ(TrackKind::kSuperVideoCd, entry.kind);
@@ -151,64 +150,89 @@ TEST(SourceKinds, AreTakenFromTheExtensionOrTheDevice) {
     }
 }
 
-TEST(EntryTexts, TellTracksFromDatFiles) {
+TEST(EntryTexts, ATrackShowsItsDiscAndName) {
     EXPECT_EQ("/m/movie.cue \u00b7 AVSEQ01", TrackEntryText("/m/movie.cue", "AVSEQ01"));
-    struct Case {
-        std::string text;
-        bool track;
-        std::string disc, name;
-    };
-    const Case cases[] = {
-        {"/m/movie.cue \u00b7 AVSEQ01", true, "/m/movie.cue", "AVSEQ01"},
-        {"/m/a \u00b7 b.cue \u00b7 TRACK03", true, "/m/a \u00b7 b.cue", "TRACK03"},
-        {"/dev/sr0 \u00b7 AVSEQ02", true, "/dev/sr0", "AVSEQ02"},
-        {"/m/AVSEQ01.DAT", false, "", ""},
-        // The part before the separator must be a disc.
-        {"/m/notes \u00b7 AVSEQ01", false, "", ""},
-        // A name holds no folder.
-        {"/m/movie.cue \u00b7 x/y.dat", false, "", ""},
-        {"/m/movie.cue \u00b7 ", false, "", ""},
-        {" \u00b7 AVSEQ01", false, "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string disc, name;
-        EXPECT_EQ(c.track, IsTrackEntry(c.text, &disc, &name));
-        EXPECT_EQ(c.disc, disc);
-        EXPECT_EQ(c.name, name);
-    }
 }
 
-TEST_F(Catalog, FindsTheEntryOfAListText) {
+// What the front ends list or convert for the sources they are given.
+TEST_F(Catalog, SourcesGiveTheirEntries) {
+    sevtest::TempDir dir;
+    CopyVideoCd(dir.Path().string(), "movie");
+    CSourceCatalog catalog;
+    // A DAT file is its path, read by nothing: a missing one fails at its
+    // conversion; tracks asked for do not concern it.
+    SourceEntries dat = catalog.EntriesOf(dir / "MPEGAV/AVSEQ01.DAT", {7});
+    EXPECT_TRUE(dat.error.empty());
+    EXPECT_EQ(0, dat.missingTrack);
+    ASSERT_EQ(1u, dat.entries.size());
+    EXPECT_EQ(dir / "MPEGAV/AVSEQ01.DAT", dat.entries[0].text);
+    EXPECT_EQ(EntryKind::kDatFile, dat.entries[0].id.kind);
+    EXPECT_EQ("AVSEQ01", dat.entries[0].name);
+
+    struct Case {
+        std::vector<int> tracks;
+        std::vector<std::string> names;
+        int missing;
+    };
+    const Case cases[] = {
+        {{}, {"AVSEQ01", "AVSEQ02"}, 0},
+        {{3}, {"AVSEQ02"}, 0},
+        {{3, 2}, {"AVSEQ01", "AVSEQ02"}, 0},
+        // The file system track is no entry.
+        {{2, 1, 9}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SourceEntries disc = catalog.EntriesOf(dir / "movie.cue", c.tracks);
+        EXPECT_TRUE(disc.error.empty()) << disc.error;
+        EXPECT_EQ(c.missing, disc.missingTrack);
+        std::vector<std::string> names;
+        for (const ConversionEntry& entry : disc.entries) {
+            EXPECT_EQ(dir / "movie.cue", entry.id.source);
+            names.push_back(entry.name);
+        }
+        EXPECT_EQ(c.names, names);
+    }
+
+    SourceEntries gone = catalog.EntriesOf(dir / "gone.cue");
+    EXPECT_TRUE(gone.entries.empty());
+    EXPECT_NE(std::string::npos, gone.error.find("gone.cue")) << gone.error;
+}
+
+TEST_F(Catalog, FindsTheEntryOfAnId) {
     sevtest::TempDir dir;
     CopyVideoCd(dir.Path().string(), "movie");
     CSourceCatalog catalog;
     std::string error;
-    // The disc is opened at the first text that needs it, and then kept.
-    const ConversionEntry* entry = catalog.Find(dir / "movie.cue \u00b7 AVSEQ02", error);
+    const auto track = [&](int number) {
+        return EntryId{dir / "movie.cue", EntryKind::kTrack, number};
+    };
+    // The disc is opened at the first entry that needs it, and then kept.
+    const ConversionEntry* entry = catalog.Find(track(3), error);
     ASSERT_TRUE(entry) << error;
-    EXPECT_EQ(3, entry->track);
+    EXPECT_EQ("AVSEQ02", entry->name);
     sevrin::disc::CDiscImage* disc = catalog.OpenDisc(dir / "movie.cue");
     ASSERT_TRUE(disc);
     EXPECT_EQ(disc, catalog.OpenDisc(dir / "movie.cue"));
 
-    EXPECT_EQ(nullptr, catalog.Find(dir / "movie.cue \u00b7 AVSEQ09", error));
-    EXPECT_NE(std::string::npos, error.find("AVSEQ09")) << error;
+    EXPECT_EQ(nullptr, catalog.Find(track(9), error));
+    EXPECT_NE(std::string::npos, error.find("9")) << error;
+    // The file system track converts to nothing: it is no entry.
+    EXPECT_EQ(nullptr, catalog.Find(track(1), error));
     // A disc is converted by its tracks, never whole.
-    EXPECT_EQ(nullptr, catalog.Find(dir / "movie.cue", error));
+    EXPECT_EQ(nullptr, catalog.Find(EntryId{dir / "movie.cue"}, error));
     EXPECT_FALSE(error.empty());
     std::filesystem::rename(dir / "movie.bin", dir / "moved.bin");
-    EXPECT_NE(nullptr, catalog.Find(dir / "movie.cue \u00b7 AVSEQ01", error)) << "kept open";
+    EXPECT_NE(nullptr, catalog.Find(track(2), error)) << "kept open";
     catalog.Forget(dir / "movie.cue");
     EXPECT_EQ(nullptr, catalog.OpenDisc(dir / "movie.cue"));
-    EXPECT_EQ(nullptr, catalog.Find(dir / "movie.cue \u00b7 AVSEQ01", error));
+    EXPECT_EQ(nullptr, catalog.Find(track(2), error));
     EXPECT_NE(std::string::npos, error.find("movie.bin")) << error;
 
-    // A DAT file's text is its path, even one that looks like a track's.
+    // A DAT file is its path, even one that looks like a track's text.
     const std::string odd = dir / "movie.cue \u00b7 AVSEQ01";
     ASSERT_TRUE(sourcetest::WriteBytes(odd, datfix::MakeRiffHeader(0)));
-    entry = catalog.Find(odd, error);
+    entry = catalog.Find(EntryId{odd}, error);
     ASSERT_TRUE(entry) << error;
     EXPECT_FALSE(entry->IsTrack());
-    EXPECT_EQ(odd, entry->source);
+    EXPECT_EQ(odd, entry->text);
 }

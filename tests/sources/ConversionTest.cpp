@@ -17,7 +17,6 @@
 using namespace sevrin::sources;
 using datfix::Bytes;
 using sevrin::disc::DiscTrack;
-using sevrin::disc::PassedSector;
 using sevtest::TempDir;
 using sourcetest::DiscFixture;
 
@@ -60,21 +59,25 @@ protected:
     // Entry of the named track of an image, through the test's catalog.
     const ConversionEntry& EntryOf(const std::string& image, const std::string& name) {
         std::string error;
-        const ConversionEntry* entry = catalog_.Find(TrackEntryText(At(image), name), error);
-        EXPECT_TRUE(entry) << error;
+        const SourceListing* listing = catalog_.Describe(At(image), error);
+        EXPECT_TRUE(listing) << error;
+        const auto entry =
+            std::find_if(listing->entries.begin(), listing->entries.end(),
+                         [&](const ConversionEntry& candidate) { return candidate.name == name; });
+        EXPECT_NE(listing->entries.end(), entry);
         return *entry;
     }
     // The disc's track behind the entry, the disc being open.
     const DiscTrack& TrackOf(const std::string& image, const std::string& name) {
         const ConversionEntry& entry = EntryOf(image, name);
-        return *catalog_.OpenDisc(entry.source)->FindTrack(entry.track);
+        return *catalog_.OpenDisc(entry.id.source)->FindTrack(entry.id.number);
     }
     // The track's sectors written as a DAT file into dir.
-    std::string DatOf(const std::string& bin, const ConversionEntry& entry, const TempDir& dir) {
-        const DiscTrack* track = catalog_.OpenDisc(entry.source)->FindTrack(entry.track);
+    EntryId DatOf(const std::string& bin, const ConversionEntry& entry, const TempDir& dir) {
+        const DiscTrack* track = catalog_.OpenDisc(entry.id.source)->FindTrack(entry.id.number);
         const std::string path = dir / (entry.name + ".DAT");
         EXPECT_TRUE(sourcetest::WriteBytes(path, TrackAsDat(At(bin), *track)));
-        return path;
+        return {path};
     }
 
     CSourceCatalog catalog_;
@@ -99,14 +102,14 @@ TEST_F(TrackConversion, TracksGiveTheBytesOfTheirDatFiles) {
         SCOPED_TRACE(std::string(c.image) + " " + c.track);
         TempDir dir;
         const ConversionEntry& entry = EntryOf(c.image, c.track);
-        const std::string dat = DatOf(c.bin, entry, dir);
+        const EntryId dat = DatOf(c.bin, entry, dir);
         sevtest::ProgressWindow window;
         CSourceConverter converter(catalog_, window.Handle());
 
-        ASSERT_EQ(1, converter.SysExtract(entry.text, dir / "track.mpg"));
+        ASSERT_EQ(1, converter.SysExtract(entry.id, dir / "track.mpg"));
         EXPECT_EQ(0, converter.LastErrorCode());
         ASSERT_TRUE(converter.LastTrack());
-        EXPECT_EQ(entry.track, converter.LastTrack()->track);
+        EXPECT_EQ(entry.id.number, converter.LastTrack()->track);
         EXPECT_TRUE(converter.LastTrack()->passedOver.empty());
         EXPECT_FALSE(converter.LastTrack()->nothingRead);
         EXPECT_EQ(entry.sectors, converter.LastTrack()->sectorsRead);
@@ -121,8 +124,8 @@ TEST_F(TrackConversion, TracksGiveTheBytesOfTheirDatFiles) {
         EXPECT_EQ(stream, Output(dir / "dat.mpg"));
         EXPECT_EQ(datfix::ReadFileBytes(At(c.stream)), *stream);
 
-        ASSERT_EQ(1, converter.Demux(entry.text, dir / "track", 0));
-        ASSERT_EQ(1, converter.Demux(dat, dir / "dat", 0));
+        ASSERT_EQ(1, converter.Convert(entry.id, OutputKind::kAudioVideo, dir / "track"));
+        ASSERT_EQ(1, converter.Convert(dat, OutputKind::kAudioVideo, dir / "dat"));
         for (const char* extension : {".abs", ".vbs"}) {
             const auto fromTrack = Output(dir / (std::string("track") + extension));
             ASSERT_TRUE(fromTrack) << extension;
@@ -130,7 +133,7 @@ TEST_F(TrackConversion, TracksGiveTheBytesOfTheirDatFiles) {
             EXPECT_EQ(fromTrack, Output(dir / (std::string("dat") + extension))) << extension;
         }
         // One stream alone is the same stream.
-        ASSERT_EQ(1, converter.Demux(entry.text, dir / "video", 2));
+        ASSERT_EQ(1, converter.Convert(entry.id, OutputKind::kVideo, dir / "video"));
         EXPECT_EQ(Output(dir / "track.vbs"), Output(dir / "video.vbs"));
         EXPECT_FALSE(Output(dir / "video.abs"));
     }
@@ -161,29 +164,30 @@ TEST_F(TrackConversion, AnOutputThatIsTheImageIsRefusedInEveryFormat) {
         CSourceCatalog catalog;
         std::string error;
         const ConversionEntry* entry =
-            catalog.Find(TrackEntryText(dir / layout.sheet, "AVSEQ01"), error);
+            catalog.Find({dir / layout.sheet, EntryKind::kTrack, 2}, error);
         ASSERT_TRUE(entry) << error;
+        EXPECT_EQ("AVSEQ01", entry->name);
         CSourceConverter converter(catalog, nullptr);
-        EXPECT_EQ(0, converter.SysExtract(entry->text, dir / "AVSEQ01.mpg"));
+        EXPECT_EQ(0, converter.SysExtract(entry->id, dir / "AVSEQ01.mpg"));
         EXPECT_EQ(MPEGERR_CREATE, converter.LastErrorCode());
         EXPECT_EQ(platform::FileFailure::Cause::kIsSource, platform::LastFileFailure().cause);
         EXPECT_TRUE(data == datfix::ReadFileBytes(dir / layout.data));
         // The next track's file is no output of this one, nor is it spared.
-        EXPECT_EQ(1, converter.SysExtract(entry->text, dir / "other.mpg"));
+        EXPECT_EQ(1, converter.SysExtract(entry->id, dir / "other.mpg"));
     }
 }
 
 TEST_F(TrackConversion, CancelReachesTheCallThatRunsAndNoOther) {
     TempDir dir;
     const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ01");
-    const std::string dat = DatOf("vcd.bin", entry, dir);
+    const EntryId dat = DatOf("vcd.bin", entry, dir);
     const Bytes whole = datfix::ReadFileBytes(At("avseq01.mpg"));
     CancellingWindow window;
     CSourceConverter converter(catalog_, window.Handle());
 
     for (bool trackFirst : {true, false}) {
         SCOPED_TRACE(trackFirst ? "track cancelled" : "DAT file cancelled");
-        const std::string first = trackFirst ? entry.text : dat;
+        const EntryId first = trackFirst ? entry.id : dat;
         // The stream's sectors lie in the first half of the track (the next
         // track's pregap ends it).
         window.at = 20;
@@ -195,7 +199,7 @@ TEST_F(TrackConversion, CancelReachesTheCallThatRunsAndNoOther) {
         // Neither side keeps a request for later.
         ASSERT_EQ(1, converter.SysExtract(dat, dir / "dat.mpg"));
         EXPECT_EQ(whole, Output(dir / "dat.mpg"));
-        ASSERT_EQ(1, converter.SysExtract(entry.text, dir / "track.mpg"));
+        ASSERT_EQ(1, converter.SysExtract(entry.id, dir / "track.mpg"));
         EXPECT_EQ(whole, Output(dir / "track.mpg"));
     }
 }
@@ -206,20 +210,20 @@ TEST_F(TrackConversion, CancelReachesTheCallThatRunsAndNoOther) {
 TEST_F(TrackConversion, TheExportsShareTheCancelFlagAndTheErrorCode) {
     TempDir dir;
     const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ01");
-    const std::string dat = DatOf("vcd.bin", entry, dir);
+    const EntryId dat = DatOf("vcd.bin", entry, dir);
     const Bytes whole = datfix::ReadFileBytes(At("avseq01.mpg"));
     CancellingWindow window;
     window.cancel = DatMpgConvert_Cancel;
     window.at = 20;
     CSourceConverter converter(catalog_, window.Handle());
-    ASSERT_EQ(1, converter.SysExtract(entry.text, dir / "cut.mpg"));
+    ASSERT_EQ(1, converter.SysExtract(entry.id, dir / "cut.mpg"));
     const auto cut = Output(dir / "cut.mpg");
     ASSERT_TRUE(cut);
     EXPECT_LT(cut->size(), whole.size());
 
     window.cancel = CancelConversion;
     window.at = 20;
-    ASSERT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile(dat.c_str(), (dir / "dat.mpg").c_str(),
+    ASSERT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile(dat.source.c_str(), (dir / "dat.mpg").c_str(),
                                                    window.Handle()));
     EXPECT_EQ(*cut, datfix::ReadFileBytes(dir / "dat.mpg"));
 
@@ -232,17 +236,17 @@ TEST_F(TrackConversion, TheExportsShareTheCancelFlagAndTheErrorCode) {
 TEST_F(TrackConversion, RequestWithNothingRunningStopsTheNextCallOfEitherSide) {
     TempDir dir;
     const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ02");
-    const std::string dat = DatOf("vcd.bin", entry, dir);
+    const EntryId dat = DatOf("vcd.bin", entry, dir);
     const Bytes whole = datfix::ReadFileBytes(At("avseq02.mpg"));
     CSourceConverter converter(catalog_, nullptr);
-    for (const std::string& next : {entry.text, dat}) {
-        SCOPED_TRACE(next);
+    for (const EntryId& next : {entry.id, dat}) {
+        SCOPED_TRACE(next.source);
         std::filesystem::remove(dir / "stopped.mpg");
         CancelConversion();
         // Stopped at its first pass: before the first kept sector.
         ASSERT_EQ(1, converter.SysExtract(next, dir / "stopped.mpg"));
         EXPECT_FALSE(Output(dir / "stopped.mpg"));
-        for (const std::string& after : {entry.text, dat}) {
+        for (const EntryId& after : {entry.id, dat}) {
             ASSERT_EQ(1, converter.SysExtract(after, dir / "after.mpg"));
             EXPECT_EQ(whole, Output(dir / "after.mpg"));
         }
@@ -253,20 +257,22 @@ TEST_F(TrackConversion, DiscsThatCannotBeOpenedFailAsSourcesThatCannotBe) {
     TempDir dir;
     CopyVideoCd(dir.Path().string(), "movie");
     CSourceConverter converter(catalog_, nullptr);
-    const std::string gone = TrackEntryText(dir / "gone.cue", "AVSEQ01");
-    const std::string noSuchTrack = TrackEntryText(dir / "movie.cue", "AVSEQ07");
-    for (const std::string& text : {gone, noSuchTrack}) {
-        SCOPED_TRACE(text);
+    const auto track = [&](const char* image, int number) {
+        return EntryId{dir / image, EntryKind::kTrack, number};
+    };
+    const EntryId gone = track("gone.cue", 2);
+    const EntryId noSuchTrack = track("movie.cue", 7);
+    for (const EntryId& id : {gone, noSuchTrack}) {
+        SCOPED_TRACE(id.source);
         // The failed call ends a request made before it, as the library's
         // calls do.
         CancelConversion();
-        EXPECT_EQ(0, converter.SysExtract(text, dir / "o.mpg"));
+        EXPECT_EQ(0, converter.SysExtract(id, dir / "o.mpg"));
         EXPECT_EQ(MPEGERR_OPEN, converter.LastErrorCode());
         EXPECT_FALSE(converter.LastDiscError().empty());
         EXPECT_TRUE(converter.LastTrack());
         EXPECT_FALSE(Output(dir / "o.mpg"));
-        ASSERT_EQ(
-            1, converter.SysExtract(TrackEntryText(dir / "movie.cue", "AVSEQ02"), dir / "o.mpg"));
+        ASSERT_EQ(1, converter.SysExtract(track("movie.cue", 3), dir / "o.mpg"));
         EXPECT_EQ(datfix::ReadFileBytes(At("avseq02.mpg")), Output(dir / "o.mpg"));
         EXPECT_TRUE(converter.LastDiscError().empty());
         std::filesystem::remove(dir / "o.mpg");
@@ -275,8 +281,7 @@ TEST_F(TrackConversion, DiscsThatCannotBeOpenedFailAsSourcesThatCannotBe) {
     EXPECT_NE(std::string::npos, converter.LastDiscError().find("gone.cue"))
         << converter.LastDiscError();
     // An output that cannot be created is the library's code, as for a DAT.
-    EXPECT_EQ(0,
-              converter.SysExtract(TrackEntryText(dir / "movie.cue", "AVSEQ01"), dir / "no/o.mpg"));
+    EXPECT_EQ(0, converter.SysExtract(track("movie.cue", 2), dir / "no/o.mpg"));
     EXPECT_EQ(MPEGERR_CREATE, converter.LastErrorCode());
 }
 
@@ -343,8 +348,8 @@ TEST_F(TrackConversion, ImageTracksAreReadInSpansAndEachSectorCountsOnce) {
     const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ01");
     Counting reader(catalog_.OpenDisc(At("vcd.cue"))->Reader());
     TrackReport report;
-    ASSERT_EQ(1,
-              ConvertTrack(reader, track, dir / "track.mpg", nullptr, kSystemStream, {}, &report));
+    ASSERT_EQ(1, ConvertTrack(reader, track, dir / "track.mpg", nullptr, OutputKind::kSystemStream,
+                              {}, &report));
     EXPECT_EQ(0, reader.raw);
     EXPECT_GT(reader.spans, 0);
     EXPECT_EQ(track.Sectors(), report.sectorsRead);
@@ -363,12 +368,12 @@ TEST_F(TrackConversion, SectorsThatCannotBeReadArePassedOverAndReported) {
     drive.failures[track.firstLsn + 100] = 1;
     CountedWaits waits;
     TrackReport report;
-    ASSERT_EQ(1, ConvertTrack(drive, track, dir / "track.mpg", nullptr, kSystemStream,
+    ASSERT_EQ(1, ConvertTrack(drive, track, dir / "track.mpg", nullptr, OutputKind::kSystemStream,
                               waits.Policy(3), &report));
     EXPECT_EQ(0, TakeTrackError());
-    std::vector<PassedSector> expected;
-    for (int lsn : bad)
-        expected.push_back({track.number, lsn, lsn - track.firstLsn});
+    const int first = track.firstLsn;
+    const std::vector<PassedRange> expected = {{track.number, 40, 42, first + 40, first + 42},
+                                               {track.number, 200, 200, first + 200, first + 200}};
     EXPECT_EQ(expected, report.passedOver);
     EXPECT_FALSE(report.nothingRead);
     EXPECT_FALSE(report.cancelled);
@@ -395,14 +400,15 @@ TEST_F(TrackConversion, TrackOfWhichNothingCanBeReadFails) {
     for (int lsn = track.firstLsn; lsn <= track.lastLsn; ++lsn)
         drive.failures[lsn] = -1;
     CountedWaits waits;
-    for (int selector : {kSystemStream, 0}) {
-        SCOPED_TRACE(selector);
+    for (OutputKind output : {OutputKind::kSystemStream, OutputKind::kAudioVideo}) {
+        SCOPED_TRACE(int(output));
         TrackReport report;
-        EXPECT_EQ(
-            0, ConvertTrack(drive, track, dir / "o", nullptr, selector, waits.Policy(1), &report));
+        EXPECT_EQ(0,
+                  ConvertTrack(drive, track, dir / "o", nullptr, output, waits.Policy(1), &report));
         EXPECT_EQ(MPEGERR_READ, TakeTrackError());
         EXPECT_TRUE(report.nothingRead);
-        EXPECT_EQ(std::size_t(track.Sectors()), report.passedOver.size());
+        ASSERT_EQ(1u, report.passedOver.size());
+        EXPECT_EQ(track.Sectors(), report.passedOver[0].Count());
         EXPECT_EQ(0, report.sectorsRead);
         EXPECT_TRUE(dir.Files().empty());
     }
@@ -438,7 +444,8 @@ TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
     slow.wait = std::chrono::seconds(60);
     TrackReport report;
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, kSystemStream, slow, &report));
+    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, OutputKind::kSystemStream, slow,
+                              &report));
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_EQ(0, TakeTrackError());
     EXPECT_TRUE(report.cancelled);
@@ -448,6 +455,7 @@ TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
     EXPECT_EQ(pump.readsAtCancel, drive.reads);
     // The next call reads again.
     drive.failures.clear();
-    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, kSystemStream, slow, &report));
+    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, OutputKind::kSystemStream, slow,
+                              &report));
     EXPECT_EQ(datfix::ReadFileBytes(At("avseq02.mpg")), Output(dir / "o.mpg"));
 }

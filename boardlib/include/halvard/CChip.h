@@ -11,10 +11,10 @@
 // sums and wrap-around stay 32-bit on a 64-bit host.
 //
 // Who defines what: the operations marked [bringup] are defined in
-// boardlib/bringup (module discovery, bring-up steps, decoders, encoders,
-// loaders, capture); all others in boardlib/core. The core calls
-// Bt819_read_reg (from GetBtDecoderType), and the halvard program calls
-// ModuleSize.
+// boardlib/bringup (module discovery, bring-up steps, one file per decoder
+// and encoder, loaders, capture), and so is GetBtDecoderType, the Bt819's
+// probe; all others in boardlib/core, which reaches the decoders only
+// through the bring-up's decoder table.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -119,6 +119,7 @@ struct CAddressSegment {
 static_assert(sizeof(CAddressSegment) == 12);
 
 struct CChipTestAccess; // tests reach the members through it
+struct CBringupRecord;  // halvard/BringupRecord.h
 
 class HALVARD_API CChip {
 public:
@@ -262,6 +263,10 @@ public:
     int video_signal_absent();
     void video_signal_capture();
     void video_signal_shutdown();
+
+    // What the latest bring-up found and could not open
+    // (halvard/BringupRecord.h); library-wide, as the driver data are.
+    const CBringupRecord& LastBringup() const;
 
     // Read-only views for hosts and tests (not part of the driver data).
     const CRegisterShadowMap& RegisterShadow() const { return m_registerShadow; }

@@ -1,6 +1,7 @@
 #pragma once
 // What the simulated module is made of, and the faults it shows on demand.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,13 +55,23 @@ struct SimConfig {
     std::uint32_t systemVersion = 0;
 };
 
-// KEY=VALUE,... as `halvard --sim=` takes it: pass, decoder (saa7111,
-// saa7110, bt819, badbits), btid, encoder (adv7176, saa7185, none), dsp
-// (ad2171, ad2181), dram (1, 2, 4), signal (yes, no), modules (1-6), nack,
-// and for faults and timing nackdata, nackbyte (ADDRESS:N, the N-th byte
-// after the address refused), gem (yes, no), bt856 (yes, no), capturereads, busyreads,
-// subsystem, pinstuck, busstuck, wrongreg, driver (yes, no), vxdversion.
-// Numbers in C notation. False with a message on a bad key or value.
+// One key of `halvard --sim=KEY=VALUE,...`: its name, the values it takes
+// and what it sets, for the help text, and its parser. This table is the
+// only list of the keys: the parsing and `--help` both read it.
+struct SimKey {
+    const char* name;
+    const char* values; // "0-15", "saa7111|saa7110|bt819|badbits"
+    const char* help;
+    // False on a value the key does not take.
+    bool (*apply)(const std::string& value, SimConfig* config);
+};
+std::span<const SimKey> SimKeys();
+
+// The keys, one line each ("  pass 0-15  chip pass ..."), for `--help`.
+std::string SimKeysHelp();
+
+// KEY=VALUE,... as `halvard --sim=` takes it. Numbers in C notation. False
+// with a message on a bad key or value.
 bool ParseSimOptions(std::string_view text, SimConfig* config, std::string* error);
 
 } // namespace boardsim

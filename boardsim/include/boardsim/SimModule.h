@@ -2,6 +2,11 @@
 // One simulated capture/encoder module: its PCI configuration space and its
 // base region 0 (registers, the I2C controller, the DSP host interface, the
 // second window, DRAM). Reads and writes go to per-offset handlers.
+//
+// The map below names the registers as the module's own documents do, on
+// purpose apart from the library's names (boardlib/core/ModuleRegisters.h),
+// so that the model does not inherit the library's reading of the
+// hardware; tests/boardsim/RegisterMapTest.cpp holds the offsets equal.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -31,15 +31,30 @@ enum class SourceKind {
     kDrive,   // a block device, or a path under /dev/ that is not there
 };
 
-// One conversion: a DAT file, or one MPEG track of a disc.
-struct ConversionEntry {
-    // What a list shows and the run hands back: the DAT file's path, or the
-    // disc's path and the track's name ("/media/movie.cue · AVSEQ01").
-    std::string text;
+// What in a source an entry converts: the whole DAT file, or one track of
+// a disc; a part of another kind (a segment item, a chapter) gets a kind of
+// its own and its number.
+enum class EntryKind {
+    kDatFile,
+    kTrack,
+};
+
+// Which conversion an entry is: what front ends keep and hand back.
+struct EntryId {
     // The DAT file, image or drive.
     std::string source;
-    // The track's number; 0 for a DAT file.
-    int track = 0;
+    EntryKind kind = EntryKind::kDatFile;
+    // The track's number on its disc; 0 for a DAT file.
+    int number = 0;
+    bool operator==(const EntryId&) const = default;
+};
+
+// One conversion: a DAT file, or one MPEG track of a disc.
+struct ConversionEntry {
+    EntryId id;
+    // What a list shows: the DAT file's path, or the disc's path and the
+    // track's name ("/media/movie.cue · AVSEQ01").
+    std::string text;
     // The outputs' name without extension: the track's name ("AVSEQ01", or
     // "TRACK03" for a track that no file names), the DAT file's name
     // without its extension.
@@ -51,7 +66,7 @@ struct ConversionEntry {
     // file would hold them), or the DAT file's size; -1 when unknown.
     std::int64_t bytes = -1;
 
-    bool IsTrack() const { return track > 0; }
+    bool IsTrack() const { return id.kind == EntryKind::kTrack; }
     // Hundredths of a second of play, at 75 sectors a second.
     std::int64_t Hundredths() const;
 };
@@ -76,13 +91,19 @@ inline constexpr const char kTrackSeparator[] = " \u00b7 ";
 // a path under /dev/ that is not there is a drive.
 SourceKind KindOfPath(const std::string& path);
 std::string TrackEntryText(const std::string& disc, const std::string& name);
-// Splits a track entry's text into the disc's path and the track's name;
-// false for anything else (a DAT file's path).
-bool SplitTrackEntry(const std::string& text, std::string* disc, std::string* name);
-// Whether a list text is a track's entry (a disc's path and a track's name)
-// rather than a DAT file's path; the parts as SplitTrackEntry gives them.
-bool IsTrackEntry(const std::string& text, std::string* disc = nullptr,
-                  std::string* name = nullptr);
+// A DAT file's entry, from its path alone (nothing is read: sectors 0,
+// bytes -1).
+ConversionEntry DatFileEntry(const std::string& path);
+
+// What one source stands for in a list or a run.
+struct SourceEntries {
+    std::vector<ConversionEntry> entries;
+    // The disc cannot be opened: the disc module's text; else empty.
+    std::string error;
+    // The first track asked for that the disc does not have as an MPEG
+    // track; else 0. The disc then gives no entry.
+    int missingTrack = 0;
+};
 
 class CSourceCatalog {
 public:
@@ -97,10 +118,14 @@ public:
     // file and what is wrong, and its code.
     const SourceListing* Describe(const std::string& path, std::string& error,
                                   disc::DiscError* code = nullptr);
-    // The entry that a list text stands for: a track entry opens its disc
-    // if it is not open yet. Null, with the reason, when the disc cannot be
+    // A source as entries: a DAT file's one entry (DatFileEntry: a missing
+    // or unreadable one fails at its conversion), a disc's MPEG tracks in
+    // disc order, only those of `tracks` when it is not empty.
+    SourceEntries EntriesOf(const std::string& path, const std::vector<int>& tracks = {});
+    // The entry of id as the catalog lists it: a track opens its disc if it
+    // is not open yet. Null, with the reason, when the disc cannot be
     // opened or has no such track.
-    const ConversionEntry* Find(const std::string& text, std::string& error);
+    const ConversionEntry* Find(const EntryId& id, std::string& error);
     // The open disc of an image or drive that Describe or Find opened.
     disc::CDiscImage* OpenDisc(const std::string& path);
     // Closes a disc (a drive whose disc was changed is read afresh).

@@ -5,7 +5,7 @@
 //
 //   sources::CSourceCatalog catalog;
 //   sources::CSourceConverter converter(catalog, window.Handle());
-//   int ok = converter.SysExtract(entryText, "/out/AVSEQ01.mpg");
+//   int ok = converter.SysExtract(entry.id, "/out/AVSEQ01.mpg");
 //   if (const auto* track = converter.LastTrack())
 //       report(track->passedOver);
 #include <cstdint>
@@ -21,14 +21,33 @@ class CDiscReader;
 
 namespace sevrin::sources {
 
-// A demultiplexer stream selector, or the system stream.
-inline constexpr int kSystemStream = -1;
+// What a conversion writes, in the order of the converter's format list:
+// the system stream (to the destination named), or elementary streams
+// (".abs", ".vbs" after the destination base cut at its extension).
+enum class OutputKind {
+    kSystemStream = 0,
+    kAudio = 1,
+    kVideo = 2,
+    kAudioVideo = 3,
+};
+
+// Consecutive sectors of one track passed over, by their place in the track
+// (0 for its first) and their address on the disc.
+struct PassedRange {
+    int track = 0;
+    int firstInTrack = 0;
+    int lastInTrack = 0;
+    int firstLsn = 0;
+    int lastLsn = 0;
+    int Count() const { return lastInTrack - firstInTrack + 1; }
+    bool operator==(const PassedRange&) const = default;
+};
 
 // What a track's conversion met besides its result.
 struct TrackReport {
     int track = 0;
     // Sectors that could not be read and were passed over, in disc order.
-    std::vector<disc::PassedSector> passedOver;
+    std::vector<PassedRange> passedOver;
     std::int64_t sectorsRead = 0;
     // Sectors were asked for and not one could be read: the call failed.
     bool nothingRead = false;
@@ -37,15 +56,13 @@ struct TrackReport {
     bool cancelled = false;
 };
 
-// Converts one track, read through the disc's reader: streamSelector kSystemStream writes
-// the system stream to destination, else the elementary streams of the
-// selector (1 audio, 2 video, other both) from the base destination. The
+// Converts one track, read through the disc's reader, into output. The
 // result and error code are the exports' (the code is left for
 // TakeTrackError); a track of which no sector could be read fails with
 // MPEGERR_READ. Between the tries of a sector the wait drains the message
 // queue and ends at a cancel request, after which no sector is read.
 int ConvertTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
-                 const std::string& destination, void* progressWindow, int streamSelector,
+                 const std::string& destination, void* progressWindow, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report);
 // The error code of the latest track conversion, cleared by the call.
 std::uint16_t TakeTrackError();
@@ -60,9 +77,12 @@ public:
     CSourceConverter(CSourceCatalog& catalog, void* progressWindow)
         : catalog_(catalog), window_(progressWindow) {}
 
-    // entry: a DAT file's path or a track entry's text (SourceCatalog).
-    int SysExtract(const std::string& entry, const std::string& destination);
-    int Demux(const std::string& entry, const std::string& destinationBase, int streamSelector);
+    // entry: a DAT file or a track of a disc of the catalog; destination:
+    // the system stream's file, or the elementary streams' base.
+    int Convert(const EntryId& entry, OutputKind output, const std::string& destination);
+    int SysExtract(const EntryId& entry, const std::string& destination) {
+        return Convert(entry, OutputKind::kSystemStream, destination);
+    }
 
     // The library's code of the latest call (0 after a success); a disc
     // that cannot be opened, or has no such track, is MPEGERR_OPEN.
@@ -75,8 +95,6 @@ public:
     void SetRetryPolicy(disc::RetryPolicy retry) { retry_ = std::move(retry); }
 
 private:
-    int Convert(const std::string& entry, const std::string& destination, int streamSelector);
-
     CSourceCatalog& catalog_;
     void* window_;
     disc::RetryPolicy retry_;

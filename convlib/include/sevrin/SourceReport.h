@@ -8,6 +8,7 @@
 
 #include "sevrin/DiscTypes.h"
 #include "sevrin/SourceCatalog.h"
+#include "sevrin/SourceConversion.h"
 
 namespace sevrin::sources {
 
@@ -27,17 +28,7 @@ std::string FormatDuration(std::int64_t sectors);
 // right, and text to the left, widths in characters (UTF-8).
 std::string FormatTrackTable(const SourceListing& listing, const TableTexts& texts);
 
-// Consecutive sectors of one track passed over, by their place in the track
-// (0 for its first) and their address on the disc.
-struct PassedRange {
-    int track = 0;
-    int firstInTrack = 0;
-    int lastInTrack = 0;
-    int firstLsn = 0;
-    int lastLsn = 0;
-    int Count() const { return lastInTrack - firstInTrack + 1; }
-    bool operator==(const PassedRange&) const = default;
-};
+// The ranges of the sectors, in disc order.
 std::vector<PassedRange> PassedRanges(const std::vector<disc::PassedSector>& passed);
 
 } // namespace sevrin::sources

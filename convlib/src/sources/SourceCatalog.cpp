@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <set>
 #include <sys/stat.h>
 
@@ -92,10 +91,7 @@ disc::TrackKind DatKind(platform::File& file) {
 }
 
 ConversionEntry DescribeDat(const std::string& path) {
-    ConversionEntry entry;
-    entry.text = path;
-    entry.source = path;
-    entry.name = DatName(path);
+    ConversionEntry entry = DatFileEntry(path);
     platform::File file = platform::File::OpenForReading(path);
     if (!file.IsOpen())
         return entry;
@@ -106,9 +102,9 @@ ConversionEntry DescribeDat(const std::string& path) {
     return entry;
 }
 
-// A disc's MPEG tracks. Names are made unique, so that an entry's text
-// finds its one track: a second track carrying a name already given keeps
-// its TRACKnn name.
+// A disc's MPEG tracks. Names are made unique, so that no two entries of a
+// list show the same text or write the same outputs: a second track carrying a name already given
+// keeps its TRACKnn name.
 std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc) {
     std::vector<ConversionEntry> entries;
     std::set<std::string> taken;
@@ -116,8 +112,7 @@ std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc) {
         if (track.kind == disc::TrackKind::kNone)
             continue;
         ConversionEntry entry;
-        entry.source = disc.Path();
-        entry.track = track.number;
+        entry.id = {disc.Path(), EntryKind::kTrack, track.number};
         entry.name = track.name;
         if (taken.count(entry.name)) {
             char numbered[16];
@@ -151,35 +146,12 @@ std::string TrackEntryText(const std::string& disc, const std::string& name) {
     return disc + kTrackSeparator + name;
 }
 
-bool SplitTrackEntry(const std::string& text, std::string* disc, std::string* name) {
-    // A track's name holds no separator; a path might.
-    const auto at = text.rfind(kTrackSeparator);
-    if (at == std::string::npos || at == 0)
-        return false;
-    const std::size_t nameStart = at + std::strlen(kTrackSeparator);
-    if (nameStart >= text.size() || text.find('/', nameStart) != std::string::npos)
-        return false;
-    if (disc)
-        *disc = text.substr(0, at);
-    if (name)
-        *name = text.substr(nameStart);
-    return true;
-}
-
-bool IsTrackEntry(const std::string& text, std::string* disc, std::string* name) {
-    // A file of that name is a DAT file, whatever its name looks like.
-    struct stat st {};
-    if (::stat(text.c_str(), &st) == 0)
-        return false;
-    std::string discPath, trackName;
-    if (!SplitTrackEntry(text, &discPath, &trackName) ||
-        KindOfPath(discPath) == SourceKind::kDatFile)
-        return false;
-    if (disc)
-        *disc = discPath;
-    if (name)
-        *name = trackName;
-    return true;
+ConversionEntry DatFileEntry(const std::string& path) {
+    ConversionEntry entry;
+    entry.id = {path, EntryKind::kDatFile, 0};
+    entry.text = path;
+    entry.name = DatName(path);
+    return entry;
 }
 
 std::int64_t ConversionEntry::Hundredths() const {
@@ -213,23 +185,46 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
     return &cached.listing;
 }
 
-const ConversionEntry* CSourceCatalog::Find(const std::string& text, std::string& error) {
-    std::string discPath, name;
-    if (!IsTrackEntry(text, &discPath, &name)) {
-        if (KindOfPath(text) != SourceKind::kDatFile) {
-            error = text + ": a disc is converted by its tracks, one entry each";
+SourceEntries CSourceCatalog::EntriesOf(const std::string& path, const std::vector<int>& tracks) {
+    SourceEntries found;
+    if (KindOfPath(path) == SourceKind::kDatFile) {
+        found.entries.push_back(DatFileEntry(path));
+        return found;
+    }
+    const SourceListing* listing = Describe(path, found.error);
+    if (!listing)
+        return found;
+    const auto chosen = [&](int number) {
+        return tracks.empty() || std::find(tracks.begin(), tracks.end(), number) != tracks.end();
+    };
+    for (int number : tracks)
+        if (std::none_of(listing->entries.begin(), listing->entries.end(),
+                         [&](const ConversionEntry& entry) { return entry.id.number == number; })) {
+            found.missingTrack = number;
+            return found;
+        }
+    for (const ConversionEntry& entry : listing->entries)
+        if (chosen(entry.id.number))
+            found.entries.push_back(entry);
+    return found;
+}
+
+const ConversionEntry* CSourceCatalog::Find(const EntryId& id, std::string& error) {
+    if (id.kind == EntryKind::kDatFile) {
+        if (KindOfPath(id.source) != SourceKind::kDatFile) {
+            error = id.source + ": a disc is converted by its tracks, one entry each";
             return nullptr;
         }
-        const SourceListing* listing = Describe(text, error);
+        const SourceListing* listing = Describe(id.source, error);
         return listing ? &listing->entries.front() : nullptr;
     }
-    const SourceListing* listing = Describe(discPath, error);
+    const SourceListing* listing = Describe(id.source, error);
     if (!listing)
         return nullptr;
     for (const ConversionEntry& entry : listing->entries)
-        if (entry.name == name)
+        if (entry.id == id)
             return &entry;
-    error = discPath + ": has no MPEG track named " + name;
+    error = id.source + ": has no MPEG track " + std::to_string(id.number);
     return nullptr;
 }
 

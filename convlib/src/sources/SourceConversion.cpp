@@ -8,6 +8,7 @@
 #include "Walks.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
+#include "sevrin/SourceReport.h"
 
 namespace sevrin::sources {
 
@@ -60,6 +61,24 @@ void WaitBetweenTries(std::chrono::milliseconds wait) {
     }
 }
 
+// The one place where what is written becomes the walk and its stream
+// selector.
+int ConvertSource(CSectorSource& source, OutputKind output, const std::string& destination,
+                  void* progressWindow) {
+    constexpr int kSelectAudio = 1, kSelectVideo = 2, kSelectBoth = 0;
+    switch (output) {
+    case OutputKind::kSystemStream:
+        return ConvertSystemStream(source, destination, progressWindow);
+    case OutputKind::kAudio:
+        return ConvertElementaryStreams(source, destination, progressWindow, kSelectAudio);
+    case OutputKind::kVideo:
+        return ConvertElementaryStreams(source, destination, progressWindow, kSelectVideo);
+    case OutputKind::kAudioVideo:
+        break;
+    }
+    return ConvertElementaryStreams(source, destination, progressWindow, kSelectBoth);
+}
+
 } // namespace
 
 void CancelConversion() {
@@ -71,7 +90,7 @@ std::uint16_t TakeTrackError() {
 }
 
 int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
-                 const std::string& destination, void* progressWindow, int streamSelector,
+                 const std::string& destination, void* progressWindow, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report) {
     CancellableReader reader(discReader);
     disc::RetryPolicy policy = retry;
@@ -79,10 +98,7 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
         policy.sleep = WaitBetweenTries;
     disc::CDiscTrackSource source(reader, track.number, track.firstLsn, track.lastLsn,
                                   std::move(policy));
-    int result =
-        streamSelector == kSystemStream
-            ? ConvertSystemStream(source, destination, progressWindow)
-            : ConvertElementaryStreams(source, destination, progressWindow, streamSelector);
+    int result = ConvertSource(source, output, destination, progressWindow);
     const bool cancelled = reader.Cancelled();
     // Sectors that were all passed over give a walk without a kept sector,
     // which the walk counts as done: nothing of the track was converted.
@@ -92,7 +108,7 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
     }
     if (report) {
         report->track = track.number;
-        report->passedOver = source.PassedOver();
+        report->passedOver = PassedRanges(source.PassedOver());
         report->sectorsRead = source.SectorsRead();
         report->nothingRead = source.NothingRead();
         report->cancelled = cancelled;
@@ -100,33 +116,22 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
     return result;
 }
 
-int CSourceConverter::SysExtract(const std::string& entry, const std::string& destination) {
-    return Convert(entry, destination, kSystemStream);
-}
-
-int CSourceConverter::Demux(const std::string& entry, const std::string& destinationBase,
-                            int streamSelector) {
-    // Any selector but the system stream's own is the library's "both".
-    return Convert(entry, destinationBase, streamSelector == kSystemStream ? 0 : streamSelector);
-}
-
-int CSourceConverter::Convert(const std::string& entry, const std::string& destination,
-                              int streamSelector) {
+int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
+                              const std::string& destination) {
     discError_.clear();
     lastWasTrack_ = false;
     track_ = TrackReport{};
-    if (!IsTrackEntry(entry)) {
-        const int result =
-            streamSelector == kSystemStream
-                ? ConvertDatSystemStream(entry, destination, window_)
-                : ConvertDatElementaryStreams(entry, destination, window_, streamSelector);
+    if (entry.kind == EntryKind::kDatFile) {
+        const int result = ConvertDatFile(entry.source, [&](CSectorSource& dat) {
+            return ConvertSource(dat, output, destination, window_);
+        });
         lastError_ = result == 1 ? 0 : sevrin::TakeError();
         return result;
     }
     lastWasTrack_ = true;
     const ConversionEntry* found = catalog_.Find(entry, discError_);
-    disc::CDiscImage* open = found ? catalog_.OpenDisc(found->source) : nullptr;
-    const disc::DiscTrack* track = open ? open->FindTrack(found->track) : nullptr;
+    disc::CDiscImage* open = found ? catalog_.OpenDisc(entry.source) : nullptr;
+    const disc::DiscTrack* track = open ? open->FindTrack(entry.number) : nullptr;
     if (!track) {
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.
@@ -135,7 +140,7 @@ int CSourceConverter::Convert(const std::string& entry, const std::string& desti
         return 0;
     }
     int result =
-        ConvertTrack(open->Reader(), *track, destination, window_, streamSelector, retry_, &track_);
+        ConvertTrack(open->Reader(), *track, destination, window_, output, retry_, &track_);
     lastError_ = TakeTrackError();
     if (result == 1)
         lastError_ = 0;

@@ -66,7 +66,7 @@ std::string FormatTrackTable(const SourceListing& listing, const TableTexts& tex
             // The entry's name when it had to be made unique.
             std::string name = track.name;
             for (const ConversionEntry& entry : listing.entries)
-                if (entry.track == track.number)
+                if (entry.id.number == track.number)
                     name = entry.name;
             rows.push_back({std::to_string(track.number), name, KindText(track.kind, texts),
                             std::to_string(track.Sectors()), FormatDuration(track.Sectors())});

@@ -63,22 +63,6 @@ int RunConversion(CSectorSource& source, std::int32_t readerCapacity, Walk walk)
     return LastError() == 0 ? 1 : 0;
 }
 
-// Opens the DAT file and runs a conversion over it; the file is closed
-// after the conversion has released its reader. A named pipe is refused
-// without waiting for a writer.
-template <typename Conversion> int ConvertFile(const std::string& path, Conversion convert) {
-    SetError(0);
-    platform::ClearFileFailure();
-    platform::File file = platform::File::OpenForReading(path);
-    if (!file.IsOpen()) {
-        SetError(MPEGERR_OPEN);
-        ClearCancel();
-        return 0;
-    }
-    CDatFileSource dat(file);
-    return convert(dat);
-}
-
 } // namespace
 
 int ConvertSystemStream(CSectorSource& source, const std::string& destination, void* progressWindow,
@@ -96,16 +80,30 @@ int ConvertElementaryStreams(CSectorSource& source, const std::string& destinati
     });
 }
 
+// A named pipe is refused without waiting for a writer.
+int ConvertDatFile(const std::string& path, const std::function<int(CSectorSource&)>& convert) {
+    SetError(0);
+    platform::ClearFileFailure();
+    platform::File file = platform::File::OpenForReading(path);
+    if (!file.IsOpen()) {
+        SetError(MPEGERR_OPEN);
+        ClearCancel();
+        return 0;
+    }
+    CDatFileSource dat(file);
+    return convert(dat);
+}
+
 int ConvertDatSystemStream(const std::string& path, const std::string& destination,
                            void* progressWindow) {
-    return ConvertFile(path, [&](CSectorSource& dat) {
+    return ConvertDatFile(path, [&](CSectorSource& dat) {
         return ConvertSystemStream(dat, destination, progressWindow);
     });
 }
 
 int ConvertDatElementaryStreams(const std::string& path, const std::string& destinationBase,
                                 void* progressWindow, int streamSelector) {
-    return ConvertFile(path, [&](CSectorSource& dat) {
+    return ConvertDatFile(path, [&](CSectorSource& dat) {
         return ConvertElementaryStreams(dat, destinationBase, progressWindow, streamSelector);
     });
 }

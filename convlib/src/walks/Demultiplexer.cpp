@@ -1,7 +1,6 @@
 // The demultiplexer's sector walk: the first audio or video stream 0
 // packet after the pack header of every kept sector goes to its output.
 #include "LibraryState.h"
-#include "OutputNaming.h"
 #include "Outputs.h"
 #include "PackHeader.h"
 #include "PacketHeader.h"
@@ -9,6 +8,7 @@
 #include "SectorPass.h"
 #include "Walks.h"
 #include "platform/Files.h"
+#include "sevrin/OutputNaming.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {

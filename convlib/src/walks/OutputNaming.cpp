@@ -1,4 +1,4 @@
-#include "OutputNaming.h"
+#include "sevrin/OutputNaming.h"
 
 namespace sevrin {
 

@@ -3,6 +3,7 @@
 // they run. The exports call the conversions with a DAT file; a disc front
 // end calls them with a track.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "FileStream.h"
@@ -23,10 +24,11 @@ int ConvertElementaryStreams(CSectorSource& source, const std::string& destinati
                              void* progressWindow, int streamSelector,
                              std::int32_t readerCapacity = kReaderCapacity);
 
-// The same two conversions over the DAT file at path, as the exports make
-// them: error code 0, the file opened for the call (MPEGERR_OPEN when it
-// cannot be, which also ends a pending cancel request), closed after the
-// reader has been released.
+// A conversion over the DAT file at path, as the exports make it: error
+// code 0, the file opened for the call (MPEGERR_OPEN when it cannot be,
+// which also ends a pending cancel request), closed after the conversion
+// has released its reader.
+int ConvertDatFile(const std::string& path, const std::function<int(CSectorSource&)>& convert);
 int ConvertDatSystemStream(const std::string& path, const std::string& destination,
                            void* progressWindow);
 int ConvertDatElementaryStreams(const std::string& path, const std::string& destinationBase,

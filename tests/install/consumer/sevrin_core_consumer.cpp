@@ -14,14 +14,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     sevrin::sources::CSourceCatalog catalog;
-    std::string error;
-    const sevrin::sources::SourceListing* listing = catalog.Describe(argv[1], error);
-    if (!listing || listing->entries.size() != 1) {
-        std::fprintf(stderr, "a DAT file is not one entry: %s\n", error.c_str());
+    const sevrin::sources::SourceEntries found = catalog.EntriesOf(argv[1]);
+    if (found.entries.size() != 1 || found.entries.front().text != argv[1]) {
+        std::fprintf(stderr, "a DAT file is not one entry: %s\n", found.error.c_str());
         return 1;
     }
     sevrin::sources::CSourceConverter converter(catalog, nullptr);
-    if (converter.SysExtract(listing->entries.front().text, argv[2]) != 0 ||
+    if (converter.SysExtract(found.entries.front().id, argv[2]) != 0 ||
         converter.LastErrorCode() != MPEGERR_OPEN) {
         std::fprintf(stderr, "conversion of a missing source: code %u\n",
                      unsigned(converter.LastErrorCode()));

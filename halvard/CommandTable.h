@@ -12,11 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "boardsim/Trace.h"
+
 namespace boardsim {
 class Simulator;
 }
 
 namespace halvard_tool {
+
+class MessageOutput;
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
@@ -29,6 +33,7 @@ struct ToolContext {
     bool windows95 = false;             // --windows95
     std::FILE* out = stdout;
     std::FILE* err = stderr;
+    MessageOutput* messages = nullptr; // the library's messages go there
 };
 
 using Arguments = std::vector<std::string>;
@@ -60,6 +65,9 @@ void AddBringupCommands(CommandTable& table);
 bool OpenModule(ToolContext& context);
 // A number in C notation (0x for hexadecimal) within [min, max].
 bool ParseNumber(const std::string& text, long long min, long long max, long long* value);
+// Prints the simulator's trace as it comes, in the view asked for; the
+// messages go into it too.
+void StartTrace(ToolContext& context, boardsim::TraceView view);
 // Prints "halvard: " and the text to the error stream; returns kExitUsage.
 int UsageError(ToolContext& context, const std::string& text);
 

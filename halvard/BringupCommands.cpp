@@ -4,16 +4,14 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
+#include "CommandTable.h"
+#include "Messages.h"
 #include "boardsim/Simulator.h"
-#include "bringup/BoardRegisters.h"
-#include "bringup/Names.h"
-#include "bringup/Texts.h"
+#include "halvard/BringupRecord.h"
 #include "halvard/CChip.h"
-#include "platform/MessageSink.h"
-#include "regloader/DataFile.h"
-#include "tool/CommandTable.h"
+#include "halvard/ChipNames.h"
+#include "halvard/ModuleMap.h"
 
 namespace halvard_tool {
 
@@ -26,7 +24,7 @@ constexpr long long kMaxInt = 0x7FFFFFFFLL;
 constexpr long long kMinInt = -0x80000000LL;
 constexpr int kBytesPerWord = 4;
 constexpr std::int32_t kVideoControl = halvard::kVideoControl;
-constexpr std::uint32_t kCaptureRunning = halvard::Bit(halvard::bringup::kCaptureRunningBit);
+constexpr std::uint32_t kCaptureRunning = std::uint32_t{1} << halvard::kCaptureRunningBit;
 
 struct BringupOptions {
     int standard = 0;
@@ -113,76 +111,11 @@ bool ParseOptions(ToolContext& c, const Arguments& args, BringupOptions* o, int*
     return true;
 }
 
-// Messages while the command runs: printed as they come (into the trace
-// when the command traces), and with --diag on a terminal each waits for
-// Enter the way a message box waits to be closed.
-struct MessageOutput {
-    std::FILE* out = stdout;
-    std::FILE* err = stderr;
-    boardsim::Trace* trace = nullptr;
-    bool wait = false;
-    // Neither --diag nor --trace: as the library's default, on stderr.
-    bool plain = false;
-    // Boxes that say a data file could not be opened.
-    int failedOpens = 0;
-};
-MessageOutput gOutput;
-
-int ShowMessage(void* context, const platform::MessageBoxRequest& request) {
-    auto* output = static_cast<MessageOutput*>(context);
-    if (request.text.rfind("Failed to Open ", 0) == 0)
-        ++output->failedOpens;
-    if (output->plain) {
-        std::fprintf(output->err, "[%s] %s\n", request.title.c_str(), request.text.c_str());
-        return platform::kIdOk;
-    }
-    const std::string line = "MSG \"" + request.title + "\" \"" + request.text + "\"";
-    if (output->trace) {
-        output->trace->Add(boardsim::Trace::Kind::kOther, line);
-    } else {
-        std::fprintf(output->out, "%s\n", line.c_str());
-        std::fflush(output->out);
-    }
-    if (output->wait) {
-        std::fprintf(output->err, "-- press Enter --");
-        std::fflush(output->err);
-        int ch;
-        while ((ch = std::fgetc(stdin)) != EOF && ch != '\n') {
-        }
-    }
-    return platform::kIdOk;
-}
-
-const char* DspName(int type) {
-    switch (type) {
-    case halvard::kDspAd2171:
-        return "AD2171";
-    case halvard::kDspAd2181:
-        return "AD2181";
-    default:
-        return "unknown";
-    }
-}
-
-const char* DecoderName(int type) {
-    const halvard::DecoderChip* decoder = halvard::FindDecoder(type);
-    return decoder ? decoder->name : "unknown";
-}
-
-const char* EncoderName(int type) {
-    return type >= 0 && type < halvard::kEncoderCount ? halvard::kEncoders[type].name : "none";
-}
-
 // Discovery, selection and (unless --no-init) the bring-up.
 bool Start(ToolContext& c, const BringupOptions& o) {
-    if (o.trace) {
-        std::FILE* out = c.out;
-        c.sim->GetTrace().SetObserver(
-            [out](const std::string& line) { std::fprintf(out, "%s\n", line.c_str()); }, *o.trace);
-    }
-    gOutput = MessageOutput{c.out, c.err, o.trace ? &c.sim->GetTrace() : nullptr,
-                            o.diag && ::isatty(STDIN_FILENO) == 1, !o.diag && !o.trace};
-    platform::SetMessageSink(ShowMessage, &gOutput);
+    if (o.trace)
+        StartTrace(c, *o.trace);
+    c.messages->SetDiag(o.diag != 0);
     if (!OpenModule(c))
         return false;
     if (o.noInit)
@@ -199,16 +132,10 @@ bool Start(ToolContext& c, const BringupOptions& o) {
 
 // The library reads the register templates without a word when they are
 // missing; the program says which ones it could not open.
-void WarnMissingTemplates(ToolContext& c, const BringupOptions& o) {
-    if (o.noInit || !o.gem)
-        return;
-    for (const std::string& name :
-         {halvard::bringup::EncoderTemplateName(GfxChip.GetEncoderType(), o.standard),
-          halvard::bringup::GemTemplateName(o.standard)}) {
-        if (!name.empty() && !halvard::OpenDataFile(name))
-            std::fprintf(c.err, "halvard: warning: could not open the register template %s\n",
-                         halvard::DataFilePath(name).c_str());
-    }
+void WarnMissingTemplates(ToolContext& c) {
+    for (const CDataFileFailure& failure : GfxChip.LastBringup().failedTemplates)
+        std::fprintf(c.err, "halvard: warning: could not open the register template %s\n",
+                     failure.path.c_str());
 }
 
 int Init(ToolContext& c, const Arguments& args) {
@@ -220,19 +147,18 @@ int Init(ToolContext& c, const Arguments& args) {
         return UsageError(c, "init: unexpected \"" + o.rest[0] + "\"");
     if (!Start(c, o))
         return kExitFailed;
-    WarnMissingTemplates(c, o);
+    if (!o.noInit)
+        WarnMissingTemplates(c);
     const int decoder = GfxChip.GetDecoderType();
-    std::fprintf(c.out, "dsp %d %s\n", GfxChip.GetDspType(), DspName(GfxChip.GetDspType()));
-    if (decoder == halvard::kDecoderBt819) {
-        // The bring-up ends on the DSP port; the decoder is reached through
-        // the I2C controller behind the video port.
-        GfxChip.SelectVideoPort();
-        std::fprintf(c.out, "decoder %d %s revision %d\n", decoder, DecoderName(decoder),
-                     GfxChip.GetBtDecoderType());
-    } else
-        std::fprintf(c.out, "decoder %d %s\n", decoder, DecoderName(decoder));
+    std::fprintf(c.out, "dsp %d %s\n", GfxChip.GetDspType(), DspTypeName(GfxChip.GetDspType()));
+    // A Bt819's revision, as its set-up read it.
+    if (!o.noInit && GfxChip.LastBringup().decoderRevision >= 0)
+        std::fprintf(c.out, "decoder %d %s revision %d\n", decoder, DecoderTypeName(decoder),
+                     GfxChip.LastBringup().decoderRevision);
+    else
+        std::fprintf(c.out, "decoder %d %s\n", decoder, DecoderTypeName(decoder));
     std::fprintf(c.out, "encoder %d %s\n", GfxChip.GetEncoderType(),
-                 EncoderName(GfxChip.GetEncoderType()));
+                 EncoderTypeName(GfxChip.GetEncoderType()));
     std::fprintf(c.out, "pass %d\n", GfxChip.GetChipPass());
     std::fprintf(c.out, "dram %d words\n", GfxChip.GetDramSize() / kBytesPerWord);
     return kExitOk;
@@ -287,22 +213,17 @@ int Microcode(ToolContext& c, const Arguments& args) {
         return kExitFailed;
     // Without the bring-up the load-microcode flag is still 0: nothing loads;
     // nor does a chip pass without microcode names.
-    CDriver_data data;
-    GfxChip.GetDriverData(&data);
-    const bool loads =
-        data.loadMicrocode != 0 &&
-        !halvard::bringup::MicrocodeFileName(GfxChip, 1, data.microcodeFileType, data.burstMode)
-             .empty();
-    gOutput.failedOpens = 0;
     GfxChip.init_microcode();
-    if (!loads) {
+    const CBringupRecord& record = GfxChip.LastBringup();
+    if (record.microcodeFiles.empty()) {
         std::fprintf(c.out, "microcode not loaded\n");
         return kExitFailed;
     }
     std::fprintf(c.out, "microcode %s\n", GfxChip.GetMicrocodeFilename());
-    if (gOutput.failedOpens > 0) {
-        std::fprintf(c.err, "halvard: %d microcode file%s failed to open\n", gOutput.failedOpens,
-                     gOutput.failedOpens == 1 ? "" : "s");
+    const std::size_t failed = record.failedMicrocode.size();
+    if (failed > 0) {
+        std::fprintf(c.err, "halvard: %zu microcode file%s failed to open\n", failed,
+                     failed == 1 ? "" : "s");
         return kExitFailed;
     }
     return kExitOk;

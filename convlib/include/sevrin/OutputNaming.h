@@ -1,5 +1,6 @@
 #pragma once
-// The names of the demultiplexer's outputs, made from the caller's base.
+// The names of the demultiplexer's outputs, made from the caller's base;
+// front ends ask here what the library will name.
 #include <string>
 
 namespace sevrin {

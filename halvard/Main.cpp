@@ -7,10 +7,10 @@
 #include <string>
 
 #include "CommandTable.h"
+#include "Messages.h"
 #include "boardsim/SimConfig.h"
 #include "boardsim/Simulator.h"
 #include "halvard/CChip.h"
-#include "platform/MessageSink.h"
 
 using namespace halvard_tool;
 
@@ -21,27 +21,8 @@ void PrintUsage(std::FILE* to, const CommandTable& table) {
                      "               [--trace[=bus|i2c]] COMMAND ...\n\ncommands:\n");
     for (const Command& command : table.All())
         std::fprintf(to, "  %s %s\n", command.name.c_str(), command.usage.c_str());
-    std::fprintf(to,
-                 "\n--sim keys: pass (0-15), decoder (saa7111, saa7110, bt819, badbits), btid,\n"
-                 "  encoder (adv7176, saa7185, none), dsp (ad2171, ad2181), dram (1, 2, 4),\n"
-                 "  signal (yes, no), modules (1-6), gem (yes, no), nack ADDRESS; also\n"
-                 "  nackdata ADDRESS, nackbyte ADDRESS:N, bt856, capturereads, busyreads,\n"
-                 "  subsystem, pinstuck, busstuck, wrongreg, driver (yes, no), vxdversion.\n");
-}
-
-struct MessagePrinter {
-    std::FILE* out;
-    bool quiet; // the trace shows them already
-};
-
-int PrintMessage(void* context, const platform::MessageBoxRequest& request) {
-    auto* printer = static_cast<MessagePrinter*>(context);
-    if (!printer->quiet) {
-        std::fprintf(printer->out, "MSG \"%s\" \"%s\"\n", request.title.c_str(),
-                     request.text.c_str());
-        std::fflush(printer->out);
-    }
-    return platform::kIdOk;
+    std::fprintf(to, "\n--sim keys (KEY=VALUE, numbers in C notation):\n%s",
+                 boardsim::SimKeysHelp().c_str());
 }
 
 } // namespace
@@ -98,7 +79,8 @@ int main(int argc, char** argv) {
     }
     Arguments arguments(argv + i + 1, argv + argc);
 
-    MessagePrinter printer{context.out, false};
+    MessageOutput messages(context.out, context.err);
+    context.messages = &messages;
     std::unique_ptr<boardsim::Simulator> sim;
     std::unique_ptr<boardsim::SimInstallation> installation;
     if (simOptions) {
@@ -110,24 +92,19 @@ int main(int argc, char** argv) {
             config.personality = boardsim::Personality::kVxd;
         sim = std::make_unique<boardsim::Simulator>(config);
         sim->GetTrace().SetRecording(false); // printed as it comes, kept nowhere
-        if (traceView) {
-            std::FILE* out = context.out;
-            sim->GetTrace().SetObserver(
-                [out](const std::string& line) { std::fprintf(out, "%s\n", line.c_str()); },
-                *traceView);
-            printer.quiet = true;
-        }
-        installation =
-            std::make_unique<boardsim::SimInstallation>(*sim, true, PrintMessage, &printer);
+        // The messages are the program's to write, not the simulator's.
+        installation = std::make_unique<boardsim::SimInstallation>(*sim, false);
         context.sim = sim.get();
+        if (traceView)
+            StartTrace(context, *traceView);
     } else {
         if (context.windows95)
             return UsageError(context, "--windows95 needs --sim: only the simulator offers the "
                                        "Windows 95 driver");
         if (traceView)
             return UsageError(context, "--trace needs --sim");
-        platform::SetMessageSink(PrintMessage, &printer);
     }
+    messages.Install();
 
     int status = command->run(context, arguments);
     GfxChip.ExitHandler();

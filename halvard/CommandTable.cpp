@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "Messages.h"
+#include "boardsim/Simulator.h"
 #include "halvard/CChip.h"
 
 namespace halvard_tool {
@@ -35,6 +37,13 @@ bool ParseNumber(const std::string& text, long long min, long long max, long lon
         return false;
     *value = v;
     return true;
+}
+
+void StartTrace(ToolContext& context, boardsim::TraceView view) {
+    std::FILE* out = context.out;
+    context.sim->GetTrace().SetObserver(
+        [out](const std::string& line) { std::fprintf(out, "%s\n", line.c_str()); }, view);
+    context.messages->TraceInto(&context.sim->GetTrace());
 }
 
 int UsageError(ToolContext& context, const std::string& text) {

@@ -2,9 +2,9 @@
 // configuration space and the I2C bus.
 #include <vector>
 
+#include "CommandTable.h"
 #include "halvard/CChip.h"
-#include "core/ModuleRegisters.h"
-#include "tool/CommandTable.h"
+#include "halvard/ModuleMap.h"
 
 namespace halvard_tool {
 

@@ -1,9 +1,9 @@
-// The names of the data files that the bring-up reads, for the bring-up
-// and for the halvard program, which says which of them it could not open.
+#include "bringup/FileNames.h"
+
 #include <string>
 
 #include "bringup/BoardRegisters.h"
-#include "bringup/Names.h"
+#include "bringup/Encoders.h"
 #include "bringup/Texts.h"
 #include "halvard/CChip.h"
 
@@ -17,10 +17,11 @@ constexpr const char* kTemplateExtension = ".dat";
 } // namespace
 
 std::string EncoderTemplateName(int encoderType, int standard) {
-    if (encoderType < 0 || encoderType >= kEncoderCount || !ValidStandard(standard))
+    const EncoderChip* encoder = FindEncoder(encoderType);
+    if (encoder == nullptr || !ValidStandard(standard))
         return std::string();
-    return std::string(kRegistersFolder) + kEncoders[encoderType].name + "_" +
-           kStandardSuffix[standard] + kTemplateExtension;
+    return std::string(kRegistersFolder) + encoder->name + "_" + kStandardSuffix[standard] +
+           kTemplateExtension;
 }
 
 std::string GemTemplateName(int standard) {
