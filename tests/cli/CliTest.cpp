@@ -845,7 +845,9 @@ TEST_F(Cli, EveryImageFormatListsAndConvertsAsTheBinCue) {
     std::vector<std::string> images;
     for (const imgfix::Layout& layout : Images().layouts)
         images.push_back(layout.sheet);
-    images.insert(images.end(), {"clone/vcd.img", "alcohol/vcd.mdf", "named/Movie (Disc 1).bin"});
+    // Data files whose sectors only their sheet can place (2448 and 2336
+    // bytes), and one a BIN alone would give alike.
+    images.insert(images.end(), {"alcohol/sub.mdf", "vcd2336.bin", "clone/vcd.img"});
     for (const std::string& image : images) {
         SCOPED_TRACE(image);
         const Result list = Run({"--list", (Images() / image).string()});

@@ -171,3 +171,26 @@ TEST_F(ImageFormats, CdrdaoReadsTheTocLayouts) {
         EXPECT_EQ(reference->Tracks()[i].name, converted->Tracks()[i].name);
     }
 }
+
+// A sheet's data file outside its folder, or named by an absolute path, is
+// read, and said in the disc's notes.
+TEST_F(ImageFormats, DataFilesOutsideTheSheetsFolderAreReadAndNoted) {
+    std::filesystem::create_directories(At("outside"));
+    const std::string tracks = "  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                               "  TRACK 02 MODE2/2352\n    INDEX 01 00:06:00\n";
+    for (const std::string& file : {std::string("../vcd.bin"), At("vcd.bin")}) {
+        SCOPED_TRACE(file);
+        std::ofstream(At("outside/disc.cue")) << "FILE \"" << file << "\" BINARY\n" << tracks;
+        auto disc = OpenOk(At("outside/disc.cue"));
+        ASSERT_TRUE(disc);
+        EXPECT_EQ(450, disc->Tracks()[1].firstLsn);
+        ASSERT_EQ(1u, disc->Notes().size());
+        EXPECT_EQ("data file \"" + file + "\" lies outside the sheet's folder", disc->Notes()[0]);
+    }
+    // Within the folder, nothing to say.
+    std::filesystem::copy_file(At("vcd.bin"), At("outside/inside.bin"));
+    std::ofstream(At("outside/disc.cue")) << "FILE \"./inside.bin\" BINARY\n" << tracks;
+    auto disc = OpenOk(At("outside/disc.cue"));
+    ASSERT_TRUE(disc);
+    EXPECT_TRUE(disc->Notes().empty());
+}
