@@ -14,7 +14,8 @@ state) and their median and spread over the rounds are printed.
 
 A conversion that fails on its untimed first run (a front end that does not
 take this source yet) is left out and said so; the outputs of the
-conversions of one format must be the same bytes, whatever their names.
+conversions of one format must be the same bytes, whatever their names. A
+command of format "none" (a check) writes nothing.
 """
 import hashlib
 import os
@@ -127,13 +128,13 @@ def probe(entries, out, work):
         clean(out)
         code, _, _, _, err = run(entry.command, os.path.join(work, "rss"))
         found = outputs_by_extension(out)
-        if code != 0 or (entry.fmt != "copy" and not found):
+        if code != 0 or (entry.fmt not in ("copy", "none") and not found):
             reason = err.strip().splitlines()[-1] if err.strip() else f"exit {code}, nothing written"
             print(f"  left out: {entry.name}: {reason}")
             if entry.fmt == "copy":
                 sys.exit(f"bench: the reference {entry.name} failed")
             continue
-        if entry.fmt != "copy":
+        if entry.fmt not in ("copy", "none"):
             if entry.fmt in reference and reference[entry.fmt][1] != found:
                 sys.exit(f"bench: {entry.name} writes other bytes than {reference[entry.fmt][0]}")
             reference.setdefault(entry.fmt, (entry.name, found))

@@ -157,6 +157,11 @@ void TerminalUi::EntryDone(const EntryReport& report) {
     // the call.
     if (report.event != EntryEvent::kCancelled && !report.passedOver.empty())
         Say(PassedOverLine(report, report.entry, language_));
+    if (report.event == EntryEvent::kConverted && !report.passedOver.empty()) {
+        gapOutputs_.push_back(FileNameOf(report.output));
+        for (const PassedRange& range : report.passedOver)
+            gapSectors_ += range.Count();
+    }
     switch (report.event) {
     case EntryEvent::kNotDat:
         Say(FormatString1(LoadString(kIdsCliNotDat, language_), report.entry));
@@ -227,6 +232,15 @@ void TerminalUi::Summary(const RunSummary& summary) {
     ClearProgress();
     std::fprintf(stdout, "%s\n%s\n", SummaryText(summary, language_).c_str(),
                  SummaryCaption(summary.end, language_).c_str());
+    if (!gapOutputs_.empty()) {
+        std::string outputs;
+        for (const std::string& output : gapOutputs_)
+            outputs += (outputs.empty() ? "" : ", ") + output;
+        std::fprintf(
+            stdout, "%s\n",
+            FormatString2(LoadString(kIdsCliGaps, language_), outputs, std::to_string(gapSectors_))
+                .c_str());
+    }
     std::fflush(stdout);
 }
 

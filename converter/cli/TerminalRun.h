@@ -1,6 +1,8 @@
 #pragma once
 // The run's events on a terminal: messages on standard error, progress as
 // one line updated in place, questions on /dev/tty or answered by -y / -n.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ struct Options {
     std::vector<int> tracks;
     // --list: show the tracks instead of converting.
     bool list = false;
+    // --check: read and check every sector instead of converting.
+    bool check = false;
+    // --retry-time: seconds a disc may spend on unreadable sectors.
+    std::optional<int> retrySeconds;
     // What the run converts: each DAT file, each chosen track of each disc.
     std::vector<RunEntry> entries;
 };
@@ -30,6 +36,8 @@ public:
 
     // Whether an existing output was kept for want of a terminal.
     bool KeptWithoutTerminal() const { return keptWithoutTerminal_; }
+    // Converted outputs that lack unreadable sectors of their track.
+    int OutputsWithGaps() const { return int(gapOutputs_.size()); }
 
     int EntryCount() override { return int(options_.entries.size()); }
     RunEntry Entry(int index) override;
@@ -56,6 +64,8 @@ private:
     bool keptWithoutTerminal_ = false;
     bool reportedKept_ = false;
     std::string current_; // the file being converted; empty between calls
+    std::vector<std::string> gapOutputs_;
+    std::int64_t gapSectors_ = 0;
 };
 
 // The run settings of the dialog program stay untouched by the terminal

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Language.h"
+#include "cli/DiscCheck.h"
 #include "cli/TerminalRun.h"
 #include "resources/Strings.h"
 #include "run/ConversionRun.h"
@@ -36,6 +37,8 @@ constexpr int kExitCancelled = 130;
 constexpr int kOptionHelp = 256;
 constexpr int kOptionVersion = 257;
 constexpr int kOptionList = 258;
+constexpr int kOptionCheck = 259;
+constexpr int kOptionRetryTime = 260;
 
 struct FormatName {
     const char* name;
@@ -99,6 +102,17 @@ bool ParseTracks(const char* text, std::vector<int>* tracks) {
             return true;
         at = comma + 1;
     }
+}
+
+// "--retry-time": whole seconds, 0 to a day.
+bool ParseSeconds(const char* text, std::optional<int>* seconds) {
+    constexpr int kDay = 86400;
+    const std::string digits = text;
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos || std::stoi(digits) > kDay)
+        return false;
+    *seconds = std::stoi(digits);
+    return true;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -171,6 +185,8 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     static const option kLong[] = {{"help", no_argument, nullptr, kOptionHelp},
                                    {"version", no_argument, nullptr, kOptionVersion},
                                    {"list", no_argument, nullptr, kOptionList},
+                                   {"check", no_argument, nullptr, kOptionCheck},
+                                   {"retry-time", required_argument, nullptr, kOptionRetryTime},
                                    {nullptr, 0, nullptr, 0}};
     bool yes = false, no = false;
     std::string folder = ".";
@@ -208,6 +224,14 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
         case kOptionList:
             options->list = true;
             break;
+        case kOptionCheck:
+            options->check = true;
+            break;
+        case kOptionRetryTime:
+            if (!ParseSeconds(optarg, &options->retrySeconds))
+                return BadUsage(language,
+                                FormatString1(LoadString(kIdsCliBadRetryTime, language), optarg));
+            break;
         case kOptionHelp:
             return Usage(language, false);
         case kOptionVersion:
@@ -228,8 +252,9 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     options->overwrite = yes  ? OverwritePolicy::kYes
                          : no ? OverwritePolicy::kNo
                               : OverwritePolicy::kAsk;
-    // A listing writes nothing: its folder is not looked at.
-    if (std::optional<int> status = options->list ? std::nullopt : CheckFolder(folder, language))
+    // A listing or a check writes nothing: its folder is not looked at.
+    if (std::optional<int> status =
+            options->list || options->check ? std::nullopt : CheckFolder(folder, language))
         return status;
     if (folder.back() != '/')
         folder += '/';
@@ -253,6 +278,8 @@ int main(int argc, char** argv) {
     sevrin::sources::CSourceCatalog catalog;
     if (options.list)
         return ListSources(options, catalog, language);
+    if (options.check)
+        return CheckSources(options, catalog, language);
     if (std::optional<int> status = ExpandSources(options, catalog, language))
         return *status;
 
@@ -262,6 +289,7 @@ int main(int argc, char** argv) {
     NoSettings settings;
     ProgressWindow window;
     SevrinConverter converter(catalog, window.Handle());
+    converter.SetRetryPolicy(RetryPolicyOf(options));
     ConversionRun run(state, ui, system, settings, converter);
     window.Attach(&run);
     InstallSignalHandlers(state);
@@ -271,8 +299,10 @@ int main(int argc, char** argv) {
     const RunOutcome& outcome = run.Outcome();
     if (outcome.cancelled || CancelRequested())
         return kExitCancelled;
+    // An output with gaps is not the whole track: a script must not take it
+    // for one.
     if (outcome.failed || outcome.shortOfSpace || outcome.notDat > 0 ||
-        outcome.nothingWritten > 0 || ui.KeptWithoutTerminal())
+        outcome.nothingWritten > 0 || ui.KeptWithoutTerminal() || ui.OutputsWithGaps() > 0)
         return kExitNotAllDone;
     return kExitDone;
 }

@@ -49,6 +49,7 @@ constexpr Resource kStrings[] = {
     {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] [-t N[,N...]] "
            "SOURCE...\n"
            "        ravelin-cli --list SOURCE...\n"
+           "        ravelin-cli --check [-t N[,N...]] [--retry-time S] SOURCE...\n"
            "Convertit des pistes de Vidéo CD et de Super Vidéo CD en MPEG : fichiers DAT,\n"
            "images de disque (.cue, .toc, .nrg, .ccd, .mds, .bin, .img) et lecteurs de CD.\n"
            "  -f FORMAT    system (.mpg, par défaut), audio (.abs), video (.vbs) ou both\n"
@@ -58,11 +59,16 @@ constexpr Resource kStrings[] = {
            "  -n           garder les fichiers existants sans demander\n"
            "  -t N[,N...]  seulement ces pistes de chaque disque (voir --list)\n"
            "  --list       afficher les pistes de chaque SOURCE\n"
+           "  --check      lire chaque secteur des pistes MPEG et vérifier leurs EDC\n"
+           "  --retry-time S\n"
+           "               secondes passées au plus par disque sur les secteurs illisibles\n"
+           "               (par défaut 180)\n"
            "  --help       afficher ce texte\n"
            "  --version    afficher la version\n"},
     {2201, "Usage: ravelin-cli [-f system|audio|video|both] [-o DIR] [-y | -n] [-t N[,N...]] "
            "SOURCE...\n"
            "       ravelin-cli --list SOURCE...\n"
+           "       ravelin-cli --check [-t N[,N...]] [--retry-time S] SOURCE...\n"
            "Converts Video CD and Super Video CD tracks to MPEG: DAT files, disc images\n"
            "(.cue, .toc, .nrg, .ccd, .mds, .bin, .img) and CD drives.\n"
            "  -f FORMAT    system (.mpg, the default), audio (.abs), video (.vbs) or both\n"
@@ -71,6 +77,10 @@ constexpr Resource kStrings[] = {
            "  -n           keep existing outputs without asking\n"
            "  -t N[,N...]  only these tracks of each disc (see --list)\n"
            "  --list       show the tracks of each SOURCE\n"
+           "  --check      read every sector of the MPEG tracks and check their EDCs\n"
+           "  --retry-time S\n"
+           "               seconds a disc may spend at most on unreadable sectors\n"
+           "               (default 180)\n"
            "  --help       show this text\n"
            "  --version    show the version\n"},
     {2202, "%1 : pas un fichier DAT, ignoré"},
@@ -136,8 +146,8 @@ constexpr Resource kStrings[] = {
     {2271, "not one sector of the track could be read"},
     {2272, "%1 : %2 secteurs illisibles ignorés, piste %3, secteurs %4"},
     {2273, "%1: %2 unreadable sectors passed over, track %3, sectors %4"},
-    {2274, "disque"},
-    {2275, "disc"},
+    {2274, "%1 (disque %2, à %3)"},
+    {2275, "%1 (disc %2, at %3)"},
     {2276, " et %1 autres"},
     {2277, " and %1 more"},
     {2278, "Images de disque\n*.cue *.toc *.nrg *.ccd *.mds *.bin *.img\n"},
@@ -150,6 +160,18 @@ constexpr Resource kStrings[] = {
     {2285, "bad track list '%1'"},
     {2286, "%1 : pas de piste MPEG %2"},
     {2287, "%1: no MPEG track %2"},
+    {2600, "Sorties incomplètes : %1, où %2 secteurs illisibles manquent."},
+    {2601, "Outputs with gaps: %1, where %2 unreadable sectors are missing."},
+    {2602, "durée de reprise invalide « %1 » (des secondes, de 0 à 86400)"},
+    {2603, "bad retry time '%1' (seconds, 0 to 86400)"},
+    {2604, "%1 : piste %2, secteur %3 (disque %4, à %5) : illisible"},
+    {2605, "%1: track %2, sector %3 (disc %4, at %5): unreadable"},
+    {2606, "%1 : piste %2, secteur %3 (disque %4, à %5) : l'EDC ne correspond pas"},
+    {2607, "%1: track %2, sector %3 (disc %4, at %5): EDC does not match"},
+    {2608, "%1 : %2 secteurs lus, %3 EDC comparés, %4 illisibles, %5 EDC faux"},
+    {2609, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs"},
+    {2610, "Vérification interrompue."},
+    {2611, "Check interrupted."},
 };
 
 // Library error codes and the French ids of their meanings.

@@ -71,7 +71,7 @@ enum StringId : int {
     // Tracks of disc images and drives.
     kIdsWhyUnreadable = 2270,
     kIdsPassedOver = 2272,
-    kIdsPassedOverDisc = 2274,
+    kIdsPassedOverWhere = 2274,
     kIdsPassedOverMore = 2276,
     // The Insert dialog's filter for disc images, shown after the DAT one.
     kIdsImageFilter = 2278,
@@ -80,6 +80,13 @@ enum StringId : int {
     kIdsTrackKinds = 2282,
     kIdsCliBadTracks = 2284,
     kIdsCliNoSuchTrack = 2286,
+    // Outputs with gaps, the time spent on unreadable sectors, --check.
+    kIdsCliGaps = 2600,
+    kIdsCliBadRetryTime = 2602,
+    kIdsCheckUnreadable = 2604,
+    kIdsCheckWrongEdc = 2606,
+    kIdsCheckSummary = 2608,
+    kIdsCheckStopped = 2610,
 };
 
 // The text stored under a resource id; empty when there is none.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "resources/Strings.h"
+#include "sevrin/SourceReport.h"
 
 namespace ravelin {
 
@@ -71,7 +72,7 @@ std::string PassedOverLine(const EntryReport& report, const std::string& shown, 
     if (report.passedOver.empty())
         return {};
     constexpr std::size_t kShownRanges = 8;
-    const std::string disc = LoadString(kIdsPassedOverDisc, language);
+    const std::string where = LoadString(kIdsPassedOverWhere, language);
     std::string ranges;
     int sectors = 0;
     for (std::size_t i = 0; i < report.passedOver.size(); ++i) {
@@ -85,8 +86,9 @@ std::string PassedOverLine(const EntryReport& report, const std::string& shown, 
         };
         if (i > 0)
             ranges += ", ";
-        ranges += span(range.firstInTrack, range.lastInTrack) + " (" + disc + " " +
-                  span(range.firstLsn, range.lastLsn) + ")";
+        ranges +=
+            FormatString(where, {span(range.firstInTrack, range.lastInTrack),
+                                 span(range.firstLsn, range.lastLsn), sevrin::sources::FormatDuration(range.firstInTrack)});
     }
     if (report.passedOver.size() > kShownRanges)
         ranges += FormatString1(LoadString(kIdsPassedOverMore, language),

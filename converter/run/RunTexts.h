@@ -23,7 +23,7 @@ std::string FailureLine(const EntryReport& report, const std::string& shown, int
 
 // Where a track's unreadable sectors were passed over, naming the entry as
 // `shown`: "AVSEQ01: 3 unreadable sectors passed over, track 2, sectors
-// 10-12 (disc 460-462)"; empty when none was.
+// 10-12 (disc 460-462, at 0:00.13)"; empty when none was.
 std::string PassedOverLine(const EntryReport& report, const std::string& shown, int language);
 
 // The last component of a path.

@@ -13,17 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "UnnamedFile.h"
+
 namespace platform {
 
 namespace {
-
-// The tests build this file once more without unnamed files, to run the
-// outputs through the hidden names that other file systems get.
-#ifdef PLATFORM_FILES_WITHOUT_TMPFILE
-constexpr bool kUnnamedFiles = false;
-#else
-constexpr bool kUnnamedFiles = true;
-#endif
 
 // Names tried before giving up on a unique hidden name.
 constexpr int kNameAttempts = 100;
@@ -321,8 +315,8 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : contents_(std::move(other.contents_)), folder_(std::exchange(other.folder_, -1)),
-      name_(std::move(other.name_)), tempName_(std::move(other.tempName_)), found_(other.found_),
-      published_(other.published_) {}
+      name_(std::move(other.name_)), tempName_(std::move(other.tempName_)),
+      nameWasFree_(other.nameWasFree_), published_(other.published_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -331,7 +325,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         folder_ = std::exchange(other.folder_, -1);
         name_ = std::move(other.name_);
         tempName_ = std::move(other.tempName_);
-        found_ = other.found_;
+        nameWasFree_ = other.nameWasFree_;
         published_ = other.published_;
     }
     return *this;
@@ -373,15 +367,17 @@ OutputFile OutputFile::Create(const std::string& path, std::optional<FileId> not
             errno = EEXIST;
             return out;
         }
-        out.found_ = FileId{st.st_dev, st.st_ino};
-    } else if (errno != ENOENT) {
+    } else if (errno == ENOENT) {
+        out.nameWasFree_ = true;
+    } else {
         RecordSystem(Op::kCreate, path);
         return out;
     }
-    int fd = -1;
-    if (kUnnamedFiles)
-        fd = ::openat(out.folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd < 0 && (!kUnnamedFiles || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files says so (EOPNOTSUPP), as does a
+    // kernel older than them (EISDIR, EINVAL): a hidden name takes their
+    // place. Any other failure is the output's.
+    int fd = detail::OpenUnnamedFile(out.folder_, mode);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; fd < 0 && attempt < kNameAttempts; ++attempt) {
             out.tempName_ = HiddenName(name);
             fd = ::openat(out.folder_, out.tempName_.c_str(),
@@ -404,12 +400,8 @@ OutputFile OutputFile::Create(const std::string& path, std::optional<FileId> not
 bool OutputFile::Publish(Remember remember, Replace replace) {
     if (published_)
         return true;
-    if (replace == Replace::kOnlyWhatWasThere && folder_ >= 0) {
-        struct stat st;
-        const bool there = ::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (there ? !IsSame(st, found_) : found_.has_value())
-            return true; // another writer's file: it stays, ours is dropped
-    }
+    if (replace == Replace::kNothing && !nameWasFree_)
+        return true; // what was at the name stays, ours is dropped
     if (!contents_.IsOpen()) {
         errno = EBADF;
         RecordSystem(FileFailure::Op::kPublish, contents_.Path());
@@ -438,8 +430,8 @@ bool OutputFile::Publish(Remember remember, Replace replace) {
         }
     }
     // The rename replaces whatever is at the name, a link included; where
-    // the name was free and must stay so for us, it fails if taken since.
-    const bool keepFree = replace == Replace::kOnlyWhatWasThere && !found_;
+    // nothing may be replaced, it fails if the name has been taken since.
+    const bool keepFree = replace == Replace::kNothing;
     if (::renameat2(folder_, staged.c_str(), folder_, name_.c_str(),
                     keepFree ? RENAME_NOREPLACE : 0) != 0) {
         if (keepFree && errno == EEXIST) {
@@ -512,6 +504,13 @@ bool DeletePublishedOutput(const std::string& path) {
     if (!deleted)
         errno = error;
     return deleted;
+}
+
+void ForgetPublishedOutputs() {
+    std::lock_guard<std::mutex> lock(gPublishedLock);
+    for (const Published& p : gPublished)
+        ::close(p.folder);
+    gPublished.clear();
 }
 
 bool FileExists(const std::string& path) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <pty.h>
@@ -105,13 +107,13 @@ protected:
 
     // Runs without a terminal: stdout and stderr to files.
     Result Run(const std::vector<std::string>& args) {
-        fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        fs::path out = dir_ / "stdout", err = dir_ / "stderr", in = dir_ / "stdin";
         pid_t pid = ::fork();
         if (pid == 0) {
             ::setsid(); // no controlling terminal: /dev/tty cannot be opened
             int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int n = ::open("/dev/null", O_RDONLY);
+            int n = ::open(in.c_str(), O_RDONLY | O_CREAT, 0600);
             ::dup2(o, 1);
             ::dup2(e, 2);
             ::dup2(n, 0);
@@ -123,10 +125,11 @@ protected:
     }
 
     // Runs with a pseudo-terminal as controlling terminal and standard error;
-    // `input` is typed on it, once `awaited` has shown when given. Standard
-    // output goes to a file.
+    // `input` is typed on it, once `awaited` has shown when given and
+    // `meanwhile` has run. Standard output goes to a file.
     Result RunOnTerminal(const std::vector<std::string>& args, const std::string& input = "",
-                         const std::string& awaited = "") {
+                         const std::string& awaited = "",
+                         const std::function<void()>& meanwhile = {}) {
         int master = -1;
         fs::path out = dir_ / "stdout";
         winsize size{};
@@ -144,6 +147,8 @@ protected:
         while (!awaited.empty() && !Has(err, awaited) &&
                (got = ::read(master, buffer, sizeof buffer)) > 0)
             err.append(buffer, std::size_t(got));
+        if (meanwhile)
+            meanwhile();
         if (!input.empty()) {
             EXPECT_EQ(ssize_t(input.size()), ::write(master, input.data(), input.size()));
         }
@@ -350,6 +355,157 @@ TEST_F(Cli, AnOutputThatIsTheSourceOrAPipeFailsWithoutHarm) {
     EXPECT_TRUE(fs::is_fifo(dir_ / "out" / "a.mpg"));
 }
 
+// -f both with the .abs name refused (a folder, a link to the source): the
+// run fails on that file before anything is written, and the .vbs stays as
+// it was, a complete earlier output or no file at all.
+TEST_F(Cli, BothWithTheAudioNameRefusedLeavesTheVideoNameAsItWas) {
+    struct Case {
+        const char* name;
+        bool earlier; // a complete .vbs of an earlier run is there
+        std::function<void(const fs::path&)> refuse;
+    };
+    const std::vector<Case> cases = {
+        {"folder", true, [](const fs::path& p) { fs::create_directory(p); }},
+        {"link to the source", true, [](const fs::path& p) { fs::create_symlink("../a.dat", p); }},
+        {"folder, no earlier output", false, [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        if (c.earlier) {
+            MakeDat("a.dat", 30);
+            ASSERT_EQ(0, Run({"-f", "both", "-o", "out", "a.dat"}).status);
+            fs::remove(dir_ / "out" / "a.abs");
+        }
+        const std::string earlier = ReadText(dir_ / "out" / "a.vbs");
+        const std::string source = ReadText(MakeDat("a.dat", 60));
+        c.refuse(dir_ / "out" / "a.abs");
+        Result r = Run({"-f", "both", "-y", "-o", "out", "a.dat"});
+        EXPECT_EQ(1, r.status);
+        EXPECT_TRUE(Has(r.err, "a.dat: ")) << r.err;
+        EXPECT_TRUE(Has(r.err, "(error 260)\n")) << r.err;
+        EXPECT_TRUE(Has(r.out, "Process failed.")) << r.out;
+        EXPECT_EQ(c.earlier, fs::exists(dir_ / "out" / "a.vbs"));
+        EXPECT_EQ(earlier, ReadText(dir_ / "out" / "a.vbs"));
+        EXPECT_EQ(source, ReadText(dir_ / "a.dat"));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        const std::vector<std::string> expected = c.earlier
+                                                      ? std::vector<std::string>{"a.abs", "a.vbs"}
+                                                      : std::vector<std::string>{"a.abs"};
+        EXPECT_EQ(expected, left);
+    }
+}
+
+// The disc fills up while -y replaces complete outputs: the call fails with
+// the reason, and the outputs that were there stay byte for byte. The
+// destination is a small file system of the test's own (a tmpfs in a
+// private mount namespace), where the test may mount one. The program's
+// terminal is stopped (XOFF) so that it waits at its first progress line
+// while the disc is filled from outside.
+TEST_F(Cli, ADiscFullDuringYesKeepsTheOutputsThatWereThere) {
+    MakeDat("a.dat", 30);
+    fs::create_directories(dir_ / "earlier");
+    ASSERT_EQ(0, Run({"-f", "both", "-o", "earlier", "a.dat"}).status);
+    MakeDat("a.dat", 600);
+    const fs::path disc = dir_ / "disc";
+    fs::create_directories(disc);
+    constexpr int kCannotMount = 77;
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=4m") != 0)
+            ::_exit(kCannotMount);
+        for (const char* name : {"a.abs", "a.vbs"})
+            fs::copy_file(dir_ / "earlier" / name, disc / name);
+        pid_t cli = ::fork();
+        if (cli == 0) {
+            int o = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(o, 1);
+            Exec({"-f", "both", "-y", "-o", "disc", "a.dat"});
+        }
+        std::ofstream(dir_ / "cli.pid.new") << cli;
+        fs::rename(dir_ / "cli.pid.new", dir_ / "cli.pid");
+        int wait = 0;
+        ::waitpid(cli, &wait, 0);
+        // What the disc holds afterwards, for the test outside the namespace.
+        {
+            std::ofstream names(dir_ / "left");
+            for (const auto& entry : fs::directory_iterator(disc)) {
+                const std::string name = entry.path().filename().string();
+                names << name << "\n";
+                if (name != "filler")
+                    fs::copy_file(entry.path(), dir_ / ("after." + name));
+            }
+        }
+        ::_exit(StatusOf(wait));
+    }
+    ASSERT_GT(pid, 0);
+    // Output to the terminal stops: the program waits at its first write.
+    EXPECT_EQ(1, ::write(master, "\x13", 1));
+    pid_t cli = 0;
+    bool writing = false;
+    for (int wait = 0; wait < 100000 && !writing; ++wait) {
+        if (cli == 0)
+            std::ifstream(dir_ / "cli.pid") >> cli;
+        std::error_code ignored;
+        if (cli > 0)
+            for (const auto& fd :
+                 fs::directory_iterator("/proc/" + std::to_string(cli) + "/fd", ignored)) {
+                const std::string target = fs::read_symlink(fd.path(), ignored).string();
+                if (target.rfind(disc.string() + "/", 0) == 0 && Has(target, "(deleted)"))
+                    writing = true;
+            }
+        if (!writing)
+            ::usleep(200);
+    }
+    if (writing) {
+        const fs::path filler =
+            "/proc/" + std::to_string(pid) + "/root" + disc.string() + "/filler";
+        int f = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(f, 0) << filler;
+        const std::string block(4096, 'f');
+        while (f >= 0 && ::write(f, block.data(), block.size()) > 0) {
+        }
+        ::close(f);
+    }
+    EXPECT_EQ(1, ::write(master, "\x11", 1));
+    std::string err;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(master, buffer, sizeof buffer)) > 0)
+        err.append(buffer, std::size_t(got));
+    int wait = 0;
+    ::waitpid(pid, &wait, 0);
+    ::close(master);
+    if (StatusOf(wait) == kCannotMount)
+        GTEST_SKIP() << "no private tmpfs can be mounted here";
+    EXPECT_TRUE(writing);
+    EXPECT_EQ(1, StatusOf(wait)) << err;
+    EXPECT_TRUE(Has(err, "No space left on device (error 769)")) << err;
+    EXPECT_TRUE(Has(ReadText(dir_ / "stdout"), "Process failed.")) << ReadText(dir_ / "stdout");
+    EXPECT_EQ("a.abs\na.vbs\nfiller\n", [&] {
+        std::vector<std::string> names;
+        std::ifstream in(dir_ / "left");
+        for (std::string line; std::getline(in, line);)
+            names.push_back(line);
+        std::sort(names.begin(), names.end());
+        std::string all;
+        for (const std::string& n : names)
+            all += n + "\n";
+        return all;
+    }());
+    for (const char* name : {"a.abs", "a.vbs"})
+        EXPECT_EQ(ReadText(dir_ / "earlier" / name),
+                  ReadText(dir_ / ("after." + std::string(name))))
+            << name;
+}
+
 // A link at the output's name is an existing output, even when it leads
 // nowhere: -n keeps it, -y replaces the link; nothing is ever created where
 // it points.
@@ -419,6 +575,25 @@ TEST_F(Cli, NoMpegSectorsIsAFailure) {
         EXPECT_TRUE(Has(r.out, "Converted files : 1\nDelay : 0 s.\nProcess failed.\n")) << r.out;
         EXPECT_FALSE(fs::exists(dir_ / "out" / "empty.mpg"));
     }
+}
+
+// A source with audio and no video, in both formats: the .abs is the
+// file's output, counted and passed; no .vbs is made.
+TEST_F(Cli, BothOfAnAudioOnlySourceWritesTheAudioAndPasses) {
+    datfix::DatWriter dat;
+    std::string audio;
+    dat.EmptySectors(1);
+    for (int i = 0; i < 8; ++i) {
+        dat.Form2(datfix::kAudioSubheader, Pack(0x1C0, std::uint8_t(i)));
+        audio.append(2000, char(i));
+    }
+    ASSERT_TRUE(dat.WriteTo((dir_ / "sound.dat").string()));
+    Result r = Run({"-f", "both", "-o", "out", "sound.dat"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_TRUE(Has(r.out, "Converted files : 1\nDelay : 0 s.\nConversion passed.\n")) << r.out;
+    EXPECT_EQ(audio, ReadText(dir_ / "out" / "sound.abs"));
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "sound.vbs"));
 }
 
 // A file-size limit makes the write fail (SIGXFSZ is ignored): exit 1 with
@@ -805,6 +980,18 @@ std::vector<ListedTrack> ListedTracks(const std::string& table) {
     return tracks;
 }
 
+// The Video CD's CUE over a BIN of another name.
+void WriteCueFor(const fs::path& cue, const std::string& bin) {
+    std::string text;
+    {
+        std::ifstream in(Images() / "vcd.cue");
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string from = "\"vcd.bin\"";
+    text.replace(text.find(from), from.size(), "\"" + bin + "\"");
+    std::ofstream(cue, std::ios::trunc) << text;
+}
+
 std::string Ffmpeg(const std::string& arguments) {
     return "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " >/dev/null 2>&1";
 }
@@ -1037,4 +1224,85 @@ TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
     r = runOnSmall({"-t", "2", "-o", "small", cue});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("AVSEQ01.mpg\n", ReadText(dir_ / "listing"));
+}
+
+// The disc goes away while the run waits at a question, as a drive's disc
+// that is taken out: the BIN is cut inside the track about to be read, or
+// before it. A track with a stretch that cannot be read gives an output
+// with gaps, and the summary says so; a track of which not one sector can
+// be read fails with that reason. Both end with 1.
+TEST_F(Cli, SectorsThatCannotBeReadLeaveGapsOrFailTheTrack) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    // Track 3 (AVSEQ02) starts at sector 823 and is the last.
+    constexpr std::uintmax_t kTrack3 = 823 * datfix::kSectorSize;
+    struct Cut {
+        std::uintmax_t at;
+        const char* says;
+    } cuts[] = {
+        {kTrack3 + 100 * datfix::kSectorSize,
+         "Conversion passed.\nOutputs with gaps: AVSEQ02.mpg, where 199 unreadable sectors are "
+         "missing.\n"},
+        {kTrack3, "movie.cue \u00b7 AVSEQ02: not one sector of the track could be read (error "
+                  "514)"},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.at);
+        WriteCueFor(dir_ / "movie.cue", "movie.bin");
+        fs::copy_file(Images() / "vcd.bin", dir_ / "movie.bin",
+                      fs::copy_options::overwrite_existing);
+        std::ofstream(dir_ / "out" / "AVSEQ02.mpg") << "old";
+        Result r = RunOnTerminal({"-t", "3", "-o", "out", "movie.cue"}, "y\n", "(y/N) ",
+                                 [&] { fs::resize_file(dir_ / "movie.bin", cut.at); });
+        EXPECT_EQ(1, r.status) << r.err << r.out;
+        EXPECT_TRUE(Has(r.err + r.out, cut.says)) << r.err << r.out;
+        EXPECT_FALSE(Has(r.err, "cannot read the file")) << r.err;
+        // Where the stretch falls, on the disc and in the track's play.
+        if (cut.at > kTrack3) {
+            EXPECT_TRUE(Has(r.err, "AVSEQ02: 199 unreadable sectors passed over, track 3, sectors "
+                                   "100-298 (disc 923-1121, at 0:01.33)"))
+                << r.err;
+        }
+    }
+}
+
+// --check reads every sector of the MPEG tracks and writes nothing; one
+// byte changed in a Form 2 sector is named by track, sector, disc address
+// and play time, and ends it with 1.
+TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    Result r = Run({"--check", (Images() / "vcd.cue").string(), "-o", "no-such-folder"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "vcd.cue \u00b7 AVSEQ01: 373 sectors read, 373 EDCs compared, 0 "
+                           "unreadable, 0 wrong EDCs\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "AVSEQ02: 299 sectors read")) << r.out;
+    r = Run({"--check", "-t", "3", (Images() / "vcd.cue").string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(Has(r.out, "AVSEQ01")) << r.out;
+    EXPECT_TRUE(Has(r.out, "AVSEQ02: 299 sectors read")) << r.out;
+
+    WriteCueFor(dir_ / "movie.cue", "movie.bin");
+    datfix::Bytes bin = datfix::ReadFileBytes((Images() / "vcd.bin").string());
+    bin[600 * datfix::kSectorSize + 500] ^= 0x01;
+    std::ofstream(dir_ / "movie.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
+    r = Run({"--check", "movie.cue"});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "movie.cue \u00b7 AVSEQ01: track 2, sector 150 (disc 600, at 0:02.00): "
+                           "EDC does not match\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "AVSEQ01: 373 sectors read, 373 EDCs compared, 0 unreadable, 1 wrong "
+                           "EDCs"))
+        << r.out;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    // The conversion takes the sector as it is.
+    EXPECT_EQ(0, Run({"-t", "2", "-o", "out", "movie.cue"}).status);
+
+    // A DAT file has no disc to check; a bad time is bad usage.
+    r = Run({"--check", Sample()});
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(Has(r.err, "not a disc image or a CD drive")) << r.err;
+    r = Run({"--retry-time", "-3", "movie.cue"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_TRUE(Has(r.err, "bad retry time '-3'")) << r.err;
 }

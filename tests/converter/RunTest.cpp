@@ -781,7 +781,7 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
     ASSERT_EQ(1u, rig.ui.messages.size());
     EXPECT_TRUE(rig.ui.messages[0].text.find(
                     "movie.cue \u00b7 AVSEQ01: 3 unreadable sectors passed over, track 2, "
-                    "sectors 10-12 (disc 460-462)") != std::string::npos)
+                    "sectors 10-12 (disc 460-462, at 0:00.13)") != std::string::npos)
         << rig.ui.messages[0].text;
 
     Rig tight;
@@ -807,19 +807,20 @@ TEST(RunTexts, TrackFailuresAndPassedOverSectors) {
     EntryReport report{
         EntryEvent::kConverted, 0, "/m/x.cue \u00b7 AVSEQ01", "/out/AVSEQ01.mpg", {}};
     EXPECT_EQ("", PassedOverLine(report, "AVSEQ01", kLanguageEnglish));
-    report.passedOver = {{2, 10, 12, 460, 462}, {2, 40, 40, 490, 490}};
-    EXPECT_EQ("AVSEQ01: 4 unreadable sectors passed over, track 2, sectors 10-12 (disc 460-462), "
-              "40 (disc 490)",
+    report.passedOver = {{2, 10, 12, 460, 462}, {2, 4540, 4540, 4990, 4990}};
+    EXPECT_EQ("AVSEQ01: 4 unreadable sectors passed over, track 2, sectors 10-12 (disc 460-462, "
+              "at 0:00.13), 4540 (disc 4990, at 1:00.53)",
               PassedOverLine(report, "AVSEQ01", kLanguageEnglish));
-    EXPECT_EQ("AVSEQ01 : 4 secteurs illisibles ignorés, piste 2, secteurs 10-12 (disque 460-462), "
-              "40 (disque 490)",
+    EXPECT_EQ("AVSEQ01 : 4 secteurs illisibles ignorés, piste 2, secteurs 10-12 (disque 460-462, "
+              "à 0:00.13), 4540 (disque 4990, à 1:00.53)",
               PassedOverLine(report, "AVSEQ01", kLanguageFrench));
     // Eight ranges at most are shown; every sector is counted.
     report.passedOver.clear();
     for (int i = 0; i < 10; ++i)
         report.passedOver.push_back({3, 2 * i, 2 * i, 100 + 2 * i, 100 + 2 * i});
     const std::string line = PassedOverLine(report, "T", kLanguageEnglish);
-    EXPECT_EQ(0u, line.find("T: 10 unreadable sectors passed over, track 3, sectors 0 (disc 100)"));
-    EXPECT_NE(std::string::npos, line.find(", 14 (disc 114) and 2 more")) << line;
+    EXPECT_EQ(0u, line.find("T: 10 unreadable sectors passed over, track 3, sectors 0 (disc 100, "
+                            "at 0:00.00)"));
+    EXPECT_NE(std::string::npos, line.find(", 14 (disc 114, at 0:00.18) and 2 more")) << line;
     EXPECT_EQ(std::string::npos, line.find("16 (disc")) << line;
 }

@@ -304,16 +304,37 @@ TEST(Demux, PacketsThatDoNotFitTheirSectorAre769AndNothingOfThemIsWritten) {
     EXPECT_EQ(expected, datfix::ReadFileBytes(dir / "out.vbs"));
 }
 
-TEST(Demux, OutputThatCannotBeCreatedIs260AndTheOtherKeepsItsData) {
-    TempDir dir;
+// Both names are checked at the first packet, of whichever stream, before
+// a byte is written: a refused name leaves the other as it was, absent or
+// a complete earlier output. A selector that does not want the refused
+// stream never looks at its name.
+TEST(Demux, AnOutputThatCannotBeCreatedIs260BeforeEitherIsWritten) {
     AvDat av;
-    ASSERT_TRUE(av.dat.WriteTo(dir / "in.dat"));
-    // A folder where the audio output would go.
-    std::filesystem::create_directory(dir / "out.abs");
-    EXPECT_EQ(0, Demux(dir / "in.dat", dir / "out", 0));
-    EXPECT_EQ(MPEGERR_CREATE, MCDDLL_GetMPEGErrorCode());
-    EXPECT_EQ(av.v1, datfix::ReadFileBytes(dir / "out.vbs"));
-    // Video only never opens the audio output.
-    EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 2));
-    EXPECT_EQ(av.Video(), datfix::ReadFileBytes(dir / "out.vbs"));
+    for (const char* refused : {"out.abs", "out.vbs"}) {
+        const std::string other = std::string(refused) == "out.abs" ? "out.vbs" : "out.abs";
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(refused) + (existing ? ", other existing" : ""));
+            TempDir dir;
+            ASSERT_TRUE(av.dat.WriteTo(dir / "in.dat"));
+            const Bytes earlier = Filled(2000, 9);
+            if (existing) {
+                ASSERT_TRUE(DatWriter()
+                                .Form2(datfix::kVideoSubheader, Pack(kVideo0, earlier))
+                                .Form2(datfix::kAudioSubheader, Pack(kAudio0, earlier))
+                                .WriteTo(dir / "earlier.dat"));
+                ASSERT_EQ(1, Demux(dir / "earlier.dat", dir / "out", 0));
+                std::filesystem::remove(dir / refused);
+            }
+            const Bytes before = datfix::ReadFileBytes(dir / other);
+            // A folder where the output would go.
+            std::filesystem::create_directory(dir / refused);
+            EXPECT_EQ(0, Demux(dir / "in.dat", dir / "out", 0));
+            EXPECT_EQ(MPEGERR_CREATE, MCDDLL_GetMPEGErrorCode());
+            EXPECT_EQ(existing, std::filesystem::exists(dir / other));
+            EXPECT_EQ(before, datfix::ReadFileBytes(dir / other));
+            const int otherOnly = other == "out.abs" ? 1 : 2;
+            EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", otherOnly));
+            EXPECT_EQ(otherOnly == 1 ? av.Audio() : av.Video(), datfix::ReadFileBytes(dir / other));
+        }
+    }
 }

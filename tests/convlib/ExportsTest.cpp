@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "DatWriter.h"
@@ -246,6 +247,30 @@ TEST(Cancel, RequestBeforeACallStopsItAtItsFirstPassOnly) {
     EXPECT_EQ(std::vector<std::string>{"in.dat"}, dir.Files());
     EXPECT_EQ(1, Convert(false, dir / "in.dat", dir / "out.mpg"));
     EXPECT_EQ(4 * datfix::kDataFieldSize, std::filesystem::file_size(dir / "out.mpg"));
+}
+
+// A request made before a call whose DAT file cannot be opened ends with
+// that call: the next call converts its whole file.
+TEST(Cancel, RequestBeforeACallThatCannotOpenItsFileEndsWithIt) {
+    TempDir dir;
+    ASSERT_TRUE(KeptSectors(4).WriteTo(dir / "in.dat"));
+    ASSERT_EQ(0, ::mkfifo((dir / "pipe.dat").c_str(), 0600));
+    for (bool demux : {false, true}) {
+        for (const char* unopenable : {"missing.dat", "pipe.dat"}) {
+            SCOPED_TRACE(std::string(unopenable) + (demux ? " demux" : " system"));
+            PumpCounter pump;
+            ScopedPump installed(pump);
+            DatMpgConvert_Cancel();
+            EXPECT_EQ(0, Convert(demux, dir / unopenable, dir / "out.mpg"));
+            EXPECT_EQ(MPEGERR_OPEN, MCDDLL_GetMPEGErrorCode());
+            EXPECT_EQ(0, pump.passes);
+            EXPECT_EQ(1, Convert(false, dir / "in.dat", dir / "out.mpg"));
+            EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+            EXPECT_EQ(5, pump.passes);
+            EXPECT_EQ(4 * datfix::kDataFieldSize, std::filesystem::file_size(dir / "out.mpg"));
+            std::filesystem::remove(dir / "out.mpg");
+        }
+    }
 }
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include "Bounded.h"
 #include "DatWriter.h"
+#include "DeviceNode.h"
 #include "TestSupport.h"
 #include "platform/Files.h"
 #include "platform/Messages.h"
@@ -32,14 +33,17 @@ using Cause = FileFailure::Cause;
 namespace {
 
 // Audio and video packs, one per sector; seed tells two DATs apart.
-datfix::DatWriter AvDat(int sectors, int seed = 0) {
-    datfix::DatWriter dat;
+void AddAvSectors(datfix::DatWriter& dat, int sectors, int seed = 0) {
     for (int i = 0; i < sectors; ++i) {
         bool audio = i % 3 == 2;
         dat.Form2(audio ? datfix::kAudioSubheader : datfix::kVideoSubheader,
                   datfix::MakePack(audio ? 0x000001C0 : 0x000001E0, Bytes{0x0F},
                                    Filled(2000, std::uint8_t(i + seed))));
     }
+}
+datfix::DatWriter AvDat(int sectors, int seed = 0) {
+    datfix::DatWriter dat;
+    AddAvSectors(dat, sectors, seed);
     return dat;
 }
 
@@ -137,17 +141,26 @@ TEST(OutputSafety, NamesThatAreNoRegularFilesAre260WithoutBlocking) {
              fs::create_directory(d / OutputOf(demux));
              return DestinationIn(d, demux);
          }},
-        {"device", [](const TempDir&, bool) { return std::string("/dev/full"); }},
+        // The test's own node of the full device, never the system's.
+        {"device",
+         [](const TempDir& d, bool demux) {
+             if (!testfix::MakeCharDevice(d / OutputOf(demux), testfix::kFullDevice))
+                 return std::string();
+             return DestinationIn(d, demux);
+         }},
     };
+    bool noDevice = false;
     for (bool demux : {false, true}) {
         for (const Case& c : cases) {
-            if (demux && std::string(c.name) == "device")
-                continue; // a demultiplexer's names end in .abs and .vbs
             SCOPED_TRACE(std::string(c.name) + (demux ? " demux" : " system"));
             TempDir dir;
             ASSERT_TRUE(AvDat(30).WriteTo(dir / "a.dat"));
             const std::string destination = c.plant(dir, demux);
-            const std::string output = demux ? dir / OutputOf(demux) : destination;
+            if (destination.empty()) {
+                noDevice = true;
+                continue;
+            }
+            const std::string output = dir / OutputOf(demux);
             EXPECT_EQ(0, Bounded([&] {
                           if (Convert(demux, dir / "a.dat", destination) != 0 ||
                               MCDDLL_GetMPEGErrorCode() != MPEGERR_CREATE)
@@ -157,8 +170,14 @@ TEST(OutputSafety, NamesThatAreNoRegularFilesAre260WithoutBlocking) {
                                      ? 0
                                      : 2;
                       }));
+            // What was there is there still.
+            struct stat st {};
+            EXPECT_EQ(0, ::lstat(output.c_str(), &st));
+            EXPECT_FALSE(S_ISREG(st.st_mode));
         }
     }
+    if (noDevice)
+        GTEST_SKIP() << "no device node can be made here: the device case was left out";
 }
 
 // A link at the name, even one that leads nowhere, is replaced by the
@@ -239,33 +258,106 @@ TEST(OutputSafety, AKilledCallLeavesNothingUnderAFinalName) {
     }
 }
 
-// Another run publishes the same output while this call walks; this call is
-// then cancelled: what it wrote goes nowhere, and the other run's output
-// stays whole under the name (the run deletes only what its call published).
-TEST(OutputSafety, ACancelledCallNeverReplacesAnotherRunsOutput) {
+// What a failed or cancelled call wrote goes only where the name was free
+// and still is: a complete file at the name (which the caller agreed to
+// replace with a whole conversion) stays as it was, another run's output
+// written meanwhile stays, and a file deleted meanwhile leaves the name
+// empty. The run deletes only what its call published.
+TEST(OutputSafety, AFailedOrCancelledCallReplacesNothing) {
+    enum class During { kNothing, kOtherRunPublishes, kOtherWriterCreates, kDeleted };
+    struct Case {
+        const char* name;
+        bool existing; // a complete output is at the name before the call
+        During during; // what happens at the call's 100th pass
+        enum { kPartial, kExisting, kOther, kNone } after;
+    };
+    const std::vector<Case> cases = {
+        {"free", false, During::kNothing, Case::kPartial},
+        {"existing", true, During::kNothing, Case::kExisting},
+        {"another run publishes", false, During::kOtherRunPublishes, Case::kOther},
+        {"another writer creates", false, During::kOtherWriterCreates, Case::kOther},
+        {"existing replaced by another run", true, During::kOtherRunPublishes, Case::kOther},
+        {"existing deleted", true, During::kDeleted, Case::kNone},
+    };
+    const Bytes other = {'o', 't', 'h', 'e', 'r', ' ', 'r', 'u', 'n'};
     for (bool demux : {false, true}) {
-        SCOPED_TRACE(demux ? "demux" : "system");
-        TempDir dir;
-        ASSERT_TRUE(AvDat(300).WriteTo(dir / "a.dat"));
-        const std::string name = dir / OutputOf(demux);
-        AtPass pump;
-        pump.at = 100;
-        pump.action = [&] {
-            platform::OutputFile other = platform::OutputFile::Create(name);
-            ASSERT_TRUE(other.IsOpen());
-            ASSERT_TRUE(other.Contents().WriteAll("other run", 9));
-            ASSERT_TRUE(other.Publish(platform::OutputFile::Remember::kNo));
-            DatMpgConvert_Cancel();
-        };
-        platform::InstallMessagePump(&AtPass::Run, &pump);
-        // A cancel is no error: the call returns 1.
-        EXPECT_EQ(1, Convert(demux, dir / "a.dat", DestinationIn(dir, demux)));
-        platform::InstallMessagePump(nullptr, nullptr);
-        EXPECT_EQ(100, pump.pass);
-        EXPECT_EQ(Bytes({'o', 't', 'h', 'e', 'r', ' ', 'r', 'u', 'n'}),
-                  datfix::ReadFileBytes(name));
-        EXPECT_FALSE(platform::DeletePublishedOutput(name));
-        EXPECT_TRUE(fs::exists(name));
+        for (bool cancel : {true, false}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (cancel ? ", cancelled" : ", failed") +
+                             (demux ? " demux" : " system"));
+                TempDir dir, whole;
+                datfix::DatWriter dat = AvDat(200);
+                // Damage that stops the walk with 769 after the 200th sector.
+                datfix::SectorParts damaged;
+                damaged.subheaderCopy = datfix::Subheader{1, 1, 0x62, 0x0E};
+                dat.Sector(damaged);
+                AddAvSectors(dat, 50);
+                ASSERT_TRUE(dat.WriteTo(dir / "a.dat"));
+                ASSERT_TRUE(AvDat(400, 9).WriteTo(whole / "b.dat"));
+                const std::string name = dir / OutputOf(demux);
+                if (c.existing) {
+                    ASSERT_EQ(1, Convert(demux, whole / "b.dat", DestinationIn(dir, demux)));
+                }
+                const Bytes before = datfix::ReadFileBytes(name);
+                const std::string audio = dir / "out.abs";
+                const Bytes audioBefore = datfix::ReadFileBytes(audio);
+                AtPass pump;
+                pump.at = 100;
+                pump.action = [&] {
+                    if (c.during == During::kOtherRunPublishes) {
+                        platform::OutputFile o = platform::OutputFile::Create(name);
+                        ASSERT_TRUE(o.IsOpen());
+                        ASSERT_TRUE(o.Contents().WriteAll(other.data(), other.size()));
+                        ASSERT_TRUE(o.Publish(platform::OutputFile::Remember::kNo));
+                    } else if (c.during == During::kOtherWriterCreates) {
+                        std::ofstream(name, std::ios::binary)
+                            .write(reinterpret_cast<const char*>(other.data()),
+                                   std::streamsize(other.size()));
+                    } else if (c.during == During::kDeleted) {
+                        fs::remove(name);
+                    }
+                    if (cancel)
+                        DatMpgConvert_Cancel();
+                };
+                platform::InstallMessagePump(&AtPass::Run, &pump);
+                // A cancel is no error: the call returns 1.
+                EXPECT_EQ(cancel ? 1 : 0, Convert(demux, dir / "a.dat", DestinationIn(dir, demux)));
+                platform::InstallMessagePump(nullptr, nullptr);
+                EXPECT_EQ(cancel ? 0 : MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
+                EXPECT_GE(pump.pass, 100);
+                const bool published = platform::DeletePublishedOutput(name);
+                switch (c.after) {
+                case Case::kPartial:
+                    EXPECT_TRUE(published);
+                    break;
+                case Case::kExisting:
+                    EXPECT_FALSE(published);
+                    EXPECT_EQ(before, datfix::ReadFileBytes(name));
+                    break;
+                case Case::kOther:
+                    EXPECT_FALSE(published);
+                    EXPECT_EQ(other, datfix::ReadFileBytes(name));
+                    break;
+                case Case::kNone:
+                    EXPECT_FALSE(published);
+                    break;
+                }
+                EXPECT_EQ(c.after == Case::kExisting || c.after == Case::kOther,
+                          fs::exists(fs::symlink_status(name)));
+                // The other stream's name follows the same rule.
+                if (demux) {
+                    if (c.existing) {
+                        EXPECT_EQ(audioBefore, datfix::ReadFileBytes(audio));
+                        EXPECT_FALSE(platform::DeletePublishedOutput(audio));
+                    } else {
+                        EXPECT_TRUE(platform::DeletePublishedOutput(audio));
+                    }
+                    fs::remove(audio);
+                }
+                fs::remove(name);
+                EXPECT_EQ(std::vector<std::string>{"a.dat"}, dir.Files());
+            }
+        }
     }
 }
 
@@ -381,36 +473,49 @@ TEST(OutputSafety, AFailedCallLeavesItsReason) {
 }
 
 // A full disc: a small file system of its own (a tmpfs in a private mount
-// namespace), so only where the test may mount one.
-TEST(OutputSafety, AFullDiscSaysNoSpaceForTheOutput) {
+// namespace), so only where the test may mount one. The failed output is
+// there with what fitted where the name was free; complete outputs of an
+// earlier call at the names stay byte for byte.
+TEST(OutputSafety, AFullDiscSaysNoSpaceAndKeepsTheOutputsThatWereThere) {
     TempDir dir;
     ASSERT_TRUE(AvDat(1500).WriteTo(dir / "a.dat"));
+    ASSERT_TRUE(AvDat(30, 5).WriteTo(dir / "earlier.dat"));
     const std::string disc = dir / "disc";
     fs::create_directory(disc);
     constexpr int kCannotMount = 77;
     for (bool demux : {false, true}) {
-        SCOPED_TRACE(demux ? "demux" : "system");
-        int result = Bounded([&] {
-            if (unshare(CLONE_NEWNS) != 0 ||
-                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=1m") != 0)
-                return kCannotMount;
-            const std::string base = disc + (demux ? "/out" : "/out.mpg");
-            if (Convert(demux, dir / "a.dat", base) != 0 ||
-                MCDDLL_GetMPEGErrorCode() != MPEGERR_STREAM)
-                return 1;
-            FileFailure f = platform::LastFileFailure();
-            const std::string video = disc + (demux ? "/out.vbs" : "/out.mpg");
-            const std::string audio = disc + "/out.abs";
-            if (f.op != Op::kWrite || f.cause != Cause::kSystem || f.error != ENOSPC ||
-                (f.path != video && f.path != audio))
-                return 2;
-            // The failed output is there, with what fitted.
-            return fs::file_size(f.path) > 0 ? 0 : 3;
-        });
-        if (result == kCannotMount)
-            GTEST_SKIP() << "no private tmpfs can be mounted here";
-        EXPECT_EQ(0, result);
+        for (bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(demux ? "demux" : "system") + (earlier ? ", earlier" : ""));
+            int result = Bounded([&] {
+                if (unshare(CLONE_NEWNS) != 0 ||
+                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=1m") != 0)
+                    return kCannotMount;
+                const std::string base = disc + (demux ? "/out" : "/out.mpg");
+                const std::string video = disc + (demux ? "/out.vbs" : "/out.mpg");
+                const std::string audio = disc + "/out.abs";
+                if (earlier && Convert(demux, dir / "earlier.dat", base) != 1)
+                    return 4;
+                const Bytes videoBefore = datfix::ReadFileBytes(video);
+                const Bytes audioBefore = datfix::ReadFileBytes(audio);
+                if (Convert(demux, dir / "a.dat", base) != 0 ||
+                    MCDDLL_GetMPEGErrorCode() != MPEGERR_STREAM)
+                    return 1;
+                FileFailure f = platform::LastFileFailure();
+                if (f.op != Op::kWrite || f.cause != Cause::kSystem || f.error != ENOSPC ||
+                    (f.path != video && f.path != audio))
+                    return 2;
+                if (earlier)
+                    return datfix::ReadFileBytes(video) == videoBefore &&
+                                   datfix::ReadFileBytes(audio) == audioBefore
+                               ? 0
+                               : 5;
+                return fs::file_size(f.path) > 0 ? 0 : 3;
+            });
+            if (result == kCannotMount)
+                GTEST_SKIP() << "no private tmpfs can be mounted here";
+            EXPECT_EQ(0, result);
+        }
     }
 }
 

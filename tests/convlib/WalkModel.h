@@ -171,13 +171,22 @@ inline Result Model(const Bytes& b, int selector, const Faults& faults = {}) {
         }
         return false;
     };
-    auto create = [&](std::optional<Bytes>& out, Output which) {
+    // At the first packet of either stream every output of the selector is
+    // created: a name that is refused stops the call before a byte is
+    // written under the other. An output without a packet never shows.
+    const int outputs = selector < 0    ? kSystem
+                        : selector == 1 ? kAudio
+                        : selector == 2 ? kVideo
+                                        : kAudio | kVideo;
+    bool created = false;
+    auto create = [&](std::optional<Bytes>& out) {
         if (out)
             return true;
-        if (faults.cannotCreate & which) {
+        if (!created && (faults.cannotCreate & outputs)) {
             r.code = MPEGERR_CREATE;
             return false;
         }
+        created = true;
         out.emplace();
         return true;
     };
@@ -222,7 +231,7 @@ inline Result Model(const Bytes& b, int selector, const Faults& faults = {}) {
             continue;
         const std::size_t field = sector + 12;
         if (selector < 0) {
-            if (!create(r.system, kSystem) || !write(r.system, field, field + kField) ||
+            if (!create(r.system) || !write(r.system, field, field + kField) ||
                 copyFails(field + kField, kField))
                 return r;
             continue;
@@ -240,14 +249,13 @@ inline Result Model(const Bytes& b, int selector, const Faults& faults = {}) {
             code = Long(b, field + used);
         }
         std::optional<Bytes>* target = nullptr;
-        Output which = kAudio;
         if (code == 0x000001C0 && selector != 2)
             target = &r.audio;
         else if (code == 0x000001E0 && selector != 1)
-            target = &r.video, which = kVideo;
+            target = &r.video;
         if (!target)
             continue;
-        if (!create(*target, which))
+        if (!create(*target))
             return r;
         std::size_t d = Word(b, field + used + 4);
         std::size_t q = field + used + 6, end = q + d;

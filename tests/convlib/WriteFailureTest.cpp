@@ -16,6 +16,7 @@
 #include "FileSizeLimit.h"
 #include "PassCounter.h"
 #include "TestSupport.h"
+#include "platform/Files.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 
@@ -77,6 +78,53 @@ TEST(WriteFailure, TheOtherStreamHoldsOnlyWhatCameBeforeTheFailingPacket) {
     EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
     EXPECT_EQ(audio, datfix::ReadFileBytes(dir / "out.abs"));
     EXPECT_EQ(video, datfix::ReadFileBytes(dir / "out.vbs"));
+}
+
+// The writes of the kept sectors are made when the reader's buffer moves,
+// here inside the skip of a later empty sector; the next pass must end the
+// walk with 769 at its start, not walk on through the rest of the buffer.
+// The pump runs early in every pass, so it must never see the failure.
+TEST(WriteFailure, AFailedWriteFoundInsideASkipEndsTheWalkAtTheNextPass) {
+    constexpr int kKept = 40;
+    TempDir dir;
+    datfix::DatWriter dat;
+    for (int i = 0; i < kKept; ++i)
+        dat.Form2(datfix::kVideoSubheader,
+                  datfix::MakePack(0x000001E0, Bytes{0x0F}, Filled(2000, std::uint8_t(i))));
+    dat.EmptySectors(400);
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    struct Pump {
+        int passes = 0;
+        int failureSeenAt = 0; // a pass that went on after the failure
+        static void Run(void* self) {
+            auto* p = static_cast<Pump*>(self);
+            ++p->passes;
+            if (!p->failureSeenAt &&
+                platform::LastFileFailure().op == platform::FileFailure::Op::kWrite)
+                p->failureSeenAt = p->passes;
+        }
+    };
+    for (bool demux : {false, true}) {
+        SCOPED_TRACE(demux ? "demux" : "system");
+        Pump pump;
+        platform::InstallMessagePump(&Pump::Run, &pump);
+        int ok = 0;
+        {
+            FileSizeLimit limit(10000);
+            ok = demux ? MCDDLL_MPEG1VCDDemuxFromFile((dir / "in.dat").c_str(),
+                                                      (dir / "out").c_str(), nullptr, 0)
+                       : MCDDLL_MPEG1VCDSysExtractFromFile((dir / "in.dat").c_str(),
+                                                           (dir / "out.mpg").c_str(), nullptr);
+        }
+        platform::InstallMessagePump(nullptr, nullptr);
+        EXPECT_EQ(0, ok);
+        EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(platform::FileFailure::Op::kWrite, platform::LastFileFailure().op);
+        // Found after the last kept sector, while empty ones were skipped.
+        EXPECT_GT(pump.passes, kKept + 1);
+        EXPECT_EQ(0, pump.failureSeenAt);
+        EXPECT_EQ(10000u, std::filesystem::file_size(dir / (demux ? "out.vbs" : "out.mpg")));
+    }
 }
 
 // Room is allocated ahead of the writes; none of it stays once a call has

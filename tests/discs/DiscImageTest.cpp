@@ -12,6 +12,7 @@
 #include "DatWriter.h"
 #include "DiscImage.h"
 #include "DiscSector.h"
+#include "SectorEdc.h"
 #include "TestSupport.h"
 #include "sevrin/Sevrin.h"
 
@@ -319,3 +320,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadImage{"not_a_nero_image", "fake.nrg", "not a Nero image", "fake.nrg", "",
                  DiscError::kMalformedSheet, "no Nero footer"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// vcdimager records a real EDC in every Form 2 sector of the MPEG tracks:
+// each matches, until one byte of the sector changes.
+TEST_F(DiscImages, VcdimagersForm2SectorsMatchTheirEdc) {
+    for (const char* bin : {"vcd.bin", "svcd.bin"}) {
+        SCOPED_TRACE(bin);
+        Bytes image = datfix::ReadFileBytes(At(bin));
+        ASSERT_EQ(0u, image.size() % 2352);
+        int matches = 0;
+        std::size_t firstForm2 = 0;
+        for (std::size_t at = 0; at < image.size(); at += 2352) {
+            switch (CheckForm2Edc(image.data() + at)) {
+            case Form2Edc::kMatches:
+                if (matches++ == 0)
+                    firstForm2 = at;
+                break;
+            case Form2Edc::kWrong:
+                ADD_FAILURE() << "sector " << at / 2352;
+                break;
+            case Form2Edc::kNone:
+            case Form2Edc::kNotForm2:
+                break;
+            }
+        }
+        EXPECT_GT(matches, 300);
+        image[firstForm2 + 1000] ^= 0x01;
+        EXPECT_EQ(Form2Edc::kWrong, CheckForm2Edc(image.data() + firstForm2));
+    }
+}

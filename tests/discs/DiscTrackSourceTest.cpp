@@ -2,11 +2,14 @@
 // a scratched disc in a drive does: retries, waits, passed-over sectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "DatWriter.h"
 #include "DiscTrackSource.h"
+#include "SectorCheck.h"
 
 using namespace sevrin::disc;
 using datfix::Bytes;
@@ -16,12 +19,13 @@ namespace {
 constexpr int kFirstLsn = 450;
 constexpr int kSectors = 40;
 
-// Sectors kFirstLsn.. of a made-up track; failures[lsn] reads of that
-// sector fail before one succeeds (-1: all fail).
+// Sectors kFirstLsn.. of a made-up track in a drive; failures[lsn] reads
+// of that sector fail before one succeeds (-1: all fail). A failed read
+// takes failCost of the fake clock, as a drive's own retries do.
 class FailingReader : public CDiscReader {
 public:
-    FailingReader() {
-        for (int i = 0; i < kSectors; ++i) {
+    explicit FailingReader(int sectors = kSectors) {
+        for (int i = 0; i < sectors; ++i) {
             datfix::SectorParts parts;
             parts.data.assign(datfix::kDataFieldSize, std::uint8_t(i + 1));
             const Bytes sector = datfix::MakeSector(parts, kFirstLsn + i);
@@ -30,11 +34,18 @@ public:
     }
     bool ReadRaw(int lsn, int count, std::uint8_t* out) override {
         ++calls;
+        if (count == 1)
+            singles.push_back(lsn);
         for (int i = 0; i < count; ++i) {
             auto failing = failures.find(lsn + i);
             if (failing != failures.end() && failing->second != 0) {
                 if (failing->second > 0)
                     --failing->second;
+                if (count == 1) {
+                    ++failedTries[lsn];
+                    badReads.push_back(lsn);
+                }
+                now += failCost;
                 // A failed read may leave anything in the buffer.
                 std::fill(out, out + std::size_t(count) * kRawSectorSize, 0xEE);
                 return false;
@@ -44,18 +55,39 @@ public:
         std::copy(from, from + std::ptrdiff_t(count) * 2352, out);
         return true;
     }
+    bool Spins() const override { return spins; }
     Bytes disc;
     std::map<int, int> failures;
     int calls = 0;
+    bool spins = true;
+    // Every read of one sector, in order, and the failed ones by sector.
+    std::vector<int> singles;
+    std::map<int, int> failedTries;
+    std::vector<int> badReads;
+    std::chrono::milliseconds now{0};
+    std::chrono::milliseconds failCost{0};
 };
 
+// Waits recorded, on the reader's fake clock.
 struct Waits {
     std::vector<std::chrono::milliseconds> waits;
+    FailingReader* clockOf = nullptr;
+    // The disc's time spent when each wait began.
+    RecoveryBudget* budget = nullptr;
+    std::vector<std::chrono::milliseconds> spentAtWaits;
     RetryPolicy Policy(int attempts) {
         RetryPolicy policy;
         policy.attempts = attempts;
         policy.wait = std::chrono::milliseconds(40);
-        policy.sleep = [this](std::chrono::milliseconds wait) { waits.push_back(wait); };
+        policy.sleep = [this](std::chrono::milliseconds wait) {
+            waits.push_back(wait);
+            if (budget)
+                spentAtWaits.push_back(budget->spent);
+            if (clockOf)
+                clockOf->now += wait;
+        };
+        if (clockOf)
+            policy.clock = [reader = clockOf] { return reader->now; };
         return policy;
     }
 };
@@ -75,10 +107,20 @@ Bytes ReadAll(CDiscTrackSource& source, std::size_t chunk) {
     return out;
 }
 
-Bytes Zeroed(Bytes bytes, std::initializer_list<int> lsns) {
+template <typename Lsns> Bytes Zeroed(Bytes bytes, const Lsns& lsns) {
     for (int lsn : lsns)
         std::fill_n(bytes.begin() + std::ptrdiff_t(lsn - kFirstLsn) * 2352, 2352, 0);
     return bytes;
+}
+Bytes Zeroed(Bytes bytes, std::initializer_list<int> lsns) {
+    return Zeroed<std::initializer_list<int>>(std::move(bytes), lsns);
+}
+
+std::vector<int> LsnsOf(const std::vector<PassedSector>& passed) {
+    std::vector<int> lsns;
+    for (const PassedSector& sector : passed)
+        lsns.push_back(sector.lsn);
+    return lsns;
 }
 
 } // namespace
@@ -190,4 +232,228 @@ TEST(DiscTrackSource, WaitsForRealWithoutAnInjectedSleep) {
     EXPECT_EQ(2352, source.ReadAt(0, sector.data(), sector.size()));
     EXPECT_TRUE(source.PassedOver().empty());
     EXPECT_TRUE(std::equal(sector.begin(), sector.end(), reader.disc.begin()));
+}
+
+namespace {
+
+constexpr std::chrono::milliseconds kFailCost{200};
+
+// Sectors first..last of the made-up track.
+std::vector<int> Range(int first, int last) {
+    std::vector<int> lsns;
+    for (int lsn = first; lsn <= last; ++lsn)
+        lsns.push_back(lsn);
+    return lsns;
+}
+
+} // namespace
+
+// A scratch of 5,000 sectors: the survey skips ahead over it with a
+// growing step and reads the rest of the track, the going back spends no
+// more than the time bound, and every sector reaches the walk in order.
+TEST(DiscTrackRecovery, ALongBadAreaIsSkippedAheadWithinTheTimeBound) {
+    constexpr int kTrack = 8000;
+    const int areaFirst = kFirstLsn + 1000, areaLast = kFirstLsn + 5999;
+    FailingReader reader(kTrack);
+    reader.failCost = kFailCost;
+    for (int lsn : Range(areaFirst, areaLast))
+        reader.failures[lsn] = -1;
+    Waits waits;
+    waits.clockOf = &reader;
+    RetryPolicy policy = waits.Policy(4);
+    policy.timeBound = std::chrono::seconds(60);
+    RecoveryBudget budget;
+    policy.budget = &budget;
+    waits.budget = &budget;
+    CDiscTrackSource source(reader, 2, kFirstLsn, kFirstLsn + kTrack - 1, policy);
+
+    EXPECT_EQ(Zeroed(reader.disc, Range(areaFirst, areaLast)), ReadAll(source, 262144));
+    std::vector<PassedSector> passed;
+    for (int lsn : Range(areaFirst, areaLast))
+        passed.push_back({2, lsn, lsn - kFirstLsn});
+    EXPECT_EQ(passed, source.PassedOver());
+    EXPECT_FALSE(source.NothingRead());
+
+    // The first bad sector twice, then landings 1, 2, 4 ... 64 sectors on,
+    // then a second's worth at a time, up to the first that reads.
+    const auto firstFailure = std::find(reader.singles.begin(), reader.singles.end(), areaFirst);
+    ASSERT_NE(reader.singles.end(), firstFailure);
+    std::vector<int> expected = {areaFirst, areaFirst};
+    for (int step = 1, at = areaFirst; at <= areaLast; step = std::min(step * 2, 75)) {
+        at += step;
+        expected.push_back(at);
+    }
+    ASSERT_LT(std::size_t(expected.size()), std::size_t(reader.singles.end() - firstFailure));
+    EXPECT_EQ(expected,
+              std::vector<int>(firstFailure, firstFailure + std::ptrdiff_t(expected.size())));
+
+    // The bound stops the going back: it may end one try and its wait
+    // beyond it, never more.
+    EXPECT_GE(reader.now, policy.timeBound);
+    EXPECT_LE(reader.now, policy.timeBound + kFailCost + policy.wait);
+    EXPECT_EQ(reader.now, budget.spent);
+    for (auto spent : waits.spentAtWaits)
+        EXPECT_LT(spent, policy.timeBound);
+    // Far fewer reads than sectors: no sector of the area was tried more
+    // than the policy's tries.
+    int tries = 0;
+    for (const auto& [lsn, count] : reader.failedTries) {
+        EXPECT_LE(count, 4) << lsn;
+        tries += count;
+    }
+    EXPECT_LT(tries, 400);
+}
+
+// 50 unreadable sectors scattered over a track, three of them giving in at
+// a later try: each sector gets its tries, in rounds over the track, and
+// those that gave in reach the walk in their place.
+TEST(DiscTrackRecovery, ScatteredSectorsGetTheirTriesInRounds) {
+    constexpr int kTrack = 5000;
+    FailingReader reader(kTrack);
+    reader.failCost = kFailCost;
+    std::vector<int> bad, lost;
+    for (int i = 0; i < 50; ++i)
+        bad.push_back(kFirstLsn + 50 + 100 * i);
+    const std::set<int> givesIn = {bad[5], bad[20], bad[49]};
+    for (int lsn : bad) {
+        // A sector that gives in fails the batch read, the read alone, the
+        // try once more, and reads at the first round back.
+        reader.failures[lsn] = givesIn.count(lsn) ? 3 : -1;
+        if (!givesIn.count(lsn))
+            lost.push_back(lsn);
+    }
+    Waits waits;
+    waits.clockOf = &reader;
+    CDiscTrackSource source(reader, 4, kFirstLsn, kFirstLsn + kTrack - 1, waits.Policy(4));
+
+    EXPECT_EQ(Zeroed(reader.disc, lost), ReadAll(source, 100000));
+    EXPECT_EQ(lost, LsnsOf(source.PassedOver()));
+    EXPECT_EQ(3, source.Rescued());
+    for (int lsn : lost)
+        EXPECT_EQ(4, reader.failedTries[lsn]) << lsn;
+    // A wait before each try again: the one at once, two rounds back.
+    EXPECT_EQ(3 * lost.size() + 2 * givesIn.size(), waits.waits.size());
+
+    // The failed reads after the survey are the rounds back, each in track
+    // order: the third tries (those that gave in read there), then the
+    // fourth.
+    std::vector<int> rounds = lost;
+    rounds.insert(rounds.end(), lost.begin(), lost.end());
+    ASSERT_GE(reader.badReads.size(), rounds.size());
+    EXPECT_EQ(rounds, std::vector<int>(reader.badReads.end() - std::ptrdiff_t(rounds.size()),
+                                       reader.badReads.end()));
+}
+
+// The bound is the disc's: once one track has spent it, the next track's
+// bad sectors are tried once each, without a wait.
+TEST(DiscTrackRecovery, TheTimeBoundIsSharedByTheTracksOfADisc) {
+    constexpr int kTrack = 3000;
+    FailingReader reader(kTrack);
+    reader.failCost = kFailCost;
+    std::vector<int> bad;
+    for (int i = 0; i < 50; ++i)
+        bad.push_back(kFirstLsn + 30 + 59 * i);
+    for (int lsn : bad)
+        reader.failures[lsn] = -1;
+    Waits waits;
+    waits.clockOf = &reader;
+    RecoveryBudget disc;
+    waits.budget = &disc;
+    RetryPolicy policy = waits.Policy(4);
+    policy.timeBound = std::chrono::seconds(5);
+    policy.budget = &disc;
+
+    CDiscTrackSource first(reader, 2, kFirstLsn, kFirstLsn + kTrack - 1, policy);
+    EXPECT_EQ(Zeroed(reader.disc, bad), ReadAll(first, 262144));
+    EXPECT_EQ(bad, LsnsOf(first.PassedOver()));
+    EXPECT_GE(disc.spent, policy.timeBound);
+    // Every try again (a wait before each) began within the bound; the
+    // first sectors had theirs, the last ones only their first read.
+    ASSERT_FALSE(waits.spentAtWaits.empty());
+    for (auto spent : waits.spentAtWaits)
+        EXPECT_LT(spent, policy.timeBound);
+    EXPECT_EQ(2, reader.failedTries[bad.front()]);
+    EXPECT_EQ(1, reader.failedTries[bad.back()]);
+    for (std::size_t i = 1; i < bad.size(); ++i)
+        EXPECT_LE(reader.failedTries[bad[i]], reader.failedTries[bad[i - 1]]) << bad[i];
+
+    reader.failedTries.clear();
+    waits.waits.clear();
+    CDiscTrackSource second(reader, 3, kFirstLsn, kFirstLsn + kTrack - 1, policy);
+    EXPECT_EQ(Zeroed(reader.disc, bad), ReadAll(second, 262144));
+    EXPECT_EQ(bad, LsnsOf(second.PassedOver()));
+    for (int lsn : bad)
+        EXPECT_EQ(1, reader.failedTries[lsn]) << lsn;
+    EXPECT_TRUE(waits.waits.empty());
+}
+
+// An image file has no disc to spin: 2,000 unreadable sectors are tried
+// again at once, every try, and no wait is made.
+TEST(DiscTrackRecovery, AnImageFilesSectorsAreTriedAgainAtOnce) {
+    constexpr int kTrack = 3000;
+    FailingReader reader(kTrack);
+    reader.spins = false;
+    const std::vector<int> area = Range(kFirstLsn + 500, kFirstLsn + 2499);
+    for (int lsn : area)
+        reader.failures[lsn] = -1;
+    Waits waits;
+    RetryPolicy policy = waits.Policy(4);
+    policy.wait = std::chrono::seconds(10);
+    CDiscTrackSource source(reader, 2, kFirstLsn, kFirstLsn + kTrack - 1, policy);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(Zeroed(reader.disc, area), ReadAll(source, 262144));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    EXPECT_TRUE(waits.waits.empty());
+    EXPECT_EQ(area, LsnsOf(source.PassedOver()));
+    for (int lsn : area)
+        EXPECT_EQ(4, reader.failedTries[lsn]) << lsn;
+}
+
+// A stop (a cancel) ends the survey and the going back at once: nothing
+// more is read, and the rest of the track goes by as passed over.
+TEST(DiscTrackRecovery, AStopEndsTheRescueAtOnce) {
+    constexpr int kTrack = 4000;
+    FailingReader reader(kTrack);
+    for (int lsn : Range(kFirstLsn + 100, kFirstLsn + 3999))
+        reader.failures[lsn] = -1;
+    Waits waits;
+    RetryPolicy policy = waits.Policy(4);
+    int pumps = 0;
+    policy.pump = [&] { ++pumps; };
+    policy.stop = [&] { return pumps >= 5; };
+    CDiscTrackSource source(reader, 2, kFirstLsn, kFirstLsn + kTrack - 1, policy);
+    Bytes buffer(262144);
+    ASSERT_EQ(std::int64_t(buffer.size()), source.ReadAt(0, buffer.data(), buffer.size()));
+    const int reads = reader.calls;
+    EXPECT_LT(reads, 40);
+    (void)ReadAll(source, 262144);
+    // Handing on reads what was not surveyed, once; nothing is tried again.
+    for (const auto& [lsn, count] : reader.failedTries)
+        EXPECT_LE(count, 2) << lsn;
+}
+
+// The check reads every sector once, through the rescue, and names the
+// unreadable ones and those whose EDC does not match, in track order.
+TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
+    constexpr int kTrack = 1000;
+    FailingReader reader(kTrack);
+    for (int lsn : {kFirstLsn + 10, kFirstLsn + 500, kFirstLsn + 501})
+        reader.failures[lsn] = -1;
+    // One bit of a data field, one of a subheader.
+    reader.disc[std::size_t(7) * 2352 + 100] ^= 0x04;
+    reader.disc[std::size_t(999) * 2352 + 17] ^= 0x80;
+    Waits waits;
+    const DiscTrack track{3, "AVSEQ02", TrackKind::kVideoCd, kFirstLsn, kFirstLsn + kTrack - 1};
+    const TrackCheck check = CheckTrack(reader, track, waits.Policy(2));
+    using Kind = SectorFault::Kind;
+    const std::vector<SectorFault> expected = {
+        {Kind::kWrongEdc, 7, kFirstLsn + 7},       {Kind::kUnreadable, 10, kFirstLsn + 10},
+        {Kind::kUnreadable, 500, kFirstLsn + 500}, {Kind::kUnreadable, 501, kFirstLsn + 501},
+        {Kind::kWrongEdc, 999, kFirstLsn + 999},
+    };
+    EXPECT_EQ(expected, check.faults);
+    EXPECT_EQ(3, check.track);
+    EXPECT_EQ(kTrack, check.sectors);
+    EXPECT_EQ(kTrack - 3, check.edcsCompared);
+    EXPECT_FALSE(check.stopped);
 }

@@ -1,7 +1,7 @@
 // Outputs written out of sight and published by rename: what a name holds
 // before and after, the names that are refused, and the deletion of what was
-// published. Built twice: once over the platform library, once with the
-// hidden names of file systems that cannot make unnamed files.
+// published. Built twice: once over the platform library, once on a file
+// system that cannot make unnamed files, where they take hidden names.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,15 +18,19 @@
 #include <vector>
 
 #include "Bounded.h"
+#include "DeviceNode.h"
 #include "ScratchFolder.h"
 #include "platform/Files.h"
+#ifdef OUTPUT_TESTS_WITHOUT_UNNAMED_FILES
+#include "UnnamedFileSeam.h"
+#endif
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef PLATFORM_FILES_WITHOUT_TMPFILE
+#ifdef OUTPUT_TESTS_WITHOUT_UNNAMED_FILES
 // Where unnamed files cannot be made, a hidden name shows while writing.
 constexpr bool kHiddenWhileWriting = true;
 #else
@@ -184,11 +188,23 @@ TEST_F(OutputFileTest, TheSourceAndWhatIsNoRegularFileAreRefused) {
              return dir / "u.mpg";
          },
          Cause::kNotRegular},
-        {"device", [] { return fs::path("/dev/null"); }, Cause::kNotRegular},
+        // The test's own node of the null device, never the system's.
+        {"device",
+         [&] {
+             if (!testfix::MakeCharDevice(dir / "n.mpg", testfix::kNullDevice))
+                 return fs::path();
+             return dir / "n.mpg";
+         },
+         Cause::kNotRegular},
     };
+    bool noDevice = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path name = c.plant();
+        if (name.empty()) {
+            noDevice = true;
+            continue;
+        }
         const int result = Bounded([&] {
             ClearFileFailure();
             OutputFile out = OutputFile::Create(name, sourceId);
@@ -203,9 +219,18 @@ TEST_F(OutputFileTest, TheSourceAndWhatIsNoRegularFileAreRefused) {
         EXPECT_EQ(0, result);
         EXPECT_EQ("source bytes", Read(source));
     }
-    // Nothing was created beside them.
-    EXPECT_EQ((std::vector<std::string>{"a.dat", "d.mpg", "h.mpg", "p.mpg", "s.mpg", "u.mpg"}),
-              Names(dir));
+    // Nothing was created beside them, and each is what it was.
+    std::vector<std::string> names = {"a.dat", "d.mpg", "h.mpg", "p.mpg", "s.mpg", "u.mpg"};
+    if (!noDevice)
+        names.insert(names.begin() + 3, "n.mpg");
+    EXPECT_EQ(names, Names(dir));
+    if (!noDevice) {
+        struct stat st {};
+        EXPECT_EQ(0, ::lstat((dir / "n.mpg").c_str(), &st));
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    if (noDevice)
+        GTEST_SKIP() << "no device node can be made here: the device case was left out";
 }
 
 TEST_F(OutputFileTest, AFolderThatCannotHoldTheOutputSaysWhy) {
@@ -262,23 +287,28 @@ TEST_F(OutputFileTest, DeletingAPublishedOutputTakesOnlyWhatWasPublished) {
     EXPECT_TRUE(fs::exists(dir / "other" / "b.mpg"));
 }
 
-// Two writers of one name: the name ends with one whole file, the last
-// An unfinished output (kOnlyWhatWasThere) goes over what the name held when
-// it was created, or over nothing; never over a file another writer has put
-// there since, which stays whole while the unfinished one leaves nothing.
-TEST_F(OutputFileTest, AnUnfinishedOutputNeverReplacesAFileWrittenSince) {
+// The part a failed call wrote (kNothing) goes only where the name was free
+// when the output was created and still is: a file that was there stays,
+// one that another writer has put there since stays, and one deleted
+// meanwhile leaves the name empty.
+TEST_F(OutputFileTest, AnUnfinishedOutputGoesOnlyWhereTheNameWasFree) {
     using Replace = OutputFile::Replace;
+    enum class Since { kNothing, kPublished, kCreated, kDeleted };
     struct Case {
+        const char* name;
         bool oldFile;      // the name holds a file when ours is created
-        bool writtenSince; // another writer publishes before ours
-        const char* after; // what the name holds at the end
-    } cases[] = {{false, false, "ours"},
-                 {true, false, "ours"},
-                 {false, true, "other"},
-                 {true, true, "other"}};
+        Since since;       // what another writer does before ours is published
+        const char* after; // what the name holds at the end; null: nothing
+    } cases[] = {
+        {"free", false, Since::kNothing, "ours"},
+        {"an existing file", true, Since::kNothing, "old"},
+        {"published since", false, Since::kPublished, "other"},
+        {"created since", false, Since::kCreated, "other"},
+        {"replaced since", true, Since::kPublished, "other"},
+        {"deleted since", true, Since::kDeleted, nullptr},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.oldFile ? "old file" : "no file") +
-                     (c.writtenSince ? ", written since" : ""));
+        SCOPED_TRACE(c.name);
         const fs::path name = dir / "out.mpg";
         fs::remove(name);
         if (c.oldFile)
@@ -286,16 +316,31 @@ TEST_F(OutputFileTest, AnUnfinishedOutputNeverReplacesAFileWrittenSince) {
         OutputFile out = OutputFile::Create(name);
         ASSERT_TRUE(out.IsOpen());
         ASSERT_TRUE(out.Contents().WriteAll("ours", 4));
-        if (c.writtenSince) {
+        switch (c.since) {
+        case Since::kNothing:
+            break;
+        case Since::kPublished:
             ASSERT_TRUE(Publishes(name, "other"));
+            break;
+        case Since::kCreated:
+            Write(name, "other");
+            break;
+        case Since::kDeleted:
+            fs::remove(name);
+            break;
         }
-        EXPECT_TRUE(out.Publish(OutputFile::Remember::kNo, Replace::kOnlyWhatWasThere));
+        EXPECT_TRUE(out.Publish(OutputFile::Remember::kNo, Replace::kNothing));
         out.Close();
-        EXPECT_EQ(c.after, Read(name));
-        EXPECT_EQ(std::vector<std::string>{"out.mpg"}, Names(dir));
+        if (c.after) {
+            EXPECT_EQ(c.after, Read(name));
+            EXPECT_EQ(std::vector<std::string>{"out.mpg"}, Names(dir));
+        } else {
+            EXPECT_TRUE(Names(dir).empty());
+        }
     }
 }
 
+// Two writers of one name: the name ends with one whole file, the last
 // published, never a mix.
 TEST_F(OutputFileTest, TwoWritersOfOneNameNeverShareAFile) {
     const std::string name = (dir / "out.mpg").string();
@@ -319,6 +364,7 @@ TEST_F(OutputFileTest, FailedFileCallsSayWhyAndName) {
     const std::string missing = (dir / "missing.dat").string();
     const std::string pipe = (dir / "pipe.dat").string();
     const std::string plain = (dir / "plain.dat").string();
+    const std::string full = (dir / "full").string();
     ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
     Write(plain, "plain");
     struct Case {
@@ -344,11 +390,15 @@ TEST_F(OutputFileTest, FailedFileCallsSayWhyAndName) {
         {"writing what is open for reading",
          [&] { return !File::OpenForReading(plain).WriteAll("x", 1); }, Op::kWrite, Cause::kSystem,
          EBADF, plain},
-        {"a full disc", [&] { return !File::OpenForReadWrite("/dev/full").WriteAll("x", 1); },
-         Op::kWrite, Cause::kSystem, ENOSPC, "/dev/full"},
+        // The test's own node of the full device, never the system's.
+        {"a full disc", [&] { return !File::OpenForReadWrite(full).WriteAll("x", 1); }, Op::kWrite,
+         Cause::kSystem, ENOSPC, full},
     };
+    const bool haveFull = testfix::MakeCharDevice(full, testfix::kFullDevice);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.path == full && !haveFull)
+            continue;
         EXPECT_EQ(0, Bounded([&] {
                       ClearFileFailure();
                       if (!c.call())
@@ -360,6 +410,8 @@ TEST_F(OutputFileTest, FailedFileCallsSayWhyAndName) {
                                  : 2;
                   }));
     }
+    if (!haveFull)
+        GTEST_SKIP() << "no device node can be made here: the full disc was left out";
 }
 
 TEST_F(OutputFileTest, ALinkIsAnExistingNameEvenWhenItLeadsNowhere) {
@@ -367,3 +419,43 @@ TEST_F(OutputFileTest, ALinkIsAnExistingNameEvenWhenItLeadsNowhere) {
     EXPECT_TRUE(FileExists((dir / "out.mpg").string()));
     EXPECT_FALSE(FileExists((dir / "nowhere").string()));
 }
+
+#ifdef OUTPUT_TESTS_WITHOUT_UNNAMED_FILES
+// Which failure of the unnamed open means a file system without unnamed
+// files (or a kernel older than them), so that a hidden name takes its
+// place, and which is the output's own failure.
+TEST_F(OutputFileTest, OnlyAFileSystemWithoutUnnamedFilesGetsHiddenNames) {
+    struct Case {
+        const char* name;
+        int error;
+        bool hidden; // false: the output cannot be created, with that error
+    } cases[] = {
+        {"not supported", EOPNOTSUPP, true},  {"older kernel, folder", EISDIR, true},
+        {"older kernel, flag", EINVAL, true}, {"no permission", EACCES, false},
+        {"full disc", ENOSPC, false},         {"too many files", EMFILE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfix::SetUnnamedOpenError(c.error);
+        const fs::path name = dir / "out.mpg";
+        ClearFileFailure();
+        OutputFile out = OutputFile::Create(name);
+        EXPECT_EQ(c.hidden, out.IsOpen());
+        if (c.hidden) {
+            ASSERT_TRUE(out.Contents().WriteAll("new", 3));
+            EXPECT_EQ(1u, Names(dir).size());
+            ASSERT_TRUE(out.Publish());
+            EXPECT_EQ("new", Read(name));
+        } else {
+            const FileFailure f = LastFileFailure();
+            EXPECT_EQ(Op::kCreate, f.op);
+            EXPECT_EQ(c.error, f.error);
+            EXPECT_EQ(name.string(), f.path);
+        }
+        out.Close();
+        fs::remove(name);
+        EXPECT_TRUE(Names(dir).empty());
+    }
+    testfix::SetUnnamedOpenError(EOPNOTSUPP);
+}
+#endif

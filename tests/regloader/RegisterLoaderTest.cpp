@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "DeviceNode.h"
 #include "ScratchFolder.h"
 #include "halvard/RegisterLoader.h"
 
@@ -171,12 +172,15 @@ TEST_F(RegisterLoaderTest, AFileThatCannotBeOpenedYieldsNoPairs) {
     missing.LoadTemplate();
     EXPECT_TRUE(missing.GetEntries().empty());
 
-    // Only regular files are read: a folder, an endless device and a pipe
-    // that nobody writes yield nothing, at once.
+    // Only regular files are read: a folder, an endless device (the test's
+    // own node of the zero device, never the system's) and a pipe that
+    // nobody writes yield nothing, at once.
     fs::create_directory("folder");
-    fs::create_symlink("/dev/zero", "zero.dat");
+    std::vector<const char*> others = {"folder", "pipe.dat"};
+    if (testfix::MakeCharDevice("zero.dat", testfix::kZeroDevice))
+        others.push_back("zero.dat");
     ASSERT_EQ(0, ::mkfifo("pipe.dat", 0600));
-    for (const char* name : {"folder", "zero.dat", "pipe.dat"}) {
+    for (const char* name : others) {
         CRegisterLoader other(name);
         EXPECT_FALSE(other.IsOpen()) << name;
         EXPECT_EQ(0u, ReadPairs(other).size()) << name;

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "DeviceNode.h"
 #include "DiscFixture.h"
+#include "ScratchFolder.h"
 #include "sevrin/SourceCatalog.h"
 
 using namespace sevrin::sources;
@@ -19,17 +21,6 @@ class Catalog : public DiscFixture {};
 
 std::int64_t BinSectors(const std::string& bin) {
     return std::int64_t(std::filesystem::file_size(bin) / 2352);
-}
-
-// A block device of this machine, if it has one to look at.
-std::string AnyBlockDevice() {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev", ignored)) {
-        struct stat st {};
-        if (::stat(entry.path().c_str(), &st) == 0 && S_ISBLK(st.st_mode))
-            return entry.path();
-    }
-    return {};
 }
 
 } // namespace
@@ -144,8 +135,11 @@ TEST(SourceKinds, AreTakenFromTheExtensionOrTheDevice) {
     };
     for (const auto& [path, kind] : cases)
         EXPECT_EQ(kind, KindOfPath(path)) << path;
-    const std::string device = AnyBlockDevice();
-    if (!device.empty()) {
+    // A block device anywhere is a drive: the test's own node, never one of
+    // the system's.
+    testfix::ScratchFolder scratch("catalog-kinds");
+    const std::string device = (scratch / "movie.cue").string();
+    if (testfix::MakeBlockDevice(device)) {
         EXPECT_EQ(SourceKind::kDrive, KindOfPath(device)) << device;
     }
 }

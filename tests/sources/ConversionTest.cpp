@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -307,6 +308,7 @@ public:
         }
         return image_.ReadRaw(lsn, count, out);
     }
+    bool Spins() const override { return true; }
     std::map<int, int> failures;
     int reads = 0;
     int failedReads = 0;
@@ -458,4 +460,37 @@ TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
     EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, OutputKind::kSystemStream, slow,
                               &report));
     EXPECT_EQ(datfix::ReadFileBytes(At("avseq02.mpg")), Output(dir / "o.mpg"));
+}
+
+// The time a disc spends on unreadable sectors is the disc's, whichever of
+// its tracks spends it: the converter hands every conversion of the disc
+// the disc's budget. The BIN is cut inside the last track after the disc
+// was opened, as a disc taken out of its drive.
+TEST_F(TrackConversion, TheDiscsTracksSpendOneBudget) {
+    TempDir dir;
+    CopyVideoCd(dir.Path().string(), "movie");
+    std::string error;
+    const SourceListing* listing = catalog_.Describe(dir / "movie.cue", error);
+    ASSERT_TRUE(listing) << error;
+    const ConversionEntry& last = listing->entries.back();
+    sevrin::disc::CDiscImage* disc = catalog_.OpenDisc(last.id.source);
+    ASSERT_TRUE(disc);
+    const DiscTrack& track = *disc->FindTrack(last.id.number);
+    std::filesystem::resize_file(dir / "movie.bin",
+                                 std::uintmax_t(track.firstLsn + 100) * datfix::kSectorSize);
+
+    // Each look at the clock takes a millisecond.
+    sevrin::disc::RetryPolicy policy;
+    auto ticks = std::make_shared<std::int64_t>(0);
+    policy.clock = [ticks] { return std::chrono::milliseconds(++*ticks); };
+    CSourceConverter converter(catalog_, nullptr);
+    converter.SetRetryPolicy(policy);
+    ASSERT_EQ(1, converter.SysExtract(last.id, dir / "cut.mpg"));
+    ASSERT_TRUE(converter.LastTrack());
+    ASSERT_EQ(1u, converter.LastTrack()->passedOver.size());
+    EXPECT_EQ(track.Sectors() - 100, converter.LastTrack()->passedOver[0].Count());
+    const auto spent = disc->Budget().spent;
+    EXPECT_GT(spent, std::chrono::milliseconds(0));
+    ASSERT_EQ(1, converter.SysExtract(last.id, dir / "cut.mpg"));
+    EXPECT_GT(disc->Budget().spent, spent);
 }

@@ -3,8 +3,10 @@
 // could not be opened, how a sector that cannot be read is tried again and
 // which sectors were passed over.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sevrin::disc {
 
@@ -42,13 +44,38 @@ enum class DiscError {
     kNoMode2Track,    // no Mode 2 track after the first
 };
 
+// Time spent on sectors that failed, shared by the tracks of one disc.
+struct RecoveryBudget {
+    std::chrono::milliseconds spent{0};
+};
+
+inline constexpr std::chrono::milliseconds kDefaultRecoveryTime = std::chrono::minutes(3);
+// A second of play: 75 sectors.
+inline constexpr int kLongestSkip = 75;
+
+// How a track's unreadable sectors are rescued (DiscTrackSource.h).
 struct RetryPolicy {
-    // Tries of a sector after a failed read of the batch it was in.
+    // Tries of a sector in all, the first included.
     int attempts = 4;
-    // Wait before each try but the first.
+    // Wait before each try again on a drive; an image file's sector is tried
+    // again at once.
     std::chrono::milliseconds wait{250};
+    // Time a disc may spend on sectors that fail: their failed reads, their
+    // tries again and the waits. Once spent, nothing is tried again; the
+    // survey still skips ahead over bad areas.
+    std::chrono::milliseconds timeBound = kDefaultRecoveryTime;
+    // The longest step of the skip ahead: a second of sectors.
+    int longestSkip = kLongestSkip;
     // How to wait; tests count instead of sleeping.
     std::function<void(std::chrono::milliseconds)> sleep;
+    // A monotonic clock; tests give a fake one.
+    std::function<std::chrono::milliseconds()> clock;
+    // Runs during a long survey, so that a window stays alive.
+    std::function<void()> pump;
+    // True once the reading is to stop (a cancel): nothing more is tried.
+    std::function<bool()> stop;
+    // The disc's budget; null gives the source one of its own.
+    RecoveryBudget* budget = nullptr;
 };
 
 // A sector handed on as zeros.
@@ -57,6 +84,28 @@ struct PassedSector {
     int lsn = 0;           // address on the disc
     int sectorInTrack = 0; // 0 for the track's first sector
     bool operator==(const PassedSector&) const = default;
+};
+
+// A sector that a disc check found faulty.
+struct SectorFault {
+    enum class Kind { kUnreadable, kWrongEdc };
+    Kind kind = Kind::kUnreadable;
+    int sectorInTrack = 0;
+    int lsn = 0; // address on the disc
+    bool operator==(const SectorFault&) const = default;
+};
+
+// What a disc check found in one track.
+struct TrackCheck {
+    int track = 0;
+    // Sectors read or passed over, and the Form 2 ones whose EDC was
+    // compared (an EDC of zero records none).
+    std::int64_t sectors = 0;
+    std::int64_t edcsCompared = 0;
+    // In track order.
+    std::vector<SectorFault> faults;
+    // The policy's stop ended the check early.
+    bool stopped = false;
 };
 
 } // namespace sevrin::disc

@@ -60,7 +60,10 @@ struct TrackReport {
 // result and error code are the exports' (the code is left for
 // TakeTrackError); a track of which no sector could be read fails with
 // MPEGERR_READ. Between the tries of a sector the wait drains the message
-// queue and ends at a cancel request, after which no sector is read.
+// queue and ends at a cancel request, after which no sector is read; so does
+// the survey of a track after its first unreadable sector (DiscTrackSource).
+// The policy's time bound counts against its budget (the disc's when
+// CSourceConverter converts).
 int ConvertTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report);

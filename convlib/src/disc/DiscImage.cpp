@@ -298,6 +298,8 @@ const DiscTrack* CDiscImage::FindTrack(int number) const {
 
 std::unique_ptr<CDiscTrackSource> CDiscImage::MakeTrackSource(const DiscTrack& track,
                                                               RetryPolicy retry) {
+    if (!retry.budget)
+        retry.budget = &budget_;
     return std::make_unique<CDiscTrackSource>(*reader_, track.number, track.firstLsn, track.lastLsn,
                                               std::move(retry));
 }

@@ -46,6 +46,9 @@ public:
     std::unique_ptr<CDiscTrackSource> MakeTrackSource(const DiscTrack& track,
                                                       RetryPolicy retry = {});
     CDiscReader& Reader() { return *reader_; }
+    // The time its tracks have spent on sectors that fail, against the
+    // bound of the retry policy.
+    RecoveryBudget& Budget() { return budget_; }
 
 private:
     CDiscImage() = default;
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<CDiscReader> reader_;
     std::vector<DiscTrack> tracks_;
     std::vector<std::string> notes_;
+    RecoveryBudget budget_;
     friend class CDiscOpener;
 };
 

@@ -33,6 +33,9 @@ public:
         (void)lsn;
         return Identity();
     }
+    // True for a drive: a disc spins, so a sector that failed is tried again
+    // after a wait; an image file's is tried again at once.
+    virtual bool Spins() const { return false; }
 };
 
 // How the libcdio reader gets a drive's sector's 2352 bytes.
@@ -49,6 +52,8 @@ class CCdioReader final : public CDiscReader {
 public:
     CCdioReader(CdIo_t* cdio, RawReadKind kind) : cdio_(cdio), kind_(kind) {}
     bool ReadRaw(int lsn, int count, std::uint8_t* out) override;
+    // A drive: its sectors are read from a spinning disc.
+    bool Spins() const override { return true; }
     RawReadKind Kind() const { return kind_; }
 
 private:

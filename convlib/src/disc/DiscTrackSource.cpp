@@ -11,9 +11,17 @@ namespace {
 // Sectors per read straight into the caller's buffer: the reader's buffer
 // is far larger, and a drive reads a few dozen sectors a command well.
 constexpr int kBatchSectors = 32;
+// Sectors rescued by going back that are kept in memory for the walk: 16
+// MiB; more are read once again when handed on.
+constexpr std::size_t kKeptSectors = 7000;
 
 void Sleep(std::chrono::milliseconds wait) {
     std::this_thread::sleep_for(wait);
+}
+
+std::chrono::milliseconds SteadyNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
 }
 
 } // namespace
@@ -22,10 +30,16 @@ CDiscTrackSource::CDiscTrackSource(CDiscReader& reader, int track, int firstLsn,
                                    RetryPolicy retry)
     : reader_(reader), track_(track), firstLsn_(firstLsn),
       sectorCount_(std::max(0, lastLsn - firstLsn + 1)), retry_(std::move(retry)),
-      partial_(kRawSectorSize) {
+      budget_(retry_.budget ? retry_.budget : &ownBudget_), partial_(kRawSectorSize) {
     if (!retry_.sleep)
         retry_.sleep = Sleep;
+    if (!retry_.clock)
+        retry_.clock = SteadyNow;
     retry_.attempts = std::max(1, retry_.attempts);
+    retry_.longestSkip = std::max(1, retry_.longestSkip);
+    // No disc spins in an image file: waiting would change nothing.
+    if (!reader_.Spins())
+        retry_.wait = std::chrono::milliseconds(0);
 }
 
 std::int64_t CDiscTrackSource::Size() {
@@ -81,28 +95,235 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
 }
 
 void CDiscTrackSource::ReadSectors(int first, int count, std::uint8_t* out) {
-    if (reader_.ReadRaw(firstLsn_ + first, count, out)) {
-        sectorsRead_ += count;
-        return;
+    int i = 0;
+    while (i < count) {
+        const int index = first + i;
+        std::uint8_t* at = out + std::size_t(i) * kRawSectorSize;
+        // A run of sectors that read before goes in one piece.
+        int run = 0;
+        while (i + run < count &&
+               (!rescueDone_ || states_[std::size_t(index + run)] == State::kGood ||
+                states_[std::size_t(index + run)] == State::kUnknown))
+            ++run;
+        if (run > 0) {
+            const auto began = Now();
+            if (reader_.ReadRaw(firstLsn_ + index, run, at)) {
+                sectorsRead_ += run;
+                i += run;
+                continue;
+            }
+            budget_->spent += Now() - began;
+        }
+        // Something in the run is bad, or the sector is known to be: one at
+        // a time.
+        const int single = std::max(run, 1);
+        for (int k = 0; k < single; ++k)
+            HandOn(index + k, at + std::size_t(k) * kRawSectorSize);
+        i += single;
     }
-    // Something in the batch is bad: find out which, one sector at a time.
-    for (int i = 0; i < count; ++i)
-        ReadOneSector(first + i, out + std::size_t(i) * kRawSectorSize);
 }
 
-void CDiscTrackSource::ReadOneSector(int index, std::uint8_t* out) {
-    const int lsn = firstLsn_ + index;
-    for (int attempt = 0; attempt < retry_.attempts; ++attempt) {
-        if (attempt > 0)
-            retry_.sleep(retry_.wait);
-        if (reader_.ReadRaw(lsn, 1, out)) {
+void CDiscTrackSource::HandOn(int index, std::uint8_t* out) {
+    if (!rescueDone_) {
+        if (TryOnce(index, out, false)) {
             ++sectorsRead_;
             return;
         }
+        Rescue(index);
     }
+    switch (states_[std::size_t(index)]) {
+    case State::kSkipped:
+    case State::kFailed:
+        PassOver(index, out);
+        return;
+    case State::kRescued:
+        if (auto kept = kept_.find(index); kept != kept_.end()) {
+            std::memcpy(out, kept->second.data(), kRawSectorSize);
+            ++sectorsRead_;
+            return;
+        }
+        break;
+    case State::kGood:
+    case State::kUnknown:
+        break;
+    }
+    // It read before: it may again.
+    if (TryOnce(index, out, false)) {
+        ++sectorsRead_;
+        return;
+    }
+    for (int attempt = 1; attempt < retry_.attempts; ++attempt)
+        if (TryAgain(index, out)) {
+            ++sectorsRead_;
+            return;
+        }
+    PassOver(index, out);
+}
+
+void CDiscTrackSource::PassOver(int index, std::uint8_t* out) {
     std::memset(out, 0, kRawSectorSize);
     if (passedIndexes_.insert(index).second)
-        passed_.push_back({track_, lsn, index});
+        passed_.push_back({track_, firstLsn_ + index, index});
+}
+
+void CDiscTrackSource::Rescue(int first) {
+    states_.assign(std::size_t(sectorCount_), State::kUnknown);
+    tries_.assign(std::size_t(sectorCount_), 0);
+    // The failed read that brought us here.
+    states_[std::size_t(first)] = State::kFailed;
+    tries_[std::size_t(first)] = 1;
+    Survey(first);
+    Trim();
+    GoBack();
+    rescueDone_ = true;
+}
+
+void CDiscTrackSource::Survey(int first) {
+    std::vector<std::uint8_t> scratch(std::size_t(kBatchSectors) * kRawSectorSize);
+    // A sector that has just failed for the first time: once more, then
+    // skip ahead from it.
+    auto freshFailure = [&](int index) {
+        if (retry_.attempts > 1 && TryAgain(index, scratch.data())) {
+            Keep(index, scratch.data());
+            return index + 1;
+        }
+        int last = index;
+        int step = 1;
+        for (;;) {
+            if (Stopped())
+                return sectorCount_;
+            const int landing = std::min(last + step, sectorCount_);
+            for (int skipped = last + 1; skipped < landing; ++skipped)
+                states_[std::size_t(skipped)] = State::kSkipped;
+            if (landing == sectorCount_)
+                return sectorCount_;
+            if (retry_.pump)
+                retry_.pump();
+            if (TryOnce(landing, scratch.data(), false)) {
+                states_[std::size_t(landing)] = State::kGood;
+                return landing + 1;
+            }
+            states_[std::size_t(landing)] = State::kFailed;
+            last = landing;
+            step = std::min(step * 2, retry_.longestSkip);
+        }
+    };
+    int next = freshFailure(first);
+    while (next < sectorCount_ && !Stopped()) {
+        if (retry_.pump)
+            retry_.pump();
+        const int count = std::min(kBatchSectors, sectorCount_ - next);
+        const auto began = Now();
+        if (reader_.ReadRaw(firstLsn_ + next, count, scratch.data())) {
+            std::fill_n(states_.begin() + next, count, State::kGood);
+            next += count;
+            continue;
+        }
+        budget_->spent += Now() - began;
+        int failed = -1;
+        for (int index = next; index < next + count && failed < 0; ++index) {
+            if (TryOnce(index, scratch.data(), false))
+                states_[std::size_t(index)] = State::kGood;
+            else
+                failed = index;
+        }
+        if (failed < 0) {
+            next += count;
+            continue;
+        }
+        states_[std::size_t(failed)] = State::kFailed;
+        next = freshFailure(failed);
+    }
+}
+
+// The end of a skipped run is often good again: read back from it until a
+// sector fails, so that the rounds do not spend time there first.
+void CDiscTrackSource::Trim() {
+    std::vector<std::uint8_t> sector(kRawSectorSize);
+    for (int end = sectorCount_ - 1; end >= 0; --end) {
+        if (states_[std::size_t(end)] != State::kSkipped)
+            continue;
+        int index = end;
+        for (; index >= 0 && states_[std::size_t(index)] == State::kSkipped; --index) {
+            if (Stopped() || !TimeLeft())
+                return;
+            if (!TryOnce(index, sector.data(), false)) {
+                states_[std::size_t(index)] = State::kFailed;
+                break;
+            }
+            Keep(index, sector.data());
+        }
+        while (index >= 0 && states_[std::size_t(index)] == State::kSkipped)
+            --index;
+        end = index + 1;
+    }
+}
+
+// Rounds over what is still missing, in track order: a skipped sector's
+// first try, then one more try of each failed sector a round, until every
+// sector had its tries or the time is spent.
+void CDiscTrackSource::GoBack() {
+    std::vector<std::uint8_t> sector(kRawSectorSize);
+    for (int round = 1; round <= retry_.attempts; ++round) {
+        for (int index = 0; index < sectorCount_; ++index) {
+            const State state = states_[std::size_t(index)];
+            if ((state != State::kSkipped && state != State::kFailed) ||
+                tries_[std::size_t(index)] >= round)
+                continue;
+            if (Stopped() || !TimeLeft())
+                return;
+            if (retry_.pump)
+                retry_.pump();
+            const bool read = tries_[std::size_t(index)] == 0 ? TryOnce(index, sector.data(), false)
+                                                              : TryAgain(index, sector.data());
+            if (read)
+                Keep(index, sector.data());
+            else
+                states_[std::size_t(index)] = State::kFailed;
+        }
+    }
+}
+
+bool CDiscTrackSource::TryOnce(int index, std::uint8_t* out, bool again) {
+    const auto began = Now();
+    const bool read = reader_.ReadRaw(firstLsn_ + index, 1, out);
+    if (!read || again)
+        budget_->spent += Now() - began;
+    if (!tries_.empty() && tries_[std::size_t(index)] < 255)
+        ++tries_[std::size_t(index)];
+    return read;
+}
+
+bool CDiscTrackSource::TryAgain(int index, std::uint8_t* out) {
+    if (Stopped() || !TimeLeft())
+        return false;
+    if (retry_.wait.count() > 0) {
+        const auto began = Now();
+        retry_.sleep(retry_.wait);
+        budget_->spent += Now() - began;
+        if (Stopped())
+            return false;
+    }
+    return TryOnce(index, out, true);
+}
+
+void CDiscTrackSource::Keep(int index, const std::uint8_t* sector) {
+    states_[std::size_t(index)] = State::kRescued;
+    ++rescued_;
+    if (kept_.size() < kKeptSectors)
+        kept_[index].assign(sector, sector + kRawSectorSize);
+}
+
+bool CDiscTrackSource::TimeLeft() const {
+    return budget_->spent < retry_.timeBound;
+}
+
+bool CDiscTrackSource::Stopped() const {
+    return retry_.stop && retry_.stop();
+}
+
+std::chrono::milliseconds CDiscTrackSource::Now() const {
+    return retry_.clock();
 }
 
 } // namespace sevrin::disc

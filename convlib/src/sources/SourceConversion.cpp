@@ -6,6 +6,7 @@
 #include "DiscImage.h"
 #include "LibraryState.h"
 #include "Walks.h"
+#include "platform/Files.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 #include "sevrin/SourceReport.h"
@@ -40,6 +41,7 @@ public:
     std::optional<platform::FileId> IdentityAt(int lsn) const override {
         return inner_.IdentityAt(lsn);
     }
+    bool Spins() const override { return inner_.Spins(); }
     bool Cancelled() const { return cancelled_; }
 
 private:
@@ -92,10 +94,16 @@ std::uint16_t TakeTrackError() {
 int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report) {
+    // Only this call's outputs are deleted when it is cancelled.
+    platform::ForgetPublishedOutputs();
     CancellableReader reader(discReader);
     disc::RetryPolicy policy = retry;
     if (!policy.sleep)
         policy.sleep = WaitBetweenTries;
+    if (!policy.pump)
+        policy.pump = platform::DrainMessageQueue;
+    if (!policy.stop)
+        policy.stop = sevrin::CancelRequested;
     disc::CDiscTrackSource source(reader, track.number, track.firstLsn, track.lastLsn,
                                   std::move(policy));
     int result = ConvertSource(source, output, destination, progressWindow);
@@ -136,11 +144,15 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.
         sevrin::ClearCancel();
+        platform::ForgetPublishedOutputs();
         lastError_ = MPEGERR_OPEN;
         return 0;
     }
+    disc::RetryPolicy retry = retry_;
+    if (!retry.budget)
+        retry.budget = &open->Budget();
     int result =
-        ConvertTrack(open->Reader(), *track, destination, window_, output, retry_, &track_);
+        ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_);
     lastError_ = TakeTrackError();
     if (result == 1)
         lastError_ = 0;

@@ -84,6 +84,8 @@ int ConvertElementaryStreams(CSectorSource& source, const std::string& destinati
 int ConvertDatFile(const std::string& path, const std::function<int(CSectorSource&)>& convert) {
     SetError(0);
     platform::ClearFileFailure();
+    // Only this call's outputs are deleted when it is cancelled.
+    platform::ForgetPublishedOutputs();
     platform::File file = platform::File::OpenForReading(path);
     if (!file.IsOpen()) {
         SetError(MPEGERR_OPEN);

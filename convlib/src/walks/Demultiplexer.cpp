@@ -30,24 +30,41 @@ std::uint16_t RoomAfterLength(std::int32_t used) {
 }
 
 struct Output {
+    bool wanted = false; // the selector keeps this stream
     platform::OutputFile file;
     CByteSink* sink = nullptr;
+    bool used = false; // a packet came for it
     std::string name;
 };
 
-// Opens the output at its first packet; queued writes go first, so that a
-// failed one ends the walk before any later file appears.
-bool OpenOutput(Output& out, CWriteBatch& batch) {
-    if (out.sink)
+// At the first packet of either stream, every output the selector keeps is
+// created, so that a name that is refused stops the call before anything
+// is written under the other. Queued writes go before the first packet of
+// each output, so that a failed one ends the walk before a later output
+// gets a byte.
+bool OpenOutputs(Output& target, Output& other, CWriteBatch& batch) {
+    if (target.used)
         return true;
     if (!batch.Flush()) {
         SetError(MPEGERR_STREAM);
         return false;
     }
-    if (!CreateOutput(out.file, out.name))
-        return false;
-    out.sink = batch.AddOutput(out.file.Contents());
+    for (Output* out : {&target, &other}) {
+        if (!out->wanted || out->sink)
+            continue;
+        if (!CreateOutput(out->file, out->name))
+            return false;
+        out->sink = batch.AddOutput(out->file.Contents());
+    }
+    target.used = true;
     return true;
+}
+
+// An output for which no packet came is dropped unseen: it never existed.
+void EndOutput(Output& out) {
+    if (!out.used)
+        out.file.Close();
+    PublishOutput(out.file);
 }
 
 } // namespace
@@ -58,6 +75,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
     Output audio, video;
     audio.name = OutputName(base, ".abs");
     video.name = OutputName(base, ".vbs");
+    audio.wanted = streamSelector != kVideoOnly;
+    video.wanted = streamSelector != kAudioOnly;
     CWriteBatch batch;
     reader.SetGuard(&batch);
     for (;;) {
@@ -88,15 +107,15 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
             code = reader.ReadLong();
         }
         Output* target = nullptr;
-        if (code == kAudioStream0 && streamSelector != kVideoOnly)
+        if (code == kAudioStream0 && audio.wanted)
             target = &audio;
-        else if (code == kVideoStream0 && streamSelector != kAudioOnly)
+        else if (code == kVideoStream0 && video.wanted)
             target = &video;
         if (!target) {
             reader.Skip(kDataFieldSize - used - kStartCodeSize + kEdcSize);
             continue;
         }
-        if (!OpenOutput(*target, batch))
+        if (!OpenOutputs(*target, target == &audio ? video : audio, batch))
             break;
         // The length tells where the sector ends; the header parser reads
         // it again, so step back over it.
@@ -120,8 +139,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         reader.Advance(room - length + kEdcSize);
     }
     EndWalk(batch);
-    PublishOutput(audio.file);
-    PublishOutput(video.file);
+    EndOutput(audio);
+    EndOutput(video);
     reader.SetGuard(nullptr);
 }
 

@@ -24,12 +24,11 @@ bool CreateOutput(platform::OutputFile& output, const std::string& path) {
 
 void PublishOutput(platform::OutputFile& output) {
     using Replace = platform::OutputFile::Replace;
-    // What a failed or cancelled call wrote never replaces a file that
-    // another writer has put under the name since this call created its own.
+    // Only a whole conversion replaces what the name holds; the part that a
+    // failed or cancelled call wrote goes only where the name was free.
     const bool finished = LastError() == 0 && !CancelRequested();
-    if (output.IsOpen() &&
-        !output.Publish(platform::OutputFile::Remember::kYes,
-                        finished ? Replace::kAnything : Replace::kOnlyWhatWasThere))
+    if (output.IsOpen() && !output.Publish(platform::OutputFile::Remember::kYes,
+                                           finished ? Replace::kAnything : Replace::kNothing))
         SetError(MPEGERR_CREATE);
     output.Close();
 }

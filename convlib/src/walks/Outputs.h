@@ -1,8 +1,9 @@
 #pragma once
 // The outputs of a conversion call: created at the walk's first need of
 // them, never over the call's source, and published under their names when
-// the walk ends, however it ends, so that the caller finds what the walk
-// wrote. A call that never ends (a killed process) leaves nothing.
+// the walk ends: a whole conversion over whatever the name holds, the part
+// that a failed or cancelled call wrote only where the name was free. A
+// call that never ends (a killed process) leaves nothing.
 #include <optional>
 #include <string>
 
@@ -17,8 +18,9 @@ void SetCallSource(std::optional<platform::FileId> source);
 bool CreateOutput(platform::OutputFile& output, const std::string& path);
 
 // Puts a created output under its name; error 260 when it cannot be. What a
-// failed or cancelled call wrote goes only over what the name held when the
-// output was created. An output that was never created is left alone.
+// failed or cancelled call wrote goes only where the name was free, and an
+// existing file stays as it was. An output that was never created is left
+// alone.
 void PublishOutput(platform::OutputFile& output);
 
 } // namespace sevrin

@@ -119,16 +119,17 @@ public:
 
     bool IsOpen() const { return contents_.IsOpen(); }
     File& Contents() { return contents_; }
-    // What Publish may put the file over: anything at the name, or only
-    // what the name held when the file was created (so that the partial
-    // output of a failed or cancelled call never replaces a file that
-    // another writer has put there since).
-    enum class Replace { kAnything, kOnlyWhatWasThere };
+    // What Publish may put the file over: anything at the name, or nothing
+    // at all. The partial output of a failed or cancelled call goes only
+    // where the name was free when the file was created and still is: it
+    // never replaces a complete file, nor one that another writer has put
+    // there since, nor takes the place of one deleted meanwhile.
+    enum class Replace { kAnything, kNothing };
 
     // Gives the file its name; it stays open. With kYes it is remembered
     // for DeletePublishedOutput. False when it could not be published. With
-    // kOnlyWhatWasThere and another file at the name, nothing is published
-    // and the file is dropped at Close (true: that is no failure).
+    // kNothing and a name that was not free or is not any more, nothing is
+    // published and the file is dropped at Close (true: that is no failure).
     bool Publish(Remember remember = Remember::kYes, Replace replace = Replace::kAnything);
     // Drops the file when unpublished; closes it.
     void Close();
@@ -136,10 +137,10 @@ public:
 private:
     void Discard();
     File contents_;
-    int folder_ = -1;             // the folder of the final name
-    std::string name_;            // the final name in that folder
-    std::string tempName_;        // the hidden name, when unnamed files are not available
-    std::optional<FileId> found_; // what the name held at Create
+    int folder_ = -1;          // the folder of the final name
+    std::string name_;         // the final name in that folder
+    std::string tempName_;     // the hidden name, when unnamed files are not available
+    bool nameWasFree_ = false; // nothing was at the name at Create
     bool published_ = false;
 };
 
@@ -148,6 +149,10 @@ private:
 // published in, and only while that name still holds the file published.
 // False when nothing of ours is there.
 PLATFORM_API bool DeletePublishedOutput(const std::string& path);
+// Forgets what was published so far: a conversion call starts with it, so
+// that deleting its outputs never takes an earlier call's whole file that
+// the name still holds.
+PLATFORM_API void ForgetPublishedOutputs();
 
 // Whether the name exists; a link, dangling or not, counts.
 PLATFORM_API bool FileExists(const std::string& path);

@@ -1,0 +1,96 @@
+#include "cli/DiscCheck.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include "resources/Strings.h"
+#include "run/RunTexts.h"
+#include "sevrin/SourceCheck.h"
+#include "sevrin/SourceReport.h"
+
+namespace ravelin::cli {
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFaults = 1;
+constexpr int kExitCancelled = 130;
+
+std::string FaultLine(const std::string& entry, const sevrin::disc::TrackCheck& check,
+                      const sevrin::disc::SectorFault& fault, int language) {
+    const int id = fault.kind == sevrin::disc::SectorFault::Kind::kUnreadable ? kIdsCheckUnreadable
+                                                                              : kIdsCheckWrongEdc;
+    return FormatString(LoadString(id, language),
+                        {entry, std::to_string(check.track), std::to_string(fault.sectorInTrack),
+                         std::to_string(fault.lsn),
+                         sevrin::sources::FormatDuration(fault.sectorInTrack)});
+}
+
+} // namespace
+
+sevrin::disc::RetryPolicy RetryPolicyOf(const Options& options) {
+    sevrin::disc::RetryPolicy policy;
+    if (options.retrySeconds)
+        policy.timeBound = std::chrono::seconds(*options.retrySeconds);
+    return policy;
+}
+
+int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalog, int language) {
+    // Nothing to convert: an interrupt just ends the check.
+    static volatile std::sig_atomic_t interrupted = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, [](int) { interrupted = 1; });
+    sevrin::disc::RetryPolicy policy = RetryPolicyOf(options);
+    policy.stop = [] { return interrupted != 0; };
+
+    int status = kExitDone;
+    for (const std::string& path : options.files) {
+        std::string error;
+        const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
+        if (listing && listing->kind == sevrin::sources::SourceKind::kDatFile) {
+            // A DAT file is no disc: it has no sector to read through one.
+            listing = nullptr;
+            error = path + ": not a disc image or a CD drive";
+        }
+        if (!listing) {
+            std::fprintf(stderr, "ravelin-cli: %s\n", error.c_str());
+            status = kExitFaults;
+            continue;
+        }
+        for (const sevrin::sources::ConversionEntry& entry : listing->entries) {
+            // -t chooses the tracks here too.
+            if (!options.tracks.empty() && std::find(options.tracks.begin(), options.tracks.end(),
+                                                     entry.id.number) == options.tracks.end())
+                continue;
+            sevrin::disc::TrackCheck check;
+            if (!sevrin::sources::CheckEntry(catalog, entry, policy, &check, error)) {
+                std::fprintf(stderr, "ravelin-cli: %s\n", error.c_str());
+                status = kExitFaults;
+                continue;
+            }
+            if (check.stopped || interrupted) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "%s\n", LoadString(kIdsCheckStopped, language).c_str());
+                return kExitCancelled;
+            }
+            std::int64_t unreadable = 0;
+            for (const auto& fault : check.faults) {
+                unreadable += fault.kind == sevrin::disc::SectorFault::Kind::kUnreadable;
+                std::printf("%s\n", FaultLine(entry.text, check, fault, language).c_str());
+            }
+            std::printf(
+                "%s\n",
+                FormatString(LoadString(kIdsCheckSummary, language),
+                             {entry.text, std::to_string(check.sectors),
+                              std::to_string(check.edcsCompared), std::to_string(unreadable),
+                              std::to_string(std::int64_t(check.faults.size()) - unreadable)})
+                    .c_str());
+            if (!check.faults.empty())
+                status = kExitFaults;
+        }
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+} // namespace ravelin::cli

@@ -1,0 +1,226 @@
+#include "SectorEdc.h"
+
+#include <array>
+#include <cstring>
+
+#include "DiscSector.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace sevrin::disc {
+
+namespace {
+
+constexpr std::uint32_t kReflectedPolynomial = 0xD8018001u; // 0x8001801B, bits reversed
+constexpr std::uint64_t kPolynomial = 0x18001801Bull;       // with its x^32 term
+constexpr int kSlices = 16;
+
+constexpr std::size_t kCoveredFirst = kSyncSize + kHeaderSize;
+constexpr std::size_t kStoredAt = 2348;
+constexpr std::uint8_t kForm2Bit = 0x20;
+
+using Tables = std::array<std::array<std::uint32_t, 256>, kSlices>;
+
+// tables[k][b]: the CRC of byte b followed by k zero bytes.
+constexpr Tables MakeTables() {
+    Tables tables{};
+    for (std::uint32_t b = 0; b < 256; ++b) {
+        std::uint32_t crc = b;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1) ? kReflectedPolynomial : 0);
+        tables[0][b] = crc;
+    }
+    for (int k = 1; k < kSlices; ++k)
+        for (std::uint32_t b = 0; b < 256; ++b)
+            tables[k][b] = (tables[k - 1][b] >> 8) ^ tables[0][tables[k - 1][b] & 0xFF];
+    return tables;
+}
+constexpr Tables kTables = MakeTables();
+
+std::uint32_t Little32(const std::uint8_t* bytes) {
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+           std::uint32_t(bytes[3]) << 24;
+}
+
+std::uint32_t Slice4(std::uint32_t word, int first) {
+    return kTables[first + 3][word & 0xFF] ^ kTables[first + 2][(word >> 8) & 0xFF] ^
+           kTables[first + 1][(word >> 16) & 0xFF] ^ kTables[first][word >> 24];
+}
+
+std::uint32_t Continue(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+    for (; size >= 16; bytes += 16, size -= 16)
+        crc = Slice4(Little32(bytes) ^ crc, 12) ^ Slice4(Little32(bytes + 4), 8) ^
+              Slice4(Little32(bytes + 8), 4) ^ Slice4(Little32(bytes + 12), 0);
+    for (; size >= 4; bytes += 4, size -= 4)
+        crc = Slice4(Little32(bytes) ^ crc, 0);
+    for (; size > 0; ++bytes, --size)
+        crc = (crc >> 8) ^ kTables[0][(crc ^ *bytes) & 0xFF];
+    return crc;
+}
+
+#if defined(__x86_64__)
+
+// x^e mod P, as a polynomial of degree below 32.
+constexpr std::uint64_t PowerModP(int e) {
+    std::uint64_t r = 1;
+    for (int i = 0; i < e; ++i) {
+        r <<= 1;
+        if (r & (1ull << 32))
+            r ^= kPolynomial;
+    }
+    return r;
+}
+
+constexpr std::uint64_t Reflect64(std::uint64_t value) {
+    std::uint64_t out = 0;
+    for (int i = 0; i < 64; ++i)
+        if (value & (1ull << i))
+            out |= 1ull << (63 - i);
+    return out;
+}
+
+// A 16-byte block read as a reflected polynomial (its first bit the highest
+// term) folded forward by `distance` bits: its first eight bytes times
+// x^(distance + 64), its last eight times x^distance, mod P. A carry-less
+// product of reflected operands carries one factor x more, which the
+// constants take off.
+struct FoldConstants {
+    std::uint64_t first, last;
+};
+constexpr FoldConstants Fold(int distance) {
+    return {Reflect64(PowerModP(distance + 63)), Reflect64(PowerModP(distance - 1))};
+}
+constexpr FoldConstants kFold128 = Fold(128);
+constexpr FoldConstants kFold512 = Fold(512);
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i FoldBy(__m128i block, __m128i constants) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(block, constants, 0x00),
+                         _mm_clmulepi64_si128(block, constants, 0x11));
+}
+
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t EdcByFolds(const std::uint8_t* bytes,
+                                                                  std::size_t size) {
+    if (size < 32)
+        return Continue(0, bytes, size);
+    const __m128i by128 = _mm_set_epi64x(std::int64_t(kFold128.last), std::int64_t(kFold128.first));
+    auto load = [](const std::uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    __m128i folded;
+    if (size >= 128) {
+        const __m128i by512 =
+            _mm_set_epi64x(std::int64_t(kFold512.last), std::int64_t(kFold512.first));
+        __m128i a = load(bytes), b = load(bytes + 16), c = load(bytes + 32), d = load(bytes + 48);
+        bytes += 64;
+        size -= 64;
+        for (; size >= 64; bytes += 64, size -= 64) {
+            a = _mm_xor_si128(FoldBy(a, by512), load(bytes));
+            b = _mm_xor_si128(FoldBy(b, by512), load(bytes + 16));
+            c = _mm_xor_si128(FoldBy(c, by512), load(bytes + 32));
+            d = _mm_xor_si128(FoldBy(d, by512), load(bytes + 48));
+        }
+        folded = _mm_xor_si128(FoldBy(a, by128), b);
+        folded = _mm_xor_si128(FoldBy(folded, by128), c);
+        folded = _mm_xor_si128(FoldBy(folded, by128), d);
+    } else {
+        folded = load(bytes);
+        bytes += 16;
+        size -= 16;
+    }
+    for (; size >= 16; bytes += 16, size -= 16)
+        folded = _mm_xor_si128(FoldBy(folded, by128), load(bytes));
+    // What is left is congruent to the message: its CRC is the message's.
+    std::uint8_t rest[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), folded);
+    return Continue(Continue(0, rest, sizeof rest), bytes, size);
+}
+
+// The same, 128 bytes a step in four 256-bit registers of two blocks each,
+// for processors that multiply two pairs at once.
+constexpr FoldConstants kFold1024 = Fold(1024);
+
+#define VCD_WIDE_FOLDS __attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1")))
+
+VCD_WIDE_FOLDS inline __m256i LoadPair(const std::uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+VCD_WIDE_FOLDS inline __m256i FoldPair(__m256i pair, __m256i constants) {
+    return _mm256_xor_si256(_mm256_clmulepi64_epi128(pair, constants, 0x00),
+                            _mm256_clmulepi64_epi128(pair, constants, 0x11));
+}
+
+VCD_WIDE_FOLDS std::uint32_t EdcByWideFolds(const std::uint8_t* bytes, std::size_t size) {
+    if (size < 256)
+        return EdcByFolds(bytes, size);
+    const __m256i by1024 =
+        _mm256_set_epi64x(std::int64_t(kFold1024.last), std::int64_t(kFold1024.first),
+                          std::int64_t(kFold1024.last), std::int64_t(kFold1024.first));
+    __m256i a = LoadPair(bytes), b = LoadPair(bytes + 32), c = LoadPair(bytes + 64),
+            d = LoadPair(bytes + 96);
+    bytes += 128;
+    size -= 128;
+    for (; size >= 128; bytes += 128, size -= 128) {
+        a = _mm256_xor_si256(FoldPair(a, by1024), LoadPair(bytes));
+        b = _mm256_xor_si256(FoldPair(b, by1024), LoadPair(bytes + 32));
+        c = _mm256_xor_si256(FoldPair(c, by1024), LoadPair(bytes + 64));
+        d = _mm256_xor_si256(FoldPair(d, by1024), LoadPair(bytes + 96));
+    }
+    // The eight blocks in message order, each folded onto the next.
+    const __m128i by128 = _mm_set_epi64x(std::int64_t(kFold128.last), std::int64_t(kFold128.first));
+    __m128i folded =
+        _mm_xor_si128(FoldBy(_mm256_castsi256_si128(a), by128), _mm256_extracti128_si256(a, 1));
+    for (__m256i pair : {b, c, d}) {
+        folded = _mm_xor_si128(FoldBy(folded, by128), _mm256_castsi256_si128(pair));
+        folded = _mm_xor_si128(FoldBy(folded, by128), _mm256_extracti128_si256(pair, 1));
+    }
+    for (; size >= 16; bytes += 16, size -= 16)
+        folded = _mm_xor_si128(FoldBy(folded, by128),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    std::uint8_t rest[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), folded);
+    return Continue(Continue(0, rest, sizeof rest), bytes, size);
+}
+
+bool HasWideCarryLessMultiply() {
+    static const bool has = __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2");
+    return has;
+}
+
+bool HasCarryLessMultiply() {
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+
+#endif
+
+} // namespace
+
+std::uint32_t EdcByTables(const std::uint8_t* bytes, std::size_t size) {
+    return Continue(0, bytes, size);
+}
+
+std::uint32_t Edc(const std::uint8_t* bytes, std::size_t size) {
+#if defined(__x86_64__)
+    if (HasCarryLessMultiply())
+        return HasWideCarryLessMultiply() ? EdcByWideFolds(bytes, size) : EdcByFolds(bytes, size);
+#endif
+    return EdcByTables(bytes, size);
+}
+
+Form2Edc CheckForm2Edc(const std::uint8_t* rawSector) {
+    static constexpr std::uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    if (std::memcmp(rawSector, kSync, kSyncSize) != 0 || rawSector[kSyncSize + 3] != kMode2 ||
+        (rawSector[kCoveredFirst + 2] & kForm2Bit) == 0)
+        return Form2Edc::kNotForm2;
+    const std::uint32_t stored = Little32(rawSector + kStoredAt);
+    if (stored == 0)
+        return Form2Edc::kNone;
+    return Edc(rawSector + kCoveredFirst, kStoredAt - kCoveredFirst) == stored ? Form2Edc::kMatches
+                                                                               : Form2Edc::kWrong;
+}
+
+} // namespace sevrin::disc

@@ -1,0 +1,57 @@
+// The sectors' EDC: the folds against the tables and a byte-wise CRC, and
+// the Form 2 check of a sector, whole and with one byte changed.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "DatWriter.h"
+#include "SectorEdc.h"
+
+using namespace sevrin::disc;
+using datfix::Bytes;
+
+TEST(SectorEdc, EveryWayGivesTheByteWiseCrcAtEveryLengthAndAlignment) {
+    std::mt19937 random(7);
+    Bytes bytes(5000 + 16);
+    for (auto& b : bytes)
+        b = std::uint8_t(random());
+    // Lengths around each fold's edges, and a sector's.
+    for (std::size_t size : {0,  1,   3,   4,   15,  16,  17,  31,  32,   33,   63,   64,
+                             65, 127, 128, 129, 191, 192, 255, 256, 1000, 2332, 2336, 4999}) {
+        for (std::size_t start : {0, 1, 7, 13}) {
+            const std::uint8_t* at = bytes.data() + start;
+            const std::uint32_t expected = datfix::ComputeEdc({at, size});
+            EXPECT_EQ(expected, EdcByTables(at, size)) << size << " at " << start;
+            EXPECT_EQ(expected, Edc(at, size)) << size << " at " << start;
+        }
+    }
+}
+
+TEST(SectorEdc, Form2SectorsMatchTheirEdcUntilAByteChanges) {
+    datfix::SectorParts parts;
+    parts.data.resize(datfix::kDataFieldSize);
+    for (std::size_t i = 0; i < parts.data.size(); ++i)
+        parts.data[i] = std::uint8_t(i * 31 + 5);
+    Bytes sector = datfix::MakeSector(parts, 1234);
+    EXPECT_EQ(Form2Edc::kMatches, CheckForm2Edc(sector.data()));
+    // Subheader, data and the EDC itself are covered; sync and header not.
+    for (std::size_t at : {16u, 23u, 24u, 1200u, 2347u, 2348u, 2351u}) {
+        Bytes changed = sector;
+        changed[at] ^= 0x10;
+        EXPECT_EQ(Form2Edc::kWrong, CheckForm2Edc(changed.data())) << at;
+    }
+    Bytes header = sector;
+    header[12] ^= 0x01;
+    EXPECT_EQ(Form2Edc::kMatches, CheckForm2Edc(header.data()));
+
+    parts.edc = std::array<std::uint8_t, 4>{0, 0, 0, 0};
+    EXPECT_EQ(Form2Edc::kNone, CheckForm2Edc(datfix::MakeSector(parts, 1234).data()));
+    // Form 1 (no 0x20 in the submode), mode 1, no sync: no Form 2 EDC to check.
+    parts.edc.reset();
+    parts.subheader.submode = 0x08;
+    EXPECT_EQ(Form2Edc::kNotForm2, CheckForm2Edc(datfix::MakeSector(parts, 1234).data()));
+    parts.subheader = datfix::kVideoSubheader;
+    parts.mode = 1;
+    EXPECT_EQ(Form2Edc::kNotForm2, CheckForm2Edc(datfix::MakeSector(parts, 1234).data()));
+    EXPECT_EQ(Form2Edc::kNotForm2, CheckForm2Edc(Bytes(2352, 0).data()));
+}
