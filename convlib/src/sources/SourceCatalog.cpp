@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "DiscImage.h"
+#include "images/ImageFiles.h"
 #include "DiscSector.h"
 #include "platform/Files.h"
 
@@ -27,18 +28,6 @@ constexpr const char* kDevices = "/dev/";
 
 constexpr std::array<std::uint8_t, disc::kSyncSize> kSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
-std::string LowerExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string extension = path.substr(dot);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return extension;
-}
 
 // "/cd/MPEGAV/AVSEQ01.DAT" -> "AVSEQ01": the name the run gives its outputs.
 std::string DatName(const std::string& path) {
@@ -135,11 +124,7 @@ SourceKind KindOfPath(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 ? S_ISBLK(st.st_mode) : path.rfind(kDevices, 0) == 0)
         return SourceKind::kDrive;
-    const std::string extension = LowerExtension(path);
-    for (const char* image : {".cue", ".toc", ".nrg", ".ccd", ".mds", ".bin", ".img", ".mdf"})
-        if (extension == image)
-            return SourceKind::kImage;
-    return SourceKind::kDatFile;
+    return disc::images::IsImageName(path) ? SourceKind::kImage : SourceKind::kDatFile;
 }
 
 std::string TrackEntryText(const std::string& disc, const std::string& name) {
