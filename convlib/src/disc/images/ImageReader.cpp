@@ -14,15 +14,27 @@ namespace sevrin::disc::images {
 
 namespace {
 
-// Sectors of another size than 2352 are read this many at a time, into a
-// buffer small enough to stay in the cache while they are moved out.
-constexpr int kRunSectors = 48;
+// Sectors of another size than 2352 are read this many at a time, two
+// pieces each at most (IOV_MAX is 1024).
+constexpr int kRunSectors = 256;
+constexpr std::size_t kSubchannelBytes = kSubchannelSector - kRawSector;
 constexpr std::uint8_t kMode1 = 1;
+
+// One read of a file's bytes into pieces; what was read, -1 on failure.
+std::int64_t ReadPieces(platform::File& file, std::int64_t offset, const iovec* pieces,
+                        int count) {
+    for (;;) {
+        const ssize_t got = ::preadv(file.Descriptor(), pieces, count, offset);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
 
 } // namespace
 
 CImageReader::CImageReader(const ImageTable& table, std::vector<platform::File> files)
-    : extents_(ExtentsOf(table)), files_(std::move(files)), scratch_(std::size_t(kRunSectors) * kSubchannelSector), sector_(kRawSectorSize) {
+    : extents_(ExtentsOf(table)), files_(std::move(files)), iov_(2 * kRunSectors),
+      scrap_(kSubchannelBytes), sector_(kRawSectorSize) {
     for (auto& file : files_)
         if (file.IsOpen())
             (void)::posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -61,25 +73,29 @@ int CImageReader::ReadRun(const Extent& extent, std::int64_t lsn, int count, std
     case kMode2Sector:
     case kSubchannelSector:
     case kUserDataSector: {
-        // Read in one piece into a buffer that stays in the cache, then
-        // each sector to its 2352-byte slot, with the sync and header a
-        // 2336 or 2048-byte sector lacks.
+        // Each sector's bytes go straight to their place in its 2352-byte
+        // slot (a subchannel to a shared scrap), one read for the run; the
+        // sync and header a 2336 or 2048-byte sector lacks are written
+        // after.
         const int m = std::min(n, kRunSectors);
-        const std::size_t size = std::size_t(extent.sectorSize);
-        const std::size_t bytes = std::size_t(m) * size;
-        if (file.ReadAt(at, scratch_.data(), bytes) != std::int64_t(bytes))
-            return 0;
+        const bool sub = extent.sectorSize == kSubchannelSector;
+        const std::size_t from = sub ? 0 : kSyncSize + kHeaderSize;
+        const std::size_t stored = sub ? kRawSectorSize : std::size_t(extent.sectorSize);
+        int pieces = 0;
         for (int i = 0; i < m; ++i) {
-            const std::uint8_t* from = scratch_.data() + std::size_t(i) * size;
+            iov_[std::size_t(pieces++)] = {out + std::size_t(i) * kRawSectorSize + from, stored};
+            if (sub)
+                iov_[std::size_t(pieces++)] = {scrap_.data(), scrap_.size()};
+        }
+        const std::size_t bytes = std::size_t(m) * std::size_t(extent.sectorSize);
+        if (ReadPieces(file, at, iov_.data(), pieces) != std::int64_t(bytes))
+            return 0;
+        for (int i = 0; !sub && i < m; ++i) {
             std::uint8_t* slot = out + std::size_t(i) * kRawSectorSize;
-            if (extent.sectorSize == kSubchannelSector) {
-                std::memcpy(slot, from, kRawSectorSize);
-            } else if (extent.sectorSize == kMode2Sector) {
+            if (extent.sectorSize == kMode2Sector) {
                 WriteRawHeader(int(lsn + i), kMode2, slot);
-                std::memcpy(slot + kSyncSize + kHeaderSize, from, kMode2Sector);
             } else {
                 WriteRawHeader(int(lsn + i), kMode1, slot);
-                std::memcpy(slot + kSyncSize + kHeaderSize, from, kUserDataSector);
                 std::memset(slot + kSyncSize + kHeaderSize + kUserDataSector, 0,
                             kRawSectorSize - kSyncSize - kHeaderSize - kUserDataSector);
             }

@@ -33,7 +33,8 @@ private:
 
     std::vector<Extent> extents_;
     std::vector<platform::File> files_;
-    std::vector<std::uint8_t> scratch_;
+    std::vector<iovec> iov_;
+    std::vector<std::uint8_t> scrap_;
     // The last sector read whole for a span that began or ended inside it.
     bool Sector(std::int64_t lsn);
     std::vector<std::uint8_t> sector_;
