@@ -11,6 +11,7 @@
 
 #include "DiscImage.h"
 #include "TestSupport.h"
+#include "images/ImageReader.h"
 #include "images/ImageTable.h"
 #include "images/SheetText.h"
 #include "images/Sheets.h"
@@ -270,4 +271,61 @@ TEST(SheetText, EscapesWhatATerminalWouldTakeForACommand) {
     EXPECT_EQ("\\x1b[2J\\x07\\x0d\\x0a\\x7f", Escaped("\x1b[2J\x07\r\n\x7f"));
     // A C1 control in UTF-8, an overlong encoding, a lone continuation.
     EXPECT_EQ("\\xc2\\x9b\\xc0\\xaf\\x80", Escaped("\xc2\x9b\xc0\xaf\x80"));
+}
+
+// The reader turns every stored sector size into the raw sector the walks
+// read: a 2048-byte Mode 1 sector behind a Mode 1 header, a 2448-byte one
+// without its subchannel; gaps no file stores are zeros; past the disc's
+// end nothing reads.
+TEST(ImageReader, GivesRawSectorsOfEverySize) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 3; ++i)
+        bytes += std::string(2048, char('a' + i));
+    for (int i = 0; i < 2; ++i)
+        bytes += std::string(2352, char('x' + i)) + std::string(96, '!');
+    std::ofstream(dir / "disc.bin", std::ios::binary) << bytes;
+    ImageTable table;
+    table.files.push_back({"disc.bin", dir / "disc.bin", std::int64_t(bytes.size())});
+    ImageTrack mode1;
+    mode1.number = 1;
+    mode1.mode = TrackMode::kMode1;
+    mode1.sectorSize = 2048;
+    mode1.lsn = 0;
+    mode1.pieces = {{0, 0, 3}};
+    ImageTrack sub;
+    sub.number = 2;
+    sub.sectorSize = 2448;
+    sub.pregap = 2;
+    sub.lsn = 5;
+    sub.pieces = {{-1, 0, 2}, {0, 3 * 2048, 2}};
+    table.tracks = {mode1, sub};
+    ParseError error;
+    ASSERT_TRUE(CheckTable(table, error)) << error.text;
+    std::vector<platform::File> files;
+    files.push_back(platform::File::OpenForReading(dir / "disc.bin"));
+    CImageReader reader(table, std::move(files));
+    std::vector<std::uint8_t> out(7 * 2352, 0xEE);
+    ASSERT_TRUE(reader.ReadRaw(0, 7, out.data()));
+    const auto at = [&](int sector, int byte) { return out[std::size_t(sector) * 2352 + std::size_t(byte)]; };
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(0xFF, at(s, 1));
+        EXPECT_EQ(0x02, at(s, 13)); // 00:02:ss in BCD
+        EXPECT_EQ(std::uint8_t(s), at(s, 14));
+        EXPECT_EQ(1, at(s, 15));    // Mode 1
+        EXPECT_EQ('a' + s, at(s, 16));
+        EXPECT_EQ('a' + s, at(s, 16 + 2047));
+        EXPECT_EQ(0, at(s, 16 + 2048));
+    }
+    for (int s = 3; s < 5; ++s)
+        EXPECT_EQ(0, at(s, 0) | at(s, 1) | at(s, 1000) | at(s, 2351));
+    for (int s = 5; s < 7; ++s) {
+        EXPECT_EQ('x' + s - 5, at(s, 0));
+        EXPECT_EQ('x' + s - 5, at(s, 2351));
+    }
+    EXPECT_FALSE(reader.ReadRaw(7, 1, out.data()));
+    // A span that begins and ends inside sectors, across the gap.
+    std::vector<std::uint8_t> span(2 * 2352);
+    ASSERT_TRUE(reader.ReadBytes(2, 100, span.size(), span.data()));
+    EXPECT_TRUE(std::equal(span.begin(), span.end(), out.begin() + 2 * 2352 + 100));
 }
