@@ -26,6 +26,9 @@ struct Options {
     bool check = false;
     // --retry-time: seconds a disc may spend on unreadable sectors.
     std::optional<int> retrySeconds;
+    // --chapters, --split: a track's chapter file, its parts (TrackExtras.h).
+    bool chapters = false;
+    bool split = false;
     // What the run converts: each DAT file, each chosen track of each disc.
     std::vector<RunEntry> entries;
 };

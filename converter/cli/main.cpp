@@ -13,6 +13,7 @@
 #include "app/Language.h"
 #include "cli/DiscCheck.h"
 #include "cli/TerminalRun.h"
+#include "cli/TrackExtras.h"
 #include "resources/Strings.h"
 #include "run/ConversionRun.h"
 #include "run/PlatformRun.h"
@@ -39,6 +40,8 @@ constexpr int kOptionVersion = 257;
 constexpr int kOptionList = 258;
 constexpr int kOptionCheck = 259;
 constexpr int kOptionRetryTime = 260;
+constexpr int kOptionChapters = 261;
+constexpr int kOptionSplit = 262;
 
 struct FormatName {
     const char* name;
@@ -187,6 +190,8 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
                                    {"list", no_argument, nullptr, kOptionList},
                                    {"check", no_argument, nullptr, kOptionCheck},
                                    {"retry-time", required_argument, nullptr, kOptionRetryTime},
+                                   {"chapters", no_argument, nullptr, kOptionChapters},
+                                   {"split", no_argument, nullptr, kOptionSplit},
                                    {nullptr, 0, nullptr, 0}};
     bool yes = false, no = false;
     std::string folder = ".";
@@ -231,6 +236,12 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
             if (!ParseSeconds(optarg, &options->retrySeconds))
                 return BadUsage(language,
                                 FormatString1(LoadString(kIdsCliBadRetryTime, language), optarg));
+            break;
+        case kOptionChapters:
+            options->chapters = true;
+            break;
+        case kOptionSplit:
+            options->split = true;
             break;
         case kOptionHelp:
             return Usage(language, false);
@@ -288,8 +299,9 @@ int main(int argc, char** argv) {
     PlatformRunSystem system;
     NoSettings settings;
     ProgressWindow window;
-    SevrinConverter converter(catalog, window.Handle());
-    converter.SetRetryPolicy(RetryPolicyOf(options));
+    SevrinConverter library(catalog, window.Handle());
+    library.SetRetryPolicy(RetryPolicyOf(options));
+    ExtrasConverter converter(library, options, catalog, ui, language);
     ConversionRun run(state, ui, system, settings, converter);
     window.Attach(&run);
     InstallSignalHandlers(state);

@@ -47,7 +47,7 @@ constexpr Resource kStrings[] = {
     {2153, "Cannot change to the folder %1: %2"},
 
     {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] [-t N[,N...]] "
-           "SOURCE...\n"
+           "[--chapters] [--split] SOURCE...\n"
            "        ravelin-cli --list SOURCE...\n"
            "        ravelin-cli --check [-t N[,N...]] [--retry-time S] SOURCE...\n"
            "Convertit des pistes de Vidéo CD et de Super Vidéo CD en MPEG : fichiers DAT,\n"
@@ -58,6 +58,8 @@ constexpr Resource kStrings[] = {
            "  -y           écraser les fichiers existants sans demander\n"
            "  -n           garder les fichiers existants sans demander\n"
            "  -t N[,N...]  seulement ces pistes de chaque disque (voir --list)\n"
+           "  --chapters   à côté de chaque piste, ses chapitres pour ffmpeg (.ffmeta)\n"
+           "  --split      aussi chaque piste coupée à ses points d'entrée (-01.mpg ...)\n"
            "  --list       afficher les pistes de chaque SOURCE\n"
            "  --check      lire chaque secteur des pistes MPEG et vérifier leurs EDC\n"
            "  --retry-time S\n"
@@ -66,7 +68,7 @@ constexpr Resource kStrings[] = {
            "  --help       afficher ce texte\n"
            "  --version    afficher la version\n"},
     {2201, "Usage: ravelin-cli [-f system|audio|video|both] [-o DIR] [-y | -n] [-t N[,N...]] "
-           "SOURCE...\n"
+           "[--chapters] [--split] SOURCE...\n"
            "       ravelin-cli --list SOURCE...\n"
            "       ravelin-cli --check [-t N[,N...]] [--retry-time S] SOURCE...\n"
            "Converts Video CD and Super Video CD tracks to MPEG: DAT files, disc images\n"
@@ -76,6 +78,8 @@ constexpr Resource kStrings[] = {
            "  -y           overwrite existing outputs without asking\n"
            "  -n           keep existing outputs without asking\n"
            "  -t N[,N...]  only these tracks of each disc (see --list)\n"
+           "  --chapters   beside each track, its chapters for ffmpeg (.ffmeta)\n"
+           "  --split      also each track cut at its entry points (-01.mpg ...)\n"
            "  --list       show the tracks of each SOURCE\n"
            "  --check      read every sector of the MPEG tracks and check their EDCs\n"
            "  --retry-time S\n"

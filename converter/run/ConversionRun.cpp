@@ -45,19 +45,38 @@ std::string DemuxOutputName(const std::string& base, const std::string& extensio
     return sevrin::CutAtExtension(base) + extension;
 }
 
+namespace {
+
+// Every audio stream's file: how many streams a track holds is known only
+// once it has been read, so each name that one could write is asked about.
+void AddAudioNames(std::vector<std::string>& names, const std::string& base) {
+    for (int stream = 1; stream < sevrin::kAudioStreams; ++stream)
+        names.push_back(DemuxOutputName(base, sevrin::AudioStreamExtension(stream)));
+}
+
+} // namespace
+
 std::vector<std::string> OutputNames(int mode, const std::string& base) {
+    std::vector<std::string> names;
     switch (mode) {
     case kModeSystem:
-        return {base + ".mpg"};
+        names = {base + ".mpg"};
+        break;
     case kModeAudio:
-        return {DemuxOutputName(base, ".abs")};
+        names = {DemuxOutputName(base, ".abs")};
+        AddAudioNames(names, base);
+        break;
     case kModeVideo:
-        return {DemuxOutputName(base, ".vbs")};
+        names = {DemuxOutputName(base, ".vbs")};
+        break;
     case kModeAudioVideo:
-        return {DemuxOutputName(base, ".abs"), DemuxOutputName(base, ".vbs")};
+        names = {DemuxOutputName(base, ".abs"), DemuxOutputName(base, ".vbs")};
+        AddAudioNames(names, base);
+        break;
     default:
-        return {};
+        break;
     }
+    return names;
 }
 
 ConversionRun::ConversionRun(RunState& state, RunUi& ui, RunSystem& system, RunSettings& settings,

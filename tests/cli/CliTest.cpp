@@ -1306,3 +1306,133 @@ TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
     EXPECT_EQ(2, r.status);
     EXPECT_TRUE(Has(r.err, "bad retry time '-3'")) << r.err;
 }
+
+namespace {
+
+// The discs of tests/fixtures/make-stream-discs (entry points, a second
+// audio stream), mastered once for all the tests of this program.
+struct StreamDiscs {
+    testfix::ScratchFolder folder{"ravelin-cli-stream-discs"};
+    bool made = false;
+    StreamDiscs() {
+        made = std::system(("'" + std::string(MAKE_STREAM_DISCS) + "' '" + folder.Path().string() +
+                            "' >/dev/null 2>&1")
+                               .c_str()) == 0;
+    }
+    fs::path operator/(const std::string& name) const { return folder / name; }
+};
+const StreamDiscs& TheStreamDiscs() {
+    static StreamDiscs discs;
+    return discs;
+}
+
+// The START values of a chapter file, in seconds.
+std::vector<double> ChapterStarts(const std::string& metadata) {
+    std::vector<double> starts;
+    for (std::size_t at = metadata.find("\nSTART="); at != std::string::npos;
+         at = metadata.find("\nSTART=", at + 1))
+        starts.push_back(std::atof(metadata.c_str() + at + 7) / 90000.0);
+    return starts;
+}
+
+} // namespace
+
+// --chapters and --split beside a converted track: the chapter file gives
+// ffmpeg a film with the chapters at the entry points, the parts decode and
+// join into the track's .mpg. Existing ones follow -y and -n; one that
+// cannot be written fails the track.
+TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
+    ASSERT_TRUE(TheStreamDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    const std::string cue = (TheStreamDiscs() / "vcdch.cue").string();
+    const fs::path out = dir_ / "out";
+    Result r = Run({"-y", "--chapters", "--split", "-o", "out", cue});
+    ASSERT_EQ(0, r.status) << r.err;
+    const datfix::Bytes whole = datfix::ReadFileBytes((out / "AVSEQ01.mpg").string());
+    EXPECT_TRUE(whole == datfix::ReadFileBytes((TheStreamDiscs() / "vcdch.mpg").string()));
+
+    const std::string metadata = ReadText(out / "AVSEQ01.ffmeta");
+    EXPECT_EQ(0u, metadata.find(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/90000\nSTART=0\n"))
+        << metadata;
+    EXPECT_TRUE(Has(metadata, "title=Chapter 4\n")) << metadata;
+    const std::vector<double> starts = ChapterStarts(metadata);
+    ASSERT_EQ(4u, starts.size());
+    ASSERT_EQ(0, std::system(("cd '" + out.string() + "' && " +
+                              Ffmpeg("-fflags +genpts -i AVSEQ01.mpg -i AVSEQ01.ffmeta -map 0 "
+                                     "-map_metadata 1 -map_chapters 1 -c copy movie.mkv"))
+                                 .c_str()));
+    ASSERT_EQ(
+        0, std::system(("ffprobe -v error -show_entries chapter=start_time -of "
+                        "default=noprint_wrappers=1:nokey=1 '" +
+                        (out / "movie.mkv").string() + "' >'" + (dir_ / "chapters").string() + "'")
+                           .c_str()));
+    std::istringstream probed(ReadText(dir_ / "chapters"));
+    std::vector<double> chapters;
+    for (double start; probed >> start;)
+        chapters.push_back(start);
+    ASSERT_EQ(starts.size(), chapters.size());
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        EXPECT_NEAR(starts[i], chapters[i], 1e-6) << "chapter " << i + 1;
+
+    datfix::Bytes joined;
+    for (const char* part :
+         {"AVSEQ01-01.mpg", "AVSEQ01-02.mpg", "AVSEQ01-03.mpg", "AVSEQ01-04.mpg"}) {
+        const datfix::Bytes bytes = datfix::ReadFileBytes((out / part).string());
+        ASSERT_FALSE(bytes.empty()) << part;
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+        EXPECT_EQ(0, std::system(Ffmpeg("-i '" + (out / part).string() + "' -f null -").c_str()))
+            << part;
+    }
+    EXPECT_FALSE(fs::exists(out / "AVSEQ01-05.mpg"));
+    EXPECT_TRUE(joined == whole);
+
+    // Kept with -n, every one of them.
+    fs::remove(out / "AVSEQ01.mpg");
+    fs::resize_file(out / "AVSEQ01-02.mpg", 10);
+    r = Run({"-n", "--chapters", "--split", "-o", "out", cue});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, "out/AVSEQ01.ffmeta: exists, kept")) << r.err;
+    EXPECT_TRUE(Has(r.err, "out/AVSEQ01-01.mpg: exists, kept")) << r.err;
+    EXPECT_EQ(10u, fs::file_size(out / "AVSEQ01-02.mpg"));
+    EXPECT_EQ(metadata, ReadText(out / "AVSEQ01.ffmeta"));
+
+    // A chapter file that cannot be written fails the track.
+    fs::remove(out / "AVSEQ01.ffmeta");
+    fs::create_directory(out / "AVSEQ01.ffmeta");
+    r = Run({"-y", "--chapters", "-o", "out", cue});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, "AVSEQ01.ffmeta")) << r.err;
+    EXPECT_TRUE(Has(r.out, "Process failed.")) << r.out;
+}
+
+// A second audio stream has a file of its own, with -f audio as with both.
+TEST_F(Cli, EveryAudioStreamOfATrackIsWritten) {
+    ASSERT_TRUE(TheStreamDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    const std::string cue = (TheStreamDiscs() / "svcd2a.cue").string();
+    const std::string mastered = (TheStreamDiscs() / "svcd2a.mpg").string();
+    for (const char* format : {"audio", "both"}) {
+        SCOPED_TRACE(format);
+        fs::remove_all(dir_ / "out");
+        fs::create_directory(dir_ / "out");
+        Result r = Run({"-f", format, "-o", "out", cue});
+        ASSERT_EQ(0, r.status) << r.err;
+        for (int n : {0, 1}) {
+            const fs::path reference = dir_ / "reference.abs";
+            ASSERT_EQ(0, std::system(Ffmpeg("-i '" + mastered + "' -map 0:a:" + std::to_string(n) +
+                                            " -c copy -f mp2 '" + reference.string() + "'")
+                                         .c_str()));
+            const fs::path ours = dir_ / "out" / (n == 0 ? "AVSEQ01.abs" : "AVSEQ01-2.abs");
+            EXPECT_TRUE(datfix::ReadFileBytes(ours.string()) ==
+                        datfix::ReadFileBytes(reference.string()))
+                << ours;
+        }
+        EXPECT_EQ(std::string(format) == "both", fs::exists(dir_ / "out" / "AVSEQ01.vbs"));
+        // Asked about, as the first stream's file is.
+        r = Run({"-n", "-f", format, "-o", "out", cue});
+        EXPECT_EQ(0, r.status);
+        fs::remove(dir_ / "out" / "AVSEQ01.abs");
+        fs::remove(dir_ / "out" / "AVSEQ01.vbs");
+        r = Run({"-n", "-f", format, "-o", "out", cue});
+        EXPECT_TRUE(Has(r.err, "out/AVSEQ01-2.abs: exists, kept")) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "out" / "AVSEQ01.abs"));
+    }
+}

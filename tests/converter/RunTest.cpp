@@ -463,9 +463,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingCase{1, {"/out/a.vbs"}, ""}, ExistingCase{2, {"/out/a.abs"}, ""},
                       ExistingCase{2, {"/out/a.vbs", "/out/a.abs"}, "/out/a.vbs"},
                       ExistingCase{0, {"/out/a.vbs"}, ""},
-                      ExistingCase{0, {"/out/a.mpg"}, "/out/a.mpg"}));
+                      ExistingCase{0, {"/out/a.mpg"}, "/out/a.mpg"},
+                      // A second or later audio stream's file.
+                      ExistingCase{1, {"/out/a-2.abs"}, "/out/a-2.abs"},
+                      ExistingCase{3, {"/out/a-32.abs"}, "/out/a-32.abs"},
+                      ExistingCase{3, {"/out/a-32.abs", "/out/a.vbs"}, "/out/a.vbs"},
+                      ExistingCase{2, {"/out/a-2.abs"}, ""},
+                      ExistingCase{0, {"/out/a-2.abs"}, ""}));
 
-// A cancel deletes only what the mode writes, named as the library names it.
+// A cancel deletes only what the mode writes, named as the library names it:
+// with the audio, a file for every audio stream a track may hold.
+std::vector<std::string> WithEveryAudioStream(std::vector<std::string> names) {
+    for (int n = 2; n <= 32; ++n)
+        names.push_back("/out/my-" + std::to_string(n) + ".abs");
+    return names;
+}
 struct CancelCase {
     int mode;
     std::vector<std::string> deleted;
@@ -497,9 +509,10 @@ TEST_P(RunCancelDeletes, OnlyTheOutputsOfTheMode) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunCancelDeletes,
                          ::testing::Values(CancelCase{0, {"/out/my.track.mpg"}},
-                                           CancelCase{1, {"/out/my.abs"}},
+                                           CancelCase{1, WithEveryAudioStream({"/out/my.abs"})},
                                            CancelCase{2, {"/out/my.vbs"}},
-                                           CancelCase{3, {"/out/my.abs", "/out/my.vbs"}}));
+                                           CancelCase{3, WithEveryAudioStream({"/out/my.abs",
+                                                                               "/out/my.vbs"})}));
 
 TEST(Run, WithoutAFormatNothingIsConvertedAndTheUserIsTold) {
     for (int language : {1, 33}) {

@@ -231,7 +231,7 @@ TEST(Demux, Mpeg2SectorsWithoutAStream0PacketAreSkipped) {
     mpeg1System.resize(datfix::kDataFieldSize);
     DatWriter dat;
     dat.Form2(datfix::kSvcdVideoSubheader, datfix::MakeMpeg2Pack(0x000001BE, {}, payload))
-        .Form2(datfix::kSvcdAudioSubheader, datfix::MakeMpeg2Pack(0x000001C1, {}, payload))
+        .Form2(datfix::kSvcdAudioSubheader, datfix::MakeMpeg2Pack(0x000001BD, {}, payload))
         .Form2(datfix::kSvcdVideoSubheader, datfix::MakeMpeg2Pack(0x000001E1, {}, payload, 0, 6))
         .Form2(datfix::kSvcdVideoSubheader,
                datfix::MakeMpeg2Pack(0x000001BE, {}, {}, 0, std::uint16_t(2324 - 14 - 12)))
@@ -252,13 +252,78 @@ TEST(Demux, SectorsWithoutAStream0PacketFirstAreSkipped) {
     DatWriter dat;
     dat.Form2(datfix::kVideoSubheader, Pack(0x000001BB, payload))
         .Form2(datfix::kVideoSubheader, Pack(0x000001BE, payload))
-        .Form2(datfix::kAudioSubheader, Pack(0x000001C1, payload))
+        .Form2(datfix::kAudioSubheader, Pack(0x000001BD, payload))
         .Form2(datfix::kVideoSubheader, Pack(0x000001E1, payload))
         .Form2(datfix::kVideoSubheader, noPack);
     TempDir dir;
     ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
     EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 0));
     EXPECT_EQ(std::vector<std::string>{"in.dat"}, dir.Files());
+}
+
+// Each audio stream has a file of its own, numbered from the second on;
+// the first keeps the one name a track with one stream has. A Super Video
+// CD carries its second stream in channel 2.
+TEST(Demux, EveryAudioStreamGoesToAFileOfItsOwn) {
+    const datfix::Subheader svcdChannel2{1, 2, 0x64, 0x80};
+    const Bytes a0 = Filled(900, 1), a1 = Filled(800, 2), a3 = Filled(700, 3), a31 = Filled(600, 4),
+                v0 = Filled(500, 5), a1b = Filled(400, 6);
+    DatWriter dat;
+    dat.Form2(datfix::kVideoSubheader, Pack(kVideo0, v0))
+        .Form2(datfix::kAudioSubheader, Pack(0x000001C1, a1))
+        .Form2(datfix::kAudioSubheader, Pack(kAudio0, a0))
+        .Form2(datfix::kAudioSubheader, Pack(0x000001C3, a3))
+        .Form2(datfix::kAudioSubheader, Pack(0x000001DF, a31))
+        .Form2(svcdChannel2, datfix::MakeMpeg2Pack(0x000001C1, {}, a1b))
+        // Private streams are no audio streams.
+        .Form2(datfix::kAudioSubheader, Pack(0x000001BF, Filled(300, 7)));
+    TempDir dir;
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    struct Case {
+        int selector;
+        std::vector<std::string> files;
+    };
+    for (const Case& c :
+         {Case{0, {"in.dat", "out-2.abs", "out-32.abs", "out-4.abs", "out.abs", "out.vbs"}},
+          Case{1, {"in.dat", "out-2.abs", "out-32.abs", "out-4.abs", "out.abs"}},
+          Case{2, {"in.dat", "out.vbs"}}}) {
+        SCOPED_TRACE(c.selector);
+        for (const std::string& name : dir.Files())
+            if (name != "in.dat")
+                std::filesystem::remove(dir / name);
+        ASSERT_EQ(1, Demux(dir / "in.dat", dir / "out", c.selector));
+        EXPECT_EQ(c.files, dir.Files());
+        if (c.selector == 2)
+            continue;
+        EXPECT_EQ(a0, datfix::ReadFileBytes(dir / "out.abs"));
+        EXPECT_EQ(AvDat::Join(a1, a1b), datfix::ReadFileBytes(dir / "out-2.abs"));
+        EXPECT_EQ(a3, datfix::ReadFileBytes(dir / "out-4.abs"));
+        EXPECT_EQ(a31, datfix::ReadFileBytes(dir / "out-32.abs"));
+    }
+}
+
+// A further audio stream's file is made at its stream's first packet: a
+// name refused there stops the call with 260, and what the other streams
+// had is kept.
+TEST(Demux, AFurtherAudioStreamThatCannotBeCreatedIs260AtItsFirstPacket) {
+    const Bytes a0 = Filled(900, 1), v0 = Filled(800, 2), a1 = Filled(700, 3);
+    DatWriter dat;
+    dat.Form2(datfix::kAudioSubheader, Pack(kAudio0, a0))
+        .Form2(datfix::kVideoSubheader, Pack(kVideo0, v0))
+        .Form2(datfix::kAudioSubheader, Pack(0x000001C1, a1))
+        .Form2(datfix::kAudioSubheader, Pack(kAudio0, a0));
+    TempDir dir;
+    ASSERT_TRUE(dat.WriteTo(dir / "in.dat"));
+    std::filesystem::create_directory(dir / "out-2.abs");
+    EXPECT_EQ(0, Demux(dir / "in.dat", dir / "out", 0));
+    EXPECT_EQ(MPEGERR_CREATE, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(a0, datfix::ReadFileBytes(dir / "out.abs"));
+    EXPECT_EQ(v0, datfix::ReadFileBytes(dir / "out.vbs"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "out-2.abs"));
+    // With the video alone, the audio streams are never looked at.
+    std::filesystem::remove(dir / "out.vbs");
+    EXPECT_EQ(1, Demux(dir / "in.dat", dir / "out", 2));
+    EXPECT_EQ(v0, datfix::ReadFileBytes(dir / "out.vbs"));
 }
 
 TEST(Demux, PacketsThatDoNotFitTheirSectorAre769AndNothingOfThemIsWritten) {

@@ -26,6 +26,7 @@ struct Run {
     unsigned code = 0;
     int passes = 0;
     std::optional<Bytes> system, audio, video;
+    std::array<std::optional<Bytes>, 31> moreAudio; // o-2.abs ... o-32.abs
     // Where reads began to fail, -1 if none did: the model reads up to it.
     std::int64_t firstFailedRead = -1;
 };
@@ -86,6 +87,11 @@ inline Run RunCall(const Bytes& bytes, int selector, const Faults& faults,
         (path == &system ? run.system : path == &audio ? run.audio : run.video) = ReadOutput(*path);
         ::unlink(path->c_str());
     }
+    for (std::size_t n = 0; n < run.moreAudio.size(); ++n) {
+        const std::string path = folder + "/o-" + std::to_string(n + 2) + ".abs";
+        run.moreAudio[n] = ReadOutput(path);
+        ::unlink(path.c_str());
+    }
     return run;
 }
 
@@ -123,6 +129,9 @@ inline std::string Mismatch(const Run& run, const walkmodel::Result& want) {
     output("o.mpg", run.system, want.system);
     output("o.abs", run.audio, want.audio);
     output("o.vbs", run.video, want.video);
+    for (std::size_t n = 0; n < run.moreAudio.size(); ++n)
+        output(("o-" + std::to_string(n + 2) + ".abs").c_str(), run.moreAudio[n],
+               want.moreAudio[n]);
     return what;
 }
 

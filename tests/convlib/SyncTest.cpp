@@ -100,7 +100,7 @@ TEST(Sync, CheckSyncStepsBackOnlyOverTheFailingLong) {
     EXPECT_FALSE(sevrin::CheckSync(*cut.reader));
 }
 
-TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1OfEitherDisc) {
+TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1OrOfASuperVideoCd) {
     struct Case {
         std::uint32_t subheader;
         bool kept;
@@ -110,10 +110,13 @@ TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1OfEitherDisc) {
                    Case{0x0101420F, false}, Case{0x0101220F, false}, Case{0x0101600F, false},
                    Case{0x0101627F, false}, Case{0x0101640F, false}, Case{0x0101620E, false},
                    Case{0x00006000, false},
-                   // Super Video CD: coding 0x80 on audio and video sectors.
+                   // Super Video CD: coding 0x80 on audio and video sectors of
+                   // any channel (a second audio stream, subtitles).
                    Case{0x01016280, true}, Case{0x01016480, true}, Case{0x0101E580, true},
-                   Case{0x01006280, false}, Case{0x01014280, false}, Case{0x01012280, false},
-                   Case{0x01016080, false}, Case{0x01016281, false}, Case{0x01016400, false}}) {
+                   Case{0x01026480, true}, Case{0x01026280, true}, Case{0x01006280, true},
+                   Case{0x01FF6480, true}, Case{0x01006080, false}, Case{0x0102E080, false},
+                   Case{0x01014280, false}, Case{0x01012280, false}, Case{0x01016080, false},
+                   Case{0x01016281, false}, Case{0x01016400, false}}) {
         SCOPED_TRACE(c.subheader);
         EXPECT_EQ(c.kept, sevrin::IsKeptSector(c.subheader));
     }

@@ -4,6 +4,7 @@
 // written at once. The library's buffered, batched walks must give the same
 // outputs, error code and number of passes, also when reads fail, writes
 // fail, an output cannot be created or a cancel comes.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -57,13 +58,17 @@ struct Result {
     // kWriteFoundWithin passes later.
     bool writeFailed = false;
     std::optional<Bytes> system, audio, video; // empty: never created
+    // Audio streams 1 to 31 (0xC1 to 0xDF), written beside the first.
+    std::array<std::optional<Bytes>, 31> moreAudio;
 };
 
 inline bool Kept(std::uint32_t sub) {
     std::uint8_t channel = std::uint8_t(sub >> 16), submode = std::uint8_t(sub >> 8),
                  coding = std::uint8_t(sub);
-    return channel == 1 && (((submode & 0x62) == 0x62 && (coding == 0x0F || coding == 0x80)) ||
-                            ((submode & 0x64) == 0x64 && (coding == 0x7F || coding == 0x80)));
+    const bool video = (submode & 0x62) == 0x62, audio = (submode & 0x64) == 0x64;
+    if (coding == 0x80)
+        return video || audio;
+    return channel == 1 && ((video && coding == 0x0F) || (audio && coding == 0x7F));
 }
 
 // The sync search from p over the first `size` bytes: the offset of the
@@ -253,10 +258,18 @@ inline Result Model(const Bytes& b, int selector, const Faults& faults = {}) {
             target = &r.audio;
         else if (code == 0x000001E0 && selector != 1)
             target = &r.video;
+        // A further audio stream's output is made at its own first packet.
+        bool further = false;
+        if (code > 0x000001C0 && code <= 0x000001DF && selector != 2)
+            target = &r.moreAudio[code - 0x000001C1], further = true;
         if (!target)
             continue;
-        if (!create(*target))
+        if (further) {
+            if (!*target)
+                target->emplace();
+        } else if (!create(*target)) {
             return r;
+        }
         std::size_t d = Word(b, field + used + 4);
         std::size_t q = field + used + 6, end = q + d;
         std::optional<std::size_t> payload;

@@ -11,4 +11,11 @@ std::string CutAtExtension(const std::string& base);
 // base + extension; empty (no output can be made) when base names nothing.
 std::string OutputName(const std::string& base, const char* extension);
 
+// MPEG audio streams 0xC0 to 0xDF, each written to a file of its own.
+inline constexpr int kAudioStreams = 32;
+// What follows the cut base for audio stream n (0 for 0xC0): ".abs" for
+// the first, as a track with one audio stream has always had, then
+// "-2.abs", "-3.abs" ... so that the number counts the streams from 1.
+std::string AudioStreamExtension(int stream);
+
 } // namespace sevrin

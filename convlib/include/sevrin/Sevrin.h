@@ -36,7 +36,9 @@ SEVRIN_API int MCDDLL_MPEG1VCDSysExtractFromFile(const char* source, const char*
                                                  void* progressWindow);
 
 /* Writes the audio (".abs") and video (".vbs") elementary streams next to
-   destinationBase. streamSelector: 1 audio only, 2 video only, else both. */
+   destinationBase; a second audio stream goes to "-2.abs", a third to
+   "-3.abs" and so on. streamSelector: 1 audio only, 2 video only, else
+   both. */
 SEVRIN_API int MCDDLL_MPEG1VCDDemuxFromFile(const char* source, const char* destinationBase,
                                             void* progressWindow, int streamSelector);
 

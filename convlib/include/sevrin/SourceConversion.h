@@ -74,6 +74,9 @@ std::uint16_t TakeTrackError();
 // sector; with none running, the next conversion stops at its first. The
 // same flag as DatMpgConvert_Cancel sets. Safe in a signal handler.
 void CancelConversion();
+// How many requests CancelConversion has had: one came between two reads
+// of it when they differ.
+unsigned CancelRequests();
 
 class CSourceConverter {
 public:

@@ -1,6 +1,7 @@
 #include "sevrin/SourceConversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "DiscImage.h"
@@ -14,6 +15,11 @@
 namespace sevrin::sources {
 
 namespace {
+
+// Every request counts, for a caller of several calls to see one that came
+// during any of them.
+std::atomic<unsigned> gRequests{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 
 // Waits are cut into slices that keep the window alive and see a cancel.
 constexpr std::chrono::milliseconds kWaitSlice{10};
@@ -84,7 +90,12 @@ int ConvertSource(CSectorSource& source, OutputKind output, const std::string& d
 } // namespace
 
 void CancelConversion() {
+    gRequests.fetch_add(1);
     sevrin::RequestCancel();
+}
+
+unsigned CancelRequests() {
+    return gRequests.load();
 }
 
 std::uint16_t TakeTrackError() {

@@ -1,5 +1,8 @@
-// The demultiplexer's sector walk: the first audio or video stream 0
-// packet after the pack header of every kept sector goes to its output.
+// The demultiplexer's sector walk: the first audio packet (of any audio
+// stream) or video stream 0 packet after the pack header of every kept
+// sector goes to its output.
+#include <array>
+
 #include "LibraryState.h"
 #include "Outputs.h"
 #include "PackHeader.h"
@@ -37,20 +40,22 @@ struct Output {
     std::string name;
 };
 
-// At the first packet of either stream, every output the selector keeps is
-// created, so that a name that is refused stops the call before anything
-// is written under the other. Queued writes go before the first packet of
-// each output, so that a failed one ends the walk before a later output
-// gets a byte.
-bool OpenOutputs(Output& target, Output& other, CWriteBatch& batch) {
+// At the first packet of the first audio stream or of the video stream,
+// both of them are created when the selector keeps them, so that a name
+// that is refused stops the call before anything is written under the
+// other; a further audio stream's output (partner null) is created at its
+// own first packet. Queued writes go before the first packet of each
+// output, so that a failed one ends the walk before a later output gets a
+// byte.
+bool OpenOutputs(Output& target, Output* partner, CWriteBatch& batch) {
     if (target.used)
         return true;
     if (!batch.Flush()) {
         SetError(MPEGERR_STREAM);
         return false;
     }
-    for (Output* out : {&target, &other}) {
-        if (!out->wanted || out->sink)
+    for (Output* out : {&target, partner}) {
+        if (!out || !out->wanted || out->sink)
             continue;
         if (!CreateOutput(out->file, out->name))
             return false;
@@ -72,10 +77,14 @@ void EndOutput(Output& out) {
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector) {
     const std::string base = CutAtExtension(destinationBase);
-    Output audio, video;
-    audio.name = OutputName(base, ".abs");
+    // One output per audio stream, each made at its stream's first packet.
+    std::array<Output, kAudioStreams> audio;
+    for (int stream = 0; stream < kAudioStreams; ++stream)
+        audio[std::size_t(stream)].name = OutputName(base, AudioStreamExtension(stream).c_str());
+    Output video;
     video.name = OutputName(base, ".vbs");
-    audio.wanted = streamSelector != kVideoOnly;
+    for (Output& stream : audio)
+        stream.wanted = streamSelector != kVideoOnly;
     video.wanted = streamSelector != kAudioOnly;
     CWriteBatch batch;
     reader.SetGuard(&batch);
@@ -107,15 +116,16 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
             code = reader.ReadLong();
         }
         Output* target = nullptr;
-        if (code == kAudioStream0 && audio.wanted)
-            target = &audio;
+        if (code >= kAudioStream0 && code < kAudioStream0 + kAudioStreams && audio[0].wanted)
+            target = &audio[code - kAudioStream0];
         else if (code == kVideoStream0 && video.wanted)
             target = &video;
         if (!target) {
             reader.Skip(kDataFieldSize - used - kStartCodeSize + kEdcSize);
             continue;
         }
-        if (!OpenOutputs(*target, target == &audio ? video : audio, batch))
+        Output* partner = target == &audio[0] ? &video : target == &video ? &audio[0] : nullptr;
+        if (!OpenOutputs(*target, partner, batch))
             break;
         // The length tells where the sector ends; the header parser reads
         // it again, so step back over it.
@@ -139,7 +149,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         reader.Advance(room - length + kEdcSize);
     }
     EndWalk(batch);
-    EndOutput(audio);
+    for (Output& stream : audio)
+        EndOutput(stream);
     EndOutput(video);
     reader.SetGuard(nullptr);
 }

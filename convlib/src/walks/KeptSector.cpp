@@ -23,12 +23,15 @@ bool IsKeptSector(std::uint32_t subheader) {
     auto channel = std::uint8_t(subheader >> 16);
     auto submode = std::uint8_t(subheader >> 8);
     auto coding = std::uint8_t(subheader);
-    if (channel != kKeptChannel)
-        return false;
     bool video = (submode & kVideoBits) == kVideoBits;
     bool audio = (submode & kAudioBits) == kAudioBits;
-    return (video && (coding == kVcdVideoCoding || coding == kSvcdCoding)) ||
-           (audio && (coding == kVcdAudioCoding || coding == kSvcdCoding));
+    // A Super Video CD spreads one program stream over several channels (a
+    // second audio stream and subtitles in channel 2): all of it is kept.
+    if (coding == kSvcdCoding)
+        return video || audio;
+    if (channel != kKeptChannel)
+        return false;
+    return (video && coding == kVcdVideoCoding) || (audio && coding == kVcdAudioCoding);
 }
 
 } // namespace sevrin

@@ -5,10 +5,10 @@
 
 namespace sevrin {
 
-// A real-time Form 2 video or audio sector of channel 1, given its
-// subheader (file, channel, submode, coding) as a big-endian long. Video
-// sectors carry the coding byte 0x0F, audio sectors 0x7F (Video CD); either
-// may carry 0x80 (Super Video CD, as common mastering tools write it).
+// A real-time Form 2 video or audio sector, given its subheader (file,
+// channel, submode, coding) as a big-endian long. Video CD sectors are kept
+// in channel 1 only, video with the coding byte 0x0F, audio with 0x7F;
+// Super Video CD sectors (coding 0x80, either kind) in any channel.
 bool IsKeptSector(std::uint32_t subheader);
 
 } // namespace sevrin

@@ -19,4 +19,8 @@ std::string OutputName(const std::string& base, const char* extension) {
     return base + extension;
 }
 
+std::string AudioStreamExtension(int stream) {
+    return stream <= 0 ? std::string(".abs") : "-" + std::to_string(stream + 1) + ".abs";
+}
+
 } // namespace sevrin

@@ -37,9 +37,10 @@ int ConvertDatElementaryStreams(const std::string& path, const std::string& dest
 // Writes the data field of every kept sector to destination.
 void ExtractSystemStream(CFileStream& reader, const std::string& destination, void* progressWindow);
 
-// Writes the payloads of audio stream 0 and video stream 0 packets to
-// destinationBase + ".abs" / ".vbs"; streamSelector 1 audio, 2 video, else
-// both.
+// Writes the payloads of video stream 0 packets to destinationBase +
+// ".vbs", and of audio packets to one file per audio stream: ".abs" for
+// stream 0, "-2.abs" for stream 1 ... (sevrin/OutputNaming.h);
+// streamSelector 1 audio, 2 video, else both.
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector);
 

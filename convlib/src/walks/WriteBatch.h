@@ -18,7 +18,8 @@ namespace sevrin {
 
 class CWriteBatch : public CBufferGuard {
 public:
-    static constexpr int kMaxOutputs = 2;
+    // The video stream and every audio stream of a demultiplexing call.
+    static constexpr int kMaxOutputs = 33;
     // About two buffers' worth of data fields; a full batch is flushed.
     static constexpr int kMaxPieces = 256;
     // Writes that end on such a boundary of their output let the next one

@@ -1,0 +1,77 @@
+#include "cli/TrackExtras.h"
+
+#include <cstdio>
+
+#include "cli/DiscCheck.h"
+#include "platform/Files.h"
+#include "resources/Strings.h"
+#include "sevrin/OutputNaming.h"
+#include "sevrin/Sevrin.h"
+#include "sevrin/StreamTimes.h"
+#include "sevrin/TrackChapters.h"
+
+namespace ravelin::cli {
+
+namespace src = sevrin::sources;
+
+namespace {
+constexpr const char* kChapterExtension = ".ffmeta";
+} // namespace
+
+int ExtrasConverter::Convert(const RunEntry& entry, src::OutputKind output,
+                             const std::string& destination) {
+    // Beside the outputs, wherever the run puts them.
+    const std::string base = sevrin::CutAtExtension(destination);
+    return WithExtras(inner_.Convert(entry, output, destination), entry, base);
+}
+
+ConversionFailure ExtrasConverter::LastFailure() const {
+    return failure_ ? *failure_ : inner_.LastFailure();
+}
+
+bool ExtrasConverter::MayWrite(const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (platform::FileExists(name) && !ui_.Ask(RunQuestion::kOverwrite, name)) {
+            std::fprintf(stderr, "%s\n",
+                         FormatString1(LoadString(kIdsCliKept, language_), name).c_str());
+            return false;
+        }
+    return true;
+}
+
+int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::string& base) {
+    failure_.reset();
+    // A DAT file lists no entry points.
+    if (result != 1 || !entry.IsTrack() || (!options_.chapters && !options_.split) ||
+        CancelRequested())
+        return result;
+    std::string error;
+    const std::optional<src::TrackTimes> times = src::TrackTimesOf(catalog_, entry.id, error);
+    if (!times) {
+        failure_ = ConversionFailure{MPEGERR_OPEN, {}, error};
+        return 0;
+    }
+    platform::ClearFileFailure();
+    if (options_.chapters) {
+        const std::string path = base + kChapterExtension;
+        if (MayWrite({path}) &&
+            !sevrin::WriteTextFile(path, sevrin::ChapterMetadata(times->entries, times->play))) {
+            failure_ = ConversionFailure{MPEGERR_CREATE, platform::LastFileFailure()};
+            return 0;
+        }
+    }
+    if (options_.split && !CancelRequested()) {
+        std::vector<std::string> parts;
+        const std::size_t count = src::SplitParts(entry.sectors, times->entrySectors).size();
+        for (std::size_t k = 0; k < count; ++k)
+            parts.push_back(sevrin::SplitPartName(base, int(k)));
+        if (MayWrite(parts) && src::SplitEntry(catalog_, entry.id, base, nullptr, nullptr,
+                                               RetryPolicyOf(options_)) != 1) {
+            failure_ = ConversionFailure{src::TakeTrackError(), platform::LastFileFailure()};
+            return 0;
+        }
+    }
+    return result;
+}
+
+} // namespace ravelin::cli

@@ -1,0 +1,66 @@
+#pragma once
+// The chapters of a disc's tracks: their entry points (the disc's
+// ENTRIES.VCD or ENTRIES.SVD), the entries' times and the track's play
+// time, and the track's system stream cut at its entry points, one file a
+// chapter, through the same walk as the whole track: the parts, one after
+// the other, are the track's .mpg byte for byte, and each begins with a
+// pack.
+//
+//   std::string error;
+//   if (auto times = sources::TrackTimesOf(catalog, entry.id, error))
+//       for (const sevrin::EntryTime& point : times->entries)
+//           show(point.Seconds());
+//   sources::SplitEntry(catalog, entry.id, "/out/AVSEQ01", window, &written);
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sevrin/SourceConversion.h"
+#include "sevrin/StreamTimes.h"
+
+namespace sevrin::sources {
+
+// The sector ranges of the parts, counted from the track's first sector:
+// part k runs from entry k to entry k + 1, the first from the track's start
+// (a mastering tool puts only empty sectors before the first entry), the
+// last to its end. Entries out of the track, or repeated, are left out.
+struct SplitPart {
+    std::int64_t first = 0;
+    std::int64_t end = 0; // one past the last sector
+};
+std::vector<SplitPart> SplitParts(std::int64_t trackSectors, std::vector<std::int64_t> entries);
+
+// Writes each part's system stream to SplitPartName(base, k); stops at the
+// first part that fails or is cancelled (CancelConversion). The result,
+// error code and report as ConvertTrack's for the part that ran last;
+// `written` gets the name of each part that succeeded.
+int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
+               const std::vector<std::int64_t>& entrySectors, const std::string& base,
+               void* progressWindow, const disc::RetryPolicy& retry, TrackReport* report,
+               std::vector<std::string>* written);
+
+// The entry points of the track as the disc's entry table lists them, as
+// sectors from the track's first; empty when the disc has no table that
+// can be read or none of its entries is in the track.
+std::vector<std::int64_t> EntryPointsOf(disc::CDiscReader& reader, const disc::DiscTrack& track);
+
+struct TrackTimes {
+    // EntryPointsOf's; the track's first sector when it lists none.
+    std::vector<std::int64_t> entrySectors;
+    std::vector<EntryTime> entries;
+    std::optional<PlayTime> play;
+};
+// The times of a track entry of the catalog; none, with error set, when it
+// is no track entry or its disc cannot be opened.
+std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry,
+                                       std::string& error);
+
+// SplitTrack for a track entry of the catalog at its entry points (the
+// whole track as one part when it has none); 0 with MPEGERR_OPEN (left
+// for TakeTrackError) when the entry's disc cannot be opened.
+int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
+               void* progressWindow, std::vector<std::string>* written,
+               const disc::RetryPolicy& retry = {});
+
+} // namespace sevrin::sources

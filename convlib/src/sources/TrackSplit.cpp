@@ -1,0 +1,47 @@
+#include "sevrin/TrackChapters.h"
+
+#include <algorithm>
+
+#include "sevrin/StreamTimes.h"
+
+namespace sevrin::sources {
+
+std::vector<SplitPart> SplitParts(std::int64_t trackSectors, std::vector<std::int64_t> entries) {
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    std::vector<std::int64_t> starts{0};
+    for (std::int64_t entry : entries)
+        if (entry > 0 && entry < trackSectors)
+            starts.push_back(entry);
+    std::vector<SplitPart> parts;
+    if (trackSectors <= 0)
+        return parts;
+    for (std::size_t k = 0; k < starts.size(); ++k)
+        parts.push_back({starts[k], k + 1 < starts.size() ? starts[k + 1] : trackSectors});
+    return parts;
+}
+
+int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
+               const std::vector<std::int64_t>& entrySectors, const std::string& base,
+               void* progressWindow, const disc::RetryPolicy& retry, TrackReport* report,
+               std::vector<std::string>* written) {
+    int result = 1;
+    const std::vector<SplitPart> parts = SplitParts(track.Sectors(), entrySectors);
+    for (std::size_t k = 0; k < parts.size() && result == 1; ++k) {
+        disc::DiscTrack part = track;
+        part.firstLsn = track.firstLsn + int(parts[k].first);
+        part.lastLsn = track.firstLsn + int(parts[k].end) - 1;
+        const std::string name = SplitPartName(base, int(k));
+        const unsigned requests = CancelRequests();
+        result = ConvertTrack(reader, part, name, progressWindow, OutputKind::kSystemStream, retry,
+                              report);
+        if (result == 1 && written)
+            written->push_back(name);
+        // A cancelled part ends the split: the parts after it are not begun.
+        if (CancelRequests() != requests)
+            break;
+    }
+    return result;
+}
+
+} // namespace sevrin::sources

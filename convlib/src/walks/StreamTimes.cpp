@@ -1,0 +1,276 @@
+// Clock references and time stamps read from a track's sectors, each
+// sector on its own: the walks are not needed to find a few packs.
+#include "sevrin/StreamTimes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "KeptSector.h"
+#include "SectorLayout.h"
+#include "SectorSource.h"
+#include "platform/Files.h"
+
+namespace sevrin {
+
+namespace {
+
+constexpr std::int32_t kSubheaderOffset = 16;
+constexpr std::int32_t kModeOffset = 15;
+constexpr std::int32_t kDataFieldOffset = 24;
+constexpr std::uint32_t kPackStartCode = 0x000001BA;
+constexpr std::uint32_t kStartCodePrefix = 0x000001;
+constexpr std::uint8_t kFirstAudioStream = 0xC0;
+constexpr std::uint8_t kLastVideoStream = 0xEF;
+constexpr std::int32_t kMpeg1PackSize = 12;
+constexpr std::int32_t kMpeg2PackSize = 14;
+// The clock and time stamps count 33 bits and wrap.
+constexpr std::int64_t kClockWrap = std::int64_t(1) << 33;
+// How far the time stamps of a track's start and end are looked for: a
+// few seconds of a Video CD (75 sectors a second).
+constexpr std::int64_t kEdgeSectors = 300;
+// How far after an entry's sector its pack is looked for.
+constexpr std::int64_t kEntrySearch = 75;
+// A DAT file's sectors begin within its first bytes, after the RIFF header.
+constexpr std::size_t kRiffSearch = 4096;
+
+using Sector = std::array<std::uint8_t, kSectorSize>;
+
+std::uint32_t Long(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// A 33-bit value spread over 5 bytes as 3, 15 and 15 bits, each followed by
+// a marker bit, after a 4-bit prefix: time stamps and MPEG-1 clock
+// references.
+std::int64_t Spread33(const std::uint8_t* p) {
+    return std::int64_t((p[0] >> 1) & 0x07) << 30 | std::int64_t(p[1]) << 22 |
+           std::int64_t(p[2] >> 1) << 15 | std::int64_t(p[3]) << 7 | std::int64_t(p[4] >> 1);
+}
+
+// MPEG-2 clock reference base: 2 marker bits '01', 3 bits, marker, 15 bits,
+// marker, 15 bits, marker (the 9-bit extension is finer than a tick).
+std::int64_t Mpeg2Scr(const std::uint8_t* p) {
+    return std::int64_t((p[0] >> 3) & 0x07) << 30 | std::int64_t(p[0] & 0x03) << 28 |
+           std::int64_t(p[1]) << 20 | std::int64_t(p[2] >> 3) << 15 |
+           std::int64_t(p[2] & 0x03) << 13 | std::int64_t(p[3]) << 5 | std::int64_t(p[4] >> 3);
+}
+
+// The sectors of a source one by one: a track's from offset 0, a DAT
+// file's from its first sync pattern.
+class SectorReader {
+public:
+    explicit SectorReader(CSectorSource& source) : source_(source) {
+        const std::int64_t size = source_.Size();
+        if (source_.HasRiffHeader()) {
+            std::array<std::uint8_t, kRiffSearch> head{};
+            const std::int64_t got = source_.ReadAt(0, head.data(), head.size());
+            start_ = -1;
+            for (std::int64_t at = 0; at + kSyncSize <= got && start_ < 0; ++at)
+                if (IsSync(head.data() + at))
+                    start_ = at;
+        }
+        count_ = start_ < 0 || size < start_ ? 0 : (size - start_) / kSectorSize;
+    }
+    std::int64_t Count() const { return count_; }
+
+    // The data field of a kept sector (MPEG data); null for any other or
+    // one that cannot be read.
+    const std::uint8_t* DataField(std::int64_t index) {
+        if (index < 0 || index >= count_)
+            return nullptr;
+        if (source_.ReadAt(start_ + index * kSectorSize, sector_.data(), sector_.size()) !=
+            kSectorSize)
+            return nullptr;
+        const std::uint8_t* s = sector_.data();
+        if (!IsSync(s) || s[kModeOffset] != kMode2 ||
+            Long(s + kSubheaderOffset) != Long(s + kSubheaderOffset + 4) ||
+            !IsKeptSector(Long(s + kSubheaderOffset)))
+            return nullptr;
+        return s + kDataFieldOffset;
+    }
+
+private:
+    static bool IsSync(const std::uint8_t* p) {
+        if (p[0] != 0x00 || p[kSyncSize - 1] != 0x00)
+            return false;
+        return std::all_of(p + 1, p + kSyncSize - 1, [](std::uint8_t b) { return b == 0xFF; });
+    }
+
+    CSectorSource& source_;
+    std::int64_t start_ = 0;
+    std::int64_t count_ = 0;
+    Sector sector_{};
+};
+
+struct Pack {
+    std::int64_t scr = 0;
+    std::int32_t length = 0; // header and stuffing
+    bool mpeg2 = false;
+};
+
+std::optional<Pack> ReadPack(const std::uint8_t* field) {
+    if (Long(field) != kPackStartCode)
+        return std::nullopt;
+    Pack pack;
+    if ((field[4] & 0xC0) == 0x40) {
+        pack.mpeg2 = true;
+        pack.scr = Mpeg2Scr(field + 4);
+        pack.length = kMpeg2PackSize + (field[kMpeg2PackSize - 1] & 0x07);
+    } else {
+        pack.scr = Spread33(field + 4);
+        pack.length = kMpeg1PackSize;
+    }
+    return pack;
+}
+
+// The time stamp of an MPEG-1 packet header or MPEG-2 PES header that
+// starts at `p` (after its length field) and ends before `end`.
+std::optional<std::int64_t> PacketPts(const std::uint8_t* p, const std::uint8_t* end, bool mpeg2) {
+    if (mpeg2) {
+        if (end - p < 3 || (p[0] & 0xC0) != 0x80 || (p[1] & 0x80) == 0 || end - p < 3 + 5)
+            return std::nullopt;
+        return Spread33(p + 3);
+    }
+    while (p < end && *p == 0xFF)
+        ++p;
+    if (end - p >= 2 && (*p & 0xC0) == 0x40)
+        p += 2;
+    if (end - p >= 5 && ((*p & 0xF0) == 0x20 || (*p & 0xF0) == 0x30))
+        return Spread33(p);
+    return std::nullopt;
+}
+
+// Calls `seen` with each audio and video time stamp of the data field.
+template <typename Seen> void ForEachPts(const std::uint8_t* field, Seen seen) {
+    const std::optional<Pack> pack = ReadPack(field);
+    if (!pack)
+        return;
+    const std::uint8_t* end = field + kDataFieldSize;
+    const std::uint8_t* p = field + pack->length;
+    while (end - p >= 6 && (Long(p) >> 8) == kStartCodePrefix) {
+        const std::uint8_t id = p[3];
+        const std::size_t length = std::size_t(p[4]) << 8 | p[5];
+        const std::uint8_t* body = p + 6;
+        if (std::size_t(end - body) < length)
+            return;
+        // Audio and video streams; not the system header, padding or
+        // private streams (subtitles).
+        if (id >= kFirstAudioStream && id <= kLastVideoStream)
+            if (std::optional<std::int64_t> pts = PacketPts(body, body + length, pack->mpeg2))
+                seen(*pts);
+        p = body + length;
+    }
+}
+
+std::int64_t Since(std::int64_t from, std::int64_t to) {
+    return ((to - from) % kClockWrap + kClockWrap) % kClockWrap;
+}
+
+// a comes before b, within half the clock's range.
+bool Before(std::int64_t a, std::int64_t b) {
+    const std::int64_t d = Since(a, b);
+    return d != 0 && d < kClockWrap / 2;
+}
+
+} // namespace
+
+std::vector<EntryTime> EntryTimes(CSectorSource& track, const std::vector<std::int64_t>& sectors) {
+    SectorReader reader(track);
+    std::vector<EntryTime> times;
+    std::optional<std::int64_t> origin;
+    for (std::int64_t i = 0; i < reader.Count() && !origin; ++i)
+        if (const std::uint8_t* field = reader.DataField(i))
+            if (std::optional<Pack> pack = ReadPack(field))
+                origin = pack->scr;
+    if (!origin)
+        return times;
+    for (std::int64_t sector : sectors) {
+        for (std::int64_t i = std::max<std::int64_t>(sector, 0);
+             i < std::min(reader.Count(), sector + kEntrySearch); ++i) {
+            const std::uint8_t* field = reader.DataField(i);
+            const std::optional<Pack> pack = field ? ReadPack(field) : std::nullopt;
+            if (!pack)
+                continue;
+            times.push_back(EntryTime{sector, i, Since(*origin, pack->scr)});
+            break;
+        }
+    }
+    return times;
+}
+
+std::int64_t PlayTime::Ticks() const {
+    return Since(firstPts, lastPts);
+}
+
+std::optional<PlayTime> StreamPlayTime(CSectorSource& track) {
+    SectorReader reader(track);
+    const std::int64_t count = reader.Count();
+    // The lowest stamp of the start (frames come out of order), and the
+    // highest of the end. The start's window opens at the first stamp.
+    std::optional<std::int64_t> first;
+    std::int64_t headEnd = count;
+    for (std::int64_t i = 0; i < headEnd; ++i) {
+        if (const std::uint8_t* field = reader.DataField(i))
+            ForEachPts(field, [&](std::int64_t pts) {
+                if (!first || Before(pts, *first))
+                    first = pts;
+            });
+        if (first && headEnd == count)
+            headEnd = std::min(count, i + kEdgeSectors);
+    }
+    if (!first)
+        return std::nullopt;
+    // The end, window by window from the last sector back: the next
+    // track's pregap and the margins hold no stamp.
+    std::optional<std::int64_t> last;
+    for (std::int64_t end = count; end > 0 && !last; end -= kEdgeSectors)
+        for (std::int64_t i = std::max(end - kEdgeSectors, std::int64_t(0)); i < end; ++i)
+            if (const std::uint8_t* field = reader.DataField(i))
+                ForEachPts(field, [&](std::int64_t pts) {
+                    if (!last || Before(*last, pts))
+                        last = pts;
+                });
+    if (!last)
+        return std::nullopt;
+    return PlayTime{*first, *last};
+}
+
+std::string ChapterMetadata(const std::vector<EntryTime>& entries,
+                            const std::optional<PlayTime>& play) {
+    std::string text = ";FFMETADATA1\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::int64_t start = entries[i].ticks;
+        std::int64_t end =
+            i + 1 < entries.size() ? entries[i + 1].ticks : (play ? play->Ticks() : start);
+        end = std::max(end, start);
+        char chapter[160];
+        std::snprintf(chapter, sizeof chapter,
+                      "[CHAPTER]\nTIMEBASE=1/%lld\nSTART=%lld\nEND=%lld\ntitle=Chapter %zu\n",
+                      static_cast<long long>(kClockTicksPerSecond), static_cast<long long>(start),
+                      static_cast<long long>(end), i + 1);
+        text += chapter;
+    }
+    return text;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text) {
+    platform::OutputFile output = platform::OutputFile::Create(path);
+    if (!output.IsOpen())
+        return false;
+    if (!output.Contents().WriteAll(text.data(), text.size())) {
+        output.Close();
+        return false;
+    }
+    const bool published = output.Publish(platform::OutputFile::Remember::kNo);
+    output.Close();
+    return published;
+}
+
+std::string SplitPartName(const std::string& base, int part) {
+    char number[24];
+    std::snprintf(number, sizeof number, "-%02d.mpg", part + 1);
+    return base + number;
+}
+
+} // namespace sevrin

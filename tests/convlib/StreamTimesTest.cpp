@@ -1,0 +1,179 @@
+// Entry point times from the packs' clock references, play times from the
+// time stamps, the chapter file, over sectors made here with chosen
+// clocks; the mastered discs are in tests/sources.
+#include <gtest/gtest.h>
+
+#include "DatWriter.h"
+#include "TestSources.h"
+#include "sevrin/StreamTimes.h"
+
+using datfix::Bytes;
+using datfix::DatWriter;
+
+namespace {
+
+constexpr std::int64_t kWrap = std::int64_t(1) << 33;
+
+// The 5 bytes of a time stamp (and of an MPEG-1 clock reference) with the
+// 4 marker bits given in `marker` (0x20: a time stamp alone or a clock).
+void PutSpread(std::uint8_t* p, std::int64_t v, std::uint8_t marker) {
+    p[0] = std::uint8_t(marker | ((v >> 29) & 0x0E) | 1);
+    p[1] = std::uint8_t(v >> 22);
+    p[2] = std::uint8_t(((v >> 14) & 0xFE) | 1);
+    p[3] = std::uint8_t(v >> 7);
+    p[4] = std::uint8_t(((v << 1) & 0xFE) | 1);
+}
+
+void PutMpeg2Scr(std::uint8_t* p, std::int64_t v) {
+    p[0] = std::uint8_t(0x44 | ((v >> 27) & 0x38) | ((v >> 28) & 0x03));
+    p[1] = std::uint8_t(v >> 20);
+    p[2] = std::uint8_t(((v >> 12) & 0xF8) | 0x04 | ((v >> 13) & 0x03));
+    p[3] = std::uint8_t(v >> 5);
+    p[4] = std::uint8_t(((v << 3) & 0xF8) | 0x04);
+    p[5] = 0x01;
+}
+
+// A pack with the clock `scr` and one packet of `code`, with the time
+// stamp `pts` when given.
+Bytes PackAt(bool mpeg2, std::int64_t scr, std::uint32_t code, std::optional<std::int64_t> pts) {
+    const Bytes payload(300, 0x55);
+    Bytes pack;
+    if (mpeg2) {
+        Bytes headerData(pts ? 5 : 0);
+        if (pts)
+            PutSpread(headerData.data(), *pts, 0x20);
+        pack = datfix::MakeMpeg2Pack(code, headerData, payload, 2);
+        PutMpeg2Scr(pack.data() + 4, scr);
+        if (pts)
+            pack[14 + 2 + 6 + 1] = 0x80; // PTS only
+    } else {
+        Bytes header{0x0F};
+        if (pts) {
+            header.assign(5, 0);
+            PutSpread(header.data(), *pts, 0x20);
+        }
+        pack = datfix::MakePack(code, header, payload);
+        PutSpread(pack.data() + 4, scr, 0x20);
+    }
+    return pack;
+}
+
+struct Track {
+    std::int64_t origin;
+    bool mpeg2;
+    DatWriter dat;
+    Track(std::int64_t scr0, bool two) : origin(scr0), mpeg2(two) {
+        const auto video = mpeg2 ? datfix::kSvcdVideoSubheader : datfix::kVideoSubheader;
+        const auto audio = mpeg2 ? datfix::kSvcdAudioSubheader : datfix::kAudioSubheader;
+        auto at = [&](std::int64_t t) { return (scr0 + t) % kWrap; };
+        dat.EmptySectors(1)                                             // 0
+            .Form2(video, PackAt(mpeg2, at(0), 0x1E0, at(40000)))       // 1
+            .Form2(audio, PackAt(mpeg2, at(3600), 0x1C0, at(30000)))    // 2
+            .EmptySectors(1)                                            // 3
+            .Form2(video, PackAt(mpeg2, at(9000), 0x1E0, std::nullopt)) // 4
+            .Form2(video, PackAt(mpeg2, at(12000), 0x1E0, at(340000)))  // 5
+            .Form2(audio, PackAt(mpeg2, at(12500), 0x1C1, at(352000)))  // 6
+            .Form2(video, PackAt(mpeg2, at(13000), 0x1E0, at(346000)))  // 7
+            .EmptySectors(2);                                           // 8, 9
+    }
+};
+
+} // namespace
+
+TEST(StreamTimes, EntriesAreTheirPacksClocksFromTheTracksFirstPack) {
+    struct Case {
+        const char* name;
+        std::int64_t origin;
+        bool mpeg2;
+    };
+    for (const Case& c :
+         {Case{"MPEG-1", 123456, false}, Case{"MPEG-2", 7777777, true},
+          Case{"clock wraps", kWrap - 5000, false}, Case{"MPEG-2 clock wraps", kWrap - 1, true}}) {
+        SCOPED_TRACE(c.name);
+        Track track(c.origin, c.mpeg2);
+        for (bool riff : {false, true}) {
+            SCOPED_TRACE(riff ? "DAT file" : "track");
+            DatWriter dat = track.dat;
+            if (!riff)
+                dat.WithoutRiffHeader();
+            sevtest::MemorySource source(dat.Contents(), riff);
+            const auto times = sevrin::EntryTimes(source, {0, 3, 5, 7, 10, 99});
+            ASSERT_EQ(4u, times.size());
+            const std::int64_t want[][3] = {{0, 1, 0}, {3, 4, 9000}, {5, 5, 12000}, {7, 7, 13000}};
+            for (std::size_t i = 0; i < times.size(); ++i) {
+                EXPECT_EQ(want[i][0], times[i].sector);
+                EXPECT_EQ(want[i][1], times[i].packSector);
+                EXPECT_EQ(want[i][2], times[i].ticks);
+            }
+            const auto play = sevrin::StreamPlayTime(source);
+            ASSERT_TRUE(play);
+            // The lowest stamp first, the highest last, of any stream.
+            EXPECT_EQ((c.origin + 30000) % kWrap, play->firstPts);
+            EXPECT_EQ((c.origin + 352000) % kWrap, play->lastPts);
+            EXPECT_EQ(322000, play->Ticks());
+        }
+    }
+}
+
+// Long margins before and after the stream (a track's pregap, the next
+// one's) do not hide its first and last stamps.
+TEST(StreamTimes, StampsFarFromTheTracksEdgesAreFound) {
+    DatWriter dat;
+    dat.EmptySectors(700)
+        .Form2(datfix::kVideoSubheader, PackAt(false, 1000, 0x1E0, 50000))
+        .Form2(datfix::kVideoSubheader, PackAt(false, 2000, 0x1E0, 40000))
+        .EmptySectors(500)
+        .Form2(datfix::kAudioSubheader, PackAt(false, 3000, 0x1C0, 900000))
+        .Form2(datfix::kAudioSubheader, PackAt(false, 4000, 0x1C0, 910000))
+        .EmptySectors(1000);
+    sevtest::MemorySource source(dat.Contents(), true);
+    const auto play = sevrin::StreamPlayTime(source);
+    ASSERT_TRUE(play);
+    EXPECT_EQ(40000, play->firstPts);
+    EXPECT_EQ(910000, play->lastPts);
+    // No pack within a second of sector 0: that entry has no time.
+    const auto times = sevrin::EntryTimes(source, {0, 701, 1150});
+    ASSERT_EQ(2u, times.size());
+    EXPECT_EQ(701, times[0].sector);
+    EXPECT_EQ(1000, times[0].ticks);
+    EXPECT_EQ(1150, times[1].sector);
+    EXPECT_EQ(1202, times[1].packSector);
+    EXPECT_EQ(2000, times[1].ticks);
+}
+
+TEST(StreamTimes, WithoutPacksOrStampsThereIsNoTime) {
+    DatWriter empty;
+    empty.EmptySectors(5);
+    sevtest::MemorySource none(empty.Contents(), true);
+    EXPECT_TRUE(sevrin::EntryTimes(none, {0, 2}).empty());
+    EXPECT_FALSE(sevrin::StreamPlayTime(none));
+    // Packs without a time stamp.
+    DatWriter packs;
+    packs.Form2(datfix::kVideoSubheader, PackAt(false, 100, 0x1E0, std::nullopt));
+    sevtest::MemorySource unstamped(packs.Contents(), true);
+    EXPECT_FALSE(sevrin::StreamPlayTime(unstamped));
+    EXPECT_EQ(1u, sevrin::EntryTimes(unstamped, {0}).size());
+    // A file that is no DAT file at all.
+    sevtest::MemorySource junk(Bytes(5000, 0x11), true);
+    EXPECT_TRUE(sevrin::EntryTimes(junk, {0}).empty());
+    EXPECT_FALSE(sevrin::StreamPlayTime(junk));
+}
+
+TEST(StreamTimes, ChapterFileHasOneChapterPerEntryEndingAtTheNext) {
+    const std::vector<sevrin::EntryTime> entries = {{0, 0, 0}, {40, 41, 90000}, {90, 90, 200000}};
+    EXPECT_EQ(";FFMETADATA1\n"
+              "[CHAPTER]\nTIMEBASE=1/90000\nSTART=0\nEND=90000\ntitle=Chapter 1\n"
+              "[CHAPTER]\nTIMEBASE=1/90000\nSTART=90000\nEND=200000\ntitle=Chapter 2\n"
+              "[CHAPTER]\nTIMEBASE=1/90000\nSTART=200000\nEND=360000\ntitle=Chapter 3\n",
+              sevrin::ChapterMetadata(entries, sevrin::PlayTime{1000, 361000}));
+    // Without a play time, or one shorter than the last start, the last
+    // chapter ends where it starts.
+    for (const std::optional<sevrin::PlayTime>& play :
+         {std::optional<sevrin::PlayTime>{}, std::optional<sevrin::PlayTime>{{0, 5}}})
+        EXPECT_EQ(";FFMETADATA1\n"
+                  "[CHAPTER]\nTIMEBASE=1/90000\nSTART=90000\nEND=90000\ntitle=Chapter 1\n",
+                  sevrin::ChapterMetadata({{40, 41, 90000}}, play));
+    EXPECT_EQ(";FFMETADATA1\n", sevrin::ChapterMetadata({}, std::nullopt));
+    EXPECT_EQ("/out/AVSEQ01-01.mpg", sevrin::SplitPartName("/out/AVSEQ01", 0));
+    EXPECT_EQ("/out/AVSEQ01-12.mpg", sevrin::SplitPartName("/out/AVSEQ01", 11));
+}
