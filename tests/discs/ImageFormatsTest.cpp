@@ -90,8 +90,8 @@ TEST_F(ImageFormats, EveryLayoutGivesTheTracksAndSectorsOfTheBinCue) {
     std::vector<Bytes> raw;
     for (const DiscTrack& track : reference->Tracks())
         raw.push_back(ReadTrack(*reference, track, 262144));
-    const Bytes streams[] = {{}, datfix::ReadFileBytes(At("avseq01.mpg")),
-                             datfix::ReadFileBytes(At("avseq02.mpg"))};
+    const Bytes streams[] = {
+        {}, datfix::ReadFileBytes(At("avseq01.mpg")), datfix::ReadFileBytes(At("avseq02.mpg"))};
     for (const imgfix::Layout& layout : *layouts_) {
         SCOPED_TRACE(layout.sheet);
         auto disc = OpenOk(At(layout.sheet));
@@ -157,11 +157,15 @@ TEST_F(ImageFormats, CdrdaoReadsTheTocLayouts) {
         SCOPED_TRACE(layout.sheet);
         const std::string folder = std::filesystem::path(At(layout.sheet)).parent_path();
         const std::string name = std::filesystem::path(layout.sheet).filename();
-        EXPECT_EQ(0, std::system(("cd '" + folder + "' && cdrdao show-toc '" + name +
-                                  "' >/dev/null 2>&1")
-                                     .c_str()));
+        EXPECT_EQ(
+            0,
+            std::system(
+                ("cd '" + folder + "' && cdrdao show-toc '" + name + "' >/dev/null 2>&1").c_str()));
     }
-    ASSERT_EQ(0, std::system(("cd '" + At("toctext") + "' && toc2cue vcd.toc cdrdao.cue >/dev/null 2>&1").c_str()));
+    ASSERT_EQ(
+        0,
+        std::system(
+            ("cd '" + At("toctext") + "' && toc2cue vcd.toc cdrdao.cue >/dev/null 2>&1").c_str()));
     auto converted = OpenOk(At("toctext/cdrdao.cue"));
     auto reference = OpenOk(At("vcd.cue"));
     ASSERT_TRUE(converted && reference);

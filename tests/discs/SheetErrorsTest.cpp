@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                  DiscError::kMalformedSheet, "\"\\x1b[31mRED\\x07\" is no CUE command"},
         BadSheet{"cue_invalid_utf8_escaped", "a.cue", Cue("data.bin", "\xc3\x28\xff\n"),
                  DiscError::kMalformedSheet, "\\xc3(\\xff"},
-        BadSheet{"cue_open_quote", "a.cue", "FILE \"data.bin BINARY\n",
-                 DiscError::kMalformedSheet, "line 1: a quote is left open"},
+        BadSheet{"cue_open_quote", "a.cue", "FILE \"data.bin BINARY\n", DiscError::kMalformedSheet,
+                 "line 1: a quote is left open"},
         BadSheet{"cue_missing_file_as_spelled", "a.cue", Cue("Movie (Track 1).bin", kTwoTracks),
                  DiscError::kMissingFile, "\"Movie (Track 1).bin\", which is missing"},
         BadSheet{"cue_past_the_end", "a.cue",
@@ -307,12 +307,14 @@ TEST(ImageReader, GivesRawSectorsOfEverySize) {
     CImageReader reader(table, std::move(files));
     std::vector<std::uint8_t> out(7 * 2352, 0xEE);
     ASSERT_TRUE(reader.ReadRaw(0, 7, out.data()));
-    const auto at = [&](int sector, int byte) { return out[std::size_t(sector) * 2352 + std::size_t(byte)]; };
+    const auto at = [&](int sector, int byte) {
+        return out[std::size_t(sector) * 2352 + std::size_t(byte)];
+    };
     for (int s = 0; s < 3; ++s) {
         EXPECT_EQ(0xFF, at(s, 1));
         EXPECT_EQ(0x02, at(s, 13)); // 00:02:ss in BCD
         EXPECT_EQ(std::uint8_t(s), at(s, 14));
-        EXPECT_EQ(1, at(s, 15));    // Mode 1
+        EXPECT_EQ(1, at(s, 15)); // Mode 1
         EXPECT_EQ('a' + s, at(s, 16));
         EXPECT_EQ('a' + s, at(s, 16 + 2047));
         EXPECT_EQ(0, at(s, 16 + 2048));

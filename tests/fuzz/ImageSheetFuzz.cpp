@@ -34,9 +34,8 @@ void Check(const ImageTable& table) {
     for (std::size_t i = 0; i < table.tracks.size(); ++i) {
         const ImageTrack& track = table.tracks[i];
         for (const Piece& piece : track.pieces)
-            if (piece.file >= 0 &&
-                piece.offset + piece.sectors * track.sectorSize >
-                    table.files[std::size_t(piece.file)].size)
+            if (piece.file >= 0 && piece.offset + piece.sectors * track.sectorSize >
+                                       table.files[std::size_t(piece.file)].size)
                 std::abort();
         // The first track's pregap may lie before address 0.
         if (track.lsn < 0 || (i > 0 && track.lsn - track.pregap < end) ||

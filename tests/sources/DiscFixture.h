@@ -10,8 +10,8 @@
 #include <string>
 
 #include "DatWriter.h"
-#include "ImageLayouts.h"
 #include "DiscImage.h"
+#include "ImageLayouts.h"
 #include "TestSupport.h"
 
 namespace sourcetest {

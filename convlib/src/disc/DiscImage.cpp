@@ -128,8 +128,8 @@ public:
         disc->path_ = path;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
-            return Fail(DiscError::kCannotOpen, images::Escaped(path) +
-                                                    ": cannot be opened: " + std::strerror(errno));
+            return Fail(DiscError::kCannotOpen,
+                        images::Escaped(path) + ": cannot be opened: " + std::strerror(errno));
         if (S_ISBLK(st.st_mode))
             return OpenDrive(std::move(disc), path);
         if (!S_ISREG(st.st_mode) || !images::IsImageName(path))
@@ -180,9 +180,10 @@ private:
             disc->tracks_.push_back(track);
         }
         if (!mode2AfterFirst)
-            return Fail(DiscError::kNoMode2Track,
-                        images::Escaped(path) +
-                            ": has no Mode 2 track after the first: not a Video CD or Super Video CD");
+            return Fail(
+                DiscError::kNoMode2Track,
+                images::Escaped(path) +
+                    ": has no Mode 2 track after the first: not a Video CD or Super Video CD");
         NameFromFiles(files, disc->tracks_);
         disc->notes_ = std::move(image.table.notes);
         disc->reader_ = std::move(image.reader);

@@ -44,7 +44,8 @@ struct Record {
 
 std::vector<Record> ReadFolder(CDiscReader& reader, std::uint32_t lsn, std::uint32_t bytes) {
     std::vector<Record> records;
-    const std::uint32_t sectors = std::min<std::uint32_t>((bytes + kUserData - 1) / kUserData, kMaxFolderSectors);
+    const std::uint32_t sectors =
+        std::min<std::uint32_t>((bytes + kUserData - 1) / kUserData, kMaxFolderSectors);
     std::uint8_t data[kUserData];
     for (std::uint32_t s = 0; s < sectors; ++s) {
         if (lsn + s > std::uint32_t(1) << 30 || !ReadUserData(reader, int(lsn + s), data))
@@ -76,7 +77,8 @@ std::string Stem(const std::string& name, const char* extension) {
     if (dot == std::string::npos || dot == 0)
         return {};
     std::string ext = stem.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
     if (ext != extension)
         return {};
     return stem.substr(0, dot);
@@ -92,16 +94,21 @@ std::vector<VcdFile> FindVcdFiles(CDiscReader& reader) {
         return files;
     const std::uint8_t* root = descriptor + kRootRecord;
     for (const Record& folder : ReadFolder(reader, Le32(root + 2), Le32(root + 10))) {
-        const char* extension = folder.name == "MPEGAV" ? ".DAT" : folder.name == "MPEG2" ? ".MPG" : nullptr;
+        const char* extension = folder.name == "MPEGAV"  ? ".DAT"
+                                : folder.name == "MPEG2" ? ".MPG"
+                                                         : nullptr;
         if (!folder.folder || !extension)
             continue;
         for (const Record& file : ReadFolder(reader, folder.lsn, folder.bytes)) {
             const std::string stem = file.folder ? std::string() : Stem(file.name, extension);
             if (!stem.empty() && files.size() < kMaxFiles)
-                files.push_back({stem, int(std::min<std::uint32_t>(file.lsn, std::uint32_t(1) << 30)), file.bytes});
+                files.push_back({stem,
+                                 int(std::min<std::uint32_t>(file.lsn, std::uint32_t(1) << 30)),
+                                 file.bytes});
         }
     }
-    std::sort(files.begin(), files.end(), [](const VcdFile& a, const VcdFile& b) { return a.lsn < b.lsn; });
+    std::sort(files.begin(), files.end(),
+              [](const VcdFile& a, const VcdFile& b) { return a.lsn < b.lsn; });
     return files;
 }
 

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include "DiscImage.h"
-#include "images/ImageFiles.h"
 #include "DiscSector.h"
+#include "images/ImageFiles.h"
 #include "platform/Files.h"
 
 namespace sevrin::sources {

@@ -34,7 +34,8 @@ bool FileName(CFieldReader& fields, std::uint64_t block, const std::string& mdf,
     const std::uint64_t at = fields.Le32(block);
     const bool wide = fields.U8(block + 4) != 0;
     name.clear();
-    for (std::uint64_t i = at; fields.Has(i, wide ? 2 : 1) && name.size() < 4096; i += wide ? 2 : 1) {
+    for (std::uint64_t i = at; fields.Has(i, wide ? 2 : 1) && name.size() < 4096;
+         i += wide ? 2 : 1) {
         const std::uint32_t c = wide ? fields.Le16(i) : fields.U8(i);
         if (c == 0)
             break;
@@ -53,8 +54,8 @@ bool FileName(CFieldReader& fields, std::uint64_t block, const std::string& mdf,
 
 } // namespace
 
-bool ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files,
-              ImageTable& table, ParseError& error) {
+bool ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files, ImageTable& table,
+              ParseError& error) {
     table = {};
     CFieldReader fields(bytes);
     const auto fail = [&](const std::string& what) {
@@ -88,8 +89,8 @@ bool ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files
                                             : TrackMode::kMode2;
             track.sectorSize = fields.Le16(at + 16);
             if (track.sectorSize != kRawSector && track.sectorSize != kSubchannelSector)
-                return fail(TrackText(point) + " has sectors of " + std::to_string(track.sectorSize) +
-                            " bytes (2352 or 2448 are read)");
+                return fail(TrackText(point) + " has sectors of " +
+                            std::to_string(track.sectorSize) + " bytes (2352 or 2448 are read)");
             track.lsn = std::int32_t(fields.Le32(at + 36));
             const std::uint64_t offset = fields.Le64(at + 40);
             if (offset > (std::uint64_t(1) << 50))
@@ -101,7 +102,8 @@ bool ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files
                     return fail(TrackText(point) + "'s extra block lies past the table's end");
                 track.length = fields.Le32(extra + 4);
             }
-            if (fields.Le32(at + 48) < 1 || !FileName(fields, fields.Le32(at + 52), mdf, track.file))
+            if (fields.Le32(at + 48) < 1 ||
+                !FileName(fields, fields.Le32(at + 52), mdf, track.file))
                 return fail(TrackText(point) + " names no data file");
             if (tracks.count(point))
                 return fail(TrackText(point) + " has two track blocks");

@@ -38,7 +38,8 @@ private:
         }
         std::uint64_t value = 0;
         for (int i = 0; i < count; ++i) {
-            const auto byte = static_cast<unsigned char>(bytes_[at + std::uint64_t(little ? count - 1 - i : i)]);
+            const auto byte =
+                static_cast<unsigned char>(bytes_[at + std::uint64_t(little ? count - 1 - i : i)]);
             value = (value << 8) | byte;
         }
         return value;

@@ -40,9 +40,9 @@ bool ParseValue(std::string_view text, std::int64_t& value) {
         value = 0;
         for (char c : text.substr(2)) {
             const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                              : (c >= 'a' && c <= 'f')                      ? c - 'a' + 10
-                              : (c >= 'A' && c <= 'F')                      ? c - 'A' + 10
-                                                                            : -1;
+                              : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                              : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                          : -1;
             if (digit < 0)
                 return false;
             value = value * 16 + digit;
@@ -57,8 +57,8 @@ bool ParseValue(std::string_view text, std::int64_t& value) {
 
 } // namespace
 
-bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
-              ImageTable& table, ParseError& error) {
+bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files, ImageTable& table,
+              ParseError& error) {
     table = {};
     std::map<int, Entry> entries;
     std::map<int, std::int64_t> trackModes;
@@ -75,7 +75,8 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
             continue;
         if (line.front() == '[') {
             if (line.back() != ']')
-                return error.Fail(DiscError::kMalformedSheet, where + "a section name is left open");
+                return error.Fail(DiscError::kMalformedSheet,
+                                  where + "a section name is left open");
             const std::string name = Upper(line.substr(1, line.size() - 2));
             sawSection = true;
             std::int64_t number = 0;
@@ -86,8 +87,9 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
                 section = Section::kEntry;
                 current = int(number);
                 if (entries.count(current))
-                    return error.Fail(DiscError::kMalformedSheet,
-                                      where + "[Entry " + std::to_string(current) + "] comes twice");
+                    return error.Fail(DiscError::kMalformedSheet, where + "[Entry " +
+                                                                      std::to_string(current) +
+                                                                      "] comes twice");
                 entries[current];
             } else if (name.rfind("TRACK ", 0) == 0) {
                 if (!ParseCount(std::string_view(name).substr(6), number) || number < 1 ||
@@ -104,7 +106,8 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
         const auto equals = line.find('=');
         if (equals == std::string_view::npos || !sawSection)
             return error.Fail(DiscError::kMalformedSheet,
-                              where + "\"" + Escaped(line) + "\" is no key=value line of a section");
+                              where + "\"" + Escaped(line) +
+                                  "\" is no key=value line of a section");
         std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
         while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
             key.remove_suffix(1);
@@ -183,7 +186,7 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
                          : mode->second == 1 ? TrackMode::kMode1
                                              : TrackMode::kMode2;
         else
-            track.mode = !data ? TrackMode::kAudio
+            track.mode = !data                     ? TrackMode::kAudio
                          : discType == kXaDiscType ? TrackMode::kMode2
                                                    : TrackMode::kMode1;
         track.pieces.push_back({file, track.lsn * kRawSector, end - track.lsn});

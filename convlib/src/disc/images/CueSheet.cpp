@@ -24,17 +24,16 @@ constexpr CueMode kModes[] = {
 };
 
 // Lines a player reads and a converter has no use for.
-constexpr const char* kIgnored[] = {"REM",      "CATALOG",    "TITLE",   "PERFORMER",
-                                    "SONGWRITER", "CDTEXTFILE", "FLAGS",   "ISRC",
-                                    "COMPOSER", "ARRANGER",   "MESSAGE", "DISC_ID",
-                                    "UPC_EAN",  "GENRE",      "TOC_INFO1", "TOC_INFO2",
-                                    "SIZE_INFO"};
+constexpr const char* kIgnored[] = {"REM",        "CATALOG",  "TITLE",   "PERFORMER", "SONGWRITER",
+                                    "CDTEXTFILE", "FLAGS",    "ISRC",    "COMPOSER",  "ARRANGER",
+                                    "MESSAGE",    "DISC_ID",  "UPC_EAN", "GENRE",     "TOC_INFO1",
+                                    "TOC_INFO2",  "SIZE_INFO"};
 
 struct CueTrack {
     int number = 0;
     TrackMode mode = TrackMode::kMode2;
     int sectorSize = kRawSector;
-    int file = -1;      // of index 1
+    int file = -1; // of index 1
     int fileOfIndex0 = -1;
     std::int64_t index0 = -1; // in sectors from its file's start
     std::int64_t index1 = -1;
@@ -197,14 +196,17 @@ private:
             if (i > 0 && tracks_[i - 1].file == cue.file) {
                 const CueTrack& before = tracks_[i - 1];
                 const std::int64_t beforeIndex1 =
-                    startByte[i - 1] + (before.index1 - (before.index0 >= 0 ? before.index0 : before.index1)) * before.sectorSize;
+                    startByte[i - 1] +
+                    (before.index1 - (before.index0 >= 0 ? before.index0 : before.index1)) *
+                        before.sectorSize;
                 startByte[i] = beforeIndex1 + (start - before.index1) * before.sectorSize;
                 sectors[i - 1] = start - before.index1;
             }
         }
         for (std::size_t i = 0; i < count; ++i) {
             const CueTrack& cue = tracks_[i];
-            const std::int64_t pregapFile = cue.index1 - (cue.index0 >= 0 ? cue.index0 : cue.index1);
+            const std::int64_t pregapFile =
+                cue.index1 - (cue.index0 >= 0 ? cue.index0 : cue.index1);
             const std::int64_t index1Byte = startByte[i] + pregapFile * cue.sectorSize;
             if (i + 1 == count || tracks_[i + 1].file != cue.file) {
                 const DataFile& file = table_.files[std::size_t(cue.file)];

@@ -88,7 +88,8 @@ bool ReadSheet(const std::string& path, std::string& bytes, std::int64_t* size,
                     error, code);
     const std::int64_t from = tail ? std::max<std::int64_t>(0, length - kMaxSheetBytes) : 0;
     bytes.resize(std::size_t(length - from));
-    if (!bytes.empty() && file.ReadAt(from, bytes.data(), bytes.size()) != std::int64_t(bytes.size()))
+    if (!bytes.empty() &&
+        file.ReadAt(from, bytes.data(), bytes.size()) != std::int64_t(bytes.size()))
         return Fail(path, DiscError::kUnreadableImage,
                     std::string("cannot be read: ") + std::strerror(errno), error, code);
     if (size)
@@ -98,8 +99,7 @@ bool ReadSheet(const std::string& path, std::string& bytes, std::int64_t* size,
     return true;
 }
 
-bool OpenFiles(const std::string& sheet, OpenedImage& image, std::string& error,
-               DiscError& code) {
+bool OpenFiles(const std::string& sheet, OpenedImage& image, std::string& error, DiscError& code) {
     std::vector<platform::File> files;
     for (const DataFile& data : image.table.files) {
         platform::File file = platform::File::OpenForReading(data.path);
@@ -177,9 +177,9 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
                     "no sheet lies beside it and it does not begin with a raw sector's sync: "
                     "not a raw disc image",
                     error, code);
-    const bool descriptor =
-        image.reader->ReadRaw(kDescriptorSector, 1, sector) &&
-        (std::memcmp(sector + 24 + 1, "CD001", 5) == 0 || std::memcmp(sector + 16 + 1, "CD001", 5) == 0);
+    const bool descriptor = image.reader->ReadRaw(kDescriptorSector, 1, sector) &&
+                            (std::memcmp(sector + 24 + 1, "CD001", 5) == 0 ||
+                             std::memcmp(sector + 16 + 1, "CD001", 5) == 0);
     if (!descriptor)
         return Fail(path, DiscError::kMalformedSheet,
                     "no sheet lies beside it and it holds no ISO 9660 descriptor at sector 16: "

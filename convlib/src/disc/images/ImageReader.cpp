@@ -21,8 +21,7 @@ constexpr std::size_t kSubchannelBytes = kSubchannelSector - kRawSector;
 constexpr std::uint8_t kMode1 = 1;
 
 // One read of a file's bytes into pieces; what was read, -1 on failure.
-std::int64_t ReadPieces(platform::File& file, std::int64_t offset, const iovec* pieces,
-                        int count) {
+std::int64_t ReadPieces(platform::File& file, std::int64_t offset, const iovec* pieces, int count) {
     for (;;) {
         const ssize_t got = ::preadv(file.Descriptor(), pieces, count, offset);
         if (got >= 0 || errno != EINTR)
@@ -153,7 +152,8 @@ bool CImageReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std
     if (extent->file >= 0 && extent->sectorSize == kRawSector &&
         endLsn <= extent->lsn + extent->sectors) {
         // In one piece: the common case of a BIN, straight into the buffer.
-        const std::int64_t at = extent->offset + (lsn - extent->lsn) * kRawSector + std::int64_t(within);
+        const std::int64_t at =
+            extent->offset + (lsn - extent->lsn) * kRawSector + std::int64_t(within);
         return files_[std::size_t(extent->file)].ReadAt(at, out, count) == std::int64_t(count);
     }
     std::int64_t at = lsn;

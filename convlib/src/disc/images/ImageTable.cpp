@@ -135,8 +135,8 @@ bool CFolderLookup::Find(const std::string& spelled, DataFile& file,
         what = "not a regular file";
     if (what) {
         code = DiscError::kNotRegularFile;
-        error = "names data file " + Quoted(spelled) + ", which is " + what + ", not a data file (" +
-                Escaped(path) + ")";
+        error = "names data file " + Quoted(spelled) + ", which is " + what +
+                ", not a data file (" + Escaped(path) + ")";
         return false;
     }
     file.path = path;
@@ -144,8 +144,7 @@ bool CFolderLookup::Find(const std::string& spelled, DataFile& file,
     return true;
 }
 
-int AddFile(ImageTable& table, CFileLookup& lookup, const std::string& spelled,
-            ParseError& error) {
+int AddFile(ImageTable& table, CFileLookup& lookup, const std::string& spelled, ParseError& error) {
     for (std::size_t i = 0; i < table.files.size(); ++i)
         if (table.files[i].spelled == spelled)
             return int(i);
@@ -203,13 +202,11 @@ bool CheckTable(const ImageTable& table, ParseError& error) {
                               "lists " + name + ": a disc has at most 99 tracks");
         if (i > 0 && track.number != table.tracks[i - 1].number + 1)
             return error.Fail(DiscError::kMalformedSheet,
-                              "lists " + name + " after " +
-                                  TrackText(table.tracks[i - 1].number) +
+                              "lists " + name + " after " + TrackText(table.tracks[i - 1].number) +
                                   ": tracks follow each other by one");
         for (const Piece& piece : track.pieces)
             if (piece.sectors > kMaxDiscSectors || piece.offset > (std::int64_t(1) << 50))
-                return error.Fail(DiscError::kMalformedSheet,
-                                  name + " is larger than any disc");
+                return error.Fail(DiscError::kMalformedSheet, name + " is larger than any disc");
         if (track.lsn > kMaxDiscSectors || track.pregap > kMaxDiscSectors ||
             track.Sectors() > kMaxDiscSectors || track.End() > kMaxDiscSectors)
             return error.Fail(DiscError::kMalformedSheet, name + " lies beyond any disc's end");
@@ -236,9 +233,9 @@ bool CheckTable(const ImageTable& table, ParseError& error) {
         if (i > 0) {
             const ImageTrack& before = table.tracks[i - 1];
             if (track.lsn - track.pregap < before.End())
-                return error.Fail(DiscError::kMalformedSheet,
-                                  name + " begins before " + TrackText(before.number) +
-                                      " ends: its index goes back");
+                return error.Fail(DiscError::kMalformedSheet, name + " begins before " +
+                                                                  TrackText(before.number) +
+                                                                  " ends: its index goes back");
         }
     }
     return true;

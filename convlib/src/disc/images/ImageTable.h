@@ -13,9 +13,9 @@ namespace sevrin::disc::images {
 enum class TrackMode { kMode2, kMode1, kAudio };
 
 // Bytes a sector takes in a data file.
-inline constexpr int kRawSector = 2352;     // sync, header, 2336 bytes
-inline constexpr int kMode2Sector = 2336;   // no sync, no header
-inline constexpr int kUserDataSector = 2048; // Mode 1 user data only
+inline constexpr int kRawSector = 2352;        // sync, header, 2336 bytes
+inline constexpr int kMode2Sector = 2336;      // no sync, no header
+inline constexpr int kUserDataSector = 2048;   // Mode 1 user data only
 inline constexpr int kSubchannelSector = 2448; // raw sector, then 96 bytes of subchannel
 inline constexpr int kMaxTrackNumber = 99;
 // Far more sectors than any disc has (about 20 GB of them): a table that
@@ -104,8 +104,7 @@ struct ParseError {
 };
 
 // The index of the file spelled so in table.files, looked up once.
-int AddFile(ImageTable& table, CFileLookup& lookup, const std::string& spelled,
-            ParseError& error);
+int AddFile(ImageTable& table, CFileLookup& lookup, const std::string& spelled, ParseError& error);
 
 // Gives each track without an address the one after the previous track:
 // the first track's index 1 is address 0.

@@ -24,14 +24,10 @@ struct NeroMode {
 };
 
 constexpr NeroMode kModes[] = {
-    {0x00, TrackMode::kMode1, kUserDataSector},
-    {0x03, TrackMode::kMode2, kMode2Sector},
-    {0x05, TrackMode::kMode1, kRawSector},
-    {0x06, TrackMode::kMode2, kRawSector},
-    {0x07, TrackMode::kAudio, kRawSector},
-    {0x0F, TrackMode::kMode1, kSubchannelSector},
-    {0x10, TrackMode::kAudio, kSubchannelSector},
-    {0x11, TrackMode::kMode2, kSubchannelSector},
+    {0x00, TrackMode::kMode1, kUserDataSector},   {0x03, TrackMode::kMode2, kMode2Sector},
+    {0x05, TrackMode::kMode1, kRawSector},        {0x06, TrackMode::kMode2, kRawSector},
+    {0x07, TrackMode::kAudio, kRawSector},        {0x0F, TrackMode::kMode1, kSubchannelSector},
+    {0x10, TrackMode::kAudio, kSubchannelSector}, {0x11, TrackMode::kMode2, kSubchannelSector},
 };
 
 const NeroMode* FindMode(std::uint32_t code) {
@@ -122,7 +118,8 @@ private:
         } else {
             return Fail("it has no Nero footer (NERO or NER5) at its end");
         }
-        if (offset >= std::uint64_t(fileSize_) || offset > std::uint64_t(fileSize_) - (size - footer))
+        if (offset >= std::uint64_t(fileSize_) ||
+            offset > std::uint64_t(fileSize_) - (size - footer))
             return Fail("its footer points past the end of the file");
         if (offset < std::uint64_t(tailOffset_))
             return error_.Fail(DiscError::kSheetTooLarge,
@@ -147,7 +144,8 @@ private:
                                    f = fields_.U8(at + 7);
                 if (!IsBcd(m) || !IsBcd(s) || !IsBcd(f))
                     return Fail("its cue chunk holds an address that is no BCD");
-                lsn = (std::int64_t(FromBcd(m)) * 60 + FromBcd(s)) * 75 + FromBcd(f) - kAddressOffset;
+                lsn =
+                    (std::int64_t(FromBcd(m)) * 60 + FromBcd(s)) * 75 + FromBcd(f) - kAddressOffset;
             }
             index1_[FromBcd(track)] = lsn;
         }
@@ -193,8 +191,8 @@ private:
             if (end > std::uint64_t(fileSize_))
                 return error_.Fail(DiscError::kImageTooShort,
                                    TrackText(number) + " ends at byte " + std::to_string(end) +
-                                       ", past the end of the file (" +
-                                       std::to_string(fileSize_) + " bytes)");
+                                       ", past the end of the file (" + std::to_string(fileSize_) +
+                                       " bytes)");
             ImageTrack track;
             track.number = number;
             track.mode = mode->mode;
@@ -260,8 +258,7 @@ private:
 } // namespace
 
 bool ParseNrg(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
-              const std::string& image, CFileLookup& files, ImageTable& table,
-              ParseError& error) {
+              const std::string& image, CFileLookup& files, ImageTable& table, ParseError& error) {
     table = {};
     if (tailOffset < 0 || fileSize < tailOffset ||
         std::uint64_t(fileSize - tailOffset) != tail.size())

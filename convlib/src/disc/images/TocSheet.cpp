@@ -118,9 +118,9 @@ private:
                     token.text += text[at++];
                 }
                 if (at >= text.size())
-                    return error_.Fail(DiscError::kMalformedSheet,
-                                       "line " + std::to_string(token.line) +
-                                           ": a quote is left open");
+                    return error_.Fail(DiscError::kMalformedSheet, "line " +
+                                                                       std::to_string(token.line) +
+                                                                       ": a quote is left open");
                 ++at;
                 tokens_.push_back(std::move(token));
             } else if (c == '{' || c == '}' || c == ',' || c == ':') {
@@ -185,15 +185,16 @@ private:
         }
         if (count % sectorSize_ != 0)
             return Fail(token, "a length of " + std::to_string(count) +
-                                   " bytes is no whole number of " +
-                                   std::to_string(sectorSize_) + "-byte sectors");
+                                   " bytes is no whole number of " + std::to_string(sectorSize_) +
+                                   "-byte sectors");
         sectors = count / sectorSize_;
         return true;
     }
 
     static bool IsNumber(const Token* token) {
         std::int64_t value = 0;
-        return token && !token->quoted && (ParseMsf(token->text, value) || ParseCount(token->text, value));
+        return token && !token->quoted &&
+               (ParseMsf(token->text, value) || ParseCount(token->text, value));
     }
 
     bool Track() {
@@ -310,8 +311,8 @@ private:
             return Fail(token, token.text + " takes a quoted file name");
         const std::string spelled = Next().text;
         std::int64_t offset = 0;
-        if (const Token* hash = Peek(); hash && !hash->quoted && !hash->text.empty() &&
-                                        hash->text[0] == '#') {
+        if (const Token* hash = Peek();
+            hash && !hash->quoted && !hash->text.empty() && hash->text[0] == '#') {
             Next();
             if (!ParseCount(std::string_view(hash->text).substr(1), offset))
                 return Fail(*hash, "\"" + Escaped(hash->text) + "\" is no byte offset");
