@@ -41,36 +41,36 @@ std::string OutputBase(const std::string& folder, const std::string& entry) {
     return folder + name;
 }
 
-std::string DemuxOutputName(const std::string& base, const std::string& extension) {
-    return sevrin::CutAtExtension(base) + extension;
-}
-
 namespace {
 
 // Every audio stream's file: how many streams a track holds is known only
 // once it has been read, so each name that one could write is asked about.
 void AddAudioNames(std::vector<std::string>& names, const std::string& base) {
     for (int stream = 1; stream < sevrin::kAudioStreams; ++stream)
-        names.push_back(DemuxOutputName(base, sevrin::AudioStreamExtension(stream)));
+        names.push_back(sevrin::StreamOutputName(base, sevrin::AudioStreamExtension(stream)));
 }
 
 } // namespace
 
 std::vector<std::string> OutputNames(int mode, const std::string& base) {
+    using sevrin::AudioStreamExtension;
+    using sevrin::kVideoExtension;
+    using sevrin::StreamOutputName;
     std::vector<std::string> names;
     switch (mode) {
     case kModeSystem:
         names = {base + ".mpg"};
         break;
     case kModeAudio:
-        names = {DemuxOutputName(base, ".abs")};
+        names = {StreamOutputName(base, AudioStreamExtension(0))};
         AddAudioNames(names, base);
         break;
     case kModeVideo:
-        names = {DemuxOutputName(base, ".vbs")};
+        names = {StreamOutputName(base, kVideoExtension)};
         break;
     case kModeAudioVideo:
-        names = {DemuxOutputName(base, ".abs"), DemuxOutputName(base, ".vbs")};
+        names = {StreamOutputName(base, AudioStreamExtension(0)),
+                 StreamOutputName(base, kVideoExtension)};
         AddAudioNames(names, base);
         break;
     default:
@@ -217,9 +217,9 @@ void ConversionRun::RunEntries(Pass& pass) {
 }
 
 std::uint64_t ConversionRun::EntrySize(const RunEntry& entry) {
-    // A track counts with its raw sectors, as its DAT file would; a DAT
-    // file is measured when the run takes it.
-    if (entry.IsTrack())
+    // A track or a segment item counts with its raw sectors, as its DAT
+    // file would; a DAT file is measured when the run takes it.
+    if (entry.IsOnDisc())
         return std::uint64_t(std::max<std::int64_t>(0, entry.bytes));
     return std::uint64_t(std::max<std::int64_t>(0, system_.FileSize(entry.id.source).value_or(0)));
 }
@@ -241,7 +241,7 @@ bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::s
 void ConversionRun::TakeEntry(Pass& pass) {
     const int index = pass.index;
     const RunEntry entry = ui_.Entry(index);
-    if (!entry.IsTrack() && !IsDatEntry(entry.id.source)) {
+    if (!entry.IsOnDisc() && !IsDatEntry(entry.id.source)) {
         PassOver();
         ++outcome_.notDat;
         Report(pass, {EntryEvent::kNotDat, index, entry.text, {}, {}});
@@ -256,9 +256,9 @@ void ConversionRun::TakeEntry(Pass& pass) {
         Advance(pass);
         return;
     }
-    // A track's outputs are named after the track.
+    // A track's or a segment item's outputs are named after it.
     const std::string base =
-        entry.IsTrack() ? pass.folder + entry.name : OutputBase(pass.folder, entry.id.source);
+        entry.IsOnDisc() ? pass.folder + entry.name : OutputBase(pass.folder, entry.id.source);
     const std::vector<std::string> outputs = OutputNames(pass.mode, base);
     std::string existing;
     if (!MayOverwrite(outputs, &existing)) {

@@ -93,9 +93,6 @@ private:
 // "/out/" + "/cd/MPEGAV/AVSEQ01.DAT" gives "/out/AVSEQ01"; an entry without
 // "/" is taken whole as the file name.
 std::string OutputBase(const std::string& folder, const std::string& entry);
-// The name the demultiplexer makes: base cut at the first "." of its file
-// name, then the extension (".abs" or ".vbs").
-std::string DemuxOutputName(const std::string& base, const std::string& extension);
 // Every output of the mode, as the library names it (empty for kModeNone).
 std::vector<std::string> OutputNames(int mode, const std::string& base);
 // Whether the entry names a DAT file (".dat", any case).

@@ -23,9 +23,10 @@ namespace {
 constexpr int kNameAttempts = 100;
 // Hidden names keep a recognisable part of the final name, within NAME_MAX.
 constexpr std::size_t kNameHint = 200;
-// Published outputs remembered for their deletion: a call publishes two at
-// most, and its caller deletes them right after it.
-constexpr std::size_t kRememberedOutputs = 8;
+// Published outputs remembered for their deletion: a call publishes one file
+// for each audio stream of a track (32 at most) and the video, and its caller
+// deletes them right after it.
+constexpr std::size_t kRememberedOutputs = 40;
 
 thread_local FileFailure gFailure;
 

@@ -22,6 +22,7 @@
 
 #include "DatWriter.h"
 #include "ImageLayouts.h"
+#include "IsoPatch.h"
 #include "ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -1176,6 +1177,111 @@ TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
     r = Run({"--list", (dir_ / "lone.cue").string()});
     EXPECT_EQ(1, r.status);
     EXPECT_TRUE(Has(r.err, "lone.cue")) << r.err;
+}
+
+// Every file under dir, by its path below dir.
+std::vector<std::string> FilesUnder(const fs::path& dir) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), dir).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Crafted file systems: track 2 named TRACK03 by its file while track 3's
+// file has an escape in its name (once two entries of one name, the second
+// of which converted track 2); a file name that breaks lines. Each track
+// converts to its own stream under a name of its own, the one -t picks
+// too, and no byte of a name reaches the terminal or a file name raw.
+TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    struct Case {
+        const char* stem;
+        std::vector<std::pair<std::string, std::string>> renames;
+        std::vector<std::string> names; // of tracks 2 and 3
+    };
+    const Case cases[] = {
+        {"later", {{"AVSEQ01.DAT;1", "TRACK03.DAT;1"}, {"AVSEQ02.DAT;1", "AV\x1b" "EQ02.DAT;1"}},
+         {"TRACK02", "TRACK03"}},
+        {"lines", {{"AVSEQ01.DAT;1", "A\nFAKE\rB.DAT;1"}}, {"TRACK02", "AVSEQ02"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        datfix::Bytes bin = datfix::ReadFileBytes((Images() / "vcd.bin").string());
+        for (const auto& [from, to] : c.renames)
+            ASSERT_TRUE(isopatch::Rename(bin, from, to)) << from;
+        ASSERT_TRUE(isopatch::WriteImage(dir_.string(), c.stem, bin,
+                                         (Images() / "vcd.cue").string(), "vcd.bin"));
+        const std::string cue = (dir_ / (std::string(c.stem) + ".cue")).string();
+
+        Result r = Run({"--list", cue});
+        EXPECT_EQ(0, r.status) << r.err;
+        const std::vector<ListedTrack> tracks = ListedTracks(r.out);
+        ASSERT_EQ(3u, tracks.size()) << r.out;
+        EXPECT_EQ(c.names[0], tracks[1].name);
+        EXPECT_EQ(c.names[1], tracks[2].name);
+        for (const std::string& text : {r.out, r.err})
+            for (char raw : {'\x1b', '\r'})
+                EXPECT_EQ(std::string::npos, text.find(raw)) << text;
+
+        // -t with the number the list shows converts that track alone.
+        const fs::path one = dir_ / "one" / c.stem;
+        fs::create_directories(one);
+        r = Run({"-t", std::to_string(tracks[2].number), "-o", one.string(), cue});
+        EXPECT_EQ(0, r.status) << r.err;
+        const std::vector<std::string> alone = FilesUnder(one);
+        ASSERT_EQ(1u, alone.size());
+        EXPECT_EQ(c.names[1] + ".mpg", fs::path(alone[0]).filename().string());
+        EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
+                  datfix::ReadFileBytes((one / alone[0]).string()));
+
+        const fs::path out = dir_ / "out" / c.stem;
+        fs::create_directories(out);
+        r = Run({"-o", out.string(), cue});
+        EXPECT_EQ(0, r.status) << r.err;
+        const std::vector<std::string> files = FilesUnder(out);
+        ASSERT_EQ(2u, files.size());
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+                return fs::path(f).filename() == c.names[i] + ".mpg";
+            });
+            ASSERT_NE(files.end(), file) << c.names[i];
+            EXPECT_EQ(datfix::ReadFileBytes((Images() / (i == 0 ? "avseq01.mpg" : "avseq02.mpg"))
+                                                .string()),
+                      datfix::ReadFileBytes((out / *file).string()))
+                << *file;
+        }
+    }
+}
+
+// A Super Video CD mastered with vcdxbuild: its track and its segment
+// items (a still and a clip) all convert, each to what went in.
+TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
+    static const struct WholeDiscs {
+        testfix::ScratchFolder folder{"whole-discs"};
+        bool made = std::system(("'" + std::string(MAKE_WHOLE_DISCS) + "' '" +
+                                 folder.Path().string() + "' >/dev/null 2>&1")
+                                    .c_str()) == 0;
+    } discs;
+    ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    const fs::path out = dir_ / "out";
+    Result r = Run({"-o", out.string(), (discs.folder.Path() / "svcd.cue").string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "Converted files : 3")) << r.out;
+    const std::vector<std::string> files = FilesUnder(out);
+    ASSERT_EQ(3u, files.size());
+    for (const auto& [name, mastered] : {std::pair{"AVSEQ01.mpg", "svcd01.mpg"},
+                                         std::pair{"ITEM0001.mpg", "sstill.mpg"},
+                                         std::pair{"ITEM0002.mpg", "sclip.mpg"}}) {
+        const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+            return fs::path(f).filename() == name;
+        });
+        ASSERT_NE(files.end(), file) << name;
+        EXPECT_EQ(datfix::ReadFileBytes((discs.folder.Path() / mastered).string()),
+                  datfix::ReadFileBytes((out / *file).string()))
+            << name;
+    }
 }
 
 // The destination is a 1 MiB file system of the test's own (a tmpfs in a

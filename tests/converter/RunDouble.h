@@ -12,6 +12,7 @@
 #include "resources/DialogTemplates.h"
 #include "run/ConversionRun.h"
 #include "run/RunInterfaces.h"
+#include "sevrin/OutputNaming.h"
 
 namespace ravelin::testing {
 
@@ -220,9 +221,9 @@ public:
         if (output == OutputKind::kSystemStream)
             outs.push_back(destination);
         if (output == OutputKind::kAudio || output == OutputKind::kAudioVideo)
-            outs.push_back(DemuxOutputName(destination, ".abs"));
+            outs.push_back(sevrin::StreamOutputName(destination, sevrin::AudioStreamExtension(0)));
         if (output == OutputKind::kVideo || output == OutputKind::kAudioVideo)
-            outs.push_back(DemuxOutputName(destination, ".vbs"));
+            outs.push_back(sevrin::StreamOutputName(destination, sevrin::kVideoExtension));
         return Play(outs);
     }
     void Cancel() override {

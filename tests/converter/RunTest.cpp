@@ -160,6 +160,18 @@ TEST(Run, AcceptingTheOverwriteConverts) {
     EXPECT_EQ(1u, rig.converter.calls.size());
 }
 
+// The question names only an output the library would write: of the DAT
+// file ".dat" it makes no ".abs", so a hidden ".abs" there is no output's.
+TEST(Run, NoOverwriteQuestionForAStreamTheLibraryWouldNotName) {
+    Rig rig;
+    rig.List({"/vcd/.dat"});
+    rig.ui.format = kModeAudio;
+    rig.system.files["/out/.abs"] = 5;
+    rig.run.Start();
+    EXPECT_TRUE(rig.ui.questions.empty());
+    EXPECT_EQ(5, rig.system.files["/out/.abs"]);
+}
+
 TEST(Run, CancelDuringTheSecondOfThreeDeletesItsOutput) {
     Rig rig;
     rig.List(kThree);
@@ -548,10 +560,24 @@ TEST(RunProgress, ReportsOfOneFileAddUpAndZeroStartsANewFile) {
 TEST(RunNames, OutputBaseAndLibraryNames) {
     EXPECT_EQ("/out/AVSEQ01", OutputBase("/out/", "/cd/MPEGAV/AVSEQ01.DAT"));
     EXPECT_EQ("/out/x", OutputBase("/out/", "x.dat"));
-    EXPECT_EQ("/my.dir/a.abs", DemuxOutputName("/my.dir/a.b", ".abs"));
-    EXPECT_EQ("/out/a.vbs", DemuxOutputName("/out/a", ".vbs"));
-    EXPECT_EQ("/out/.hidden.abs", DemuxOutputName("/out/.hidden", ".abs"));
-    EXPECT_EQ("/out/..a.vbs", DemuxOutputName("/out/..a.b", ".vbs"));
+    using Names = std::vector<std::string>;
+    const auto first = [](int mode, const std::string& base, std::size_t count) {
+        Names names = OutputNames(mode, base);
+        names.resize(std::min(count, names.size()));
+        return names;
+    };
+    EXPECT_EQ((Names{"/out/a.b.mpg"}), OutputNames(kModeSystem, "/out/a.b"));
+    EXPECT_EQ((Names{"/my.dir/a.abs", "/my.dir/a.vbs", "/my.dir/a-2.abs"}),
+              first(kModeAudioVideo, "/my.dir/a.b", 3));
+    EXPECT_EQ((Names{"/out/.hidden.abs", "/out/.hidden-2.abs"}),
+              first(kModeAudio, "/out/.hidden", 2));
+    EXPECT_EQ((Names{"/out/..a.vbs"}), OutputNames(kModeVideo, "/out/..a.b"));
+    // A base that names no file (the DAT file ".dat"): the library makes no
+    // stream output of it, so there is no name to check.
+    for (int mode : {kModeAudio, kModeVideo, kModeAudioVideo})
+        for (const std::string& name : OutputNames(mode, "/out/"))
+            EXPECT_EQ("", name) << mode;
+    EXPECT_TRUE(OutputNames(kModeNone, "/out/a").empty());
     EXPECT_TRUE(IsDatEntry("/a/B.dAt"));
     EXPECT_FALSE(IsDatEntry("/a/bdat"));
     EXPECT_FALSE(IsDatEntry("dat"));

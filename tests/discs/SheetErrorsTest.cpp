@@ -265,13 +265,6 @@ TEST(TocSheet, LengthsAndGapsPlaceTheTracks) {
     EXPECT_EQ(100, table.tracks[3].pieces[0].offset);
 }
 
-TEST(SheetText, EscapesWhatATerminalWouldTakeForACommand) {
-    EXPECT_EQ("plain (1).bin", Escaped("plain (1).bin"));
-    EXPECT_EQ("Caf\xc3\xa9", Escaped("Caf\xc3\xa9"));
-    EXPECT_EQ("\\x1b[2J\\x07\\x0d\\x0a\\x7f", Escaped("\x1b[2J\x07\r\n\x7f"));
-    // A C1 control in UTF-8, an overlong encoding, a lone continuation.
-    EXPECT_EQ("\\xc2\\x9b\\xc0\\xaf\\x80", Escaped("\xc2\x9b\xc0\xaf\x80"));
-}
 
 // The reader turns every stored sector size into the raw sector the walks
 // read: a 2048-byte Mode 1 sector behind a Mode 1 header, a 2448-byte one

@@ -287,6 +287,23 @@ TEST_F(OutputFileTest, DeletingAPublishedOutputTakesOnlyWhatWasPublished) {
     EXPECT_TRUE(fs::exists(dir / "other" / "b.mpg"));
 }
 
+// A call publishes a file for each audio stream of a track (32 at most) and
+// the video: a cancel deletes every one of them.
+TEST_F(OutputFileTest, EveryOutputOfOneCallCanBeDeleted) {
+    constexpr int kOutputsOfOneCall = 33;
+    ForgetPublishedOutputs();
+    std::vector<std::string> names;
+    for (int i = 0; i < kOutputsOfOneCall; ++i) {
+        names.push_back((dir / ("a-" + std::to_string(i) + ".abs")).string());
+        ASSERT_TRUE(Publishes(names.back(), "ours"));
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(DeletePublishedOutput(name));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(name)));
+    }
+}
+
 // The part a failed call wrote (kNothing) goes only where the name was free
 // when the output was created and still is: a file that was there stays,
 // one that another writer has put there since stays, and one deleted

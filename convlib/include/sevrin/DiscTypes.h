@@ -23,7 +23,11 @@ const char* TrackKindName(TrackKind kind);
 struct DiscTrack {
     int number = 0;
     // "AVSEQ01" from the file system's MPEGAV/AVSEQ01.DAT or
-    // MPEG2/AVSEQ01.MPG whose extent starts in the track; else "TRACK01".
+    // MPEG2/AVSEQ01.MPG whose extent starts in the track; "TRACK01" when no
+    // file names it, when that name is not made of safe characters (A-Z,
+    // 0-9, "_", "."), or when another track or segment item of the disc
+    // would have the same name. Unique on the disc, and safe in a file name
+    // and on a terminal.
     std::string name;
     TrackKind kind = TrackKind::kNone;
     int firstLsn = 0;

@@ -17,5 +17,11 @@ inline constexpr int kAudioStreams = 32;
 // the first, as a track with one audio stream has always had, then
 // "-2.abs", "-3.abs" ... so that the number counts the streams from 1.
 std::string AudioStreamExtension(int stream);
+// The video stream's extension.
+inline constexpr char kVideoExtension[] = ".vbs";
+// The name of an elementary stream's output made from the caller's
+// destination base: the base cut at its extension, then the stream's
+// extension; empty when the base names nothing.
+std::string StreamOutputName(const std::string& destinationBase, const std::string& extension);
 
 } // namespace sevrin

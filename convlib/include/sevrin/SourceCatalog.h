@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/DiscInfo.h"
 #include "sevrin/DiscTypes.h"
 
 namespace sevrin::disc {
@@ -37,6 +38,7 @@ enum class SourceKind {
 enum class EntryKind {
     kDatFile,
     kTrack,
+    kSegment, // a segment item of the disc (ITEM0001: a still or a clip)
 };
 
 // Which conversion an entry is: what front ends keep and hand back.
@@ -44,12 +46,13 @@ struct EntryId {
     // The DAT file, image or drive.
     std::string source;
     EntryKind kind = EntryKind::kDatFile;
-    // The track's number on its disc; 0 for a DAT file.
+    // The track's number on its disc, the segment item's number (1 for
+    // ITEM0001); 0 for a DAT file.
     int number = 0;
     bool operator==(const EntryId&) const = default;
 };
 
-// One conversion: a DAT file, or one MPEG track of a disc.
+// One conversion: a DAT file, or one MPEG track or segment item of a disc.
 struct ConversionEntry {
     EntryId id;
     // What a list shows: the DAT file's path, or the disc's path and the
@@ -60,6 +63,8 @@ struct ConversionEntry {
     // without its extension.
     std::string name;
     disc::TrackKind kind = disc::TrackKind::kNone;
+    // A segment item's kind (still, high-resolution still, motion).
+    disc::SegmentKind segment = disc::SegmentKind::kUnknown;
     // A track's sectors; a DAT file's whole sectors after its RIFF header.
     std::int64_t sectors = 0;
     // What the run's space checks take: the track's raw sectors (as its DAT
@@ -67,6 +72,8 @@ struct ConversionEntry {
     std::int64_t bytes = -1;
 
     bool IsTrack() const { return id.kind == EntryKind::kTrack; }
+    // A track or a segment item: sectors of a disc, named after the entry.
+    bool IsOnDisc() const { return id.kind != EntryKind::kDatFile; }
     // Hundredths of a second of play, at 75 sectors a second.
     std::int64_t Hundredths() const;
 };
@@ -76,7 +83,8 @@ struct SourceListing {
     std::string path;
     // Every track of a disc, MPEG or not; empty for a DAT file.
     std::vector<disc::DiscTrack> tracks;
-    // A DAT file's one entry, or a disc's MPEG tracks in disc order.
+    // A DAT file's one entry, or a disc's MPEG tracks in disc order, then
+    // its segment items by number.
     std::vector<ConversionEntry> entries;
     // How a disc image was read, said beside its tracks: a data file found
     // in another case than its sheet spells it, one outside the sheet's
@@ -120,7 +128,8 @@ public:
                                   disc::DiscError* code = nullptr);
     // A source as entries: a DAT file's one entry (DatFileEntry: a missing
     // or unreadable one fails at its conversion), a disc's MPEG tracks in
-    // disc order, only those of `tracks` when it is not empty.
+    // disc order and then its segment items; only the tracks of `tracks`
+    // when it is not empty.
     SourceEntries EntriesOf(const std::string& path, const std::vector<int>& tracks = {});
     // The entry of id as the catalog lists it: a track opens its disc if it
     // is not open yet. Null, with the reason, when the disc cannot be

@@ -43,7 +43,9 @@ struct PassedRange {
     bool operator==(const PassedRange&) const = default;
 };
 
-// What a track's conversion met besides its result.
+// What a track's conversion met besides its result. A segment item's is
+// reported as of the first track, its sectors counted from the item's
+// first.
 struct TrackReport {
     int track = 0;
     // Sectors that could not be read and were passed over, in disc order.

@@ -1,7 +1,6 @@
 #include "DiscImage.h"
 
 #include <cdio/cdio.h>
-#include <cdio/iso9660.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,9 +10,9 @@
 
 #include "DiscLog.h"
 #include "DiscSector.h"
-#include "VcdFiles.h"
+#include "IsoFileSystem.h"
 #include "images/ImageFiles.h"
-#include "images/SheetText.h"
+#include "sevrin/Escape.h"
 
 namespace sevrin::disc {
 
@@ -30,48 +29,24 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::string TrackName(int number) {
-    char name[16];
-    std::snprintf(name, sizeof name, "TRACK%02d", number);
-    return name;
-}
-
-// "AVSEQ01.DAT;1" -> "AVSEQ01" when it has the extension wanted.
-std::string MpegFileName(const char* isoName, const char* extension) {
-    std::string name = isoName ? isoName : "";
-    if (const auto version = name.find(';'); version != std::string::npos)
-        name.erase(version);
-    const auto dot = name.find('.');
-    if (dot == std::string::npos || Lower(name.substr(dot)) != extension)
-        return {};
-    name.erase(dot);
-    return name;
-}
-
-// Names tracks after the MPEG files of the disc's file system.
-void NameFromFileSystem(CdIo_t* cdio, std::vector<DiscTrack>& tracks) {
-    struct Folder {
-        const char* path;
-        const char* extension;
-    };
-    for (const Folder folder : {Folder{"/MPEGAV", ".dat"}, Folder{"/MPEG2", ".mpg"}}) {
-        CdioISO9660FileList_t* entries = iso9660_fs_readdir(cdio, folder.path);
-        if (!entries)
-            continue;
-        for (CdioListNode_t* node = _cdio_list_begin(entries); node;
-             node = _cdio_list_node_next(node)) {
-            const auto* st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
-            if (!st || st->type != iso9660_stat_s::_STAT_FILE)
-                continue;
-            const std::string name = MpegFileName(st->filename, folder.extension);
-            if (name.empty())
-                continue;
-            for (auto& track : tracks)
-                if (int(st->lsn) >= track.firstLsn && int(st->lsn) <= track.lastLsn)
-                    track.name = name;
-        }
-        iso9660_filelist_free(entries);
-    }
+// Where the MPEG files of a disc's file system begin: MPEGAV/*.DAT and
+// MPEG2/*.MPG, in address order.
+std::vector<int> MpegFileStarts(CDiscReader& reader) {
+    std::vector<int> starts;
+    IsoVolume volume;
+    if (ReadIsoVolume(UserDataOf(reader), volume) != IsoStatus::kOk)
+        return starts;
+    for (const auto& [folder, extension] :
+         {std::pair{"MPEGAV", ".DAT"}, std::pair{"MPEG2", ".MPG"}})
+        if (const IsoFolder* found = volume.Folder(folder))
+            for (const IsoFile& file : found->files) {
+                const std::string name = Lower(file.name);
+                if (!file.folder && name.size() > 4 &&
+                    name.compare(name.size() - 4, 4, Lower(extension)) == 0)
+                    starts.push_back(file.lsn);
+            }
+    std::sort(starts.begin(), starts.end());
+    return starts;
 }
 
 TrackKind KindOf(CDiscReader& reader, const DiscTrack& track) {
@@ -109,15 +84,6 @@ const char* TrackKindName(TrackKind kind) {
     return "none";
 }
 
-// Names tracks after the MPEG files of the disc's file system, read
-// through our own reader.
-void NameFromFiles(const std::vector<VcdFile>& files, std::vector<DiscTrack>& tracks) {
-    for (const VcdFile& file : files)
-        for (auto& track : tracks)
-            if (file.lsn >= track.firstLsn && file.lsn <= track.lastLsn)
-                track.name = file.name;
-}
-
 // Open's steps, each able to end it with an error.
 class CDiscOpener {
 public:
@@ -129,7 +95,7 @@ public:
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
             return Fail(DiscError::kCannotOpen,
-                        images::Escaped(path) + ": cannot be opened: " + std::strerror(errno));
+                        EscapeForDisplay(path) + ": cannot be opened: " + std::strerror(errno));
         if (S_ISBLK(st.st_mode))
             return OpenDrive(std::move(disc), path);
         if (!S_ISREG(st.st_mode) || !images::IsImageName(path))
@@ -147,7 +113,7 @@ private:
 
     std::unique_ptr<CDiscImage> NotDisc(const std::string& path) {
         return Fail(DiscError::kNotDisc,
-                    images::Escaped(path) +
+                    EscapeForDisplay(path) +
                         ": neither a disc image (.cue, .toc, .nrg, .ccd, .mds, .bin, .img) "
                         "nor a CD drive");
     }
@@ -159,20 +125,14 @@ private:
         DiscError code = DiscError::kNone;
         if (!images::OpenImageFile(path, image, text, code))
             return Fail(code, text);
-        const std::vector<VcdFile> files = FindVcdFiles(*image.reader);
-        if (image.lone) {
-            std::vector<int> starts;
-            for (const VcdFile& file : files)
-                starts.push_back(file.lsn);
-            if (!images::PlaceLoneTracks(starts, image, text))
-                return Fail(DiscError::kNoMode2Track, text);
-        }
+        if (image.lone && !images::PlaceLoneTracks(MpegFileStarts(*image.reader), image, text))
+            return Fail(DiscError::kNoMode2Track, text);
         bool mode2AfterFirst = false;
         for (std::size_t i = 0; i < image.table.tracks.size(); ++i) {
             const images::ImageTrack& from = image.table.tracks[i];
             DiscTrack track;
             track.number = from.number;
-            track.name = TrackName(from.number);
+            track.name = DefaultTrackName(from.number);
             track.firstLsn = int(from.lsn);
             track.lastLsn = int(images::LastLsnOf(image.table, i));
             if (i > 0 && from.mode == images::TrackMode::kMode2)
@@ -182,11 +142,11 @@ private:
         if (!mode2AfterFirst)
             return Fail(
                 DiscError::kNoMode2Track,
-                images::Escaped(path) +
+                EscapeForDisplay(path) +
                     ": has no Mode 2 track after the first: not a Video CD or Super Video CD");
-        NameFromFiles(files, disc->tracks_);
         disc->notes_ = std::move(image.table.notes);
         disc->reader_ = std::move(image.reader);
+        disc->contents_ = ReadDiscContents(UserDataOf(*disc->reader_), disc->tracks_);
         for (std::size_t i = 1; i < disc->tracks_.size(); ++i)
             if (image.table.tracks[i].mode == images::TrackMode::kMode2)
                 disc->tracks_[i].kind = KindOf(*disc->reader_, disc->tracks_[i]);
@@ -201,13 +161,13 @@ private:
         if (!disc->cdio_) {
             const std::string why = log.Text();
             return Fail(DiscError::kUnreadableImage,
-                        images::Escaped(path) + ": cannot be read as a CD drive" +
-                            (why.empty() ? std::string() : " (" + images::Escaped(why) + ")"));
+                        EscapeForDisplay(path) + ": cannot be read as a CD drive" +
+                            (why.empty() ? std::string() : " (" + EscapeForDisplay(why) + ")"));
         }
         if (!ListTracks(*disc, path))
             return nullptr;
-        NameFromFileSystem(disc->cdio_, disc->tracks_);
         ChooseDriveReader(*disc);
+        disc->contents_ = ReadDiscContents(UserDataOf(*disc->reader_), disc->tracks_);
         for (auto& track : disc->tracks_)
             if (track.number != disc->tracks_.front().number &&
                 cdio_get_track_format(disc->cdio_, track_t(track.number)) == TRACK_FORMAT_XA)
@@ -220,20 +180,20 @@ private:
         const track_t count = cdio_get_num_tracks(disc.cdio_);
         if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) {
             Fail(DiscError::kUnreadableImage,
-                 images::Escaped(source) + ": has no readable table of tracks");
+                 EscapeForDisplay(source) + ": has no readable table of tracks");
             return false;
         }
         bool mode2AfterFirst = false;
         for (int number = first; number < first + count; ++number) {
             DiscTrack track;
             track.number = number;
-            track.name = TrackName(number);
+            track.name = DefaultTrackName(number);
             track.firstLsn = cdio_get_track_lsn(disc.cdio_, track_t(number));
             track.lastLsn = cdio_get_track_last_lsn(disc.cdio_, track_t(number));
             if (track.firstLsn == CDIO_INVALID_LSN || track.lastLsn == CDIO_INVALID_LSN ||
                 track.lastLsn < track.firstLsn) {
                 Fail(DiscError::kUnreadableImage,
-                     images::Escaped(source) + ": the disc's table of tracks has no place for " +
+                     EscapeForDisplay(source) + ": the disc's table of tracks has no place for " +
                          "track " + std::to_string(number));
                 return false;
             }
@@ -244,7 +204,7 @@ private:
         }
         if (!mode2AfterFirst) {
             Fail(DiscError::kNoMode2Track,
-                 images::Escaped(source) +
+                 EscapeForDisplay(source) +
                      ": has no Mode 2 track after the first: not a Video CD or Super Video CD");
             return false;
         }
@@ -295,6 +255,26 @@ const DiscTrack* CDiscImage::FindTrack(int number) const {
         if (track.number == number)
             return &track;
     return nullptr;
+}
+
+std::string CDiscImage::TrackFileName(int number) const {
+    for (const auto& file : contents_.trackFiles)
+        if (file.track == number)
+            return file.name;
+    return {};
+}
+
+const SegmentItem* CDiscImage::FindSegment(int number) const {
+    for (const auto& item : contents_.segments)
+        if (item.number == number)
+            return &item;
+    return nullptr;
+}
+
+std::unique_ptr<CDiscTrackSource> CDiscImage::MakeSegmentSource(const SegmentItem& item,
+                                                                RetryPolicy retry) {
+    return std::make_unique<CDiscTrackSource>(*reader_, tracks_.front().number, item.firstLsn,
+                                              item.LastLsn(), std::move(retry));
 }
 
 std::unique_ptr<CDiscTrackSource> CDiscImage::MakeTrackSource(const DiscTrack& track,

@@ -18,6 +18,7 @@
 
 #include "DiscReader.h"
 #include "DiscTrackSource.h"
+#include "DiscContents.h"
 #include "sevrin/DiscTypes.h"
 
 namespace sevrin::disc {
@@ -45,6 +46,22 @@ public:
     // the source.
     std::unique_ptr<CDiscTrackSource> MakeTrackSource(const DiscTrack& track,
                                                       RetryPolicy retry = {});
+
+    // What the disc's file system says: kind, album, volume, norm.
+    const DiscInfo& Info() const { return contents_.info; }
+    // The segment items (SEGMENT/ITEMnnnn), by number.
+    const std::vector<SegmentItem>& Segments() const { return contents_.segments; }
+    // Null when the disc has no segment item of that number.
+    const SegmentItem* FindSegment(int number) const;
+    // The file that names track `number` as the disc records it; empty
+    // when none does.
+    std::string TrackFileName(int number) const;
+    // ENTRIES' entry points that lie in their track, in the file's order.
+    const std::vector<EntryPoint>& EntryPoints() const { return contents_.entries; }
+    // A segment item's raw sectors, a run of the first track read as a
+    // track is, through this disc, which must outlive the source.
+    std::unique_ptr<CDiscTrackSource> MakeSegmentSource(const SegmentItem& item,
+                                                        RetryPolicy retry = {});
     CDiscReader& Reader() { return *reader_; }
     // The time its tracks have spent on sectors that fail, against the
     // bound of the retry policy.
@@ -59,6 +76,7 @@ private:
     std::unique_ptr<CDiscReader> reader_;
     std::vector<DiscTrack> tracks_;
     std::vector<std::string> notes_;
+    DiscContents contents_;
     RecoveryBudget budget_;
     friend class CDiscOpener;
 };

@@ -91,27 +91,35 @@ ConversionEntry DescribeDat(const std::string& path) {
     return entry;
 }
 
-// A disc's MPEG tracks. Names are made unique, so that no two entries of a
-// list show the same text or write the same outputs: a second track carrying a name already given
-// keeps its TRACKnn name.
+// A disc's MPEG tracks, then its segment items. The disc's names are
+// unique (a track that would share its name with another part of the disc
+// has its TRACKnn), so that no two entries of a list show the same text or
+// write the same outputs.
 std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc) {
     std::vector<ConversionEntry> entries;
-    std::set<std::string> taken;
     for (const disc::DiscTrack& track : disc.Tracks()) {
         if (track.kind == disc::TrackKind::kNone)
             continue;
         ConversionEntry entry;
         entry.id = {disc.Path(), EntryKind::kTrack, track.number};
         entry.name = track.name;
-        if (taken.count(entry.name)) {
-            char numbered[16];
-            std::snprintf(numbered, sizeof numbered, "TRACK%02d", track.number);
-            entry.name = numbered;
-        }
-        taken.insert(entry.name);
         entry.text = TrackEntryText(disc.Path(), entry.name);
         entry.kind = track.kind;
         entry.sectors = track.Sectors();
+        entry.bytes = entry.sectors * std::int64_t(disc::kRawSectorSize);
+        entries.push_back(std::move(entry));
+    }
+    const disc::DiscKind discKind = disc.Info().kind;
+    const bool superVideoCd =
+        discKind == disc::DiscKind::kSuperVideoCd || discKind == disc::DiscKind::kHqVideoCd;
+    for (const disc::SegmentItem& item : disc.Segments()) {
+        ConversionEntry entry;
+        entry.id = {disc.Path(), EntryKind::kSegment, item.number};
+        entry.name = item.name;
+        entry.text = TrackEntryText(disc.Path(), entry.name);
+        entry.kind = superVideoCd ? disc::TrackKind::kSuperVideoCd : disc::TrackKind::kVideoCd;
+        entry.segment = item.kind;
+        entry.sectors = item.sectors;
         entry.bytes = entry.sectors * std::int64_t(disc::kRawSectorSize);
         entries.push_back(std::move(entry));
     }
@@ -179,17 +187,21 @@ SourceEntries CSourceCatalog::EntriesOf(const std::string& path, const std::vect
     const SourceListing* listing = Describe(path, found.error);
     if (!listing)
         return found;
-    const auto chosen = [&](int number) {
-        return tracks.empty() || std::find(tracks.begin(), tracks.end(), number) != tracks.end();
+    // Numbers given are tracks' numbers; segment items come with all tracks.
+    const auto chosen = [&](const ConversionEntry& entry) {
+        return tracks.empty() || (entry.IsTrack() && std::find(tracks.begin(), tracks.end(),
+                                                               entry.id.number) != tracks.end());
     };
     for (int number : tracks)
         if (std::none_of(listing->entries.begin(), listing->entries.end(),
-                         [&](const ConversionEntry& entry) { return entry.id.number == number; })) {
+                         [&](const ConversionEntry& entry) {
+                             return entry.IsTrack() && entry.id.number == number;
+                         })) {
             found.missingTrack = number;
             return found;
         }
     for (const ConversionEntry& entry : listing->entries)
-        if (chosen(entry.id.number))
+        if (chosen(entry))
             found.entries.push_back(entry);
     return found;
 }
@@ -209,7 +221,9 @@ const ConversionEntry* CSourceCatalog::Find(const EntryId& id, std::string& erro
     for (const ConversionEntry& entry : listing->entries)
         if (entry.id == id)
             return &entry;
-    error = id.source + ": has no MPEG track " + std::to_string(id.number);
+    error = id.source +
+            (id.kind == EntryKind::kSegment ? ": has no segment item " : ": has no MPEG track ") +
+            std::to_string(id.number);
     return nullptr;
 }
 

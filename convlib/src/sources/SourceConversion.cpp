@@ -73,7 +73,6 @@ void WaitBetweenTries(std::chrono::milliseconds wait) {
 // selector.
 int ConvertSource(CSectorSource& source, OutputKind output, const std::string& destination,
                   void* progressWindow) {
-    constexpr int kSelectAudio = 1, kSelectVideo = 2, kSelectBoth = 0;
     switch (output) {
     case OutputKind::kSystemStream:
         return ConvertSystemStream(source, destination, progressWindow);
@@ -150,7 +149,20 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     lastWasTrack_ = true;
     const ConversionEntry* found = catalog_.Find(entry, discError_);
     disc::CDiscImage* open = found ? catalog_.OpenDisc(entry.source) : nullptr;
-    const disc::DiscTrack* track = open ? open->FindTrack(entry.number) : nullptr;
+    const disc::DiscTrack* track = nullptr;
+    disc::DiscTrack item;
+    if (open && entry.kind == EntryKind::kTrack) {
+        track = open->FindTrack(entry.number);
+    } else if (open && entry.kind == EntryKind::kSegment) {
+        // A segment item is read as a track is: the run of sectors of the
+        // first track that its file covers.
+        if (const disc::SegmentItem* segment = open->FindSegment(entry.number)) {
+            item.number = open->Tracks().front().number;
+            item.firstLsn = segment->firstLsn;
+            item.lastLsn = segment->LastLsn();
+            track = &item;
+        }
+    }
     if (!track) {
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.

@@ -21,8 +21,6 @@ namespace {
 constexpr std::uint32_t kAudioStream0 = 0x000001C0;
 constexpr std::uint32_t kVideoStream0 = 0x000001E0;
 constexpr std::uint32_t kSystemHeader = 0x000001BB;
-constexpr int kAudioOnly = 1;
-constexpr int kVideoOnly = 2;
 constexpr std::int32_t kStartCodeSize = 4;
 constexpr std::int32_t kLengthFieldSize = 2;
 
@@ -76,16 +74,16 @@ void EndOutput(Output& out) {
 
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector) {
-    const std::string base = CutAtExtension(destinationBase);
     // One output per audio stream, each made at its stream's first packet.
     std::array<Output, kAudioStreams> audio;
     for (int stream = 0; stream < kAudioStreams; ++stream)
-        audio[std::size_t(stream)].name = OutputName(base, AudioStreamExtension(stream).c_str());
+        audio[std::size_t(stream)].name =
+            StreamOutputName(destinationBase, AudioStreamExtension(stream));
     Output video;
-    video.name = OutputName(base, ".vbs");
+    video.name = StreamOutputName(destinationBase, kVideoExtension);
     for (Output& stream : audio)
-        stream.wanted = streamSelector != kVideoOnly;
-    video.wanted = streamSelector != kAudioOnly;
+        stream.wanted = streamSelector != kSelectVideo;
+    video.wanted = streamSelector != kSelectAudio;
     CWriteBatch batch;
     reader.SetGuard(&batch);
     for (;;) {

@@ -52,10 +52,6 @@ void ClearCancel() {
     gCancel.store(0, std::memory_order_relaxed);
 }
 
-std::uint8_t LastReportedPercentage() {
-    return gLastPercentage;
-}
-
 platform::MessageId ProgressMessageId() {
     return gProgressMessage;
 }

@@ -18,7 +18,6 @@ void RequestCancel();
 bool CancelRequested();
 void ClearCancel();
 
-std::uint8_t LastReportedPercentage();
 platform::MessageId ProgressMessageId();
 
 // The top of every pass of a sector walk: reports the percentage read when

@@ -23,4 +23,8 @@ std::string AudioStreamExtension(int stream) {
     return stream <= 0 ? std::string(".abs") : "-" + std::to_string(stream + 1) + ".abs";
 }
 
+std::string StreamOutputName(const std::string& destinationBase, const std::string& extension) {
+    return OutputName(CutAtExtension(destinationBase), extension.c_str());
+}
+
 } // namespace sevrin

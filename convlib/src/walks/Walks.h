@@ -14,6 +14,12 @@ namespace sevrin {
 // The reader's buffer: 256 KiB.
 inline constexpr std::int32_t kReaderCapacity = 0x40000;
 
+// The demultiplexer's stream selector, as the export takes it: any other
+// value is both.
+inline constexpr int kSelectBoth = 0;
+inline constexpr int kSelectAudio = 1;
+inline constexpr int kSelectVideo = 2;
+
 // The frame that both exports share, from the reader on: set the error code
 // to 0, make the reader, check "RIFF" when the source has a RIFF header,
 // walk, release the reader, clear the cancel flag. 1 when no error code was
@@ -39,8 +45,8 @@ void ExtractSystemStream(CFileStream& reader, const std::string& destination, vo
 
 // Writes the payloads of video stream 0 packets to destinationBase +
 // ".vbs", and of audio packets to one file per audio stream: ".abs" for
-// stream 0, "-2.abs" for stream 1 ... (sevrin/OutputNaming.h);
-// streamSelector 1 audio, 2 video, else both.
+// stream 0, "-2.abs" for stream 1 ... (sevrin/OutputNaming.h); as
+// streamSelector selects.
 void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                         void* progressWindow, int streamSelector);
 

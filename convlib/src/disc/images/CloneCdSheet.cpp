@@ -5,6 +5,7 @@
 #include <map>
 
 #include "images/SheetText.h"
+#include "sevrin/Escape.h"
 #include "images/Sheets.h"
 
 namespace sevrin::disc::images {
@@ -83,7 +84,7 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
             if (name.rfind("ENTRY ", 0) == 0) {
                 if (!ParseCount(std::string_view(name).substr(6), number) || number >= kMaxEntries)
                     return error.Fail(DiscError::kMalformedSheet,
-                                      where + "[" + Escaped(name) + "] is no entry number");
+                                      where + "[" + EscapeForDisplay(name) + "] is no entry number");
                 section = Section::kEntry;
                 current = int(number);
                 if (entries.count(current))
@@ -95,7 +96,7 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
                 if (!ParseCount(std::string_view(name).substr(6), number) || number < 1 ||
                     number > kMaxTrackNumber)
                     return error.Fail(DiscError::kMalformedSheet,
-                                      where + "[" + Escaped(name) + "] is no track number");
+                                      where + "[" + EscapeForDisplay(name) + "] is no track number");
                 section = Section::kTrack;
                 current = int(number);
             } else {
@@ -106,7 +107,7 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
         const auto equals = line.find('=');
         if (equals == std::string_view::npos || !sawSection)
             return error.Fail(DiscError::kMalformedSheet,
-                              where + "\"" + Escaped(line) +
+                              where + "\"" + EscapeForDisplay(line) +
                                   "\" is no key=value line of a section");
         std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
         while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
@@ -121,7 +122,7 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
         std::int64_t number = 0;
         if (!ParseValue(value, number))
             return error.Fail(DiscError::kMalformedSheet,
-                              where + Escaped(key) + "=" + Escaped(value) + " is no number");
+                              where + EscapeForDisplay(key) + "=" + EscapeForDisplay(value) + " is no number");
         if (section == Section::kEntry)
             entries[current].keys[name] = number;
         else

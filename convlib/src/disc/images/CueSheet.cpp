@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "images/SheetText.h"
+#include "sevrin/Escape.h"
 #include "images/Sheets.h"
 
 namespace sevrin::disc::images {
@@ -81,14 +82,14 @@ private:
             return Index(w);
         if (SameWord(command, "PREGAP") || SameWord(command, "POSTGAP"))
             return Gap(w, SameWord(command, "PREGAP"));
-        return Fail("\"" + Escaped(command) + "\" is no CUE command");
+        return Fail("\"" + EscapeForDisplay(command) + "\" is no CUE command");
     }
 
     bool File(const std::vector<std::string>& w) {
         if (w.size() != 3)
             return Fail("FILE takes a name and a type");
         if (!SameWord(w[2], "BINARY") && !SameWord(w[2], "MOTOROLA"))
-            return Fail("FILE \"" + Escaped(w[1]) + "\" is of type " + Escaped(w[2]) +
+            return Fail("FILE \"" + EscapeForDisplay(w[1]) + "\" is of type " + EscapeForDisplay(w[2]) +
                         ": only BINARY and MOTOROLA files hold a disc's sectors");
         file_ = AddFile(table_, files_, w[1], error_);
         if (file_ < 0)
@@ -103,7 +104,7 @@ private:
         if (w.size() != 3 || !ParseCount(w[1], number))
             return Fail("TRACK takes a number and a mode");
         if (number < 1 || number > kMaxTrackNumber)
-            return Fail("track " + Escaped(w[1]) + ": tracks are numbered 1 to 99");
+            return Fail("track " + EscapeForDisplay(w[1]) + ": tracks are numbered 1 to 99");
         CueTrack track;
         track.number = int(number);
         const CueMode* mode = nullptr;
@@ -111,7 +112,7 @@ private:
             if (SameWord(w[2], m.name))
                 mode = &m;
         if (!mode)
-            return Fail("track " + std::to_string(number) + " is of mode " + Escaped(w[2]) +
+            return Fail("track " + std::to_string(number) + " is of mode " + EscapeForDisplay(w[2]) +
                         ", which is not read (MODE2/2352, MODE2/2336, MODE1/2352, "
                         "MODE1/2048 or AUDIO)");
         track.mode = mode->mode;
@@ -132,7 +133,7 @@ private:
         const std::string name = TrackText(track.number);
         if (number > 0 && track.lastIndex >= 0 && at < track.lastIndex &&
             (number > 1 || track.fileOfIndex0 == file_))
-            return Fail(name + ": INDEX " + Escaped(w[1]) + " at " + Escaped(w[2]) +
+            return Fail(name + ": INDEX " + EscapeForDisplay(w[1]) + " at " + EscapeForDisplay(w[2]) +
                         " goes back before the index before it");
         if (number == 0) {
             if (track.index0 >= 0 || track.index1 >= 0)
@@ -149,7 +150,7 @@ private:
             if (track.fileOfIndex0 >= 0 && track.fileOfIndex0 != file_)
                 track.index0 = -1;
         } else if (track.index1 < 0) {
-            return Fail(name + ": INDEX " + Escaped(w[1]) + " before INDEX 01");
+            return Fail(name + ": INDEX " + EscapeForDisplay(w[1]) + " before INDEX 01");
         }
         if (!previousEnd(track, at))
             return false;
@@ -214,7 +215,7 @@ private:
                     return error_.Fail(DiscError::kImageTooShort,
                                        TrackText(cue.number) + " begins at byte " +
                                            std::to_string(index1Byte) + ", past the end of \"" +
-                                           Escaped(file.spelled) + "\" (" +
+                                           EscapeForDisplay(file.spelled) + "\" (" +
                                            std::to_string(file.size) + " bytes)");
                 sectors[i] = (file.size - index1Byte) / cue.sectorSize;
             }

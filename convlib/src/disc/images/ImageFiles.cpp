@@ -8,6 +8,7 @@
 
 #include "DiscSector.h"
 #include "images/SheetText.h"
+#include "sevrin/Escape.h"
 #include "images/Sheets.h"
 
 namespace sevrin::disc::images {
@@ -62,7 +63,7 @@ std::string Beside(const std::string& path, const char* extension) {
 
 bool Fail(const std::string& path, DiscError why, const std::string& what, std::string& error,
           DiscError& code) {
-    error = Escaped(path) + ": " + what;
+    error = EscapeForDisplay(path) + ": " + what;
     code = why;
     return false;
 }
@@ -105,7 +106,7 @@ bool OpenFiles(const std::string& sheet, OpenedImage& image, std::string& error,
         platform::File file = platform::File::OpenForReading(data.path);
         if (!file.IsOpen() || !file.IsRegular())
             return Fail(sheet, file.IsOpen() ? DiscError::kNotRegularFile : DiscError::kCannotOpen,
-                        "data file " + Escaped(data.path) + " cannot be opened" +
+                        "data file " + EscapeForDisplay(data.path) + " cannot be opened" +
                             (file.IsOpen() ? std::string(": not a regular file")
                                            : std::string(": ") + std::strerror(errno)),
                         error, code);
@@ -226,7 +227,7 @@ bool PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image, std::st
         if (start > 0 && start < sectors && (at.empty() || start > at.back()))
             at.push_back(start);
     if (at.empty()) {
-        error = Escaped(table.files.front().path) +
+        error = EscapeForDisplay(table.files.front().path) +
                 ": no sheet lies beside it and its file system names no MPEG track file "
                 "(MPEGAV/*.DAT or MPEG2/*.MPG)";
         return false;

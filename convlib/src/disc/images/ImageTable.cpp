@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "images/SheetText.h"
+#include "sevrin/Escape.h"
 
 namespace sevrin::disc::images {
 
@@ -17,7 +18,7 @@ namespace {
 constexpr int kMaxFolderEntries = 100000;
 
 std::string Quoted(const std::string& spelled) {
-    return "\"" + Escaped(spelled) + "\"";
+    return "\"" + EscapeForDisplay(spelled) + "\"";
 }
 
 std::string FolderOf(const std::string& path) {
@@ -96,7 +97,7 @@ bool CFolderLookup::Find(const std::string& spelled, DataFile& file,
         // the sheet.
         path = folder_ + "/" + BaseOf(name);
         notes.push_back("data file " + Quoted(spelled) + " is a Windows path; read " +
-                        Escaped(path) + " instead");
+                        EscapeForDisplay(path) + " instead");
     } else if (!name.empty() && name[0] == '/') {
         path = name;
         notes.push_back("data file " + Quoted(spelled) + " lies outside the sheet's folder");
@@ -112,11 +113,11 @@ bool CFolderLookup::Find(const std::string& spelled, DataFile& file,
             code = why == ENOENT ? DiscError::kMissingFile : DiscError::kUnreadableImage;
             error = "names data file " + Quoted(spelled) + ", which " +
                     (why == ENOENT ? std::string("is missing") : std::string(std::strerror(why))) +
-                    " (" + Escaped(path) + ")";
+                    " (" + EscapeForDisplay(path) + ")";
             return false;
         }
         path = FolderOf(path) + "/" + other;
-        notes.push_back("data file " + Quoted(spelled) + " is missing; read " + Escaped(other) +
+        notes.push_back("data file " + Quoted(spelled) + " is missing; read " + EscapeForDisplay(other) +
                         ", which differs from it only in case");
         if (::stat(path.c_str(), &st) != 0) {
             code = DiscError::kMissingFile;
@@ -136,7 +137,7 @@ bool CFolderLookup::Find(const std::string& spelled, DataFile& file,
     if (what) {
         code = DiscError::kNotRegularFile;
         error = "names data file " + Quoted(spelled) + ", which is " + what +
-                ", not a data file (" + Escaped(path) + ")";
+                ", not a data file (" + EscapeForDisplay(path) + ")";
         return false;
     }
     file.path = path;
@@ -226,7 +227,7 @@ bool CheckTable(const ImageTable& table, ParseError& error) {
             if (piece.offset < 0 || end > file.size)
                 return error.Fail(DiscError::kImageTooShort,
                                   name + " lies past the end of data file \"" +
-                                      Escaped(file.spelled) + "\" (its sectors end at byte " +
+                                      EscapeForDisplay(file.spelled) + "\" (its sectors end at byte " +
                                       std::to_string(end) + ", the file holds " +
                                       std::to_string(file.size) + ")");
         }

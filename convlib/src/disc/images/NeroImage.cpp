@@ -7,6 +7,7 @@
 
 #include "images/BinaryFields.h"
 #include "images/SheetText.h"
+#include "sevrin/Escape.h"
 #include "images/Sheets.h"
 
 namespace sevrin::disc::images {
@@ -68,7 +69,7 @@ public:
             const std::uint64_t size = fields_.Be32(at + 4);
             const std::uint64_t body = at + 8;
             if (size > footer - body)
-                return Fail("chunk \"" + Escaped(id) + "\" runs past the table's end");
+                return Fail("chunk \"" + EscapeForDisplay(id) + "\" runs past the table's end");
             if (id == "END!")
                 break;
             if (id == "CUES" || id == "CUEX") {

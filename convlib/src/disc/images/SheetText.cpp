@@ -1,7 +1,6 @@
 #include "images/SheetText.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace sevrin::disc::images {
 
@@ -10,66 +9,7 @@ namespace {
 constexpr int kFramesPerSecond = 75;
 constexpr std::int64_t kMaxCount = std::int64_t(1) << 50;
 
-void Hex(std::string& out, unsigned char byte) {
-    char text[5];
-    std::snprintf(text, sizeof text, "\\x%02x", byte);
-    out += text;
-}
-
-// Length of the UTF-8 sequence at text[at] that encodes a character a
-// terminal prints, or 0.
-std::size_t PrintableUtf8(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool c1 = code >= 0x80 && code <= 0x9F;
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (overlong || c1 || surrogate || code > 0x10FFFF)
-        return 0;
-    return length;
-}
-
 } // namespace
-
-std::string Escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (c >= 0x20 && c < 0x7F) {
-            out += char(c);
-            ++at;
-        } else if (const std::size_t length = c >= 0x80 ? PrintableUtf8(text, at) : 0) {
-            out.append(text.substr(at, length));
-            at += length;
-        } else {
-            Hex(out, c);
-            ++at;
-        }
-    }
-    return out;
-}
 
 std::vector<std::string_view> SheetLines(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")

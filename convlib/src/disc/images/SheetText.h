@@ -1,5 +1,6 @@
 #pragma once
-// Text of image sheets as it may be shown, and read within bounds.
+// Text of image sheets read within bounds (shown through
+// sevrin::EscapeForDisplay).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,10 +10,6 @@ namespace sevrin::disc::images {
 
 // A sheet or table is a few kilobytes; anything past this is not one.
 inline constexpr std::int64_t kMaxSheetBytes = 4 * 1024 * 1024;
-
-// text with every byte that a terminal could take for a command written as
-// \xNN: control characters, DEL, C1 controls and bytes that are no UTF-8.
-std::string Escaped(std::string_view text);
 
 // The lines of a sheet: a UTF-8 byte order mark dropped, CR LF and CR as
 // line ends, trailing blanks cut.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "images/SheetText.h"
+#include "sevrin/Escape.h"
 #include "images/Sheets.h"
 
 namespace sevrin::disc::images {
@@ -58,7 +59,7 @@ public:
             const Token& token = Next();
             const std::string& word = token.text;
             if (token.quoted)
-                return Fail(token, "a name \"" + Escaped(word) + "\" where a command belongs");
+                return Fail(token, "a name \"" + EscapeForDisplay(word) + "\" where a command belongs");
             if (word == "TRACK") {
                 if (!Track())
                     return false;
@@ -74,7 +75,7 @@ public:
             } else if (tracks_ > 0 && !TrackStatement(token)) {
                 return false;
             } else if (tracks_ == 0) {
-                return Fail(token, "\"" + Escaped(word) + "\" is no TOC command");
+                return Fail(token, "\"" + EscapeForDisplay(word) + "\" is no TOC command");
             }
         }
         if (!CloseTrack())
@@ -175,7 +176,7 @@ private:
         }
         std::int64_t count = 0;
         if (!ParseCount(token.text, count))
-            return Fail(token, "\"" + Escaped(token.text) + "\" is no length");
+            return Fail(token, "\"" + EscapeForDisplay(token.text) + "\" is no length");
         if (mode_ == TrackMode::kAudio)
             count *= kBytesPerSample;
         if (bytes) {
@@ -206,7 +207,7 @@ private:
         const Token& word = Next();
         const TocMode* mode = FindMode(word.text);
         if (!mode)
-            return Fail(word, "\"" + Escaped(word.text) + "\" is no track mode");
+            return Fail(word, "\"" + EscapeForDisplay(word.text) + "\" is no track mode");
         if (mode->sectorSize == 0)
             return Fail(word, "track " + std::to_string(tracks_ + 1) + " is of mode " + word.text +
                                   ", which is not read (MODE2_RAW, MODE2_FORM_MIX, MODE2, "
@@ -291,7 +292,7 @@ private:
         }
         if (word == "FIFO")
             return Fail(token, "a FIFO is no data file of an image");
-        return Fail(token, "\"" + Escaped(word) + "\" is no TOC command");
+        return Fail(token, "\"" + EscapeForDisplay(word) + "\" is no TOC command");
     }
 
     bool Zero(const Token& token) {
@@ -315,7 +316,7 @@ private:
             hash && !hash->quoted && !hash->text.empty() && hash->text[0] == '#') {
             Next();
             if (!ParseCount(std::string_view(hash->text).substr(1), offset))
-                return Fail(*hash, "\"" + Escaped(hash->text) + "\" is no byte offset");
+                return Fail(*hash, "\"" + EscapeForDisplay(hash->text) + "\" is no byte offset");
         }
         std::int64_t startBytes = 0, startSectors = 0;
         if (!dataFile) {
@@ -338,7 +339,7 @@ private:
                 return error_.Fail(DiscError::kImageTooShort,
                                    TrackText(track_.number) + " begins at byte " +
                                        std::to_string(from) + ", past the end of \"" +
-                                       Escaped(spelled) + "\" (" + std::to_string(size) +
+                                       EscapeForDisplay(spelled) + "\" (" + std::to_string(size) +
                                        " bytes)");
             sectors = (size - from) / sectorSize_;
         }

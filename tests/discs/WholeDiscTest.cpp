@@ -1,0 +1,293 @@
+// Whole discs mastered by vcdxbuild (tests/fixtures/make-whole-discs): what
+// their file systems say (kind, album, volume, norm, play lists), their
+// segment items and entry points where vcd-info puts them, and each item's
+// sectors converting to what vcdxrip extracts and what was mastered.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "DatWriter.h"
+#include "DiscImage.h"
+#include "TestSupport.h"
+#include "sevrin/Sevrin.h"
+
+using namespace sevrin::disc;
+using datfix::Bytes;
+using sevtest::TempDir;
+
+namespace {
+
+class WholeDiscs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        const std::string command =
+            std::string(MAKE_WHOLE_DISCS) + " '" + dir_->Path().string() + "' >/dev/null 2>&1";
+        made_ = std::system(command.c_str()) == 0;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(made_) << "ffmpeg or vcdxbuild failed: scripts/setup"; }
+    static std::string At(const std::string& name) { return *dir_ / name; }
+
+    static std::unique_ptr<CDiscImage> Open(const std::string& name) {
+        std::string error;
+        auto disc = CDiscImage::Open(At(name), error);
+        EXPECT_TRUE(disc) << error;
+        return disc;
+    }
+
+    static TempDir* dir_;
+    static bool made_;
+};
+TempDir* WholeDiscs::dir_ = nullptr;
+bool WholeDiscs::made_ = false;
+
+Bytes ReadAll(sevrin::CSectorSource& source) {
+    Bytes out(std::size_t(source.Size()));
+    const std::int64_t got = source.ReadAt(0, out.data(), out.size());
+    EXPECT_EQ(source.Size(), got);
+    return out;
+}
+
+// The system stream that the library makes of a source's raw sectors.
+Bytes SystemStreamOf(sevrin::CSectorSource& source) {
+    const Bytes raw = ReadAll(source);
+    Bytes dat = datfix::MakeRiffHeader(std::uint32_t(raw.size()));
+    dat.insert(dat.end(), raw.begin(), raw.end());
+    TempDir out;
+    {
+        std::ofstream file(out / "item.dat", std::ios::binary);
+        file.write(reinterpret_cast<const char*>(dat.data()), std::streamsize(dat.size()));
+    }
+    EXPECT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile((out / "item.dat").c_str(),
+                                                   (out / "item.mpg").c_str(), nullptr));
+    return datfix::ReadFileBytes(out / "item.mpg");
+}
+
+// The data fields of the real-time Form 2 sectors of raw sectors, whatever
+// their coding and channel (the empty ones too, as vcdxrip keeps them).
+Bytes MpegPayloadOf(const Bytes& raw) {
+    Bytes payload;
+    for (std::size_t at = 0; at + 2352 <= raw.size(); at += 2352) {
+        const std::uint8_t submode = raw[at + 18];
+        if ((submode & 0x60) == 0x60)
+            payload.insert(payload.end(), raw.begin() + std::ptrdiff_t(at) + 24,
+                           raw.begin() + std::ptrdiff_t(at) + 24 + 2324);
+    }
+    return payload;
+}
+
+struct Item {
+    int number;
+    const char* name;
+    SegmentKind kind;
+    int firstLsn; // as vcd-info lists them
+    int sectors;
+    const char* mastered;
+    // The walk keeps its sectors today: a Video CD's stills carry codings
+    // (0x1F, 0x3F) that its kept-sector test does not take yet.
+    bool converts;
+};
+
+struct Entry {
+    int track;
+    int lsn; // as vcd-info lists them
+    int index;
+};
+
+void ExpectEntries(const CDiscImage& disc, const std::vector<Entry>& expected) {
+    ASSERT_EQ(expected.size(), disc.EntryPoints().size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const EntryPoint& entry = disc.EntryPoints()[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(int(i) + 1, entry.number);
+        EXPECT_EQ(expected[i].track, entry.track);
+        EXPECT_EQ(expected[i].lsn, entry.lsn);
+        EXPECT_EQ(expected[i].index, entry.index);
+        EXPECT_EQ(entry.lsn - disc.FindTrack(entry.track)->firstLsn, entry.sectorInTrack);
+    }
+}
+
+// What vcd-info lists of a disc: each "ENTRY[nn]: ... LSN n" and each
+// "SEGMENT[nnnn]: ... LSN n ..., n sectors", as (LSN, sectors) pairs.
+struct VcdInfoListing {
+    std::vector<int> entries;
+    std::vector<std::pair<int, int>> segments;
+};
+
+VcdInfoListing VcdInfo(const std::string& cue) {
+    VcdInfoListing listing;
+    const std::string command = "vcd-info --no-banner -i '" + cue + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return listing;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        int lsn = 0, sectors = 0;
+        const char* at = std::strstr(line, "LSN");
+        if (std::strstr(line, " ENTRY[") && at && std::sscanf(at, "LSN %d", &lsn) == 1)
+            listing.entries.push_back(lsn);
+        if (std::strstr(line, " SEGMENT[") && at && std::strstr(line, "sectors") &&
+            std::sscanf(std::strrchr(line, ',') + 1, " %d sectors", &sectors) == 1 &&
+            std::sscanf(at, "LSN %d", &lsn) == 1)
+            listing.segments.emplace_back(lsn, sectors);
+    }
+    ::pclose(pipe);
+    return listing;
+}
+
+} // namespace
+
+TEST_F(WholeDiscs, VideoCdTellsItsKindAlbumVolumeAndNorm) {
+    auto disc = Open("vcd20.cue");
+    ASSERT_TRUE(disc);
+    const DiscInfo& info = disc->Info();
+    EXPECT_TRUE(info.hasFileSystem);
+    EXPECT_EQ(DiscKind::kVideoCd20, info.kind);
+    EXPECT_STREQ("Video CD 2.0", DiscKindName(info.kind));
+    EXPECT_EQ("VIDEO_CD", info.systemId);
+    EXPECT_EQ("MOVIE", info.albumId);
+    EXPECT_EQ("MOVIE", info.volumeId);
+    EXPECT_EQ(1, info.volumeNumber);
+    EXPECT_EQ(2, info.volumeCount);
+    // A PAL track and an NTSC one.
+    EXPECT_EQ(VideoNorm::kMixed, info.norm);
+    // One play list and the end list that it leads to.
+    EXPECT_EQ(1, info.lists.playLists);
+    EXPECT_EQ(1, info.lists.endLists);
+    EXPECT_EQ(0, info.lists.selectionLists);
+    EXPECT_EQ(1, info.listIds);
+    EXPECT_EQ("AVSEQ01", disc->Tracks()[1].name);
+    EXPECT_EQ("AVSEQ01.DAT", disc->TrackFileName(2));
+    EXPECT_EQ("TRACK01", disc->Tracks()[0].name);
+    EXPECT_EQ("", disc->TrackFileName(1));
+}
+
+TEST_F(WholeDiscs, SuperVideoCdTellsItsKindAlbumVolumeAndNorm) {
+    auto disc = Open("svcd.cue");
+    ASSERT_TRUE(disc);
+    const DiscInfo& info = disc->Info();
+    EXPECT_EQ(DiscKind::kSuperVideoCd, info.kind);
+    EXPECT_EQ("SUPERVCD", info.systemId);
+    EXPECT_EQ("SHOW", info.albumId);
+    EXPECT_EQ(2, info.volumeNumber);
+    EXPECT_EQ(2, info.volumeCount);
+    EXPECT_EQ(VideoNorm::kPal, info.norm);
+    EXPECT_EQ(1, info.lists.playLists);
+    EXPECT_EQ("AVSEQ01", disc->Tracks()[1].name);
+    EXPECT_EQ("AVSEQ01.MPG", disc->TrackFileName(2));
+}
+
+TEST_F(WholeDiscs, EntryPointsLieWhereVcdInfoPutsThem) {
+    auto vcd = Open("vcd20.cue");
+    ASSERT_TRUE(vcd);
+    ExpectEntries(*vcd, {{2, 858, 1}, {2, 972, 2}, {2, 1016, 3}, {3, 1305, 1}, {3, 1419, 2}});
+    auto svcd = Open("svcd.cue");
+    ASSERT_TRUE(svcd);
+    ExpectEntries(*svcd, {{2, 676, 1}, {2, 725, 2}, {2, 751, 3}});
+}
+
+// The entry points and segment items of each disc are those vcd-info lists.
+TEST_F(WholeDiscs, EntriesAndItemsAreThoseOfVcdInfo) {
+    for (const char* image : {"vcd20.cue", "svcd.cue", "svcd2a.cue", "vcd11.cue", "hqvcd.cue"}) {
+        SCOPED_TRACE(image);
+        auto disc = Open(image);
+        ASSERT_TRUE(disc);
+        const VcdInfoListing listed = VcdInfo(At(image));
+        ASSERT_FALSE(listed.entries.empty()) << "vcd-info lists no entry";
+        std::vector<int> entries;
+        for (const EntryPoint& entry : disc->EntryPoints())
+            entries.push_back(entry.lsn);
+        EXPECT_EQ(listed.entries, entries);
+        std::vector<std::pair<int, int>> segments;
+        for (const SegmentItem& item : disc->Segments())
+            segments.emplace_back(item.firstLsn, item.sectors);
+        EXPECT_EQ(listed.segments, segments);
+    }
+}
+
+// Each item is the run of sectors its file covers: its MPEG sectors carry
+// vcdxrip's itemNNNN.mpg and the stream that was mastered, and converted as
+// a track is it gives them.
+TEST_F(WholeDiscs, SegmentItemsConvertToWhatWasMastered) {
+    struct Disc {
+        const char* image;
+        const char* rip;
+        std::vector<Item> items;
+    };
+    const std::vector<Disc> discs = {
+        {"vcd20.cue",
+         "rip-vcd20",
+         {{1, "ITEM0001", SegmentKind::kStill, 225, 13, "still.mpg", false},
+          {2, "ITEM0002", SegmentKind::kHighResStill, 375, 17, "hires.mpg", false},
+          {3, "ITEM0003", SegmentKind::kMotion, 525, 148, "clip.mpg", true}}},
+        {"svcd.cue",
+         "rip-svcd",
+         {{1, "ITEM0001", SegmentKind::kStill, 225, 11, "sstill.mpg", true},
+          {2, "ITEM0002", SegmentKind::kMotion, 375, 104, "sclip.mpg", true}}},
+    };
+    for (const Disc& d : discs) {
+        SCOPED_TRACE(d.image);
+        auto disc = Open(d.image);
+        ASSERT_TRUE(disc);
+        ASSERT_EQ(d.items.size(), disc->Segments().size());
+        for (std::size_t i = 0; i < d.items.size(); ++i) {
+            const Item& want = d.items[i];
+            const SegmentItem& item = disc->Segments()[i];
+            SCOPED_TRACE(want.name);
+            EXPECT_EQ(want.number, item.number);
+            EXPECT_EQ(want.name, item.name);
+            EXPECT_EQ(want.kind, item.kind) << SegmentKindName(item.kind);
+            EXPECT_TRUE(item.pal);
+            EXPECT_EQ(want.firstLsn, item.firstLsn);
+            EXPECT_EQ(want.sectors, item.sectors);
+            EXPECT_EQ(&item, disc->FindSegment(want.number));
+            auto source = disc->MakeSegmentSource(item);
+            EXPECT_EQ(std::int64_t(want.sectors) * 2352, source->Size());
+            const Bytes mastered = datfix::ReadFileBytes(At(want.mastered));
+            const std::string ripped =
+                std::string(d.rip) + "/item000" + std::to_string(want.number) + ".mpg";
+            EXPECT_TRUE(datfix::ReadFileBytes(At(ripped)) == mastered);
+            EXPECT_TRUE(MpegPayloadOf(ReadAll(*source)) == mastered);
+            if (want.converts) {
+                EXPECT_TRUE(SystemStreamOf(*source) == mastered);
+            }
+            EXPECT_TRUE(source->PassedOver().empty());
+        }
+        EXPECT_EQ(nullptr, disc->FindSegment(0));
+        EXPECT_EQ(nullptr, disc->FindSegment(int(d.items.size()) + 1));
+    }
+}
+
+// A disc mastered by vcdimager without segment items or play lists.
+TEST_F(WholeDiscs, TwoAudioStreamDiscHasNoItemsAndOneEntry) {
+    auto disc = Open("svcd2a.cue");
+    ASSERT_TRUE(disc);
+    EXPECT_EQ(DiscKind::kSuperVideoCd, disc->Info().kind);
+    EXPECT_EQ("LANGUAGES", disc->Info().albumId);
+    EXPECT_EQ(1, disc->Info().volumeCount);
+    EXPECT_TRUE(disc->Segments().empty());
+    ASSERT_EQ(1u, disc->EntryPoints().size());
+    EXPECT_EQ(disc->Tracks()[1].firstLsn, disc->EntryPoints()[0].lsn);
+}
+
+// Discs of every kind vcdimager masters, told apart by their INFO file.
+TEST_F(WholeDiscs, EveryKindOfDiscIsToldApart) {
+    const std::pair<const char*, DiscKind> discs[] = {{"vcd11.cue", DiscKind::kVideoCd11},
+                                                      {"vcd20.cue", DiscKind::kVideoCd20},
+                                                      {"svcd.cue", DiscKind::kSuperVideoCd},
+                                                      {"hqvcd.cue", DiscKind::kHqVideoCd}};
+    for (const auto& [image, kind] : discs) {
+        SCOPED_TRACE(image);
+        auto disc = Open(image);
+        ASSERT_TRUE(disc);
+        EXPECT_EQ(kind, disc->Info().kind) << DiscKindName(disc->Info().kind);
+        EXPECT_EQ("AVSEQ01", disc->Tracks()[1].name);
+    }
+}
