@@ -256,6 +256,8 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
             std::printf("%s%s:\n", listed.size() > 1 ? "\n" : "",
                         sevrin::EscapeForDisplay(path).c_str());
         std::fputs(ListText(listed.back(), language).c_str(), stdout);
+        for (const std::string& note : listing->notes)
+            std::printf("Note: %s\n", note.c_str());
     }
     // One document, also when a source could not be listed.
     if (options.json)

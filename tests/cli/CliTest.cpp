@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "DatWriter.h"
+#include "ImageLayouts.h"
 #include "IsoPatch.h"
 #include "ScratchFolder.h"
 
@@ -1106,8 +1107,17 @@ struct MasteredDiscs {
     }
     fs::path operator/(const std::string& name) const { return folder / name; }
 };
-const MasteredDiscs& Images() {
-    static MasteredDiscs discs(MAKE_DISC_IMAGES, "ravelin-cli-discs");
+// The vcdimager images, and the same Video CD in the fixture writer's other
+// layouts.
+struct DiscImages : MasteredDiscs {
+    std::vector<imgfix::Layout> layouts;
+    DiscImages() : MasteredDiscs(MAKE_DISC_IMAGES, "ravelin-cli-discs") {
+        if (made)
+            layouts = imgfix::WriteImageLayouts(folder.Path().string());
+    }
+};
+const DiscImages& Images() {
+    static DiscImages discs;
     return discs;
 }
 const MasteredDiscs& TheStreamDiscs() {
@@ -1134,6 +1144,18 @@ std::vector<ListedTrack> ListedTracks(const fs::path& dir, const std::string& js
     for (ListedTrack track; lines >> track.name >> track.kind >> track.first >> track.sectors;)
         tracks.push_back(track);
     return tracks;
+}
+
+// The Video CD's CUE over a BIN of another name.
+void WriteCueFor(const fs::path& cue, const std::string& bin) {
+    std::string text;
+    {
+        std::ifstream in(Images() / "vcd.cue");
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string from = "\"vcd.bin\"";
+    text.replace(text.find(from), from.size(), "\"" + bin + "\"");
+    std::ofstream(cue, std::ios::trunc) << text;
 }
 
 std::string Ffmpeg(const std::string& arguments) {
@@ -1175,6 +1197,43 @@ TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
     EXPECT_TRUE(Has(r.out, "Super Vidéo CD")) << r.out;
     EXPECT_TRUE(Has(r.out, "Durée")) << r.out;
     EXPECT_EQ(2, Run({"--json", (Images() / "svcd.cue").string()}).status);
+}
+
+// Every image format of one Video CD lists the tracks of its BIN/CUE and
+// converts them to the streams that went into vcdimager; a data file given
+// beside its sheet opens through the sheet.
+TEST_F(Cli, EveryImageFormatListsAndConvertsAsTheBinCue) {
+    ASSERT_TRUE(Images().made && !Images().layouts.empty()) << "scripts/setup";
+    const Result reference = Run({"--list", (Images() / "vcd.cue").string()});
+    ASSERT_EQ(0, reference.status) << reference.err;
+    std::vector<std::string> images;
+    for (const imgfix::Layout& layout : Images().layouts)
+        images.push_back(layout.sheet);
+    // Data files whose sectors only their sheet can place (2448 and 2336
+    // bytes), and one a BIN alone would give alike.
+    images.insert(images.end(), {"alcohol/sub.mdf", "vcd2336.bin", "clone/vcd.img"});
+    for (const std::string& image : images) {
+        SCOPED_TRACE(image);
+        const Result list = Run({"--list", (Images() / image).string()});
+        EXPECT_EQ(0, list.status) << list.err;
+        // The table is the same; a note may follow it.
+        EXPECT_EQ(0u, list.out.find(reference.out)) << list.out;
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        const Result run = Run({"-o", "out", (Images() / image).string()});
+        EXPECT_EQ(0, run.status) << run.err;
+        // In the disc's folder, named after the image file.
+        const fs::path folder = dir_ / "out" / fs::path(image).stem();
+        EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq01.mpg").string()),
+                  datfix::ReadFileBytes((folder / "AVSEQ01.mpg").string()));
+        EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
+                  datfix::ReadFileBytes((folder / "AVSEQ02.mpg").string()));
+    }
+    // A data file found under another case is said below the table.
+    const Result plain = Run({"--list", (Images() / "named/plain.cue").string()});
+    EXPECT_TRUE(Has(plain.out, "Note: data file \"PLAIN_DATA.BIN\" is missing; read "
+                               "plain_data.bin, which differs from it only in case"))
+        << plain.out;
 }
 
 // Each track of the Video CD (two) and the Super Video CD image, converted
@@ -1302,11 +1361,16 @@ TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
     EXPECT_TRUE(Has(Run({"-t", "2,4", cue}).err, "vcd.cue: no MPEG track or item 4"));
     EXPECT_TRUE(Has(Run({"-t", "AVSEQ09", cue}).err, "vcd.cue: no MPEG track or item AVSEQ09"));
 
-    // A CUE whose BIN is missing: its reason; the other sources convert.
-    fs::copy_file(cue, dir_ / "lone.cue");
+    // A CUE whose BIN is missing: its reason, the file named as the sheet
+    // spells it; the other sources convert.
+    {
+        std::ofstream lone(dir_ / "lone.cue");
+        lone << "FILE \"Movie (Track 1).bin\" BINARY\n  TRACK 01 MODE2/2352\n"
+                "    INDEX 01 00:00:00\n";
+    }
     r = Run({"-o", "out", Sample(), (dir_ / "lone.cue").string(), "-t", "2"});
     EXPECT_EQ(1, r.status);
-    EXPECT_TRUE(Has(r.err, "lone.bin")) << r.err;
+    EXPECT_TRUE(Has(r.err, "\"Movie (Track 1).bin\", which is missing")) << r.err;
     EXPECT_EQ(std::vector<std::string>{"avseq01.mpg"}, testfix::NamesIn(dir_ / "out"));
     r = Run({"--list", (dir_ / "lone.cue").string()});
     EXPECT_EQ(1, r.status);
@@ -1558,8 +1622,7 @@ TEST_F(Cli, SectorsThatCannotBeReadLeaveGapsOrFailTheTrack) {
     };
     for (const Cut& cut : cuts) {
         SCOPED_TRACE(cut.at);
-        fs::copy_file(Images() / "vcd.cue", dir_ / "movie.cue",
-                      fs::copy_options::overwrite_existing);
+        WriteCueFor(dir_ / "movie.cue", "movie.bin");
         fs::copy_file(Images() / "vcd.bin", dir_ / "movie.bin",
                       fs::copy_options::overwrite_existing);
         fs::create_directories(dir_ / "out" / "movie");
@@ -1594,7 +1657,7 @@ TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
     EXPECT_FALSE(Has(r.out, "AVSEQ01")) << r.out;
     EXPECT_TRUE(Has(r.out, "AVSEQ02: 299 sectors read")) << r.out;
 
-    fs::copy_file(Images() / "vcd.cue", dir_ / "movie.cue");
+    WriteCueFor(dir_ / "movie.cue", "movie.bin");
     datfix::Bytes bin = datfix::ReadFileBytes((Images() / "vcd.bin").string());
     bin[600 * datfix::kSectorSize + 500] ^= 0x01;
     std::ofstream(dir_ / "movie.bin", std::ios::binary)

@@ -321,8 +321,8 @@ TEST_P(LanguageTest, InsertThroughTheFileDialog) {
     EXPECT_EQ(filters,
               language == kFrench
                   ? QStringList({"Fichiers DAT (*.dat)",
-                                 "Images de disque (*.cue *.bin *.nrg *.toc)", "Tout fichier (*)"})
-                  : QStringList({"DAT Files (*.dat)", "Disc images (*.cue *.bin *.nrg *.toc)",
+                                 "Images de disque (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)", "Tout fichier (*)"})
+                  : QStringList({"DAT Files (*.dat)", "Disc images (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)",
                                  "All Files (*)"}));
     // Full paths, case kept, sorted ignoring case.
     EXPECT_EQ(Entries(dialog.get()),
