@@ -54,7 +54,7 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
             error = path + ": not a disc image or a CD drive";
         }
         if (!listing) {
-            std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(error).c_str());
+            std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeMessage(error).c_str());
             status = kExitFaults;
             continue;
         }
@@ -63,7 +63,7 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
         const auto chosen = ChosenEntries(listing->entries, options.tracks, &missing);
         if (!chosen) {
             std::fprintf(stderr, "%s%s\n", kProgramPrefix,
-                         sevrin::EscapeForDisplay(
+                         sevrin::EscapeMessage(
                              FormatString2(LoadString(kIdsCliNoSuchTrack, language), path, missing))
                              .c_str());
             return kExitUsage;
@@ -73,7 +73,7 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
             sevrin::disc::TrackCheck check;
             if (!sevrin::sources::CheckEntry(catalog, entry, policy, &check, error)) {
                 std::fprintf(stderr, "%s%s\n", kProgramPrefix,
-                             sevrin::EscapeForDisplay(error).c_str());
+                             sevrin::EscapeMessage(error).c_str());
                 status = kExitFaults;
                 continue;
             }

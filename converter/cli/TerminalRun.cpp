@@ -129,7 +129,7 @@ void TerminalUi::ClearProgress() {
 
 void TerminalUi::Say(const std::string& line) {
     ClearProgress();
-    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(line).c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeMessage(line).c_str());
 }
 
 void TerminalUi::Progress(const RunProgress& progress) {

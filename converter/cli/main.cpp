@@ -62,7 +62,7 @@ int Usage(int language, bool error) {
 
 // What is wrong, then the usage text.
 int BadUsage(int language, const std::string& what) {
-    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(what).c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeMessage(what).c_str());
     return Usage(language, true);
 }
 
@@ -224,7 +224,7 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
 
 // The disc module's word on a disc that cannot be opened, as ravelin-cli's.
 void SayDiscError(const std::string& error) {
-    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(error).c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeMessage(error).c_str());
 }
 
 // --list: the table of each SOURCE, with its path above when there are

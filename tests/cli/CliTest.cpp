@@ -680,6 +680,13 @@ TEST_F(Cli, EverythingPrintedIsEscaped) {
     }
     Result json = Run({"--list", "--json", dat});
     EXPECT_EQ("a\\x1b[2Jb.dat\n", OverJson(dir_, json.out, "print(d['sources'][0]['path'])"));
+    // Spelt out once: a message the library has escaped is not escaped
+    // again on its way out ("\\x1b" would name a backslash and "x1b").
+    std::ofstream(dir_ / "a.bin") << std::string(2352, '\0');
+    std::ofstream(dir_ / "mode.cue") << "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\x1b\\\n"
+                                        "    INDEX 01 00:00:00\n";
+    EXPECT_TRUE(Has(Run({"--list", "mode.cue"}).err, "of mode MODE2/2352\\x1b\\\\, which"));
+    EXPECT_TRUE(Has(Run({"--list", sheet}).err, "\"gone\\x1b]0;x\\x07.bin\""));
 }
 
 TEST_F(Cli, FailuresNameTheFileTheCodeAndItsMeaningAndEndTheRun) {

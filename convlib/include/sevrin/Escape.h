@@ -19,4 +19,9 @@ namespace sevrin {
 // "\u202e" ...
 std::string EscapeForDisplay(std::string_view text);
 
+// A whole message on its way out, whose pieces from a disc or a sheet went
+// through EscapeForDisplay already: what is still raw is spelt out as
+// above, but a backslash stays one, so that "\x1b" is not shown "\\x1b".
+std::string EscapeMessage(std::string_view message);
+
 } // namespace sevrin

@@ -57,14 +57,12 @@ std::size_t Sequence(std::string_view text, std::size_t at, std::uint32_t& code)
     return length;
 }
 
-} // namespace
-
-std::string EscapeForDisplay(std::string_view text) {
+std::string Escape(std::string_view text, bool backslashes) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const std::uint8_t c = std::uint8_t(text[at]);
-        if (c == '\\') {
+        if (c == '\\' && backslashes) {
             out += "\\\\";
             ++at;
         } else if (c >= 0x20 && c < 0x7F) {
@@ -89,6 +87,16 @@ std::string EscapeForDisplay(std::string_view text) {
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string EscapeForDisplay(std::string_view text) {
+    return Escape(text, true);
+}
+
+std::string EscapeMessage(std::string_view message) {
+    return Escape(message, false);
 }
 
 } // namespace sevrin
