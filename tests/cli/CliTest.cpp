@@ -1405,14 +1405,19 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
         const char* stem;
         std::vector<std::pair<std::string, std::string>> renames;
         std::vector<std::string> names; // of tracks 2 and 3
+        std::string note;               // of the file a TRACKnn stands for
     };
     const Case cases[] = {
         {"later",
          {{"AVSEQ01.DAT;1", "TRACK03.DAT;1"},
           {"AVSEQ02.DAT;1", "AV\x1b"
                             "EQ02.DAT;1"}},
-         {"TRACK02", "TRACK03"}},
-        {"lines", {{"AVSEQ01.DAT;1", "A\nFAKE\rB.DAT;1"}}, {"TRACK02", "AVSEQ02"}},
+         {"TRACK02", "TRACK03"},
+         "Note: TRACK03 is track 3, whose file on the disc is \"AV\\x1bEQ02.DAT\"\n"},
+        {"lines",
+         {{"AVSEQ01.DAT;1", "A\nFAKE\rB.DAT;1"}},
+         {"TRACK02", "AVSEQ02"},
+         "Note: TRACK02 is track 2, whose file on the disc is \"A\\x0aFAKE\\x0dB.DAT\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stem);
@@ -1428,6 +1433,8 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
         for (const std::string& text : {r.out, r.err})
             for (char raw : {'\x1b', '\r'})
                 EXPECT_EQ(std::string::npos, text.find(raw)) << text;
+        // The name the disc gives, which no file is named after, still shown.
+        EXPECT_TRUE(Has(r.out, c.note)) << r.out;
         r = Run({"--list", "--json", cue});
         const std::vector<ListedTrack> tracks = ListedTracks(dir_, r.out);
         ASSERT_EQ(2u, tracks.size()) << r.out;

@@ -9,6 +9,7 @@
 #include "DiscSector.h"
 #include "images/ImageFiles.h"
 #include "platform/Files.h"
+#include "sevrin/Escape.h"
 
 namespace sevrin::sources {
 
@@ -126,6 +127,20 @@ std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc) {
     return entries;
 }
 
+// A track named TRACKnn although a file of the disc names it (one of
+// unsafe characters, or one two tracks would share): that file's name,
+// escaped, so that the user still sees what the disc calls it.
+void AddFileNameNotes(const disc::CDiscImage& disc, std::vector<std::string>& notes) {
+    for (const disc::DiscTrack& track : disc.Tracks()) {
+        const std::string file = disc.TrackFileName(track.number);
+        if (file.empty() || track.kind == disc::TrackKind::kNone ||
+            file.substr(0, file.rfind('.')) == track.name)
+            continue;
+        notes.push_back(track.name + " is track " + std::to_string(track.number) +
+                        ", whose file on the disc is \"" + EscapeForDisplay(file) + "\"");
+    }
+}
+
 } // namespace
 
 SourceKind KindOfPath(const std::string& path) {
@@ -175,6 +190,7 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
     Cached& cached = cache_[path];
     cached.listing =
         SourceListing{kind, path, disc->Tracks(), DiscEntries(*disc), disc->Info(), disc->Notes()};
+    AddFileNameNotes(*disc, cached.listing.notes);
     cached.disc = std::move(disc);
     return &cached.listing;
 }
