@@ -1199,33 +1199,90 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
     }
 }
 
-// A Super Video CD mastered with vcdxbuild: its track and its segment
-// items (a still and a clip) all convert, each to what went in.
-TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
-    static const struct WholeDiscs {
+namespace {
+
+// The discs of tests/fixtures/make-whole-discs, made once for the suite.
+const fs::path& WholeDiscs() {
+    static const struct Made {
         testfix::ScratchFolder folder{"whole-discs"};
         bool made = std::system(("'" + std::string(MAKE_WHOLE_DISCS) + "' '" +
                                  folder.Path().string() + "' >/dev/null 2>&1")
                                     .c_str()) == 0;
     } discs;
-    ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
-    const fs::path out = dir_ / "out";
-    Result r = Run({"-o", out.string(), (discs.folder.Path() / "svcd.cue").string()});
-    EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_TRUE(Has(r.out, "Converted files : 3")) << r.out;
-    const std::vector<std::string> files = FilesUnder(out);
-    ASSERT_EQ(3u, files.size());
-    for (const auto& [name, mastered] : {std::pair{"AVSEQ01.mpg", "svcd01.mpg"},
-                                         std::pair{"ITEM0001.mpg", "sstill.mpg"},
-                                         std::pair{"ITEM0002.mpg", "sclip.mpg"}}) {
-        const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
-            return fs::path(f).filename() == name;
-        });
-        ASSERT_NE(files.end(), file) << name;
-        EXPECT_EQ(datfix::ReadFileBytes((discs.folder.Path() / mastered).string()),
-                  datfix::ReadFileBytes((out / *file).string()))
-            << name;
+    static const fs::path none;
+    return discs.made ? discs.folder.Path() : none;
+}
+
+// A copy of a whole disc in dir whose sectors first to first + count - 1
+// have their subheaders (both copies) replaced: the cue of the copy.
+fs::path PatchedWholeDisc(const fs::path& dir, const std::string& stem, int first, int count,
+                          std::uint32_t subheader) {
+    fs::create_directories(dir);
+    fs::copy_file(WholeDiscs() / (stem + ".cue"), dir / (stem + ".cue"));
+    datfix::Bytes bin = datfix::ReadFileBytes((WholeDiscs() / (stem + ".bin")).string());
+    for (int lsn = first; lsn < first + count; ++lsn)
+        for (std::size_t at : {16u, 20u})
+            for (int i = 0; i < 4; ++i)
+                bin[std::size_t(lsn) * 2352 + at + std::size_t(i)] =
+                    std::uint8_t(subheader >> (24 - 8 * i));
+    std::ofstream(dir / (stem + ".bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
+    return dir / (stem + ".cue");
+}
+
+} // namespace
+
+// Discs mastered with vcdxbuild: their tracks and their segment items
+// (stills, high-resolution stills, clips) all convert, each to what went in.
+TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
+    ASSERT_FALSE(WholeDiscs().empty()) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    using Files = std::vector<std::pair<const char*, const char*>>;
+    const std::pair<const char*, Files> discs[] = {
+        {"svcd",
+         {{"AVSEQ01.mpg", "svcd01.mpg"},
+          {"ITEM0001.mpg", "sstill.mpg"},
+          {"ITEM0002.mpg", "sclip.mpg"}}},
+        {"vcd20",
+         {{"AVSEQ01.mpg", "avseq01.mpg"},
+          {"AVSEQ02.mpg", "avseq02.mpg"},
+          {"ITEM0001.mpg", "still.mpg"},
+          {"ITEM0002.mpg", "hires.mpg"},
+          {"ITEM0003.mpg", "clip.mpg"}}},
+    };
+    for (const auto& [stem, expected] : discs) {
+        SCOPED_TRACE(stem);
+        const fs::path out = dir_ / "out" / stem;
+        fs::create_directories(out);
+        Result r = Run({"-o", out.string(), (WholeDiscs() / (std::string(stem) + ".cue")).string()});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_TRUE(Has(r.out, "Converted files : " + std::to_string(expected.size()))) << r.out;
+        const std::vector<std::string> files = FilesUnder(out);
+        ASSERT_EQ(expected.size(), files.size());
+        for (const auto& [name, mastered] : expected) {
+            const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+                return fs::path(f).filename() == name;
+            });
+            ASSERT_NE(files.end(), file) << name;
+            EXPECT_EQ(datfix::ReadFileBytes((WholeDiscs() / mastered).string()),
+                      datfix::ReadFileBytes((out / *file).string()))
+                << name;
+        }
     }
+}
+
+// A segment item none of whose sectors is an MPEG one (here data sectors)
+// converts to nothing, which is a failure as for a track.
+TEST_F(Cli, ASegmentItemWithoutMpegSectorsFails) {
+    ASSERT_FALSE(WholeDiscs().empty()) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    const fs::path cue = PatchedWholeDisc(dir_ / "bad", "vcd20", 225, 13, 0x01000800);
+    const fs::path out = dir_ / "out";
+    Result r = Run({"-o", out.string(), cue.string()});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, "ITEM0001: no MPEG sectors found, nothing written")) << r.err;
+    EXPECT_FALSE(Has(r.out, "Conversion passed.")) << r.out;
+    const std::vector<std::string> files = FilesUnder(out);
+    EXPECT_EQ(4u, files.size());
+    EXPECT_FALSE(fs::exists(out / "ITEM0001.mpg"));
 }
 
 // The destination is a 1 MiB file system of the test's own (a tmpfs in a

@@ -314,8 +314,10 @@ const SegmentItem* CDiscImage::FindSegment(int number) const {
 
 std::unique_ptr<CDiscTrackSource> CDiscImage::MakeSegmentSource(const SegmentItem& item,
                                                                 RetryPolicy retry) {
-    return std::make_unique<CDiscTrackSource>(*reader_, tracks_.front().number, item.firstLsn,
-                                              item.LastLsn(), std::move(retry));
+    auto source = std::make_unique<CDiscTrackSource>(*reader_, tracks_.front().number,
+                                                     item.firstLsn, item.LastLsn(), std::move(retry));
+    source->SetRule(KeptRule::kSegmentItem);
+    return source;
 }
 
 std::unique_ptr<CDiscTrackSource> CDiscImage::MakeTrackSource(const DiscTrack& track,

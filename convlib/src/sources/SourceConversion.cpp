@@ -100,7 +100,7 @@ std::uint16_t TakeTrackError() {
 
 int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, OutputKind output,
-                 const disc::RetryPolicy& retry, TrackReport* report) {
+                 const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem) {
     // Only this call's outputs are deleted when it is cancelled.
     platform::ForgetPublishedOutputs();
     CancellableReader reader(discReader);
@@ -113,6 +113,8 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
         policy.stop = sevrin::CancelRequested;
     disc::CDiscTrackSource source(reader, track.number, track.firstLsn, track.lastLsn,
                                   std::move(policy));
+    if (segmentItem)
+        source.SetRule(KeptRule::kSegmentItem);
     int result = ConvertSource(source, output, destination, progressWindow);
     const bool cancelled = reader.Cancelled();
     // Sectors that were all passed over give a walk without a kept sector,
@@ -172,7 +174,8 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     if (!retry.budget)
         retry.budget = &open->Budget();
     int result =
-        ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_);
+        ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_,
+                     entry.kind == EntryKind::kSegment);
     lastError_ = TakeTrackError();
     if (result == 1)
         lastError_ = 0;
