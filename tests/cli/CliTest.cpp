@@ -1204,7 +1204,7 @@ namespace {
 // The discs of tests/fixtures/make-whole-discs, made once for the suite.
 const fs::path& WholeDiscs() {
     static const struct Made {
-        testfix::ScratchFolder folder{"whole-discs"};
+        testfix::ScratchFolder folder{"ravelin-cli-whole-discs"};
         bool made = std::system(("'" + std::string(MAKE_WHOLE_DISCS) + "' '" +
                                  folder.Path().string() + "' >/dev/null 2>&1")
                                     .c_str()) == 0;
@@ -1417,23 +1417,6 @@ TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
 
 namespace {
 
-// The discs of tests/fixtures/make-stream-discs (entry points, a second
-// audio stream), mastered once for all the tests of this program.
-struct StreamDiscs {
-    testfix::ScratchFolder folder{"ravelin-cli-stream-discs"};
-    bool made = false;
-    StreamDiscs() {
-        made = std::system(("'" + std::string(MAKE_STREAM_DISCS) + "' '" + folder.Path().string() +
-                            "' >/dev/null 2>&1")
-                               .c_str()) == 0;
-    }
-    fs::path operator/(const std::string& name) const { return folder / name; }
-};
-const StreamDiscs& TheStreamDiscs() {
-    static StreamDiscs discs;
-    return discs;
-}
-
 // The START values of a chapter file, in seconds.
 std::vector<double> ChapterStarts(const std::string& metadata) {
     std::vector<double> starts;
@@ -1450,13 +1433,13 @@ std::vector<double> ChapterStarts(const std::string& metadata) {
 // join into the track's .mpg. Existing ones follow -y and -n; one that
 // cannot be written fails the track.
 TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
-    ASSERT_TRUE(TheStreamDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
-    const std::string cue = (TheStreamDiscs() / "vcdch.cue").string();
+    ASSERT_FALSE(WholeDiscs().empty()) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    const std::string cue = (WholeDiscs() / "vcdch.cue").string();
     const fs::path out = dir_ / "out";
     Result r = Run({"-y", "--chapters", "--split", "-o", "out", cue});
     ASSERT_EQ(0, r.status) << r.err;
     const datfix::Bytes whole = datfix::ReadFileBytes((out / "AVSEQ01.mpg").string());
-    EXPECT_TRUE(whole == datfix::ReadFileBytes((TheStreamDiscs() / "vcdch.mpg").string()));
+    EXPECT_TRUE(whole == datfix::ReadFileBytes((WholeDiscs() / "vcdch.mpg").string()));
 
     const std::string metadata = ReadText(out / "AVSEQ01.ffmeta");
     EXPECT_EQ(0u, metadata.find(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/90000\nSTART=0\n"))
@@ -1514,9 +1497,9 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
 
 // A second audio stream has a file of its own, with -f audio as with both.
 TEST_F(Cli, EveryAudioStreamOfATrackIsWritten) {
-    ASSERT_TRUE(TheStreamDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
-    const std::string cue = (TheStreamDiscs() / "svcd2a.cue").string();
-    const std::string mastered = (TheStreamDiscs() / "svcd2a.mpg").string();
+    ASSERT_FALSE(WholeDiscs().empty()) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    const std::string cue = (WholeDiscs() / "svcd2a.cue").string();
+    const std::string mastered = (WholeDiscs() / "svcd2a.mpg").string();
     for (const char* format : {"audio", "both"}) {
         SCOPED_TRACE(format);
         fs::remove_all(dir_ / "out");
