@@ -1146,7 +1146,10 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
         std::vector<std::string> names; // of tracks 2 and 3
     };
     const Case cases[] = {
-        {"later", {{"AVSEQ01.DAT;1", "TRACK03.DAT;1"}, {"AVSEQ02.DAT;1", "AV\x1b" "EQ02.DAT;1"}},
+        {"later",
+         {{"AVSEQ01.DAT;1", "TRACK03.DAT;1"},
+          {"AVSEQ02.DAT;1", "AV\x1b"
+                            "EQ02.DAT;1"}},
          {"TRACK02", "TRACK03"}},
         {"lines", {{"AVSEQ01.DAT;1", "A\nFAKE\rB.DAT;1"}}, {"TRACK02", "AVSEQ02"}},
     };
@@ -1191,8 +1194,8 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
                 return fs::path(f).filename() == c.names[i] + ".mpg";
             });
             ASSERT_NE(files.end(), file) << c.names[i];
-            EXPECT_EQ(datfix::ReadFileBytes((Images() / (i == 0 ? "avseq01.mpg" : "avseq02.mpg"))
-                                                .string()),
+            EXPECT_EQ(datfix::ReadFileBytes(
+                          (Images() / (i == 0 ? "avseq01.mpg" : "avseq02.mpg")).string()),
                       datfix::ReadFileBytes((out / *file).string()))
                 << *file;
         }
@@ -1213,24 +1216,46 @@ const fs::path& WholeDiscs() {
     return discs.made ? discs.folder.Path() : none;
 }
 
-// A copy of a whole disc in dir whose sectors first to first + count - 1
-// have their subheaders (both copies) replaced: the cue of the copy.
-fs::path PatchedWholeDisc(const fs::path& dir, const std::string& stem, int first, int count,
-                          std::uint32_t subheader) {
+// A copy of a whole disc in dir, its sectors edited: the cue of the copy.
+fs::path EditedWholeDisc(const fs::path& dir, const std::string& stem,
+                         const std::function<void(datfix::Bytes&)>& edit) {
     fs::create_directories(dir);
     fs::copy_file(WholeDiscs() / (stem + ".cue"), dir / (stem + ".cue"));
     datfix::Bytes bin = datfix::ReadFileBytes((WholeDiscs() / (stem + ".bin")).string());
-    for (int lsn = first; lsn < first + count; ++lsn)
-        for (std::size_t at : {16u, 20u})
-            for (int i = 0; i < 4; ++i)
-                bin[std::size_t(lsn) * 2352 + at + std::size_t(i)] =
-                    std::uint8_t(subheader >> (24 - 8 * i));
+    edit(bin);
     std::ofstream(dir / (stem + ".bin"), std::ios::binary)
         .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
     return dir / (stem + ".cue");
 }
 
 } // namespace
+
+// --check reads the segment items as it reads the tracks, and names them: a
+// byte changed in the data of ITEM0002's fifth sector (disc 379) is found.
+TEST_F(Cli, CheckReadsTheSegmentItemsToo) {
+    ASSERT_FALSE(WholeDiscs().empty()) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    Result r = Run({"--check", (WholeDiscs() / "vcd20.cue").string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    for (const char* line : {"ITEM0001: 13 sectors read, 13 EDCs compared, 0 unreadable, 0 wrong",
+                             "ITEM0002: 17 sectors read, 17 EDCs compared, 0 unreadable, 0 wrong",
+                             "ITEM0003: 148 sectors read, 148 EDCs compared, 0 unreadable, 0 wrong",
+                             "AVSEQ02: 373 sectors read"})
+        EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
+
+    const fs::path cue = EditedWholeDisc(dir_ / "bad", "vcd20", [](datfix::Bytes& bin) {
+        bin[379 * datfix::kSectorSize + 1000] ^= 0x40;
+    });
+    r = Run({"--check", cue.string()});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "vcd20.cue \u00b7 ITEM0002: track 1, sector 4 (disc 379, at 0:00.05): "
+                           "EDC does not match\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "ITEM0002: 17 sectors read, 17 EDCs compared, 0 unreadable, 1 wrong"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "ITEM0001: 13 sectors read, 13 EDCs compared, 0 unreadable, 0 wrong"))
+        << r.out;
+}
 
 // Discs mastered with vcdxbuild: their tracks and their segment items
 // (stills, high-resolution stills, clips) all convert, each to what went in.
@@ -1253,7 +1278,8 @@ TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
         SCOPED_TRACE(stem);
         const fs::path out = dir_ / "out" / stem;
         fs::create_directories(out);
-        Result r = Run({"-o", out.string(), (WholeDiscs() / (std::string(stem) + ".cue")).string()});
+        Result r =
+            Run({"-o", out.string(), (WholeDiscs() / (std::string(stem) + ".cue")).string()});
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_TRUE(Has(r.out, "Converted files : " + std::to_string(expected.size()))) << r.out;
         const std::vector<std::string> files = FilesUnder(out);
@@ -1274,7 +1300,13 @@ TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
 // converts to nothing, which is a failure as for a track.
 TEST_F(Cli, ASegmentItemWithoutMpegSectorsFails) {
     ASSERT_FALSE(WholeDiscs().empty()) << "ffmpeg or vcdxbuild failed: scripts/setup";
-    const fs::path cue = PatchedWholeDisc(dir_ / "bad", "vcd20", 225, 13, 0x01000800);
+    // Both copies of the subheader of each of ITEM0001's sectors made data.
+    const fs::path cue = EditedWholeDisc(dir_ / "bad", "vcd20", [](datfix::Bytes& bin) {
+        for (std::size_t lsn = 225; lsn < 225 + 13; ++lsn)
+            for (std::size_t at : {16u, 20u})
+                for (std::uint8_t byte : {0x01, 0x00, 0x08, 0x00})
+                    bin[lsn * datfix::kSectorSize + at++] = byte;
+    });
     const fs::path out = dir_ / "out";
     Result r = Run({"-o", out.string(), cue.string()});
     EXPECT_EQ(1, r.status) << r.err;

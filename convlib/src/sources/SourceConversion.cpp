@@ -156,9 +156,7 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
         // A segment item is read as a track is: the run of sectors of the
         // first track that its file covers.
         if (const disc::SegmentItem* segment = open->FindSegment(entry.number)) {
-            item.number = open->Tracks().front().number;
-            item.firstLsn = segment->firstLsn;
-            item.lastLsn = segment->LastLsn();
+            item = open->SegmentRun(*segment);
             track = &item;
         }
     }
@@ -173,9 +171,8 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     disc::RetryPolicy retry = retry_;
     if (!retry.budget)
         retry.budget = &open->Budget();
-    int result =
-        ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_,
-                     entry.kind == EntryKind::kSegment);
+    int result = ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_,
+                              entry.kind == EntryKind::kSegment);
     lastError_ = TakeTrackError();
     if (result == 1)
         lastError_ = 0;

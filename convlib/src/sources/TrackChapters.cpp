@@ -1,9 +1,9 @@
 // A track's entry points and times, from the disc's entry table and the
 // track's own sectors.
+#include "sevrin/TrackChapters.h"
 #include "DiscImage.h"
 #include "LibraryState.h"
 #include "sevrin/Sevrin.h"
-#include "sevrin/TrackChapters.h"
 
 namespace sevrin::sources {
 

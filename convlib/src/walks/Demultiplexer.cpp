@@ -1,7 +1,7 @@
 // The demultiplexer's sector walk: the first audio packet (of any audio
 // stream) or video stream 0 packet (of a segment item, also its still's
-// video stream 1 or 2) after the pack header of every kept
-// sector goes to its output.
+// video stream 1 or 2) after the pack header of every kept sector goes to
+// its output.
 #include <array>
 
 #include "LibraryState.h"
@@ -120,8 +120,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         Output* target = nullptr;
         if (code >= kAudioStream0 && code < kAudioStream0 + kAudioStreams && audio[0].wanted)
             target = &audio[code - kAudioStream0];
-        else if (video.wanted && (code == kVideoStream0 || (stills && code > kVideoStream0 &&
-                                                            code <= kHighResStillStream)))
+        else if (video.wanted && (code == kVideoStream0 ||
+                                  (stills && code > kVideoStream0 && code <= kHighResStillStream)))
             target = &video;
         if (!target) {
             reader.Skip(kDataFieldSize - used - kStartCodeSize + kEdcSize);
