@@ -101,6 +101,9 @@ std::uint16_t TakeTrackError() {
 int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem) {
+    // A failure of this call that is no file's leaves no earlier call's
+    // file failure to be read as its reason.
+    platform::ClearFileFailure();
     // Only this call's outputs are deleted when it is cancelled.
     platform::ForgetPublishedOutputs();
     CancellableReader reader(discReader);
@@ -146,6 +149,7 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
         return result;
     }
     lastWasTrack_ = true;
+    platform::ClearFileFailure();
     const ConversionEntry* found = catalog_.Find(entry, discError_);
     disc::CDiscImage* open = found ? catalog_.OpenDisc(entry.source) : nullptr;
     const disc::DiscTrack* track = nullptr;
