@@ -141,23 +141,22 @@ TEST_F(DiscImages, TrackSourceGivesTheBinBytesOfEachTrack) {
     }
 }
 
-// A BIN/CUE image is read straight from its BIN, one read per request:
-// the same bytes as libcdio's own raw reads of it, sector by sector, and
-// for spans that start and end inside sectors.
-TEST_F(DiscImages, BinCueImagesAreReadStraightFromTheBinAsLibcdioReadsThem) {
+// Our reader of a BIN/CUE gives the bytes of libcdio's own raw reads of
+// it, sector by sector, and for spans that start and end inside sectors.
+TEST_F(DiscImages, BinCueImagesReadAsLibcdioReadsThem) {
     for (const char* image : {"vcd.cue", "svcd.cue"}) {
         SCOPED_TRACE(image);
         auto disc = OpenOk(At(image));
         ASSERT_TRUE(disc);
-        ASSERT_NE(nullptr, dynamic_cast<CBinFileReader*>(&disc->Reader()));
         CdIo_t* cdio = cdio_open(At(image).c_str(), DRIVER_BINCUE);
         ASSERT_NE(nullptr, cdio);
-        CCdioReader theirs(cdio, RawReadKind::kImage);
         const int sectors = disc->Tracks().back().lastLsn + 1;
         Bytes want(std::size_t(sectors) * 2352), got(want.size());
         for (int lsn = 0; lsn < sectors; lsn += 40) {
             const int count = std::min(40, sectors - lsn);
-            ASSERT_TRUE(theirs.ReadRaw(lsn, count, want.data() + std::size_t(lsn) * 2352));
+            ASSERT_EQ(DRIVER_OP_SUCCESS,
+                      cdio_read_audio_sectors(cdio, want.data() + std::size_t(lsn) * 2352,
+                                              lsn_t(lsn), std::uint32_t(count)));
             ASSERT_TRUE(disc->Reader().ReadRaw(lsn, count, got.data() + std::size_t(lsn) * 2352));
         }
         cdio_destroy(cdio);
@@ -171,6 +170,7 @@ TEST_F(DiscImages, BinCueImagesAreReadStraightFromTheBinAsLibcdioReadsThem) {
         // Past the end of the BIN: no bytes to rely on.
         Bytes beyond(2352);
         EXPECT_FALSE(disc->Reader().ReadBytes(sectors - 1, 1, beyond.size(), beyond.data()));
+        EXPECT_FALSE(disc->Reader().ReadRaw(sectors, 1, beyond.data()));
     }
 }
 
@@ -295,13 +295,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadImage{"cue_missing_bin", "lost.cue",
                  "FILE \"lost.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n",
-                 "lost.cue", "", DiscError::kUnreadableImage, "lost.bin"},
+                 "lost.cue", "", DiscError::kMissingFile, "\"lost.bin\", which is missing"},
         // vcd.bin holds 1122 sectors; the CUE puts track 3 at sector 1200.
         BadImage{"bin_shorter_than_cue", "short.cue",
                  "FILE \"short.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
                  "  TRACK 02 MODE2/2352\n    INDEX 01 00:06:00\n"
                  "  TRACK 03 MODE2/2352\n    INDEX 01 00:16:00\n",
-                 "short.cue", "short.bin", DiscError::kImageTooShort, "shorter"},
+                 "short.cue", "short.bin", DiscError::kImageTooShort, "past the end"},
         BadImage{"one_track_only", "single.cue",
                  "FILE \"single.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n",
                  "single.cue", "single.bin", DiscError::kNoMode2Track,
@@ -311,20 +311,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "  TRACK 02 AUDIO\n    INDEX 01 00:06:00\n",
                  "audio.cue", "audio.bin", DiscError::kNoMode2Track,
                  "no Mode 2 track after the first"},
-        BadImage{"bin_without_cue", "alone.bin", "raw", "alone.bin", "", DiscError::kNoCueBeside,
-                 "alone.cue"},
+        BadImage{"bin_without_cue_or_sectors", "alone.bin", "raw", "alone.bin", "",
+                 DiscError::kMalformedSheet, "too short for a disc image of raw sectors"},
         BadImage{"neither", "notes.txt", "hello", "notes.txt", "", DiscError::kNotDisc,
                  "neither a disc image"},
         BadImage{"missing_path", "", "", "nothing.cue", "", DiscError::kCannotOpen, "No such file"},
         BadImage{"a_folder", "", "", "toc", "", DiscError::kNotDisc, "neither a disc image"},
-        // libcdio reads 2336-byte BIN sectors as if they were 2352 long.
-        BadImage{"sectors_of_2336", "", "", "vcd2336.cue", "", DiscError::kMisplaced,
-                 "not where the image's table puts it"},
-        // libcdio looks for a TOC's data files from the current folder.
-        BadImage{"cdrdao_toc", "", "", "toc/vcd.toc", "", DiscError::kUnreadableImage,
-                 "vcd_01.img"},
         BadImage{"not_a_nero_image", "fake.nrg", "not a Nero image", "fake.nrg", "",
-                 DiscError::kUnreadableImage, "not recognized"}),
+                 DiscError::kMalformedSheet, "no Nero footer"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // vcdimager records a real EDC in every Form 2 sector of the MPEG tracks:

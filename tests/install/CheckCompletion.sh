@@ -53,8 +53,9 @@ ravelin-cli)
     trap 'rm -rf "$scratch"' EXIT
     mkdir "$scratch/sub"
     touch "$scratch/a.DAT" "$scratch/b.dat" "$scratch/c.txt" "$scratch/m.cue" "$scratch/m.BIN" \
-        "$scratch/n.nrg" "$scratch/t.toc" "$scratch/notes.cue.txt"
-    (cd "$scratch" && expect "a.DAT b.dat m.BIN m.cue n.nrg sub t.toc" ravelin-cli -y "") ||
+        "$scratch/n.nrg" "$scratch/t.toc" "$scratch/notes.cue.txt" "$scratch/c.CCD" "$scratch/c.img" \
+        "$scratch/a.mds" "$scratch/a.mdf"
+    (cd "$scratch" && expect "a.DAT a.mds b.dat c.CCD c.img m.BIN m.cue n.nrg sub t.toc" ravelin-cli -y "") ||
         failures=$((failures + 1))
     (cd "$scratch" && expect "m.BIN m.cue" ravelin-cli -t 2 m) || failures=$((failures + 1))
     ;;

@@ -98,15 +98,18 @@ TEST_F(Catalog, DatFileIsOneEntryWithItsSectorsAndKind) {
 TEST_F(Catalog, DiscsThatCannotBeOpenedGiveTheDiscModulesText) {
     sevtest::TempDir dir;
     std::filesystem::copy_file(At("vcd.cue"), dir / "lone.cue");
-    std::filesystem::copy_file(At("vcd.bin"), dir / "nocue.bin");
+    {
+        std::ofstream junk(dir / "junk.bin");
+        junk << "no sectors here";
+    }
     struct Case {
         std::string path;
         DiscError code;
         const char* says;
     };
     const Case cases[] = {
-        {dir / "lone.cue", DiscError::kUnreadableImage, "lone.bin"},
-        {dir / "nocue.bin", DiscError::kNoCueBeside, "no CUE sheet"},
+        {dir / "lone.cue", DiscError::kMissingFile, "\"vcd.bin\", which is missing"},
+        {dir / "junk.bin", DiscError::kMalformedSheet, "no sheet lies beside it"},
         {dir / "gone.cue", DiscError::kCannotOpen, "gone.cue"},
     };
     for (const Case& c : cases) {
@@ -148,8 +151,7 @@ TEST(EntryTexts, ATrackShowsItsDiscAndName) {
 // What the front ends list or convert for the sources they are given.
 TEST_F(Catalog, SourcesGiveTheirEntries) {
     sevtest::TempDir dir;
-    std::filesystem::copy_file(At("vcd.cue"), dir / "movie.cue");
-    std::filesystem::copy_file(At("vcd.bin"), dir / "movie.bin");
+    CopyVideoCd(dir.Path().string(), "movie");
     CSourceCatalog catalog;
     // A DAT file is its path, read by nothing: a missing one fails at its
     // conversion; tracks asked for do not concern it.
@@ -192,8 +194,7 @@ TEST_F(Catalog, SourcesGiveTheirEntries) {
 
 TEST_F(Catalog, FindsTheEntryOfAnId) {
     sevtest::TempDir dir;
-    std::filesystem::copy_file(At("vcd.cue"), dir / "movie.cue");
-    std::filesystem::copy_file(At("vcd.bin"), dir / "movie.bin");
+    CopyVideoCd(dir.Path().string(), "movie");
     CSourceCatalog catalog;
     std::string error;
     const auto track = [&](int number) {

@@ -142,25 +142,42 @@ TEST_F(TrackConversion, TracksGiveTheBytesOfTheirDatFiles) {
     }
 }
 
-// An output name that leads to the image's BIN is refused like one that
-// leads to a DAT file (260), by the libcdio reader and the straight one
-// alike: the image stays whole. The image is a copy, so that a fault here
-// cannot spoil the shared fixtures.
-TEST_F(TrackConversion, AnOutputThatIsTheImageIsRefused) {
-    TempDir dir;
-    for (const char* name : {"vcd.cue", "vcd.bin"})
-        std::filesystem::copy_file(At(name), dir / name);
-    const Bytes bin = datfix::ReadFileBytes(dir / "vcd.bin");
-    std::filesystem::create_symlink(dir / "vcd.bin", dir / "AVSEQ01.mpg");
-    std::string error;
-    const ConversionEntry* entry = catalog_.Find({dir / "vcd.cue", EntryKind::kTrack, 2}, error);
-    ASSERT_TRUE(entry) << error;
-    EXPECT_EQ("AVSEQ01", entry->name);
-    CSourceConverter converter(catalog_, nullptr);
-    EXPECT_EQ(0, converter.SysExtract(entry->id, dir / "AVSEQ01.mpg"));
-    EXPECT_EQ(MPEGERR_CREATE, converter.LastErrorCode());
-    EXPECT_EQ(platform::FileFailure::Cause::kIsSource, platform::LastFileFailure().cause);
-    EXPECT_TRUE(bin == datfix::ReadFileBytes(dir / "vcd.bin"));
+// An output name that leads to the file a track is read from is refused
+// like one that leads to a DAT file (260), in every image format: the BIN
+// of a CUE, a track's own file of a sheet of several, the NRG itself, the
+// IMG of a CloneCD sheet, the MDF of an Alcohol one, a BIN alone. Each
+// image is a copy, so that a fault here cannot spoil the shared fixtures.
+TEST_F(TrackConversion, AnOutputThatIsTheImageIsRefusedInEveryFormat) {
+    namespace fs = std::filesystem;
+    std::vector<imgfix::Layout> layouts = sourcetest::TheImages().layouts;
+    layouts.push_back({"vcd.cue", true, "vcd.bin"});
+    for (const imgfix::Layout& layout : layouts) {
+        SCOPED_TRACE(layout.sheet);
+        TempDir dir;
+        const fs::path sheet(layout.sheet);
+        if (sheet.has_parent_path()) {
+            fs::copy(At(sheet.parent_path()), dir / sheet.parent_path().string(),
+                     fs::copy_options::recursive);
+        } else {
+            fs::copy_file(At(layout.sheet), dir / layout.sheet);
+            fs::copy_file(At(layout.data), dir / layout.data);
+        }
+        const Bytes data = datfix::ReadFileBytes(dir / layout.data);
+        fs::create_symlink(dir / layout.data, dir / "AVSEQ01.mpg");
+        CSourceCatalog catalog;
+        std::string error;
+        const ConversionEntry* entry =
+            catalog.Find({dir / layout.sheet, EntryKind::kTrack, 2}, error);
+        ASSERT_TRUE(entry) << error;
+        EXPECT_EQ("AVSEQ01", entry->name);
+        CSourceConverter converter(catalog, nullptr);
+        EXPECT_EQ(0, converter.SysExtract(entry->id, dir / "AVSEQ01.mpg"));
+        EXPECT_EQ(MPEGERR_CREATE, converter.LastErrorCode());
+        EXPECT_EQ(platform::FileFailure::Cause::kIsSource, platform::LastFileFailure().cause);
+        EXPECT_TRUE(data == datfix::ReadFileBytes(dir / layout.data));
+        // The next track's file is no output of this one, nor is it spared.
+        EXPECT_EQ(1, converter.SysExtract(entry->id, dir / "other.mpg"));
+    }
 }
 
 TEST_F(TrackConversion, CancelReachesTheCallThatRunsAndNoOther) {
@@ -241,8 +258,7 @@ TEST_F(TrackConversion, RequestWithNothingRunningStopsTheNextCallOfEitherSide) {
 
 TEST_F(TrackConversion, DiscsThatCannotBeOpenedFailAsSourcesThatCannotBe) {
     TempDir dir;
-    std::filesystem::copy_file(At("vcd.cue"), dir / "movie.cue");
-    std::filesystem::copy_file(At("vcd.bin"), dir / "movie.bin");
+    CopyVideoCd(dir.Path().string(), "movie");
     CSourceConverter converter(catalog_, nullptr);
     const auto track = [&](const char* image, int number) {
         return EntryId{dir / image, EntryKind::kTrack, number};
@@ -487,8 +503,7 @@ TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
 // was opened, as a disc taken out of its drive.
 TEST_F(TrackConversion, TheDiscsTracksSpendOneBudget) {
     TempDir dir;
-    std::filesystem::copy_file(At("vcd.cue"), dir / "movie.cue");
-    std::filesystem::copy_file(At("vcd.bin"), dir / "movie.bin");
+    CopyVideoCd(dir.Path().string(), "movie");
     std::string error;
     const SourceListing* listing = catalog_.Describe(dir / "movie.cue", error);
     ASSERT_TRUE(listing) << error;

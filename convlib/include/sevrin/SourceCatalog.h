@@ -28,7 +28,7 @@ namespace sevrin::sources {
 
 enum class SourceKind {
     kDatFile, // anything that is not an image or a drive: converted as a DAT file
-    kImage,   // .cue, .nrg, .toc, or a .bin (with its .cue beside it)
+    kImage,   // .cue, .toc, .nrg, .ccd, .mds, or a data file .bin, .img, .mdf
     kDrive,   // a block device, or a path under /dev/ that is not there
 };
 
@@ -86,6 +86,12 @@ struct SourceListing {
     // A DAT file's one entry, or a disc's MPEG tracks in disc order, then
     // its segment items by number.
     std::vector<ConversionEntry> entries;
+    // What a disc says of itself (nothing known for a DAT file).
+    disc::DiscInfo info = {};
+    // How a disc image was read, said beside its tracks: a data file found
+    // in another case than its sheet spells it, one outside the sheet's
+    // folder. Escaped.
+    std::vector<std::string> notes;
 };
 
 // Between a disc's path and a track's name in an entry's text.

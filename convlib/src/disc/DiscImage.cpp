@@ -10,6 +10,8 @@
 
 #include "DiscLog.h"
 #include "DiscSector.h"
+#include "IsoFileSystem.h"
+#include "images/ImageFiles.h"
 #include "sevrin/Escape.h"
 
 namespace sevrin::disc {
@@ -27,26 +29,24 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::string Extension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return Lower(path.substr(dot));
-}
-
-bool IsFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The CUE sheet beside a BIN: same name, ".cue" or ".CUE".
-std::string CueBeside(const std::string& bin) {
-    const std::string stem = bin.substr(0, bin.size() - 4);
-    for (const char* extension : {".cue", ".CUE", ".Cue"})
-        if (IsFile(stem + extension))
-            return stem + extension;
-    return {};
+// Where the MPEG files of a disc's file system begin: MPEGAV/*.DAT and
+// MPEG2/*.MPG, in address order.
+std::vector<int> MpegFileStarts(CDiscReader& reader) {
+    std::vector<int> starts;
+    IsoVolume volume;
+    if (ReadIsoVolume(UserDataOf(reader), volume) != IsoStatus::kOk)
+        return starts;
+    for (const auto& [folder, extension] :
+         {std::pair{"MPEGAV", ".DAT"}, std::pair{"MPEG2", ".MPG"}})
+        if (const IsoFolder* found = volume.Folder(folder))
+            for (const IsoFile& file : found->files) {
+                const std::string name = Lower(file.name);
+                if (!file.folder && name.size() > 4 &&
+                    name.compare(name.size() - 4, 4, Lower(extension)) == 0)
+                    starts.push_back(file.lsn);
+            }
+    std::sort(starts.begin(), starts.end());
+    return starts;
 }
 
 TrackKind KindOf(CDiscReader& reader, const DiscTrack& track) {
@@ -95,55 +95,12 @@ public:
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
             return Fail(DiscError::kCannotOpen,
-                        path + ": cannot be opened: " + std::strerror(errno));
-        driver_id_t driver = DRIVER_UNKNOWN;
-        std::string source = path;
-        const std::string extension = Extension(path);
-        if (S_ISBLK(st.st_mode)) {
-            disc->drive_ = true;
-            driver = DRIVER_DEVICE;
-        } else if (!S_ISREG(st.st_mode)) {
+                        EscapeForDisplay(path) + ": cannot be opened: " + std::strerror(errno));
+        if (S_ISBLK(st.st_mode))
+            return OpenDrive(std::move(disc), path);
+        if (!S_ISREG(st.st_mode) || !images::IsImageName(path))
             return NotDisc(path);
-        } else if (extension == ".cue") {
-            driver = DRIVER_BINCUE;
-        } else if (extension == ".bin") {
-            source = CueBeside(path);
-            if (source.empty())
-                return Fail(DiscError::kNoCueBeside,
-                            path + ": no CUE sheet beside this BIN (looked for " +
-                                path.substr(0, path.size() - 4) + ".cue)");
-            driver = DRIVER_BINCUE;
-        } else if (extension == ".nrg") {
-            driver = DRIVER_NRG;
-        } else if (extension == ".toc") {
-            driver = DRIVER_CDRDAO;
-        } else {
-            return NotDisc(path);
-        }
-
-        CCdioLogCapture log;
-        // libcdio's BIN/CUE driver reads the BIN named after the CUE (the
-        // usual layout), whatever its FILE line says.
-        disc->cdio_ = cdio_open(source.c_str(), driver);
-        if (!disc->cdio_) {
-            // libcdio's messages quote the sheet's bytes.
-            const std::string why = EscapeForDisplay(log.Text());
-            return Fail(DiscError::kUnreadableImage,
-                        source +
-                            (disc->drive_ ? ": cannot be read as a CD drive"
-                                          : ": cannot be read as a disc image") +
-                            (why.empty() ? std::string() : " (" + why + ")"));
-        }
-        if (!ListTracks(*disc, source))
-            return nullptr;
-        if (!ChooseReader(*disc, source))
-            return nullptr;
-        disc->contents_ = ReadDiscContents(UserDataOf(*disc->reader_), disc->tracks_);
-        for (auto& track : disc->tracks_)
-            if (track.number != disc->tracks_.front().number &&
-                cdio_get_track_format(disc->cdio_, track_t(track.number)) == TRACK_FORMAT_XA)
-                track.kind = KindOf(*disc->reader_, track);
-        return disc;
+        return OpenImage(std::move(disc), path);
     }
 
 private:
@@ -156,15 +113,74 @@ private:
 
     std::unique_ptr<CDiscImage> NotDisc(const std::string& path) {
         return Fail(DiscError::kNotDisc,
-                    path + ": neither a disc image (.cue, .nrg, .toc, or a .bin with its .cue) "
-                           "nor a CD drive");
+                    EscapeForDisplay(path) +
+                        ": neither a disc image (.cue, .toc, .nrg, .ccd, .mds, .bin, .img) "
+                        "nor a CD drive");
+    }
+
+    std::unique_ptr<CDiscImage> OpenImage(std::unique_ptr<CDiscImage> disc,
+                                          const std::string& path) {
+        images::OpenedImage image;
+        std::string text;
+        DiscError code = DiscError::kNone;
+        if (!images::OpenImageFile(path, image, text, code))
+            return Fail(code, text);
+        if (image.lone && !images::PlaceLoneTracks(MpegFileStarts(*image.reader), image, text))
+            return Fail(DiscError::kNoMode2Track, text);
+        bool mode2AfterFirst = false;
+        for (std::size_t i = 0; i < image.table.tracks.size(); ++i) {
+            const images::ImageTrack& from = image.table.tracks[i];
+            DiscTrack track;
+            track.number = from.number;
+            track.name = DefaultTrackName(from.number);
+            track.firstLsn = int(from.lsn);
+            track.lastLsn = int(images::LastLsnOf(image.table, i));
+            if (i > 0 && from.mode == images::TrackMode::kMode2)
+                mode2AfterFirst = true;
+            disc->tracks_.push_back(track);
+        }
+        if (!mode2AfterFirst)
+            return Fail(
+                DiscError::kNoMode2Track,
+                EscapeForDisplay(path) +
+                    ": has no Mode 2 track after the first: not a Video CD or Super Video CD");
+        disc->notes_ = std::move(image.table.notes);
+        disc->reader_ = std::move(image.reader);
+        disc->contents_ = ReadDiscContents(UserDataOf(*disc->reader_), disc->tracks_);
+        for (std::size_t i = 1; i < disc->tracks_.size(); ++i)
+            if (image.table.tracks[i].mode == images::TrackMode::kMode2)
+                disc->tracks_[i].kind = KindOf(*disc->reader_, disc->tracks_[i]);
+        return disc;
+    }
+
+    std::unique_ptr<CDiscImage> OpenDrive(std::unique_ptr<CDiscImage> disc,
+                                          const std::string& path) {
+        disc->drive_ = true;
+        CCdioLogCapture log;
+        disc->cdio_ = cdio_open(path.c_str(), DRIVER_DEVICE);
+        if (!disc->cdio_) {
+            const std::string why = log.Text();
+            return Fail(DiscError::kUnreadableImage,
+                        EscapeForDisplay(path) + ": cannot be read as a CD drive" +
+                            (why.empty() ? std::string() : " (" + EscapeForDisplay(why) + ")"));
+        }
+        if (!ListTracks(*disc, path))
+            return nullptr;
+        ChooseDriveReader(*disc);
+        disc->contents_ = ReadDiscContents(UserDataOf(*disc->reader_), disc->tracks_);
+        for (auto& track : disc->tracks_)
+            if (track.number != disc->tracks_.front().number &&
+                cdio_get_track_format(disc->cdio_, track_t(track.number)) == TRACK_FORMAT_XA)
+                track.kind = KindOf(*disc->reader_, track);
+        return disc;
     }
 
     bool ListTracks(CDiscImage& disc, const std::string& source) {
         const track_t first = cdio_get_first_track_num(disc.cdio_);
         const track_t count = cdio_get_num_tracks(disc.cdio_);
         if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) {
-            Fail(DiscError::kUnreadableImage, source + ": has no readable table of tracks");
+            Fail(DiscError::kUnreadableImage,
+                 EscapeForDisplay(source) + ": has no readable table of tracks");
             return false;
         }
         bool mode2AfterFirst = false;
@@ -176,11 +192,9 @@ private:
             track.lastLsn = cdio_get_track_last_lsn(disc.cdio_, track_t(number));
             if (track.firstLsn == CDIO_INVALID_LSN || track.lastLsn == CDIO_INVALID_LSN ||
                 track.lastLsn < track.firstLsn) {
-                // An image's last track ends where its data file does.
-                Fail(DiscError::kImageTooShort,
-                     source + ": its data ends before track " + std::to_string(number) +
-                         " (sector " + std::to_string(track.firstLsn) +
-                         "): the image file is shorter than its table of tracks says");
+                Fail(DiscError::kUnreadableImage,
+                     EscapeForDisplay(source) + ": the disc's table of tracks has no place for " +
+                         "track " + std::to_string(number));
                 return false;
             }
             if (number != first &&
@@ -190,19 +204,16 @@ private:
         }
         if (!mode2AfterFirst) {
             Fail(DiscError::kNoMode2Track,
-                 source +
+                 EscapeForDisplay(source) +
                      ": has no Mode 2 track after the first: not a Video CD or Super Video CD");
             return false;
         }
         return true;
     }
 
-    // An image is read as it stands, after checking that its sectors carry
-    // the addresses the table gives them (libcdio reads some layouts, such
-    // as 2336-byte BIN sectors, from the wrong place). A drive is read with
-    // READ CD, or by Mode 2 reads with sync and header rebuilt when it does
-    // not take READ CD.
-    bool ChooseReader(CDiscImage& disc, const std::string& source) {
+    // A drive is read with READ CD, or by Mode 2 reads with sync and header
+    // rebuilt when it does not take READ CD.
+    static void ChooseDriveReader(CDiscImage& disc) {
         std::vector<std::uint8_t> sector(kRawSectorSize);
         const DiscTrack* probe = nullptr;
         for (const auto& track : disc.tracks_)
@@ -211,66 +222,14 @@ private:
                 probe = &track;
                 break;
             }
-        if (disc.drive_) {
-            for (RawReadKind kind : {RawReadKind::kDriveReadCd, RawReadKind::kMode2Rebuilt}) {
-                disc.reader_ = std::make_unique<CCdioReader>(disc.cdio_, kind);
-                if (disc.reader_->ReadRaw(probe->firstLsn, 1, sector.data()))
-                    return true;
-            }
-            // Keep READ CD: the sectors that can be read will be, the others
-            // passed over and counted.
-            disc.reader_ = std::make_unique<CCdioReader>(disc.cdio_, RawReadKind::kDriveReadCd);
-            return true;
+        for (RawReadKind kind : {RawReadKind::kDriveReadCd, RawReadKind::kMode2Rebuilt}) {
+            disc.reader_ = std::make_unique<CCdioReader>(disc.cdio_, kind);
+            if (probe && disc.reader_->ReadRaw(probe->firstLsn, 1, sector.data()))
+                return;
         }
-        disc.reader_ =
-            std::make_unique<CCdioReader>(disc.cdio_, RawReadKind::kImage, ImageFileOf(disc.cdio_));
-        for (const auto& track : disc.tracks_) {
-            if (track.number == disc.tracks_.front().number ||
-                cdio_get_track_format(disc.cdio_, track_t(track.number)) != TRACK_FORMAT_XA)
-                continue;
-            for (int lsn : {track.firstLsn, track.lastLsn}) {
-                if (!disc.reader_->ReadRaw(lsn, 1, sector.data())) {
-                    Fail(DiscError::kUnreadableImage,
-                         source + ": sector " + std::to_string(lsn) + " of track " +
-                             std::to_string(track.number) + " cannot be read from the image");
-                    return false;
-                }
-                if (!HasAddress(sector.data(), lsn)) {
-                    Fail(DiscError::kMisplaced,
-                         source + ": sector " + std::to_string(lsn) + " of track " +
-                             std::to_string(track.number) +
-                             " is not where the image's table puts it; this image layout "
-                             "cannot be read raw");
-                    return false;
-                }
-            }
-        }
-        if (cdio_get_driver_id(disc.cdio_) == DRIVER_BINCUE)
-            ReadBinStraight(disc);
-        return true;
-    }
-
-    // The file libcdio reads an image's sectors from (the BIN of a CUE).
-    static std::optional<platform::FileId> ImageFileOf(CdIo_t* cdio) {
-        const char* file = cdio_get_arg(cdio, "source");
-        return file ? platform::File::OpenForReading(file).Identity() : std::nullopt;
-    }
-
-    // Reads a BIN/CUE image straight from the BIN that libcdio reads, when
-    // that gives libcdio's bytes at the first and last sector of every
-    // track; otherwise stays with libcdio's reads.
-    static void ReadBinStraight(CDiscImage& disc) {
-        const char* bin = cdio_get_arg(disc.cdio_, "source");
-        if (!bin)
-            return;
-        auto direct = std::make_unique<CBinFileReader>(platform::File::OpenForReading(bin));
-        std::vector<std::uint8_t> theirs(kRawSectorSize), ours(kRawSectorSize);
-        for (const auto& track : disc.tracks_)
-            for (int lsn : {track.firstLsn, track.lastLsn})
-                if (!disc.reader_->ReadRaw(lsn, 1, theirs.data()) ||
-                    !direct->ReadRaw(lsn, 1, ours.data()) || theirs != ours)
-                    return;
-        disc.reader_ = std::move(direct);
+        // Keep READ CD: the sectors that can be read will be, the others
+        // passed over and counted.
+        disc.reader_ = std::make_unique<CCdioReader>(disc.cdio_, RawReadKind::kDriveReadCd);
     }
 
     std::string& error_;

@@ -1,6 +1,7 @@
 #pragma once
-// A disc to convert from: a BIN/CUE, NRG or cdrdao TOC image, or a CD
-// drive, opened through libcdio, with the list of its tracks.
+// A disc to convert from, with the list of its tracks: a disc image (CUE,
+// cdrdao TOC, NRG, CloneCD, Alcohol, or a BIN or IMG alone) read by our own
+// readers, or a CD drive read through libcdio.
 //
 //   std::string error;
 //   auto disc = disc::CDiscImage::Open("/media/movie.cue", error);
@@ -24,8 +25,8 @@ namespace sevrin::disc {
 
 class CDiscImage {
 public:
-    // Opens path: a .cue, .nrg or .toc image, a .bin with its .cue beside
-    // it, or a block device. On failure returns null, with error set to a
+    // Opens path: a .cue, .toc, .nrg, .ccd or .mds image, a .bin, .img or
+    // .mdf (through its sheet when one lies beside it), or a block device. On failure returns null, with error set to a
     // text naming the file and what is wrong, and errorCode (if given).
     static std::unique_ptr<CDiscImage> Open(const std::string& path, std::string& error,
                                             DiscError* errorCode = nullptr);
@@ -36,6 +37,9 @@ public:
     const std::string& Path() const { return path_; }
     bool IsDrive() const { return drive_; }
     const std::vector<DiscTrack>& Tracks() const { return tracks_; }
+    // What the user should know about how an image was read: a data file
+    // taken in another case, one outside the sheet's folder. Escaped.
+    const std::vector<std::string>& Notes() const { return notes_; }
     // Null when the disc has no track of that number.
     const DiscTrack* FindTrack(int number) const;
     // The raw sectors of track, read through this disc, which must outlive
@@ -74,6 +78,7 @@ private:
     CdIo_t* cdio_ = nullptr;
     std::unique_ptr<CDiscReader> reader_;
     std::vector<DiscTrack> tracks_;
+    std::vector<std::string> notes_;
     DiscContents contents_;
     RecoveryBudget budget_;
     friend class CDiscOpener;

@@ -2,7 +2,6 @@
 
 #include <cdio/cdio.h>
 #include <cdio/mmc_cmds.h>
-#include <fcntl.h>
 
 #include "DiscLog.h"
 #include "DiscSector.h"
@@ -40,36 +39,12 @@ bool CCdioReader::ReadRaw(int lsn, int count, std::uint8_t* out) {
     // them instead.
     CCdioLogCapture quiet;
     switch (kind_) {
-    case RawReadKind::kImage:
-        return cdio_read_audio_sectors(cdio_, out, lsn_t(lsn), std::uint32_t(count)) ==
-               DRIVER_OP_SUCCESS;
     case RawReadKind::kDriveReadCd:
         return ReadCd(cdio_, lsn, count, out);
     case RawReadKind::kMode2Rebuilt:
         return ReadMode2Rebuilt(cdio_, lsn, count, out);
     }
     return false;
-}
-
-CBinFileReader::CBinFileReader(platform::File file) : file_(std::move(file)) {
-    if (file_.IsOpen())
-        (void)::posix_fadvise(file_.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
-}
-
-bool CBinFileReader::ReadRaw(int lsn, int count, std::uint8_t* out) {
-    if (count <= 0)
-        return true;
-    return ReadBytes(lsn, 0, std::size_t(count) * kRawSectorSize, out);
-}
-
-bool CBinFileReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) {
-    if (lsn < 0)
-        return false;
-    const std::int64_t offset =
-        std::int64_t(lsn) * std::int64_t(kRawSectorSize) + std::int64_t(within);
-    // A short read is a BIN shorter than its table: read sector by sector,
-    // as a failed read.
-    return file_.ReadAt(offset, out, count) == std::int64_t(count);
 }
 
 } // namespace sevrin::disc

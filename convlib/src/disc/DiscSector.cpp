@@ -22,7 +22,7 @@ std::uint8_t Bcd(int value) {
     return std::uint8_t(((value / 10) << 4) | (value % 10));
 }
 
-void WriteHeader(int lsn, std::uint8_t* header) {
+void WriteHeader(int lsn, std::uint8_t* header, std::uint8_t mode = kMode2) {
     const int address = lsn + kAddressOffset;
     const int frames = address % kSectorsPerSecond;
     const int seconds = (address / kSectorsPerSecond) % 60;
@@ -30,10 +30,15 @@ void WriteHeader(int lsn, std::uint8_t* header) {
     header[0] = Bcd(minutes);
     header[1] = Bcd(seconds);
     header[2] = Bcd(frames);
-    header[3] = kMode2;
+    header[3] = mode;
 }
 
 } // namespace
+
+void WriteRawHeader(int lsn, std::uint8_t mode, std::uint8_t* rawSector) {
+    std::memcpy(rawSector, kSync, kSyncSize);
+    WriteHeader(lsn, rawSector + kSyncSize, mode);
+}
 
 void RebuildRawSector(int lsn, const std::uint8_t* mode2Sector, std::uint8_t* rawSector) {
     // memmove: a caller may rebuild in place, the 2336 bytes read at the

@@ -16,8 +16,12 @@ inline constexpr int kAddressOffset = 150;
 inline constexpr int kSectorsPerSecond = 75;
 inline constexpr std::uint8_t kMode2 = 2;
 
-// Writes sync and header of sector lsn (its minute, second and frame in
-// BCD, mode 2) and then the 2336 bytes after the header.
+// Writes sync and header of sector lsn: its minute, second and frame in
+// BCD (the seconds wrap at 60), then the mode byte.
+void WriteRawHeader(int lsn, std::uint8_t mode, std::uint8_t* rawSector);
+
+// Writes sync and header of sector lsn (mode 2) and then the 2336 bytes
+// after the header.
 void RebuildRawSector(int lsn, const std::uint8_t* mode2Sector, std::uint8_t* rawSector);
 
 // True when the raw sector starts with the sync pattern and its header

@@ -38,7 +38,9 @@ public:
     std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override;
     std::int64_t Size() override;
     bool HasRiffHeader() const override { return false; }
-    std::optional<platform::FileId> Identity() const override { return reader_.Identity(); }
+    std::optional<platform::FileId> Identity() const override {
+        return reader_.IdentityAt(firstLsn_);
+    }
     KeptRule Rule() const override { return rule_; }
     // A segment item's sectors are kept by the segment item's rule.
     void SetRule(KeptRule rule) { rule_ = rule; }

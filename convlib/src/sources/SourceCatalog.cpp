@@ -7,6 +7,7 @@
 
 #include "DiscImage.h"
 #include "DiscSector.h"
+#include "images/ImageFiles.h"
 #include "platform/Files.h"
 
 namespace sevrin::sources {
@@ -27,18 +28,6 @@ constexpr const char* kDevices = "/dev/";
 
 constexpr std::array<std::uint8_t, disc::kSyncSize> kSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
-std::string LowerExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string extension = path.substr(dot);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return extension;
-}
 
 // "/cd/MPEGAV/AVSEQ01.DAT" -> "AVSEQ01": the name the run gives its outputs.
 std::string DatName(const std::string& path) {
@@ -143,11 +132,7 @@ SourceKind KindOfPath(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 ? S_ISBLK(st.st_mode) : path.rfind(kDevices, 0) == 0)
         return SourceKind::kDrive;
-    const std::string extension = LowerExtension(path);
-    for (const char* image : {".cue", ".bin", ".nrg", ".toc"})
-        if (extension == image)
-            return SourceKind::kImage;
-    return SourceKind::kDatFile;
+    return disc::images::IsImageName(path) ? SourceKind::kImage : SourceKind::kDatFile;
 }
 
 std::string TrackEntryText(const std::string& disc, const std::string& name) {
@@ -179,7 +164,7 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
         // Read afresh each time: a DAT file costs a few reads.
         Cached& cached = cache_[path];
         cached.disc.reset();
-        cached.listing = SourceListing{kind, path, {}, {DescribeDat(path)}};
+        cached.listing = SourceListing{kind, path, {}, {DescribeDat(path)}, {}, {}};
         return &cached.listing;
     }
     if (auto it = cache_.find(path); it != cache_.end() && it->second.disc)
@@ -188,7 +173,8 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
     if (!disc)
         return nullptr;
     Cached& cached = cache_[path];
-    cached.listing = SourceListing{kind, path, disc->Tracks(), DiscEntries(*disc)};
+    cached.listing =
+        SourceListing{kind, path, disc->Tracks(), DiscEntries(*disc), disc->Info(), disc->Notes()};
     cached.disc = std::move(disc);
     return &cached.listing;
 }

@@ -44,6 +44,9 @@ public:
         return inner_.ReadBytes(lsn, within, count, out);
     }
     std::optional<platform::FileId> Identity() const override { return inner_.Identity(); }
+    std::optional<platform::FileId> IdentityAt(int lsn) const override {
+        return inner_.IdentityAt(lsn);
+    }
     bool Spins() const override { return inner_.Spins(); }
     bool Cancelled() const { return cancelled_; }
 

@@ -1,0 +1,248 @@
+#include "images/ImageFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "DiscSector.h"
+#include "images/SheetText.h"
+#include "sevrin/Escape.h"
+#include "images/Sheets.h"
+
+namespace sevrin::disc::images {
+
+namespace {
+
+constexpr int kDescriptorSector = 16;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string ExtensionOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return Lower(path.substr(dot));
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsRegular(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// path with its extension replaced by extension in lower, upper or
+// capitalised case, when such a file exists.
+std::string Beside(const std::string& path, const char* extension) {
+    const std::string stem = path.substr(0, path.size() - ExtensionOf(path).size());
+    std::string upper = extension, capital = extension;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    if (capital.size() > 1)
+        capital[1] = char(std::toupper(static_cast<unsigned char>(capital[1])));
+    for (const std::string& ext : {std::string(extension), upper, capital})
+        if (IsRegular(stem + ext))
+            return stem + ext;
+    return {};
+}
+
+bool Fail(const std::string& path, DiscError why, const std::string& what, std::string& error,
+          DiscError& code) {
+    error = EscapeForDisplay(path) + ": " + what;
+    code = why;
+    return false;
+}
+
+// The bytes of [offset, end of file) of path, refused when more than a
+// sheet holds.
+bool ReadSheet(const std::string& path, std::string& bytes, std::int64_t* size,
+               std::int64_t* offset, bool tail, std::string& error, DiscError& code) {
+    platform::File file = platform::File::OpenForReading(path);
+    if (!file.IsOpen())
+        return Fail(path, DiscError::kCannotOpen,
+                    std::string("cannot be opened: ") + std::strerror(errno), error, code);
+    if (!file.IsRegular())
+        return Fail(path, DiscError::kNotRegularFile, "is not a regular file", error, code);
+    const std::int64_t length = file.Size();
+    if (length < 0)
+        return Fail(path, DiscError::kCannotOpen, "its size cannot be read", error, code);
+    if (!tail && length > kMaxSheetBytes)
+        return Fail(path, DiscError::kSheetTooLarge,
+                    "is " + std::to_string(length) +
+                        " bytes long, larger than any sheet (at most " +
+                        std::to_string(kMaxSheetBytes) + "): not read",
+                    error, code);
+    const std::int64_t from = tail ? std::max<std::int64_t>(0, length - kMaxSheetBytes) : 0;
+    bytes.resize(std::size_t(length - from));
+    if (!bytes.empty() &&
+        file.ReadAt(from, bytes.data(), bytes.size()) != std::int64_t(bytes.size()))
+        return Fail(path, DiscError::kUnreadableImage,
+                    std::string("cannot be read: ") + std::strerror(errno), error, code);
+    if (size)
+        *size = length;
+    if (offset)
+        *offset = from;
+    return true;
+}
+
+bool OpenFiles(const std::string& sheet, OpenedImage& image, std::string& error, DiscError& code) {
+    std::vector<platform::File> files;
+    for (const DataFile& data : image.table.files) {
+        platform::File file = platform::File::OpenForReading(data.path);
+        if (!file.IsOpen() || !file.IsRegular())
+            return Fail(sheet, file.IsOpen() ? DiscError::kNotRegularFile : DiscError::kCannotOpen,
+                        "data file " + EscapeForDisplay(data.path) + " cannot be opened" +
+                            (file.IsOpen() ? std::string(": not a regular file")
+                                           : std::string(": ") + std::strerror(errno)),
+                        error, code);
+        files.push_back(std::move(file));
+    }
+    image.reader = std::make_unique<CImageReader>(image.table, std::move(files));
+    return true;
+}
+
+// The file a sheet stands beside under another extension, as the lookup
+// finds it from the sheet's folder.
+std::string DataBeside(const std::string& sheet, const char* extension) {
+    const std::string found = Beside(sheet, extension);
+    if (!found.empty())
+        return BaseOf(found);
+    return BaseOf(sheet.substr(0, sheet.size() - ExtensionOf(sheet).size()) + extension);
+}
+
+bool OpenSheet(const std::string& sheet, const std::string& extension, OpenedImage& image,
+               std::string& error, DiscError& code) {
+    std::string bytes;
+    std::int64_t size = 0, offset = 0;
+    const bool nero = extension == ".nrg";
+    if (!ReadSheet(sheet, bytes, &size, &offset, nero, error, code))
+        return false;
+    CFolderLookup lookup(FolderOf(sheet));
+    ParseError parse;
+    bool ok = false;
+    if (extension == ".cue")
+        ok = ParseCue(bytes, lookup, image.table, parse);
+    else if (extension == ".toc")
+        ok = ParseToc(bytes, lookup, image.table, parse);
+    else if (extension == ".ccd")
+        ok = ParseCcd(bytes, DataBeside(sheet, ".img"), lookup, image.table, parse);
+    else if (extension == ".mds")
+        ok = ParseMds(bytes, DataBeside(sheet, ".mdf"), lookup, image.table, parse);
+    else if (nero)
+        ok = ParseNrg(bytes, offset, size, BaseOf(sheet), lookup, image.table, parse);
+    if (!ok)
+        return Fail(sheet, parse.code, parse.text, error, code);
+    return OpenFiles(sheet, image, error, code);
+}
+
+// A BIN or IMG alone: raw sectors from the disc's start, a sync at byte 0
+// and the ISO 9660 descriptor at sector 16.
+bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, DiscError& code) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail(path, DiscError::kCannotOpen, std::strerror(errno), error, code);
+    const std::int64_t sectors = st.st_size / kRawSector;
+    if (sectors <= kDescriptorSector)
+        return Fail(path, DiscError::kMalformedSheet,
+                    "no sheet lies beside it and it is too short for a disc image of raw sectors",
+                    error, code);
+    image.table = {};
+    image.table.files.push_back({BaseOf(path), path, st.st_size});
+    ImageTrack whole;
+    whole.number = 1;
+    whole.lsn = 0;
+    whole.pieces.push_back({0, 0, sectors});
+    image.table.tracks.push_back(whole);
+    if (!OpenFiles(path, image, error, code))
+        return false;
+    std::uint8_t sector[kRawSectorSize];
+    static constexpr std::uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    if (!image.reader->ReadRaw(0, 1, sector) || std::memcmp(sector, kSync, kSyncSize) != 0)
+        return Fail(path, DiscError::kMalformedSheet,
+                    "no sheet lies beside it and it does not begin with a raw sector's sync: "
+                    "not a raw disc image",
+                    error, code);
+    const bool descriptor = image.reader->ReadRaw(kDescriptorSector, 1, sector) &&
+                            (std::memcmp(sector + 24 + 1, "CD001", 5) == 0 ||
+                             std::memcmp(sector + 16 + 1, "CD001", 5) == 0);
+    if (!descriptor)
+        return Fail(path, DiscError::kMalformedSheet,
+                    "no sheet lies beside it and it holds no ISO 9660 descriptor at sector 16: "
+                    "not a raw disc image",
+                    error, code);
+    image.lone = true;
+    return true;
+}
+
+} // namespace
+
+bool IsImageName(const std::string& path) {
+    const std::string extension = ExtensionOf(path);
+    for (const char* image : {".cue", ".toc", ".nrg", ".ccd", ".mds", ".bin", ".img", ".mdf"})
+        if (extension == image)
+            return true;
+    return false;
+}
+
+bool OpenImageFile(const std::string& path, OpenedImage& image, std::string& error,
+                   DiscError& code) {
+    const std::string extension = ExtensionOf(path);
+    if (extension == ".bin" || extension == ".img" || extension == ".mdf") {
+        // A data file beside its sheet opens through the sheet.
+        struct Sheet {
+            const char* data;
+            const char* sheet;
+        };
+        for (const Sheet s : {Sheet{".bin", ".cue"}, Sheet{".bin", ".toc"}, Sheet{".img", ".ccd"},
+                              Sheet{".img", ".cue"}, Sheet{".mdf", ".mds"}})
+            if (extension == s.data)
+                if (const std::string sheet = Beside(path, s.sheet); !sheet.empty())
+                    return OpenSheet(sheet, s.sheet, image, error, code);
+        return OpenLone(path, image, error, code);
+    }
+    return OpenSheet(path, extension, image, error, code);
+}
+
+bool PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image, std::string& error) {
+    ImageTable& table = image.table;
+    const std::int64_t sectors = table.tracks.front().Sectors();
+    std::vector<std::int64_t> at;
+    for (int start : starts)
+        if (start > 0 && start < sectors && (at.empty() || start > at.back()))
+            at.push_back(start);
+    if (at.empty()) {
+        error = EscapeForDisplay(table.files.front().path) +
+                ": no sheet lies beside it and its file system names no MPEG track file "
+                "(MPEGAV/*.DAT or MPEG2/*.MPG)";
+        return false;
+    }
+    at.insert(at.begin(), 0);
+    at.push_back(sectors);
+    table.tracks.clear();
+    for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+        ImageTrack track;
+        track.number = int(i + 1);
+        track.lsn = at[i];
+        track.pieces.push_back({0, at[i] * kRawSector, at[i + 1] - at[i]});
+        table.tracks.push_back(track);
+    }
+    return true;
+}
+
+} // namespace sevrin::disc::images

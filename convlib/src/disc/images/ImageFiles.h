@@ -1,0 +1,34 @@
+#pragma once
+// A disc image file, whichever its format, as a table and a reader: the
+// sheet or table read within bounds, its data files found and opened.
+#include <memory>
+#include <string>
+
+#include "images/ImageReader.h"
+#include "images/ImageTable.h"
+
+namespace sevrin::disc::images {
+
+struct OpenedImage {
+    ImageTable table;
+    std::unique_ptr<CImageReader> reader;
+    // A BIN or IMG read alone: its tracks are still to be found from its
+    // file system.
+    bool lone = false;
+};
+
+// True when path's extension is one of an image: .cue .toc .nrg .ccd .mds,
+// or a data file .bin .img .mdf.
+bool IsImageName(const std::string& path);
+
+// Opens the image at path, a regular file. False with error (naming the
+// file and what is wrong) and code.
+bool OpenImageFile(const std::string& path, OpenedImage& image, std::string& error,
+                   DiscError& code);
+
+// Places the tracks of a lone raw image from the extents of its MPEG files
+// (in address order): the file system track up to the first, then one
+// track from each file's start to the next's.
+bool PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image, std::string& error);
+
+} // namespace sevrin::disc::images

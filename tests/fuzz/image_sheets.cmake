@@ -1,0 +1,9 @@
+# The parsers of disc image sheets and tables, one target a format:
+# cue_sheet_fuzzer, toc_sheet_fuzzer, nrg_sheet_fuzzer, ccd_sheet_fuzzer,
+# mds_sheet_fuzzer.
+foreach(format cue toc nrg ccd mds)
+  vcd_add_fuzzer(${format}_sheet_fuzzer
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImageSheetFuzz.cpp
+    LIBS sevrin_core_internals)
+  target_compile_definitions(${format}_sheet_fuzzer PRIVATE SHEET_FORMAT_${format})
+endforeach()
