@@ -3,8 +3,11 @@
 #include <csignal>
 #include <cstdio>
 
+#include "cli/EntryChoice.h"
+#include "cli/ListView.h"
 #include "resources/Strings.h"
 #include "run/RunTexts.h"
+#include "sevrin/Escape.h"
 #include "sevrin/SourceCheck.h"
 #include "sevrin/SourceReport.h"
 
@@ -12,9 +15,7 @@ namespace ravelin::cli {
 
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitFaults = 1;
-constexpr int kExitCancelled = 130;
+constexpr int kExitFaults = kExitNotAllDone;
 
 std::string FaultLine(const std::string& entry, const sevrin::disc::TrackCheck& check,
                       const sevrin::disc::SectorFault& fault, int language) {
@@ -53,35 +54,46 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
             error = path + ": not a disc image or a CD drive";
         }
         if (!listing) {
-            std::fprintf(stderr, "ravelin-cli: %s\n", error.c_str());
+            std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(error).c_str());
             status = kExitFaults;
             continue;
         }
-        for (const sevrin::sources::ConversionEntry& entry : listing->entries) {
-            // -t chooses the tracks here too.
-            if (!options.tracks.empty() && std::find(options.tracks.begin(), options.tracks.end(),
-                                                     entry.id.number) == options.tracks.end())
-                continue;
+        // -t chooses here as it does for a conversion.
+        std::string missing;
+        const auto chosen = ChosenEntries(listing->entries, options.tracks, &missing);
+        if (!chosen) {
+            std::fprintf(stderr, "%s%s\n", kProgramPrefix,
+                         sevrin::EscapeForDisplay(
+                             FormatString2(LoadString(kIdsCliNoSuchTrack, language), path, missing))
+                             .c_str());
+            return kExitUsage;
+        }
+        for (std::size_t index : *chosen) {
+            const sevrin::sources::ConversionEntry& entry = listing->entries[index];
             sevrin::disc::TrackCheck check;
             if (!sevrin::sources::CheckEntry(catalog, entry, policy, &check, error)) {
-                std::fprintf(stderr, "ravelin-cli: %s\n", error.c_str());
+                std::fprintf(stderr, "%s%s\n", kProgramPrefix,
+                             sevrin::EscapeForDisplay(error).c_str());
                 status = kExitFaults;
                 continue;
             }
             if (check.stopped || interrupted) {
                 std::fflush(stdout);
-                std::fprintf(stderr, "%s\n", LoadString(kIdsCheckStopped, language).c_str());
+                std::fprintf(stderr, "%s%s\n", kProgramPrefix,
+                             LoadString(kIdsCheckStopped, language).c_str());
                 return kExitCancelled;
             }
             std::int64_t unreadable = 0;
             for (const auto& fault : check.faults) {
                 unreadable += fault.kind == sevrin::disc::SectorFault::Kind::kUnreadable;
-                std::printf("%s\n", FaultLine(entry.text, check, fault, language).c_str());
+                std::printf("%s\n",
+                            FaultLine(sevrin::EscapeForDisplay(entry.text), check, fault, language)
+                                .c_str());
             }
             std::printf(
                 "%s\n",
                 FormatString(LoadString(kIdsCheckSummary, language),
-                             {entry.text, std::to_string(check.sectors),
+                             {sevrin::EscapeForDisplay(entry.text), std::to_string(check.sectors),
                               std::to_string(check.edcsCompared), std::to_string(unreadable),
                               std::to_string(std::int64_t(check.faults.size()) - unreadable)})
                     .c_str());

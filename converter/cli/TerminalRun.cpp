@@ -1,5 +1,7 @@
 #include "cli/TerminalRun.h"
 
+#include "cli/ListView.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,13 +14,12 @@
 #include "platform/Messages.h"
 #include "resources/Strings.h"
 #include "run/RunTexts.h"
+#include "sevrin/Escape.h"
 #include "sevrin/SourceConversion.h"
 
 namespace ravelin::cli {
 
 namespace {
-
-constexpr int kExitCancelled = 130;
 
 constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -128,7 +129,7 @@ void TerminalUi::ClearProgress() {
 
 void TerminalUi::Say(const std::string& line) {
     ClearProgress();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(line).c_str());
 }
 
 void TerminalUi::Progress(const RunProgress& progress) {
@@ -147,7 +148,7 @@ void TerminalUi::Progress(const RunProgress& progress) {
 }
 
 void TerminalUi::EntryStarted(int, const std::string& entry) {
-    current_ = FileNameOf(entry);
+    current_ = sevrin::EscapeForDisplay(FileNameOf(entry));
 }
 
 void TerminalUi::EntryDone(const EntryReport& report) {
@@ -209,8 +210,9 @@ bool TerminalUi::AskOnTerminal(const std::string& subject) {
         return false;
     }
     ClearProgress();
-    std::string prompt = FormatString2(LoadString(kIdsCliYesNo, language_), subject,
-                                       LoadString(kIdsOverwrite, language_));
+    std::string prompt = kProgramPrefix + FormatString2(LoadString(kIdsCliYesNo, language_),
+                                                        sevrin::EscapeForDisplay(subject),
+                                                        LoadString(kIdsOverwrite, language_));
     bool yes = false;
     if (::write(tty, prompt.data(), prompt.size()) == ssize_t(prompt.size())) {
         char answer[kAnswerSize] = {};
@@ -228,10 +230,31 @@ bool TerminalUi::AskOnTerminal(const std::string& subject) {
     return yes;
 }
 
+void TerminalUi::OutputsCollide(const std::string& first, const std::string& second,
+                                const std::string& output) {
+    Say(FormatString(LoadString(kIdsCliOutputsCollide, language_), {first, second, output}));
+}
+
 void TerminalUi::Summary(const RunSummary& summary) {
     ClearProgress();
-    std::fprintf(stdout, "%s\n%s\n", SummaryText(summary, language_).c_str(),
-                 SummaryCaption(summary.end, language_).c_str());
+    summary_ = summary;
+}
+
+void TerminalUi::PrintSummary(int exitStatus) {
+    if (!summary_)
+        return;
+    RunSummary summary = *summary_;
+    summary.converted -= summary.failed;
+    std::string caption;
+    if (exitStatus == kExitCancelled)
+        caption = SummaryCaption(RunEnd::kCancelled, language_);
+    else if (exitStatus == kExitDone)
+        caption = SummaryCaption(RunEnd::kPassed, language_);
+    else if (summary.end == RunEnd::kFailed)
+        caption = SummaryCaption(RunEnd::kFailed, language_);
+    else
+        caption = LoadString(kIdsCliIncomplete, language_);
+    std::fprintf(stdout, "%s\n%s\n", SummaryText(summary, language_).c_str(), caption.c_str());
     if (!gapOutputs_.empty()) {
         std::string outputs;
         for (const std::string& output : gapOutputs_)

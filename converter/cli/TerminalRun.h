@@ -18,10 +18,13 @@ struct Options {
     OverwritePolicy overwrite = OverwritePolicy::kAsk;
     // The SOURCEs as given.
     std::vector<std::string> files;
-    // -t: the tracks of each disc to convert; all its MPEG tracks when empty.
-    std::vector<int> tracks;
+    // -t: what of each disc to convert, by sequence number or name; all its
+    // MPEG tracks when empty.
+    std::vector<std::string> tracks;
     // --list: show the tracks instead of converting.
     bool list = false;
+    // --json: the listing as one JSON document.
+    bool json = false;
     // --check: read and check every sector instead of converting.
     bool check = false;
     // --retry-time: seconds a disc may spend on unreadable sectors.
@@ -39,6 +42,12 @@ public:
 
     // Whether an existing output was kept for want of a terminal.
     bool KeptWithoutTerminal() const { return keptWithoutTerminal_; }
+    // A line on standard error, after the program's name.
+    void Say(const std::string& line);
+    // The run's summary on standard output, once the exit status is known:
+    // its count leaves out a call that failed, and its caption agrees with
+    // the status. Nothing when the run showed no summary.
+    void PrintSummary(int exitStatus);
     // Converted outputs that lack unreadable sectors of their track.
     int OutputsWithGaps() const { return int(gapOutputs_.size()); }
 
@@ -53,9 +62,10 @@ public:
     void EntryDone(const EntryReport& report) override;
     bool Ask(RunQuestion question, const std::string& subject) override;
     void Summary(const RunSummary& summary) override;
+    void OutputsCollide(const std::string& first, const std::string& second,
+                        const std::string& output) override;
 
 private:
-    void Say(const std::string& line);
     void ClearProgress();
     bool AskOnTerminal(const std::string& subject);
 
@@ -67,6 +77,7 @@ private:
     bool keptWithoutTerminal_ = false;
     bool reportedKept_ = false;
     std::string current_; // the file being converted; empty between calls
+    std::optional<RunSummary> summary_;
     std::vector<std::string> gapOutputs_;
     std::int64_t gapSectors_ = 0;
 };
@@ -78,6 +89,15 @@ public:
     std::string Destination() override { return {}; }
     void SaveRunSettings(int) override {}
 };
+
+// Exit statuses of ravelin-cli.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitNotAllDone = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitCancelled = 130;
+
+// Every message starts with it.
+inline constexpr const char* kProgramPrefix = "ravelin-cli: ";
 
 // SIGINT, SIGTERM and SIGHUP cancel the running conversion; the run sees
 // the request at its next drain of the message queue. A second one ends the

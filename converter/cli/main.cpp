@@ -12,14 +12,19 @@
 
 #include "app/Language.h"
 #include "cli/DiscCheck.h"
+#include "cli/EntryChoice.h"
+#include "cli/ListView.h"
 #include "cli/TerminalRun.h"
 #include "cli/TrackExtras.h"
 #include "resources/Strings.h"
 #include "run/ConversionRun.h"
 #include "run/PlatformRun.h"
 #include "run/SevrinConverter.h"
+#include "run/SourceCheck.h"
+#include "sevrin/Escape.h"
 #include "sevrin/SourceCatalog.h"
 #include "sevrin/SourceReport.h"
+#include "sevrin/TrackChapters.h"
 
 #ifndef RAVELIN_VERSION
 #define RAVELIN_VERSION "1.1"
@@ -30,11 +35,6 @@ namespace {
 using namespace ravelin;
 using namespace ravelin::cli;
 
-constexpr int kExitDone = 0;
-constexpr int kExitNotAllDone = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitCancelled = 130;
-
 constexpr int kOptionHelp = 256;
 constexpr int kOptionVersion = 257;
 constexpr int kOptionList = 258;
@@ -42,6 +42,7 @@ constexpr int kOptionCheck = 259;
 constexpr int kOptionRetryTime = 260;
 constexpr int kOptionChapters = 261;
 constexpr int kOptionSplit = 262;
+constexpr int kOptionJson = 263;
 
 struct FormatName {
     const char* name;
@@ -61,7 +62,7 @@ int Usage(int language, bool error) {
 
 // What is wrong, then the usage text.
 int BadUsage(int language, const std::string& what) {
-    std::fprintf(stderr, "ravelin-cli: %s\n", what.c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(what).c_str());
     return Usage(language, true);
 }
 
@@ -82,25 +83,31 @@ std::optional<int> CheckFolder(const std::string& folder, int language) {
         id = kIdsCliBadFolder;
     if (id == 0)
         return std::nullopt;
-    std::fprintf(stderr, "%s\n", FormatString1(LoadString(id, language), folder).c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix,
+                 sevrin::EscapeForDisplay(FormatString1(LoadString(id, language), folder)).c_str());
     return kExitUsage;
 }
 
-// "2", "2,3": track numbers, each from 1 to 99.
-bool ParseTracks(const char* text, std::vector<int>* tracks) {
-    constexpr int kLastTrack = 99;
+// "2", "2,AVSEQ03", "ITEM0001": what -t chooses of each disc, as --list
+// shows it: a sequence number (1 for the disc's first MPEG track, AVSEQ01),
+// or a name of the disc's (any case).
+bool ParseChoices(const char* text, std::vector<std::string>* choices) {
+    constexpr std::size_t kLongestChoice = 32;
     std::string list = text;
     std::size_t at = 0;
     for (;;) {
         std::size_t comma = list.find(',', at);
-        std::string number = list.substr(at, comma == std::string::npos ? comma : comma - at);
-        if (number.empty() || number.size() > 2 ||
-            number.find_first_not_of("0123456789") != std::string::npos)
+        std::string choice = list.substr(at, comma == std::string::npos ? comma : comma - at);
+        if (choice.empty() || choice.size() > kLongestChoice ||
+            choice.find_first_not_of(
+                "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_") !=
+                std::string::npos)
             return false;
-        int track = std::stoi(number);
-        if (track < 1 || track > kLastTrack)
+        const bool number = choice.find_first_not_of("0123456789") == std::string::npos;
+        // Sequence numbers start at 1; "01" is 1.
+        if (number && choice.find_first_not_of('0') == std::string::npos)
             return false;
-        tracks->push_back(track);
+        choices->push_back(choice);
         if (comma == std::string::npos)
             return true;
         at = comma + 1;
@@ -118,33 +125,122 @@ bool ParseSeconds(const char* text, std::optional<int>* seconds) {
     return true;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    lines.push_back(text.substr(at));
-    return lines;
+const char* TrackKindWord(sevrin::disc::TrackKind kind) {
+    switch (kind) {
+    case sevrin::disc::TrackKind::kVideoCd:
+        return "video-cd";
+    case sevrin::disc::TrackKind::kSuperVideoCd:
+        return "super-video-cd";
+    case sevrin::disc::TrackKind::kNone:
+        break;
+    }
+    return "none";
 }
 
-sevrin::sources::TableTexts TableTextsFor(int language) {
-    std::vector<std::string> headings = Lines(LoadString(kIdsTrackHeadings, language));
-    std::vector<std::string> kinds = Lines(LoadString(kIdsTrackKinds, language));
-    headings.resize(5);
-    kinds.resize(3);
-    return {headings[0], headings[1], headings[2], headings[3],
-            headings[4], kinds[0],    kinds[1],    kinds[2]};
+const char* SegmentKindWord(sevrin::disc::SegmentKind kind) {
+    using sevrin::disc::SegmentKind;
+    switch (kind) {
+    case SegmentKind::kAudioOnly:
+        return "audio-only";
+    case SegmentKind::kStill:
+        return "still";
+    case SegmentKind::kHighResStill:
+        return "high-resolution-still";
+    case SegmentKind::kMotion:
+        return "motion";
+    case SegmentKind::kUnknown:
+        break;
+    }
+    return "unknown";
+}
+
+// What a disc says of itself, when its first track holds the files that
+// say it.
+std::optional<ListedDisc> DiscOf(const sevrin::disc::DiscInfo& info) {
+    if (!info.hasFileSystem)
+        return std::nullopt;
+    ListedDisc disc;
+    disc.kind = sevrin::disc::DiscKindName(info.kind);
+    disc.albumId = info.albumId;
+    disc.volume = info.volumeNumber;
+    disc.volumes = info.volumeCount;
+    disc.norm = sevrin::disc::VideoNormName(info.norm);
+    disc.volumeId = info.volumeId;
+    return disc;
+}
+
+// What --list shows of a source: a DAT file's one entry, or a disc's MPEG
+// tracks numbered in disc order as -t takes them.
+ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
+                       sevrin::sources::CSourceCatalog& catalog) {
+    using sevrin::sources::SourceKind;
+    ListedSource shown;
+    shown.path = listing.path;
+    shown.sourceKind = listing.kind == SourceKind::kDatFile ? "dat"
+                       : listing.kind == SourceKind::kImage ? "image"
+                                                            : "drive";
+    if (listing.kind != SourceKind::kDatFile)
+        shown.disc = DiscOf(listing.info);
+    int sequence = 0;
+    for (const sevrin::sources::ConversionEntry& entry : listing.entries) {
+        // A part of a disc that is no track: its segment items.
+        if (!entry.IsTrack() && entry.id.kind != sevrin::sources::EntryKind::kDatFile) {
+            ListedItem item;
+            item.number = entry.id.number;
+            item.name = entry.name;
+            item.kind = SegmentKindWord(entry.segment);
+            item.sectors = entry.sectors;
+            if (entry.segment == sevrin::disc::SegmentKind::kMotion)
+                if (auto play = sevrin::sources::SegmentPlayTimeOf(catalog, entry.id))
+                    item.playSeconds = play->Seconds();
+            shown.items.push_back(std::move(item));
+            continue;
+        }
+        ListedTrack track;
+        track.name = entry.name;
+        track.kind = TrackKindWord(entry.kind);
+        track.sectors = entry.sectors;
+        if (entry.IsTrack()) {
+            track.sequence = ++sequence;
+            track.discTrack = entry.id.number;
+            for (const sevrin::disc::DiscTrack& onDisc : listing.tracks)
+                if (onDisc.number == entry.id.number)
+                    track.firstSector = onDisc.firstLsn;
+            // The stream's own times: its play time from its time stamps,
+            // each entry point's from the clock of the pack at it.
+            std::string error;
+            if (auto times = sevrin::sources::TrackTimesOf(catalog, entry.id, error)) {
+                if (times->play)
+                    track.playSeconds = times->play->Seconds();
+                int number = 0;
+                for (const sevrin::EntryTime& time : times->entries)
+                    track.entryPoints.push_back({++number, time.sector, time.Seconds()});
+            }
+        }
+        shown.tracks.push_back(std::move(track));
+    }
+    return shown;
 }
 
 // The disc module's word on a disc that cannot be opened, as ravelin-cli's.
 void SayDiscError(const std::string& error) {
-    std::fprintf(stderr, "ravelin-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeForDisplay(error).c_str());
 }
 
 // --list: the table of each SOURCE, with its path above when there are
-// several.
+// several. Something that is no source at all (missing, a folder, a device
+// that is no drive, a file that is neither DAT nor image) is bad usage:
+// each is named and nothing is listed.
 int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog, int language) {
     int status = kExitDone;
+    for (const std::string& path : options.files)
+        if (SourceProblem problem = CheckSource(path, true); problem != SourceProblem::kNone) {
+            SayDiscError(SourceProblemText(problem, path, language));
+            status = kExitUsage;
+        }
+    if (status != kExitDone)
+        return status;
+    std::vector<ListedSource> listed;
     for (const std::string& path : options.files) {
         std::string error;
         const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
@@ -153,32 +249,54 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
             status = kExitNotAllDone;
             continue;
         }
+        listed.push_back(ListingOf(*listing, catalog));
+        if (options.json)
+            continue;
         if (options.files.size() > 1)
-            std::printf("%s:\n", path.c_str());
-        std::fputs(sevrin::sources::FormatTrackTable(*listing, TableTextsFor(language)).c_str(),
-                   stdout);
+            std::printf("%s%s:\n", listed.size() > 1 ? "\n" : "",
+                        sevrin::EscapeForDisplay(path).c_str());
+        std::fputs(ListText(listed.back(), language).c_str(), stdout);
         for (const std::string& note : listing->notes)
             std::printf("Note: %s\n", note.c_str());
     }
+    // One document, also when a source could not be listed.
+    if (options.json)
+        std::fputs(ListJson(listed).c_str(), stdout);
     return status;
 }
 
 // The run's entries: each DAT file as given, each chosen MPEG track of each
-// disc. A disc that cannot be opened, or lacks a track asked for, ends the
-// program before anything is converted.
+// disc. A disc that cannot be opened, a folder, a device that is no drive,
+// a pipe: each is said and left out, and counted in *failedSources, while
+// the others are converted. A track asked for that a disc lacks ends the
+// program before anything is converted. (A missing DAT file is the run's
+// to report: its conversion fails.)
 std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatalog& catalog,
-                                 int language) {
+                                 int language, int* failedSources) {
     for (const std::string& path : options.files) {
-        sevrin::sources::SourceEntries found = catalog.EntriesOf(path, options.tracks);
+        if (SourceProblem problem = CheckSource(path, false);
+            problem != SourceProblem::kNone && problem != SourceProblem::kMissing) {
+            SayDiscError(SourceProblemText(problem, path, language));
+            ++*failedSources;
+            continue;
+        }
+        sevrin::sources::SourceEntries found = catalog.EntriesOf(path);
         if (!found.error.empty()) {
             SayDiscError(found.error);
-            return kExitNotAllDone;
+            ++*failedSources;
+            continue;
         }
-        if (found.missingTrack != 0)
-            return BadUsage(language, FormatString2(LoadString(kIdsCliNoSuchTrack, language), path,
-                                                    std::to_string(found.missingTrack)));
-        for (RunEntry& entry : found.entries)
-            options.entries.push_back(std::move(entry));
+        // A DAT file is converted whatever -t says.
+        const bool dat = found.entries.size() == 1 &&
+                         found.entries.front().id.kind == sevrin::sources::EntryKind::kDatFile;
+        std::string missing;
+        const auto chosen = ChosenEntries(
+            found.entries, dat ? std::vector<std::string>{} : options.tracks, &missing);
+        if (!chosen)
+            return BadUsage(language, FormatString2(LoadString(kIdsCliNoSuchTrack, language),
+                                                    sevrin::EscapeForDisplay(path), missing));
+        for (std::size_t index : *chosen)
+            options.entries.push_back(found.entries[index]);
     }
     return std::nullopt;
 }
@@ -188,6 +306,7 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     static const option kLong[] = {{"help", no_argument, nullptr, kOptionHelp},
                                    {"version", no_argument, nullptr, kOptionVersion},
                                    {"list", no_argument, nullptr, kOptionList},
+                                   {"json", no_argument, nullptr, kOptionJson},
                                    {"check", no_argument, nullptr, kOptionCheck},
                                    {"retry-time", required_argument, nullptr, kOptionRetryTime},
                                    {"chapters", no_argument, nullptr, kOptionChapters},
@@ -222,12 +341,15 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
             no = true;
             break;
         case 't':
-            if (!ParseTracks(optarg, &options->tracks))
+            if (!ParseChoices(optarg, &options->tracks))
                 return BadUsage(language,
                                 FormatString1(LoadString(kIdsCliBadTracks, language), optarg));
             break;
         case kOptionList:
             options->list = true;
+            break;
+        case kOptionJson:
+            options->json = true;
             break;
         case kOptionCheck:
             options->check = true;
@@ -258,6 +380,8 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     }
     if (yes && no)
         return BadUsage(language, LoadString(kIdsCliYesAndNo, language));
+    if (options->json && !options->list)
+        return BadUsage(language, LoadString(kIdsCliJsonWithoutList, language));
     if (optind >= argc)
         return BadUsage(language, LoadString(kIdsCliNoFile, language));
     options->overwrite = yes  ? OverwritePolicy::kYes
@@ -291,7 +415,8 @@ int main(int argc, char** argv) {
         return ListSources(options, catalog, language);
     if (options.check)
         return CheckSources(options, catalog, language);
-    if (std::optional<int> status = ExpandSources(options, catalog, language))
+    int failedSources = 0;
+    if (std::optional<int> status = ExpandSources(options, catalog, language, &failedSources))
         return *status;
 
     RunState state;
@@ -309,12 +434,17 @@ int main(int argc, char** argv) {
     run.Start();
 
     const RunOutcome& outcome = run.Outcome();
-    if (outcome.cancelled || CancelRequested())
-        return kExitCancelled;
+    int status = kExitDone;
+    if (outcome.collision)
+        status = kExitUsage;
+    else if (outcome.cancelled || CancelRequested())
+        status = kExitCancelled;
     // An output with gaps is not the whole track: a script must not take it
     // for one.
-    if (outcome.failed || outcome.shortOfSpace || outcome.notDat > 0 ||
-        outcome.nothingWritten > 0 || ui.KeptWithoutTerminal() || ui.OutputsWithGaps() > 0)
-        return kExitNotAllDone;
-    return kExitDone;
+    else if (outcome.failed || outcome.shortOfSpace || outcome.notDat > 0 ||
+             outcome.nothingWritten > 0 || ui.KeptWithoutTerminal() || ui.OutputsWithGaps() > 0 ||
+             failedSources > 0)
+        status = kExitNotAllDone;
+    ui.PrintSummary(status);
+    return status;
 }

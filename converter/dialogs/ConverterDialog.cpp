@@ -14,16 +14,21 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
 #include "AboutDialog.h"
+#include "EntryElision.h"
 #include "PathDialog.h"
 #include "TemplateWidgets.h"
 #include "app/Settings.h"
 #include "resources/DialogTemplates.h"
 #include "resources/Strings.h"
+#include "run/SourceCheck.h"
 
 namespace dialogs {
 
@@ -36,6 +41,52 @@ std::string ProfileDialogSettings::Source() {
 void ProfileDialogSettings::SetSource(const std::string& folder) {
     ravelin::WriteSource(folder);
 }
+
+// The list is narrower than most paths: each entry is cut to the list's
+// width, its folder first, so that the file name and a disc's track show.
+class FolderElidingDelegate : public QStyledItemDelegate {
+public:
+    explicit FolderElidingDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::min(size.width(), list_->viewport()->width()));
+        return size;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem shown(option);
+        initStyleOption(&shown, index);
+        shown.text = ShownText(shown);
+        shown.textElideMode = Qt::ElideNone;
+        Style(shown)->drawControl(QStyle::CE_ItemViewItem, &shown, painter, shown.widget);
+    }
+    // The text as paint draws it in the item's rectangle.
+    QString ShownText(const QStyleOptionViewItem& option) const {
+        QStyle* style = Style(option);
+        // The view keeps a margin on each side of an item's text.
+        const int margin =
+            style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+        const int width =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget).width() -
+            2 * margin;
+        return ElideFolderFirst(option.text, option.fontMetrics, width);
+    }
+    QString ShownText(int row) const {
+        const QModelIndex index = list_->model()->index(row, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(list_->viewport());
+        option.rect = list_->visualRect(index);
+        option.widget = list_;
+        initStyleOption(&option, index);
+        return ShownText(option);
+    }
+
+private:
+    static QStyle* Style(const QStyleOptionViewItem& option) {
+        return option.widget ? option.widget->style() : QApplication::style();
+    }
+    QListWidget* list_;
+};
 
 } // namespace dialogs
 
@@ -52,21 +103,6 @@ QString PathText(const std::string& path) {
 std::string PathBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
-
-// The list is narrower than most paths: each entry is cut to the list's
-// width, and the view elides it in the middle so that the file name shows.
-class MiddleElidingDelegate : public QStyledItemDelegate {
-public:
-    explicit MiddleElidingDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setWidth(std::min(size.width(), list_->viewport()->width()));
-        return size;
-    }
-
-private:
-    QListWidget* list_;
-};
 
 // The filter string holds name and pattern pairs separated by line breaks.
 // "*.*" means every file; on Linux that is "*", since names need no dot.
@@ -97,7 +133,8 @@ CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* par
     setWindowIcon(icon_);
     setAcceptDrops(true);
     const resources::DialogTemplate* dialogTemplate = resources::FindDialogTemplate(id);
-    controls_ = dialogs::BuildFromTemplate(*this, *dialogTemplate, icon_).byId;
+    dialogs::TemplateWidgets built = dialogs::BuildFromTemplate(*this, *dialogTemplate, icon_);
+    controls_ = built.byId;
 
     // Initialise.
     AddWindowMenuAbout();
@@ -106,7 +143,17 @@ CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* par
     fileList_->setTextElideMode(Qt::ElideMiddle);
     fileList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fileList_->setResizeMode(QListView::Adjust);
-    fileList_->setItemDelegate(new MiddleElidingDelegate(fileList_));
+    entryDelegate_ = new dialogs::FolderElidingDelegate(fileList_);
+    fileList_->setItemDelegate(entryDelegate_);
+    // The template's size is the smallest; the list grows with the window,
+    // so that long entries can be read.
+    templateSize_ = size();
+    templateList_ = fileList_->geometry();
+    for (QWidget* control : built.all)
+        templateRects_.emplace_back(control, control->geometry());
+    setMinimumSize(templateSize_);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setSizeGripEnabled(true);
     rules_.Initialise();
     // Enter on a control that is no button is the dialog's OK command: Start.
     static_cast<QPushButton*>(Control(resources::kIdStart))->setDefault(true);
@@ -173,33 +220,66 @@ void CConverterDialog::AddWindowMenuAbout() {
     connect(about, &QAction::triggered, this, &CConverterDialog::About);
 }
 
+void CConverterDialog::PlaceControls() {
+    const int wider = width() - templateSize_.width();
+    const int taller = height() - templateSize_.height();
+    for (const auto& [control, rect] : templateRects_) {
+        QRect placed = rect;
+        if (rect.left() > templateList_.right())
+            placed.translate(wider, 0); // the commands
+        else if (rect.contains(templateList_))
+            placed.adjust(0, 0, wider, taller); // the list and its frame
+        else if (rect.top() > templateList_.bottom())
+            placed = QRect(rect.left(), rect.top() + taller, rect.width() + wider, rect.height());
+        control->setGeometry(placed);
+    }
+}
+
+void CConverterDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    PlaceControls();
+}
+
+QString CConverterDialog::ShownEntryText(int position) const {
+    return entryDelegate_->ShownText(position);
+}
+
 std::vector<std::string> CConverterDialog::EntriesOf(const std::vector<std::string>& paths) {
     std::vector<std::string> entries;
     std::string errors;
     for (const std::string& path : paths) {
+        if (ravelin::SourceProblem problem = ravelin::CheckSource(path, false);
+            problem != ravelin::SourceProblem::kNone) {
+            errors += "\n" + ravelin::SourceProblemText(problem, path, language_);
+            continue;
+        }
         sevrin::sources::SourceEntries found = catalog_.EntriesOf(path);
         if (!found.error.empty())
-            errors += (errors.empty() ? "" : "\n") + found.error;
+            errors += "\n" + found.error;
         for (ravelin::RunEntry& entry : found.entries) {
             entries.push_back(entry.text);
             listed_[entry.text] = std::move(entry);
         }
     }
-    if (!errors.empty())
-        ShowMessage(errors, ravelin::kApplicationTitle, dialogs::MessageIcon::kExclamation);
+    if (!errors.empty()) {
+        const std::string text =
+            ravelin::LoadString(ravelin::kIdsSourcesNotAdded, language_) + errors;
+        // Sources of the command line come before the window shows: the box
+        // waits for it.
+        if (isVisible())
+            ShowMessage(text, ravelin::kApplicationTitle, dialogs::MessageIcon::kExclamation);
+        else
+            QTimer::singleShot(0, this, [this, text] {
+                ShowMessage(text, ravelin::kApplicationTitle, dialogs::MessageIcon::kExclamation);
+            });
+    }
     return entries;
 }
 
 int CConverterDialog::AddFiles(const QStringList& paths) {
     std::vector<std::string> candidates;
-    for (const QString& path : paths) {
-        QFileInfo info(path);
-        const std::string full = PathBytes(QDir::cleanPath(info.absoluteFilePath()));
-        // A drive is a device, not a file.
-        if (info.isFile() ||
-            sevrin::sources::KindOfPath(full) == sevrin::sources::SourceKind::kDrive)
-            candidates.push_back(full);
-    }
+    for (const QString& path : paths)
+        candidates.push_back(PathBytes(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
     return rules_.InsertPaths(EntriesOf(candidates));
 }
 

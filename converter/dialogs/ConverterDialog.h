@@ -25,6 +25,8 @@ class QPushButton;
 
 namespace dialogs {
 
+class FolderElidingDelegate;
+
 // "Mode" and "Source" on the program's profile.
 class ProfileDialogSettings : public DialogSettings {
 public:
@@ -56,6 +58,8 @@ public:
     void Exit();
 
     const ravelin::RunOutcome& LastRun() const { return run_.Outcome(); }
+    // The entry's text as the list shows it at its present width.
+    QString ShownEntryText(int position) const;
     bool Running() const { return state_.Running(); }
 
     // dialogs::DialogView and dialogs::RunDialog.
@@ -94,21 +98,31 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* Control(int id) const;
     QProgressBar* Bar(int id) const;
     void AddWindowMenuAbout();
     // Full paths as the texts of their entries, which it keeps for the run:
-    // a DAT file's path as it is, a disc's MPEG tracks one entry each; a
-    // disc that cannot be opened is said in a message box.
+    // a DAT file's path as it is, a disc's MPEG tracks one entry each. What
+    // is left out (a disc that cannot be opened, a missing path, a folder, a
+    // device that is no drive, a pipe) is said, with why, in one message box.
     std::vector<std::string> EntriesOf(const std::vector<std::string>& paths);
+    // The template's controls and where it put them: the list and its
+    // frame grow with the window, the bars follow its bottom, the commands
+    // its right side.
+    void PlaceControls();
 
     int language_;
     QIcon icon_;
     std::map<int, QWidget*> controls_;
     QListWidget* fileList_ = nullptr;
     QComboBox* formatList_ = nullptr;
+    dialogs::FolderElidingDelegate* entryDelegate_ = nullptr;
+    QSize templateSize_;
+    QRect templateList_;
+    std::vector<std::pair<QWidget*, QRect>> templateRects_;
 
     dialogs::QtMessagePump pump_;
     dialogs::ProfileDialogSettings dialogSettings_;

@@ -75,6 +75,12 @@ void RunDialog::NoFormat() {
                 MessageIcon::kExclamation);
 }
 
+void RunDialog::OutputsCollide(const std::string& first, const std::string& second,
+                               const std::string& output) {
+    ShowMessage(FormatString(LoadString(kIdsOutputsCollide, language_), {first, second, output}),
+                kApplicationTitle, MessageIcon::kExclamation);
+}
+
 void RunDialog::RunEnded() {
     // A run whose destination dialog was cancelled ends before its title
     // was restored.

@@ -42,6 +42,8 @@ public:
     void ConversionsEnded() override;
     void Summary(const ravelin::RunSummary& summary) override;
     void NoFormat() override;
+    void OutputsCollide(const std::string& first, const std::string& second,
+                        const std::string& output) override;
     void RunEnded() override;
 
 private:

@@ -145,6 +145,7 @@ TemplateWidgets BuildFromTemplate(QDialog& dialog, const DialogTemplate& dialog_
         if (control.kind == ControlKind::Icon)
             rect.setSize({kIconSize, kIconSize});
         widget->setGeometry(rect);
+        built.all.push_back(widget);
         if (control.id != resources::kIdStatic) {
             widget->setObjectName(ControlName(control.id));
             built.byId.emplace(control.id, widget);

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QString>
 #include <map>
+#include <vector>
 
 #include "resources/DialogTemplates.h"
 
@@ -29,6 +30,8 @@ QString FromUtf8(std::string_view text);
 struct TemplateWidgets {
     // Controls with an id of their own, by id.
     std::map<int, QWidget*> byId;
+    // Every control, frames and labels too, in template order.
+    std::vector<QWidget*> all;
     resources::BaseUnits units{};
 };
 

@@ -46,10 +46,10 @@ constexpr Resource kStrings[] = {
     {2152, "Impossible d'aller dans le répertoire %1 : %2"},
     {2153, "Cannot change to the folder %1: %2"},
 
-    {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] [-t N[,N...]] "
+    {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] [-t N|NOM[,...]] "
            "[--chapters] [--split] SOURCE...\n"
-           "        ravelin-cli --list SOURCE...\n"
-           "        ravelin-cli --check [-t N[,N...]] [--retry-time S] SOURCE...\n"
+           "        ravelin-cli --list [--json] SOURCE...\n"
+           "        ravelin-cli --check [-t N|NOM[,...]] [--retry-time S] SOURCE...\n"
            "Convertit des pistes de Vidéo CD et de Super Vidéo CD en MPEG : fichiers DAT,\n"
            "images de disque (.cue, .toc, .nrg, .ccd, .mds, .bin, .img) et lecteurs de CD.\n"
            "  -f FORMAT    system (.mpg, par défaut), audio (.abs), video (.vbs) ou both\n"
@@ -57,30 +57,34 @@ constexpr Resource kStrings[] = {
            "courant)\n"
            "  -y           écraser les fichiers existants sans demander\n"
            "  -n           garder les fichiers existants sans demander\n"
-           "  -t N[,N...]  seulement ces pistes de chaque disque (voir --list)\n"
+           "  -t N|NOM[,...]  seulement ces pistes ou éléments de chaque disque, par numéro\n"
+           "               ou par nom (voir --list)\n"
            "  --chapters   à côté de chaque piste, ses chapitres pour ffmpeg (.ffmeta)\n"
            "  --split      aussi chaque piste coupée à ses points d'entrée (-01.mpg ...)\n"
-           "  --list       afficher les pistes de chaque SOURCE\n"
+           "  --list       afficher le disque, ses pistes, éléments et points d'entrée\n"
+           "  --json       avec --list : un document JSON\n"
            "  --check      lire chaque secteur des pistes MPEG et vérifier leurs EDC\n"
            "  --retry-time S\n"
            "               secondes passées au plus par disque sur les secteurs illisibles\n"
            "               (par défaut 180)\n"
            "  --help       afficher ce texte\n"
            "  --version    afficher la version\n"},
-    {2201, "Usage: ravelin-cli [-f system|audio|video|both] [-o DIR] [-y | -n] [-t N[,N...]] "
+    {2201, "Usage: ravelin-cli [-f system|audio|video|both] [-o DIR] [-y | -n] [-t N|NAME[,...]] "
            "[--chapters] [--split] SOURCE...\n"
-           "       ravelin-cli --list SOURCE...\n"
-           "       ravelin-cli --check [-t N[,N...]] [--retry-time S] SOURCE...\n"
+           "       ravelin-cli --list [--json] SOURCE...\n"
+           "       ravelin-cli --check [-t N|NAME[,...]] [--retry-time S] SOURCE...\n"
            "Converts Video CD and Super Video CD tracks to MPEG: DAT files, disc images\n"
            "(.cue, .toc, .nrg, .ccd, .mds, .bin, .img) and CD drives.\n"
            "  -f FORMAT    system (.mpg, the default), audio (.abs), video (.vbs) or both\n"
            "  -o DIR       folder of the outputs (default: the current folder)\n"
            "  -y           overwrite existing outputs without asking\n"
            "  -n           keep existing outputs without asking\n"
-           "  -t N[,N...]  only these tracks of each disc (see --list)\n"
+           "  -t N|NAME[,...]  only these tracks or items of each disc, by number or name\n"
+           "               (see --list)\n"
            "  --chapters   beside each track, its chapters for ffmpeg (.ffmeta)\n"
            "  --split      also each track cut at its entry points (-01.mpg ...)\n"
-           "  --list       show the tracks of each SOURCE\n"
+           "  --list       show each disc, its tracks, items and entry points\n"
+           "  --json       with --list: as one JSON document\n"
            "  --check      read every sector of the MPEG tracks and check their EDCs\n"
            "  --retry-time S\n"
            "               seconds a disc may spend at most on unreadable sectors\n"
@@ -162,8 +166,44 @@ constexpr Resource kStrings[] = {
     {2283, "Video CD\nSuper Video CD\n-"},
     {2284, "liste de pistes invalide « %1 »"},
     {2285, "bad track list '%1'"},
-    {2286, "%1 : pas de piste MPEG %2"},
-    {2287, "%1: no MPEG track %2"},
+    {2286, "%1 : pas de piste MPEG ni d'élément %2"},
+    {2287, "%1: no MPEG track or item %2"},
+
+    {2400, "%1 : n'existe pas"},
+    {2401, "%1: does not exist"},
+    {2402, "%1 : est un répertoire, pas une source"},
+    {2403, "%1: is a folder, not a source"},
+    {2404, "%1 : est un périphérique qui n'est pas un lecteur de disque"},
+    {2405, "%1: is a device that is not a disc drive"},
+    {2406, "%1 : n'est pas un fichier ordinaire (tube ou socket)"},
+    {2407, "%1: is not a regular file (a pipe or a socket)"},
+    {2408, "%1 : ni un fichier DAT (pas d'en-tête RIFF) ni une image de disque"},
+    {2409, "%1: neither a DAT file (no RIFF header) nor a disc image"},
+    {2410, "Non ajouté :"},
+    {2411, "Not added:"},
+    {2412, "Conversion incomplète."},
+    {2413, "Conversion incomplete."},
+    {2414, "#\nNom\nPiste\nType\nSecteurs\nDurée"},
+    {2415, "#\nName\nTrack\nKind\nSectors\nPlay time"},
+    {2416, "Éléments de segment"},
+    {2417, "Segment items"},
+    {2418, "#\nNom\nType\nSecteurs\nDurée"},
+    {2419, "#\nName\nKind\nSectors\nPlay time"},
+    {2420, "Points d'entrée"},
+    {2421, "Entry points"},
+    {2422, "Piste\n#\nSecteur\nTemps"},
+    {2423, "Track\n#\nSector\nTime"},
+    {2424, "%1, album « %2 », volume %3 sur %4, %5"},
+    {2425, "%1, album \"%2\", volume %3 of %4, %5"},
+    {2426, "audio seul\nimage fixe\nimage haute résolution\nanimation\ninconnu"},
+    {2427, "audio only\nstill\nhigh-resolution still\nmotion\nunknown"},
+    {2428, "--json va avec --list"},
+    {2429, "--json goes with --list"},
+    {2430, "%1\net\n%2\nécriraient tous deux %3 : rien n'a été converti."},
+    {2431, "%1\nand\n%2\nwould both write %3: nothing was converted."},
+    {2432, "%3 : serait écrit à la fois par %1 et par %2 ; rien n'a été converti"},
+    {2433, "%3: would be written by both %1 and %2; nothing converted"},
+
     {2600, "Sorties incomplètes : %1, où %2 secteurs illisibles manquent."},
     {2601, "Outputs with gaps: %1, where %2 unreadable sectors are missing."},
     {2602, "durée de reprise invalide « %1 » (des secondes, de 0 à 86400)"},

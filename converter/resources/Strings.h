@@ -80,6 +80,30 @@ enum StringId : int {
     kIdsTrackKinds = 2282,
     kIdsCliBadTracks = 2284,
     kIdsCliNoSuchTrack = 2286,
+
+    // What keeps a path from being a source.
+    kIdsSourceMissing = 2400,
+    kIdsSourceFolder = 2402,
+    kIdsSourceDevice = 2404,
+    kIdsSourceSpecial = 2406,
+    kIdsSourceNotDat = 2408,
+    // The dialog's message over the paths it did not add.
+    kIdsSourcesNotAdded = 2410,
+    // The caption of ravelin-cli's summary when the run went on to its end
+    // but left something out.
+    kIdsCliIncomplete = 2412,
+    // --list: the tables' headings (one a line), titles and words.
+    kIdsListHeadings = 2414,
+    kIdsListItemsTitle = 2416,
+    kIdsListItemHeadings = 2418,
+    kIdsListEntriesTitle = 2420,
+    kIdsListEntryHeadings = 2422,
+    kIdsListDisc = 2424,
+    kIdsSegmentKinds = 2426,
+    kIdsCliJsonWithoutList = 2428,
+    // Two entries of a run would write one file.
+    kIdsOutputsCollide = 2430,
+    kIdsCliOutputsCollide = 2432,
     // Outputs with gaps, the time spent on unreadable sectors, --check.
     kIdsCliGaps = 2600,
     kIdsCliBadRetryTime = 2602,

@@ -1,8 +1,11 @@
 #include "run/ConversionRun.h"
 
 #include <algorithm>
+#include <map>
 
+#include "platform/Files.h"
 #include "sevrin/OutputNaming.h"
+#include "sevrin/Sevrin.h"
 
 namespace ravelin {
 
@@ -39,6 +42,16 @@ std::string OutputBase(const std::string& folder, const std::string& entry) {
     if (name.size() >= kDatExtensionLength)
         name.resize(name.size() - kDatExtensionLength);
     return folder + name;
+}
+
+std::string DiscFolderName(const std::string& disc) {
+    std::size_t slash = disc.rfind('/');
+    const std::string file = slash == std::string::npos ? disc : disc.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+    if (stem.empty() || stem == "." || stem == "..")
+        return file;
+    return stem;
 }
 
 namespace {
@@ -175,6 +188,13 @@ void ConversionRun::Start() {
         return;
     }
     outcome_.started = true;
+    if (!OutputsApart(pass)) {
+        state_.runFlag = 1;
+        outcome_.collision = true;
+        ui_.ConversionsEnded();
+        ui_.RunEnded();
+        return;
+    }
     if (CheckRoomForAll(pass))
         RunEntries(pass);
 
@@ -224,8 +244,45 @@ std::uint64_t ConversionRun::EntrySize(const RunEntry& entry) {
     return std::uint64_t(std::max<std::int64_t>(0, system_.FileSize(entry.id.source).value_or(0)));
 }
 
-bool ConversionRun::RoomForEntry(const Pass& pass, const RunEntry& entry) {
-    return EntrySize(entry) < system_.FreeBytes(pass.folder).value_or(0);
+bool ConversionRun::RoomForEntry(const Pass& pass, const RunEntry& entry,
+                                 const Placement& placement) {
+    // A disc's folder that is not there yet will be made in the destination.
+    std::optional<std::uint64_t> free = system_.FreeBytes(placement.folder);
+    if (!free && placement.discFolder)
+        free = system_.FreeBytes(pass.folder);
+    return EntrySize(entry) < free.value_or(0);
+}
+
+std::optional<ConversionRun::Placement> ConversionRun::PlacementOf(const Pass& pass,
+                                                                   const RunEntry& entry) {
+    // Each disc's outputs go to a folder of its own, so that two discs with
+    // tracks of one name never meet; a DAT file's go to the destination.
+    if (entry.id.kind != sevrin::sources::EntryKind::kDatFile) {
+        const std::string folder = pass.folder + DiscFolderName(entry.id.source) + "/";
+        return Placement{folder, folder + entry.name, true};
+    }
+    if (!IsDatEntry(entry.id.source))
+        return std::nullopt;
+    return Placement{pass.folder, OutputBase(pass.folder, entry.id.source), false};
+}
+
+bool ConversionRun::OutputsApart(Pass& pass) {
+    // Every output of the run, by the first entry that would write it.
+    std::map<std::string, std::string> writers;
+    for (int i = 0; i < pass.entryCount; ++i) {
+        const RunEntry entry = ui_.Entry(i);
+        const std::optional<Placement> placement = PlacementOf(pass, entry);
+        if (!placement)
+            continue;
+        for (const std::string& output : OutputNames(pass.mode, placement->base)) {
+            auto [it, added] = writers.emplace(output, entry.text);
+            if (!added) {
+                ui_.OutputsCollide(it->second, entry.text, output);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::string* existing) {
@@ -241,14 +298,15 @@ bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::s
 void ConversionRun::TakeEntry(Pass& pass) {
     const int index = pass.index;
     const RunEntry entry = ui_.Entry(index);
-    if (!entry.IsOnDisc() && !IsDatEntry(entry.id.source)) {
+    const std::optional<Placement> placement = PlacementOf(pass, entry);
+    if (!placement) {
         PassOver();
         ++outcome_.notDat;
         Report(pass, {EntryEvent::kNotDat, index, entry.text, {}, {}});
         Advance(pass);
         return;
     }
-    if (!RoomForEntry(pass, entry)) {
+    if (!RoomForEntry(pass, entry, *placement)) {
         // Passed over without a report and without being selected.
         pass.shortOfSpace = true;
         ++outcome_.noRoom;
@@ -257,9 +315,7 @@ void ConversionRun::TakeEntry(Pass& pass) {
         return;
     }
     // A track's or a segment item's outputs are named after it.
-    const std::string base =
-        entry.IsOnDisc() ? pass.folder + entry.name : OutputBase(pass.folder, entry.id.source);
-    const std::vector<std::string> outputs = OutputNames(pass.mode, base);
+    const std::vector<std::string> outputs = OutputNames(pass.mode, placement->base);
     std::string existing;
     if (!MayOverwrite(outputs, &existing)) {
         PassOver();
@@ -269,28 +325,41 @@ void ConversionRun::TakeEntry(Pass& pass) {
         CancelSeen(pass);
         return;
     }
-    ConvertEntry(pass, index, entry, base, outputs);
+    ConvertEntry(pass, index, entry, *placement, outputs);
 }
 
 void ConversionRun::ConvertEntry(Pass& pass, int index, const RunEntry& entry,
-                                 const std::string& base, const std::vector<std::string>& outputs) {
+                                 const Placement& placement,
+                                 const std::vector<std::string>& outputs) {
     ui_.EntryStarted(index, entry.text);
     // Each file starts at 0, also when the library sends no report of 0 (it
     // reports a change only, and its last figure may already be 0).
     state_.lastPercent = 0;
-    pass.lastResult = Convert(pass.mode, entry, base, outputs.front());
+    ConversionFailure folderFailure;
+    std::optional<bool> made = true;
+    if (placement.discFolder && (made = system_.MakeFolder(placement.folder)) && *made)
+        pass.madeFolders.insert(placement.folder);
+    if (!made) {
+        // As a call that cannot create its output fails.
+        folderFailure = {MPEGERR_CREATE, platform::LastFileFailure()};
+        pass.lastResult = 0;
+    } else {
+        pass.lastResult = Convert(pass.mode, entry, placement.base, outputs.front());
+    }
     ++pass.converted;
     Advance(pass);
 
     EntryReport report{EntryEvent::kConverted, index, entry.text, outputs.front(), {}};
     report.passedOver = converter_.LastPassedOver();
     if (CancelSeen(pass)) {
-        CancelEntry(pass, report, outputs);
+        CancelEntry(pass, report, outputs, placement);
         return;
     }
     if (pass.lastResult != 1) {
         report.event = EntryEvent::kFailed;
-        report.failure = converter_.LastFailure();
+        report.failure = folderFailure.code != 0 ? folderFailure : converter_.LastFailure();
+        TidyFolder(pass, placement);
+        ++pass.failedCalls;
     } else {
         // The library succeeds on a file in which it finds no MPEG sector,
         // and creates no output then.
@@ -300,11 +369,17 @@ void ConversionRun::ConvertEntry(Pass& pass, int index, const RunEntry& entry,
         if (!wrote) {
             report.event = EntryEvent::kNothing;
             pass.nothingWritten = true;
+            TidyFolder(pass, placement);
             --pass.converted;
             ++outcome_.nothingWritten;
         }
     }
     Report(pass, report);
+}
+
+void ConversionRun::TidyFolder(Pass& pass, const Placement& placement) {
+    if (placement.discFolder && pass.madeFolders.erase(placement.folder))
+        system_.RemoveEmptyFolder(placement.folder);
 }
 
 bool ConversionRun::CancelSeen(Pass& pass) {
@@ -315,9 +390,11 @@ bool ConversionRun::CancelSeen(Pass& pass) {
 }
 
 void ConversionRun::CancelEntry(Pass& pass, EntryReport report,
-                                const std::vector<std::string>& outputs) {
+                                const std::vector<std::string>& outputs,
+                                const Placement& placement) {
     for (const std::string& output : outputs)
         system_.DeleteFile(output);
+    TidyFolder(pass, placement);
     --pass.converted;
     report.event = EntryEvent::kCancelled;
     Report(pass, report);
@@ -328,6 +405,7 @@ void ConversionRun::Summarise(Pass& pass) {
     outcome_.failed = pass.lastResult != 1;
     outcome_.shortOfSpace = pass.shortOfSpace;
     outcome_.converted = pass.converted;
+    outcome_.failedCalls = pass.failedCalls;
     outcome_.elapsedSeconds = (system_.Tick() - pass.startTime) / kMillisecondsPerSecond;
 
     if (pass.shortOfSpace) {
@@ -337,7 +415,8 @@ void ConversionRun::Summarise(Pass& pass) {
             Start();
         return;
     }
-    RunSummary summary{RunEnd::kPassed, pass.converted, outcome_.elapsedSeconds, pass.firstFailure};
+    RunSummary summary{RunEnd::kPassed, pass.converted, outcome_.elapsedSeconds, pass.failedCalls,
+                       pass.firstFailure};
     if (pass.cancelled)
         summary.end = RunEnd::kCancelled;
     else if (pass.lastResult != 1 || pass.nothingWritten)

@@ -2,6 +2,8 @@
 // The conversion run behind Start: destination, space checks, one library
 // call per listed DAT file or disc track, progress, cancel and the closing summary.
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,12 @@ struct RunOutcome {
     bool failed = false; // a conversion call returned 0
     bool shortOfSpace = false;
     int converted = 0;      // conversion calls made, less a cancelled one
+    int failedCalls = 0;    // calls among `converted` that failed
     int notDat = 0;         // entries passed over as not DAT files
     int kept = 0;           // existing outputs kept
     int noRoom = 0;         // entries passed over for lack of space
     int nothingWritten = 0; // calls that succeeded without writing anything
+    bool collision = false; // two entries would write one file: nothing was done
     std::uint32_t elapsedSeconds = 0;
 };
 
@@ -53,25 +57,41 @@ private:
         int index = 0;
         int donePercent = 0;
         int converted = 0;
+        int failedCalls = 0;
         bool cancelled = false;
         bool shortOfSpace = false;
         bool nothingWritten = false;
         int lastResult = 1;
         EntryReport firstFailure{EntryEvent::kConverted, -1, {}, {}, {}};
+        // Discs' folders that this run made.
+        std::set<std::string> madeFolders;
     };
 
     // The steps of Start.
     bool ChooseDestination(Pass& pass);
     bool CheckRoomForAll(Pass& pass);
+    // Where an entry's outputs go: its folder (the destination, or a disc's
+    // own folder in it) and its outputs' base; nothing for an entry that is
+    // passed over as no DAT file.
+    struct Placement {
+        std::string folder;
+        std::string base;
+        bool discFolder = false;
+    };
+    std::optional<Placement> PlacementOf(const Pass& pass, const RunEntry& entry);
+    bool OutputsApart(Pass& pass);
     void RunEntries(Pass& pass);
     void TakeEntry(Pass& pass);
     std::uint64_t EntrySize(const RunEntry& entry);
-    bool RoomForEntry(const Pass& pass, const RunEntry& entry);
+    bool RoomForEntry(const Pass& pass, const RunEntry& entry, const Placement& placement);
     bool MayOverwrite(const std::vector<std::string>& outputs, std::string* existing);
-    void ConvertEntry(Pass& pass, int index, const RunEntry& entry, const std::string& base,
+    void ConvertEntry(Pass& pass, int index, const RunEntry& entry, const Placement& placement,
                       const std::vector<std::string>& outputs);
     bool CancelSeen(Pass& pass);
-    void CancelEntry(Pass& pass, EntryReport report, const std::vector<std::string>& outputs);
+    void CancelEntry(Pass& pass, EntryReport report, const std::vector<std::string>& outputs,
+                     const Placement& placement);
+    // Removes a disc's folder that the run made when it holds nothing.
+    void TidyFolder(Pass& pass, const Placement& placement);
     void Summarise(Pass& pass);
 
     void Advance(Pass& pass);
@@ -97,5 +117,10 @@ std::string OutputBase(const std::string& folder, const std::string& entry);
 std::vector<std::string> OutputNames(int mode, const std::string& base);
 // Whether the entry names a DAT file (".dat", any case).
 bool IsDatEntry(const std::string& entry);
+// The folder, inside the destination, of a disc's outputs: the image's
+// file name without its extension ("/media/movie-cd1.cue" gives
+// "movie-cd1"), a drive's device name ("sr0"); the whole file name when
+// nothing would be left ("..cue").
+std::string DiscFolderName(const std::string& disc);
 
 } // namespace ravelin

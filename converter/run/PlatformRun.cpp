@@ -3,6 +3,10 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ravelin {
 
 namespace {
@@ -37,6 +41,27 @@ bool PlatformRunSystem::FileExists(const std::string& path) {
 // when the name or its folder has been replaced since.
 bool PlatformRunSystem::DeleteFile(const std::string& path) {
     return platform::DeletePublishedOutput(path);
+}
+
+std::optional<bool> PlatformRunSystem::MakeFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0777) == 0)
+        return true;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    // Named without its closing "/", as a file is.
+    std::string named = folder;
+    while (named.size() > 1 && named.back() == '/')
+        named.pop_back();
+    platform::RestoreFileFailure({platform::FileFailure::Op::kCreate,
+                                  platform::FileFailure::Cause::kSystem, named,
+                                  error == EEXIST ? ENOTDIR : error});
+    return std::nullopt;
+}
+
+void PlatformRunSystem::RemoveEmptyFolder(const std::string& folder) {
+    ::rmdir(folder.c_str());
 }
 
 std::uint32_t PlatformRunSystem::Tick() {

@@ -13,6 +13,8 @@ public:
     std::optional<std::int64_t> FileSize(const std::string& path) override;
     bool FileExists(const std::string& path) override;
     bool DeleteFile(const std::string& path) override;
+    std::optional<bool> MakeFolder(const std::string& folder) override;
+    void RemoveEmptyFolder(const std::string& folder) override;
     std::uint32_t Tick() override;
 };
 

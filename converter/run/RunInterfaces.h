@@ -94,8 +94,11 @@ enum class RunEnd { kPassed, kCancelled, kFailed };
 
 struct RunSummary {
     RunEnd end;
+    // Conversion calls made, less a cancelled one: a failed call counts.
     int converted;
     std::uint32_t elapsedSeconds;
+    // The failed calls among `converted` (the run ends at the first).
+    int failed = 0;
     // The first entry that failed or wrote nothing (entry empty when none).
     EntryReport firstFailure{EntryEvent::kConverted, -1, {}, {}, {}};
 };
@@ -134,6 +137,9 @@ public:
     virtual void Summary(const RunSummary& summary) = 0;
     // Start found no format selected: nothing was done.
     virtual void NoFormat() {}
+    // Two entries would write one file: nothing is converted.
+    virtual void OutputsCollide(const std::string& first, const std::string& second,
+                                const std::string& output) = 0;
     // The run is over; the controls may come back.
     virtual void RunEnded() {}
 };
@@ -148,6 +154,11 @@ public:
     virtual std::optional<std::int64_t> FileSize(const std::string& path) = 0;
     virtual bool FileExists(const std::string& path) = 0;
     virtual bool DeleteFile(const std::string& path) = 0;
+    // Makes the folder unless it is one already: true when it was made,
+    // false when it was there; nothing when it cannot be made.
+    virtual std::optional<bool> MakeFolder(const std::string& folder) = 0;
+    // Removes the folder if it is empty.
+    virtual void RemoveEmptyFolder(const std::string& folder) = 0;
     // Milliseconds of a monotonic clock (wraps at 32 bits).
     virtual std::uint32_t Tick() = 0;
 };

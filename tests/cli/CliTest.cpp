@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,9 +14,11 @@
 #include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +47,24 @@ std::string ReadText(const fs::path& path) {
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// Runs a few lines of Python over a JSON document given on its standard
+// input (as `d`); what they print, or "invalid" when the document does not
+// parse.
+std::string OverJson(const fs::path& dir, const std::string& json, const std::string& lines) {
+    const fs::path document = dir / "document.json", script = dir / "read.py";
+    std::ofstream(document) << json;
+    std::ofstream(script) << "import json, sys\n"
+                             "try:\n    d = json.load(sys.stdin)\n"
+                             "except ValueError:\n    print('invalid'); sys.exit(0)\n"
+                          << lines << "\n";
+    const fs::path out = dir / "python.out";
+    const std::string command = "python3 '" + script.string() + "' <'" + document.string() +
+                                "' >'" + out.string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return "python3 failed: " + ReadText(out);
+    return ReadText(out);
 }
 
 int StatusOf(int wait) {
@@ -239,9 +260,9 @@ TEST_F(Cli, BadUsage) {
         {{"-y", "-n", "a.dat"}, "ravelin-cli: -y and -n together", true},
         {{"-x", "a.dat"}, "ravelin-cli: unknown option '-x'", true},
         {{"--frobnicate", "a.dat"}, "ravelin-cli: unknown option '--frobnicate'", true},
-        {{"-o", "missing-folder", "a.dat"}, "missing-folder: does not exist", false},
-        {{"-o", "a.dat", "a.dat"}, "a.dat: not a folder", false},
-        {{"-o", "", "a.dat"}, ": does not exist", false},
+        {{"-o", "missing-folder", "a.dat"}, "ravelin-cli: missing-folder: does not exist", false},
+        {{"-o", "a.dat", "a.dat"}, "ravelin-cli: a.dat: not a folder", false},
+        {{"-o", "", "a.dat"}, "ravelin-cli: : does not exist", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -263,7 +284,7 @@ TEST_F(Cli, OptionsMayFollowTheFiles) {
     // After "--" every argument is a file.
     Result r = Run({"-o", "out", "--", "-y"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("-y: not a DAT file, passed over\n", r.err);
+    EXPECT_EQ("ravelin-cli: -y: not a DAT file, passed over\n", r.err);
 }
 
 TEST_F(Cli, HelpAndVersion) {
@@ -285,11 +306,11 @@ TEST_F(Cli, ExistingOutputFollowsYesNoOrIsKeptWithoutTerminal) {
         const char* message;
     } cases[] = {
         {{"-y", "-o", "out", "a.dat"}, 0, true, ""},
-        {{"-n", "-o", "out", "a.dat"}, 0, false, "out/a.mpg: exists, kept\n"},
+        {{"-n", "-o", "out", "a.dat"}, 0, false, "ravelin-cli: out/a.mpg: exists, kept\n"},
         {{"-o", "out", "a.dat"},
          1,
          false,
-         "out/a.mpg: exists, kept (no terminal to ask; use -y or -n)\n"},
+         "ravelin-cli: out/a.mpg: exists, kept (no terminal to ask; use -y or -n)\n"},
     };
     for (const Case& c : cases) {
         std::ofstream(dir_ / "out" / "a.mpg") << old;
@@ -516,7 +537,7 @@ TEST_F(Cli, ALinkAtTheOutputNameExistsAndIsNeverFollowed) {
     fs::create_symlink(dir_ / "elsewhere" / "a.mpg", dir_ / "out" / "a.mpg");
     Result kept = Run({"-n", "-o", "out", "a.dat"});
     EXPECT_EQ(0, kept.status) << kept.err;
-    EXPECT_EQ("out/a.mpg: exists, kept\n", kept.err);
+    EXPECT_EQ("ravelin-cli: out/a.mpg: exists, kept\n", kept.err);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "out" / "a.mpg")));
     Result replaced = Run({"-y", "-o", "out", "a.dat"});
     EXPECT_EQ(0, replaced.status) << replaced.err;
@@ -529,9 +550,136 @@ TEST_F(Cli, NonDatFilesArePassedOver) {
     std::ofstream(dir_ / "notes.txt") << "text";
     Result r = Run({"-o", "out", "notes.txt", "a.dat"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("notes.txt: not a DAT file, passed over\n", r.err);
+    EXPECT_EQ("ravelin-cli: notes.txt: not a DAT file, passed over\n", r.err);
     EXPECT_TRUE(Has(r.out, "Converted files : 1\n"));
     EXPECT_TRUE(fs::exists(dir_ / "out" / "a.mpg"));
+}
+
+// Whatever leaves something out, the count is what was written and the
+// caption agrees with the exit status: "Conversion passed." only with 0.
+// What is no source at all is said and left out; the others convert.
+TEST_F(Cli, TheSummaryAgreesWithTheExitStatus) {
+    MakeDat("a.dat");
+    std::ofstream(dir_ / "junk.dat") << "not riff at all";
+    fs::create_directories(dir_ / "folder.dat");
+    ASSERT_EQ(0, ::mkfifo((dir_ / "pipe.dat").c_str(), 0600));
+    std::ofstream(dir_ / "lone.cue") << "FILE \"lone.bin\" BINARY\n  TRACK 01 MODE2/2352\n"
+                                        "    INDEX 01 00:00:00\n";
+    // A device node of the test's own, like /dev/zero.
+    const bool device = ::mknod((dir_ / "zero").c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err; // the first line on standard error
+    } cases[] = {
+        {{"junk.dat", "a.dat"},
+         1,
+         "Converted files : 0\nDelay : 0 s.\nProcess failed.\n",
+         "ravelin-cli: junk.dat: not a RIFF file (error 264)"},
+        {{"folder.dat", "a.dat"},
+         1,
+         "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+         "ravelin-cli: folder.dat: is a folder, not a source"},
+        {{"pipe.dat", "a.dat"},
+         1,
+         "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+         "ravelin-cli: pipe.dat: is not a regular file (a pipe or a socket)"},
+        {{"lone.cue", "a.dat"},
+         1,
+         "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+         "ravelin-cli: "},
+        {{"zero", "a.dat"},
+         1,
+         "Converted files : 1\nDelay : 0 s.\nConversion incomplete.\n",
+         "ravelin-cli: zero: is a device that is not a disc drive"},
+        {{"folder.dat"}, 1, "", "ravelin-cli: folder.dat: is a folder, not a source"},
+        {{"a.dat"}, 0, "Converted files : 1\nDelay : 0 s.\nConversion passed.\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        if (c.args.front() == "zero" && !device)
+            continue; // no device node can be made here
+        fs::remove(dir_ / "out" / "a.mpg");
+        std::vector<std::string> args = {"-o", "out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Run(args);
+        EXPECT_EQ(c.status, r.status) << r.err;
+        EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(0u, r.err.find(c.err)) << r.err;
+        EXPECT_EQ(c.status == 0 || (c.args.size() > 1 && c.args.front() != "junk.dat"),
+                  fs::exists(dir_ / "out" / "a.mpg"));
+        // Every line on standard error is the program's.
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(0u, line.rfind("ravelin-cli: ", 0)) << line;
+    }
+    // Kept for want of a terminal: not "passed", and not counted.
+    std::ofstream(dir_ / "out" / "a.mpg") << "old";
+    Result kept = Run({"-o", "out", "a.dat"});
+    EXPECT_EQ(1, kept.status);
+    EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nConversion incomplete.\n", kept.out);
+}
+
+// --list of what is no source at all is bad usage: each is named, nothing
+// is listed, not even the sources beside it.
+TEST_F(Cli, ListingWhatIsNoSourceIsBadUsage) {
+    MakeDat("a.dat");
+    std::ofstream(dir_ / "notes.txt") << "text";
+    std::ofstream(dir_ / "junk.dat") << "RIFX";
+    fs::create_directories(dir_ / "folder");
+    ASSERT_EQ(0, ::mkfifo((dir_ / "pipe").c_str(), 0600));
+    const bool device = ::mknod((dir_ / "zero").c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
+    struct Case {
+        const char* source;
+        const char* err;
+    } cases[] = {
+        {"missing.dat", "ravelin-cli: missing.dat: does not exist\n"},
+        {"folder", "ravelin-cli: folder: is a folder, not a source\n"},
+        {"pipe", "ravelin-cli: pipe: is not a regular file (a pipe or a socket)\n"},
+        {"notes.txt",
+         "ravelin-cli: notes.txt: neither a DAT file (no RIFF header) nor a disc image\n"},
+        {"junk.dat",
+         "ravelin-cli: junk.dat: neither a DAT file (no RIFF header) nor a disc image\n"},
+        {"zero", "ravelin-cli: zero: is a device that is not a disc drive\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        if (std::string(c.source) == "zero" && !device)
+            continue;
+        Result r = Run({"--list", "a.dat", c.source});
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ("", r.out);
+    }
+    env_["LANG"] = "fr_FR.UTF-8";
+    EXPECT_EQ("ravelin-cli: folder : est un répertoire, pas une source\n",
+              Run({"--list", "folder"}).err);
+}
+
+// Names with control characters (a sheet's name, a DAT file's) never reach
+// the terminal raw: listed, in JSON, and in every message.
+TEST_F(Cli, EverythingPrintedIsEscaped) {
+    const std::string dat = "a\x1b[2Jb.dat", sheet = "c\x07\x9b.cue";
+    fs::copy_file(Sample(), dir_ / dat);
+    std::ofstream(dir_ / sheet) << "FILE \"gone\x1b]0;x\x07.bin\" BINARY\n  TRACK 01 MODE2/2352\n"
+                                   "    INDEX 01 00:00:00\n";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--list", dat},
+                                                 {"--list", "--json", dat},
+                                                 {"--list", sheet},
+                                                 {"-o", "out", dat, sheet},
+                                                 {"-n", "-o", "out", dat},
+                                                 {"-t", "x", sheet},
+                                                 {"-o", "out", "--", "e\x1b.txt"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Result r = Run(args);
+        for (const std::string& text : {r.out, r.err})
+            for (char c : text)
+                EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+        EXPECT_TRUE(Has(r.out + r.err, "\\x1b") || Has(r.out + r.err, "\\x07")) << r.out << r.err;
+    }
+    Result json = Run({"--list", "--json", dat});
+    EXPECT_EQ("a\\x1b[2Jb.dat\n", OverJson(dir_, json.out, "print(d['sources'][0]['path'])"));
 }
 
 TEST_F(Cli, FailuresNameTheFileTheCodeAndItsMeaningAndEndTheRun) {
@@ -539,13 +687,15 @@ TEST_F(Cli, FailuresNameTheFileTheCodeAndItsMeaningAndEndTheRun) {
     std::ofstream(dir_ / "AVSEQ01.DAT") << "not riff at all";
     Result r = Run({"-o", "out", "AVSEQ01.DAT", "z.dat"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("AVSEQ01.DAT: not a RIFF file (error 264)\n", r.err);
-    EXPECT_TRUE(Has(r.out, "Converted files : 1\nDelay : 0 s.\nProcess failed.\n")) << r.out;
+    EXPECT_EQ("ravelin-cli: AVSEQ01.DAT: not a RIFF file (error 264)\n", r.err);
+    // The failed file is not counted as converted.
+    EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nProcess failed.\n", r.out);
     EXPECT_FALSE(fs::exists(dir_ / "out" / "z.mpg"));
 
     Result missing = Run({"-o", "out", "missing.dat"});
     EXPECT_EQ(1, missing.status);
-    EXPECT_EQ("missing.dat: cannot open the file: No such file or directory (error 258)\n",
+    EXPECT_EQ("ravelin-cli: missing.dat: cannot open the file: No such file or directory "
+              "(error 258)\n",
               missing.err);
 }
 
@@ -558,7 +708,7 @@ TEST_F(Cli, HiddenNamesAreTheLibrarysNames) {
     EXPECT_TRUE(fs::exists(dir_ / "out" / ".hidden.vbs"));
     Result kept = Run({"-f", "both", "-n", "-o", "out", ".hidden.dat"});
     EXPECT_EQ(0, kept.status);
-    EXPECT_EQ("out/.hidden.abs: exists, kept\n", kept.err);
+    EXPECT_EQ("ravelin-cli: out/.hidden.abs: exists, kept\n", kept.err);
 }
 
 // A DAT in which the walk keeps no sector: the library succeeds and writes
@@ -572,7 +722,7 @@ TEST_F(Cli, NoMpegSectorsIsAFailure) {
         SCOPED_TRACE(format);
         Result r = Run({"-y", "-f", format, "-o", "out", "empty.dat", "z.dat"});
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ("empty.dat: no MPEG sectors found, nothing written\n", r.err);
+        EXPECT_EQ("ravelin-cli: empty.dat: no MPEG sectors found, nothing written\n", r.err);
         EXPECT_TRUE(Has(r.out, "Converted files : 1\nDelay : 0 s.\nProcess failed.\n")) << r.out;
         EXPECT_FALSE(fs::exists(dir_ / "out" / "empty.mpg"));
     }
@@ -663,7 +813,7 @@ TEST_F(Cli, DiscFullAtTheRunsCheckEndsWithOne) {
     fs::resize_file(huge, std::uintmax_t(1) << 43); // 8 TiB, sparse
     Result r = Run({"-y", "-o", "out", "a.dat", "huge.dat"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("Disc full: not enough free space in out/.\n", r.err);
+    EXPECT_EQ("ravelin-cli: Disc full: not enough free space in out/.\n", r.err);
     EXPECT_EQ("", r.out);
     EXPECT_FALSE(fs::exists(dir_ / "out" / "a.mpg"));
 }
@@ -716,8 +866,8 @@ TEST_F(Cli, DiscFullAtTheCheckBeforeAFileEndsWithOne) {
     if (StatusOf(wait) == kCannotMount)
         GTEST_SKIP() << "no private tmpfs can be mounted here";
     EXPECT_EQ(1, StatusOf(wait)) << err;
-    EXPECT_TRUE(Has(err, "b.dat: not enough free space in disc/, passed over")) << err;
-    EXPECT_TRUE(Has(err, "Disc full: not enough free space in disc/.")) << err;
+    EXPECT_TRUE(Has(err, "ravelin-cli: b.dat: not enough free space in disc/, passed over")) << err;
+    EXPECT_TRUE(Has(err, "ravelin-cli: Disc full: not enough free space in disc/.")) << err;
 }
 
 TEST_F(Cli, FrenchFromTheLocaleOrTheProfile) {
@@ -734,10 +884,10 @@ TEST_F(Cli, FrenchFromTheLocaleOrTheProfile) {
         EXPECT_EQ(0, ok.status);
         EXPECT_EQ("Fichiers convertis : 1\nTemps : 0 s.\nConversion terminée.\n", ok.out);
         Result bad = Run({"-o", "out", "AVSEQ01.DAT"});
-        EXPECT_EQ("AVSEQ01.DAT : pas un fichier RIFF (erreur 264)\n", bad.err);
+        EXPECT_EQ("ravelin-cli: AVSEQ01.DAT : pas un fichier RIFF (erreur 264)\n", bad.err);
         EXPECT_TRUE(Has(bad.out, "Conversion échouée."));
         Result kept = Run({"-n", "-o", "out", "a.dat"});
-        EXPECT_EQ("out/a.mpg : existe déjà, conservé\n", kept.err);
+        EXPECT_EQ("ravelin-cli: out/a.mpg : existe déjà, conservé\n", kept.err);
     }
     // Another country in the profile wins over a French locale.
     env_["LANG"] = "fr_FR.UTF-8";
@@ -775,8 +925,9 @@ TEST_F(Cli, TheQuestionOnTheTerminal) {
     };
     for (bool french : {false, true}) {
         env_["LANG"] = french ? "fr_FR.UTF-8" : "C";
-        const std::string prompt = french ? "out/a.mpg : Voulez-vous écraser ce fichier? (o/N) "
-                                          : "out/a.mpg: Do you want to overwrite this file? (y/N) ";
+        const std::string prompt =
+            french ? "ravelin-cli: out/a.mpg : Voulez-vous écraser ce fichier? (o/N) "
+                   : "ravelin-cli: out/a.mpg: Do you want to overwrite this file? (y/N) ";
         for (const Answer& a : answers) {
             SCOPED_TRACE(::testing::Message() << (french ? "French " : "English ")
                                               << ::testing::PrintToString(std::string(a.typed)));
@@ -790,7 +941,8 @@ TEST_F(Cli, TheQuestionOnTheTerminal) {
 }
 
 // After Ctrl-D or Ctrl-C at the prompt the next message starts on a line
-// of its own; Ctrl-C ends the run as cancelled at once.
+// of its own; Ctrl-C ends the run as cancelled at once: the later file is
+// not even opened (watched from the moment the question shows).
 TEST_F(Cli, EndOfInputOrInterruptAtThePrompt) {
     MakeDat("a.dat");
     MakeDat("b.dat");
@@ -800,7 +952,18 @@ TEST_F(Cli, EndOfInputOrInterruptAtThePrompt) {
         SCOPED_TRACE(interrupt ? "Ctrl-C" : "Ctrl-D");
         std::ofstream(dir_ / "out" / "a.mpg") << "old";
         fs::remove(dir_ / "out" / "b.mpg");
-        Result r = RunOnTerminal({"-o", "out", "a.dat", "b.dat"}, key, prompt);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        // Whether b.dat was opened since the watch began.
+        auto opened = [watch] {
+            alignas(inotify_event) char events[4096];
+            return ::read(watch, events, sizeof events) > 0;
+        };
+        Result r = RunOnTerminal({"-o", "out", "a.dat", "b.dat"}, key, prompt, [&] {
+            ASSERT_GE(::inotify_add_watch(watch, (dir_ / "b.dat").c_str(), IN_OPEN), 0);
+        });
+        EXPECT_EQ(!interrupt, opened());
+        ::close(watch);
         std::size_t at = r.err.find(prompt);
         ASSERT_NE(std::string::npos, at) << r.err;
         std::string after = r.err.substr(at + prompt.size());
@@ -815,7 +978,7 @@ TEST_F(Cli, EndOfInputOrInterruptAtThePrompt) {
             EXPECT_EQ("Converted files : 0\nDelay : 0 s.\nProcess canceled.\n", r.out);
         } else {
             EXPECT_EQ(0, r.status);
-            EXPECT_TRUE(Has(after, "out/a.mpg: exists, kept")) << after;
+            EXPECT_TRUE(Has(after, "ravelin-cli: out/a.mpg: exists, kept")) << after;
             EXPECT_TRUE(fs::exists(dir_ / "out" / "b.mpg"));
         }
     }
@@ -930,54 +1093,56 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
 
 namespace {
 
-// The vcdimager images of tests/fixtures/make-disc-images, mastered once for
-// all the tests of this program.
-struct DiscImages {
-    testfix::ScratchFolder folder{"ravelin-cli-discs"};
+// Discs that a fixture script masters, once for all the tests of this
+// program: the vcdimager images of tests/fixtures/make-disc-images, the
+// stream discs (entry points, a second audio stream) and the vcdxbuild
+// whole discs (segment items, disc information).
+struct MasteredDiscs {
+    testfix::ScratchFolder folder;
     bool made = false;
-    // The same Video CD in the fixture writer's other layouts.
-    std::vector<imgfix::Layout> layouts;
-    DiscImages() {
-        made = std::system(("'" + std::string(MAKE_DISC_IMAGES) + "' '" + folder.Path().string() +
-                            "' >/dev/null 2>&1")
-                               .c_str()) == 0;
-        if (made)
-            layouts = imgfix::WriteImageLayouts(folder.Path().string());
+    MasteredDiscs(const std::string& script, const std::string& prefix) : folder(prefix) {
+        made =
+            std::system(
+                ("'" + script + "' '" + folder.Path().string() + "' >/dev/null 2>&1").c_str()) == 0;
     }
     fs::path operator/(const std::string& name) const { return folder / name; }
 };
+// The vcdimager images, and the same Video CD in the fixture writer's other
+// layouts.
+struct DiscImages : MasteredDiscs {
+    std::vector<imgfix::Layout> layouts;
+    DiscImages() : MasteredDiscs(MAKE_DISC_IMAGES, "ravelin-cli-discs") {
+        if (made)
+            layouts = imgfix::WriteImageLayouts(folder.Path().string());
+    }
+};
 const DiscImages& Images() {
-    static DiscImages images;
-    return images;
+    static DiscImages discs;
+    return discs;
+}
+const MasteredDiscs& TheStreamDiscs() {
+    static MasteredDiscs discs(MAKE_STREAM_DISCS, "ravelin-cli-stream-discs");
+    return discs;
+}
+const MasteredDiscs& TheWholeDiscs() {
+    static MasteredDiscs discs(MAKE_WHOLE_DISCS, "whole-discs");
+    return discs;
 }
 
 struct ListedTrack {
-    int number;
     std::string name, kind;
-    int sectors;
+    std::int64_t first, sectors;
 };
 
-// The rows of a --list table.
-std::vector<ListedTrack> ListedTracks(const std::string& table) {
+// The MPEG tracks of the first source of `--list --json`.
+std::vector<ListedTrack> ListedTracks(const fs::path& dir, const std::string& json) {
+    std::istringstream lines(OverJson(dir, json,
+                                      "for t in d['sources'][0]['tracks']:\n"
+                                      "    print(t['name'], t['kind'], t['firstSector'], "
+                                      "t['sectors'])"));
     std::vector<ListedTrack> tracks;
-    std::istringstream lines(table);
-    std::string line;
-    std::getline(lines, line); // the headings
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        ListedTrack track{};
-        fields >> track.number >> track.name;
-        // The kind may be two or three words; sectors and duration follow.
-        std::vector<std::string> rest;
-        for (std::string word; fields >> word;)
-            rest.push_back(word);
-        if (rest.size() < 3)
-            continue;
-        track.sectors = std::stoi(rest[rest.size() - 2]);
-        for (std::size_t i = 0; i + 2 < rest.size(); ++i)
-            track.kind += (i ? " " : "") + rest[i];
+    for (ListedTrack track; lines >> track.name >> track.kind >> track.first >> track.sectors;)
         tracks.push_back(track);
-    }
     return tracks;
 }
 
@@ -1004,23 +1169,34 @@ TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
     Result r = Run({"--list", (Images() / "vcd.cue").string(), "-o", "no-such-folder"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("", r.err);
-    EXPECT_EQ(0u, r.out.find("Track  Name     Kind      Sectors  Duration\n")) << r.out;
-    EXPECT_TRUE(Has(r.out, "    2  AVSEQ01  Video CD      373   0:04.97\n")) << r.out;
-    const std::vector<ListedTrack> tracks = ListedTracks(r.out);
-    ASSERT_EQ(3u, tracks.size());
-    EXPECT_EQ("-", tracks[0].kind);
-    EXPECT_EQ("AVSEQ02", tracks[2].name);
-    EXPECT_EQ("Video CD", tracks[2].kind);
+    // Numbered as -t takes them: the data track is not one of them.
+    EXPECT_TRUE(Has(r.out, "#  Name     Track  Kind      Sectors  Play time\n"
+                           "1  AVSEQ01      2  Video CD      373"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\n2  AVSEQ02      3  Video CD      299")) << r.out;
     EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 
-    r = Run({"--list", (Images() / "svcd.bin").string()});
-    EXPECT_EQ(0, r.status);
-    ASSERT_EQ(2u, ListedTracks(r.out).size()) << r.out;
-    EXPECT_EQ("Super Video CD", ListedTracks(r.out)[1].kind);
+    r = Run({"--list", "--json", (Images() / "vcd.cue").string(), (Images() / "svcd.bin").string(),
+             Sample()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("image vcd.cue 2 1 AVSEQ01 2 450 373 | 2 AVSEQ02 3 823 299 | \n"
+              "image svcd.bin 1 1 AVSEQ01 2 450 254 | \n"
+              "dat avseq01.dat 1 None avseq01 None 0 252 | \n",
+              OverJson(dir_, r.out,
+                       "for s in d['sources']:\n"
+                       "    print(s['kind'], s['path'].split('/')[-1], len(s['tracks']), end=' ')\n"
+                       "    for t in s['tracks']:\n"
+                       "        print(t['number'], t['name'], t['discTrack'], t['firstSector'],\n"
+                       "              t['sectors'], end=' | ')\n"
+                       "    print()"));
+    EXPECT_EQ("super-video-cd\n",
+              OverJson(dir_, r.out, "print(d['sources'][1]['tracks'][0]['kind'])"));
 
     env_["LANG"] = "fr_FR.UTF-8";
     r = Run({"--list", (Images() / "svcd.cue").string()});
     EXPECT_TRUE(Has(r.out, "Super Vidéo CD")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Durée")) << r.out;
+    EXPECT_EQ(2, Run({"--json", (Images() / "svcd.cue").string()}).status);
 }
 
 // Every image format of one Video CD lists the tracks of its BIN/CUE and
@@ -1046,10 +1222,12 @@ TEST_F(Cli, EveryImageFormatListsAndConvertsAsTheBinCue) {
         fs::create_directories(dir_ / "out");
         const Result run = Run({"-o", "out", (Images() / image).string()});
         EXPECT_EQ(0, run.status) << run.err;
+        // In the disc's folder, named after the image file.
+        const fs::path folder = dir_ / "out" / fs::path(image).stem();
         EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq01.mpg").string()),
-                  datfix::ReadFileBytes((dir_ / "out/AVSEQ01.mpg").string()));
+                  datfix::ReadFileBytes((folder / "AVSEQ01.mpg").string()));
         EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
-                  datfix::ReadFileBytes((dir_ / "out/AVSEQ02.mpg").string()));
+                  datfix::ReadFileBytes((folder / "AVSEQ02.mpg").string()));
     }
     // A data file found under another case is said below the table.
     const Result plain = Run({"--list", (Images() / "named/plain.cue").string()});
@@ -1079,28 +1257,24 @@ TEST_F(Cli, ImagesConvertAsTheirDatFilesAndAsFfmpegDemultiplexes) {
         fs::create_directories(image);
         fs::create_directories(dat);
         // Each MPEG track cut from the BIN as a DAT file, where --list puts it.
-        Result list = Run({"--list", (Images() / disc.cue).string()});
+        Result list = Run({"--list", "--json", (Images() / disc.cue).string()});
         ASSERT_EQ(0, list.status) << list.err;
-        const std::vector<ListedTrack> tracks = ListedTracks(list.out);
+        const std::vector<ListedTrack> tracks = ListedTracks(dir_, list.out);
         const datfix::Bytes bin = datfix::ReadFileBytes((Images() / disc.bin).string());
         std::vector<std::string> dats, names;
-        std::size_t first = 0;
         for (const ListedTrack& track : tracks) {
+            const std::size_t first = std::size_t(track.first) * datfix::kSectorSize;
             const std::size_t bytes = std::size_t(track.sectors) * datfix::kSectorSize;
-            if (track.kind != "-") {
-                datfix::Bytes file = datfix::MakeRiffHeader(std::uint32_t(bytes));
-                file.insert(file.end(), bin.begin() + std::ptrdiff_t(first),
-                            bin.begin() + std::ptrdiff_t(first + bytes));
-                const fs::path path = dir_ / (track.name + ".DAT");
-                std::ofstream(path, std::ios::binary)
-                    .write(reinterpret_cast<const char*>(file.data()),
-                           std::streamsize(file.size()));
-                dats.push_back(path.string());
-                names.push_back(track.name);
-            }
-            first += bytes;
+            ASSERT_LE(first + bytes, bin.size());
+            datfix::Bytes file = datfix::MakeRiffHeader(std::uint32_t(bytes));
+            file.insert(file.end(), bin.begin() + std::ptrdiff_t(first),
+                        bin.begin() + std::ptrdiff_t(first + bytes));
+            const fs::path path = dir_ / (track.name + ".DAT");
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+            dats.push_back(path.string());
+            names.push_back(track.name);
         }
-        ASSERT_EQ(first, bin.size());
         ASSERT_EQ(disc.streams.size(), names.size());
 
         for (const char* format : {"system", "both"}) {
@@ -1117,7 +1291,9 @@ TEST_F(Cli, ImagesConvertAsTheirDatFilesAndAsFfmpegDemultiplexes) {
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
             SCOPED_TRACE(names[i]);
-            const std::string mpg = (image / (names[i] + ".mpg")).string();
+            // A disc's outputs are in its folder; a DAT file's in the destination.
+            const fs::path discFolder = image / fs::path(disc.cue).stem();
+            const std::string mpg = (discFolder / (names[i] + ".mpg")).string();
             const datfix::Bytes stream = datfix::ReadFileBytes(mpg);
             EXPECT_EQ(datfix::ReadFileBytes((Images() / disc.streams[i]).string()), stream);
             EXPECT_EQ(datfix::ReadFileBytes((dat / (names[i] + ".mpg")).string()), stream);
@@ -1131,7 +1307,7 @@ TEST_F(Cli, ImagesConvertAsTheirDatFilesAndAsFfmpegDemultiplexes) {
             for (const auto& [extension, reference] :
                  {std::pair{".vbs", video}, std::pair{".abs", audio}}) {
                 const datfix::Bytes made =
-                    datfix::ReadFileBytes((image / (names[i] + extension)).string());
+                    datfix::ReadFileBytes((discFolder / (names[i] + extension)).string());
                 EXPECT_GT(made.size(), 1000u) << extension;
                 EXPECT_EQ(datfix::ReadFileBytes(reference.string()), made) << extension;
                 EXPECT_EQ(datfix::ReadFileBytes((dat / (names[i] + extension)).string()), made)
@@ -1144,36 +1320,58 @@ TEST_F(Cli, ImagesConvertAsTheirDatFilesAndAsFfmpegDemultiplexes) {
 TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
     ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
     const std::string cue = (Images() / "vcd.cue").string();
-    Result r = Run({"-t", "3", "-o", "out", cue});
+    // The numbers of --list's first column (1 is AVSEQ01), and names in
+    // any case.
+    struct Chosen {
+        const char* tracks;
+        std::vector<std::string> written;
+    } chosen[] = {{"2", {"AVSEQ02.mpg"}},
+                  {"1", {"AVSEQ01.mpg"}},
+                  {"AVSEQ02", {"AVSEQ02.mpg"}},
+                  {"avseq02,1,01", {"AVSEQ01.mpg", "AVSEQ02.mpg"}}};
+    Result r;
+    for (const Chosen& c : chosen) {
+        SCOPED_TRACE(c.tracks);
+        r = Run({"-t", c.tracks, "-o", "out", cue});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(std::vector<std::string>{"vcd"}, testfix::NamesIn(dir_ / "out"));
+        EXPECT_EQ(c.written, testfix::NamesIn(dir_ / "out" / "vcd"));
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+    }
+    // A DAT file beside the disc is converted whatever -t says.
+    r = Run({"-t", "2", "-o", "out", Sample(), cue});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(std::vector<fs::path>{dir_ / "out" / "AVSEQ02.mpg"},
-              std::vector<fs::path>(fs::directory_iterator(dir_ / "out"), {}));
+    EXPECT_EQ((std::vector<std::string>{"avseq01.mpg", "vcd"}), testfix::NamesIn(dir_ / "out"));
+    fs::remove(dir_ / "out" / "avseq01.mpg");
     EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
-              datfix::ReadFileBytes((dir_ / "out" / "AVSEQ02.mpg").string()));
-    fs::remove(dir_ / "out" / "AVSEQ02.mpg");
+              datfix::ReadFileBytes((dir_ / "out" / "vcd" / "AVSEQ02.mpg").string()));
+    fs::remove_all(dir_ / "out" / "vcd");
 
-    // Tracks that are not MPEG tracks of the disc, and lists that are no
-    // lists: bad usage, nothing written.
-    for (const char* tracks : {"1", "2,4", "x", "2,", "0", "100"}) {
+    // What the disc does not have, and lists that are no lists: bad usage,
+    // nothing written.
+    for (const char* tracks :
+         {"3", "1,4", "x", "TRACK01", "2,", "0", "00", "100", "-1", "AVSEQ.01"}) {
         SCOPED_TRACE(tracks);
         r = Run({"-t", tracks, "-o", "out", cue});
         EXPECT_EQ(2, r.status);
         EXPECT_TRUE(Has(r.err, "Usage:")) << r.err;
         EXPECT_TRUE(fs::is_empty(dir_ / "out"));
     }
-    EXPECT_TRUE(Has(Run({"-t", "2,4", cue}).err, "vcd.cue: no MPEG track 4"));
+    EXPECT_TRUE(Has(Run({"-t", "2,4", cue}).err, "vcd.cue: no MPEG track or item 4"));
+    EXPECT_TRUE(Has(Run({"-t", "AVSEQ09", cue}).err, "vcd.cue: no MPEG track or item AVSEQ09"));
 
     // A CUE whose BIN is missing: its reason, the file named as the sheet
-    // spells it, nothing written, not even for the DAT file given before it.
+    // spells it; the other sources convert.
     {
         std::ofstream lone(dir_ / "lone.cue");
         lone << "FILE \"Movie (Track 1).bin\" BINARY\n  TRACK 01 MODE2/2352\n"
                 "    INDEX 01 00:00:00\n";
     }
-    r = Run({"-o", "out", Sample(), (dir_ / "lone.cue").string()});
+    r = Run({"-o", "out", Sample(), (dir_ / "lone.cue").string(), "-t", "2"});
     EXPECT_EQ(1, r.status);
     EXPECT_TRUE(Has(r.err, "\"Movie (Track 1).bin\", which is missing")) << r.err;
-    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    EXPECT_EQ(std::vector<std::string>{"avseq01.mpg"}, testfix::NamesIn(dir_ / "out"));
     r = Run({"--list", (dir_ / "lone.cue").string()});
     EXPECT_EQ(1, r.status);
     EXPECT_TRUE(Has(r.err, "lone.cue")) << r.err;
@@ -1202,7 +1400,10 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
         std::vector<std::string> names; // of tracks 2 and 3
     };
     const Case cases[] = {
-        {"later", {{"AVSEQ01.DAT;1", "TRACK03.DAT;1"}, {"AVSEQ02.DAT;1", "AV\x1b" "EQ02.DAT;1"}},
+        {"later",
+         {{"AVSEQ01.DAT;1", "TRACK03.DAT;1"},
+          {"AVSEQ02.DAT;1", "AV\x1b"
+                            "EQ02.DAT;1"}},
          {"TRACK02", "TRACK03"}},
         {"lines", {{"AVSEQ01.DAT;1", "A\nFAKE\rB.DAT;1"}}, {"TRACK02", "AVSEQ02"}},
     };
@@ -1217,18 +1418,20 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
 
         Result r = Run({"--list", cue});
         EXPECT_EQ(0, r.status) << r.err;
-        const std::vector<ListedTrack> tracks = ListedTracks(r.out);
-        ASSERT_EQ(3u, tracks.size()) << r.out;
-        EXPECT_EQ(c.names[0], tracks[1].name);
-        EXPECT_EQ(c.names[1], tracks[2].name);
         for (const std::string& text : {r.out, r.err})
             for (char raw : {'\x1b', '\r'})
                 EXPECT_EQ(std::string::npos, text.find(raw)) << text;
+        r = Run({"--list", "--json", cue});
+        const std::vector<ListedTrack> tracks = ListedTracks(dir_, r.out);
+        ASSERT_EQ(2u, tracks.size()) << r.out;
+        EXPECT_EQ(c.names[0], tracks[0].name);
+        EXPECT_EQ(c.names[1], tracks[1].name);
 
-        // -t with the number the list shows converts that track alone.
+        // -t with the number the list shows (2: the second MPEG track)
+        // converts that track alone.
         const fs::path one = dir_ / "one" / c.stem;
         fs::create_directories(one);
-        r = Run({"-t", std::to_string(tracks[2].number), "-o", one.string(), cue});
+        r = Run({"-t", "2", "-o", one.string(), cue});
         EXPECT_EQ(0, r.status) << r.err;
         const std::vector<std::string> alone = FilesUnder(one);
         ASSERT_EQ(1u, alone.size());
@@ -1247,8 +1450,8 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
                 return fs::path(f).filename() == c.names[i] + ".mpg";
             });
             ASSERT_NE(files.end(), file) << c.names[i];
-            EXPECT_EQ(datfix::ReadFileBytes((Images() / (i == 0 ? "avseq01.mpg" : "avseq02.mpg"))
-                                                .string()),
+            EXPECT_EQ(datfix::ReadFileBytes(
+                          (Images() / (i == 0 ? "avseq01.mpg" : "avseq02.mpg")).string()),
                       datfix::ReadFileBytes((out / *file).string()))
                 << *file;
         }
@@ -1258,12 +1461,7 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
 // A Super Video CD mastered with vcdxbuild: its track and its segment
 // items (a still and a clip) all convert, each to what went in.
 TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
-    static const struct WholeDiscs {
-        testfix::ScratchFolder folder{"whole-discs"};
-        bool made = std::system(("'" + std::string(MAKE_WHOLE_DISCS) + "' '" +
-                                 folder.Path().string() + "' >/dev/null 2>&1")
-                                    .c_str()) == 0;
-    } discs;
+    const MasteredDiscs& discs = TheWholeDiscs();
     ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
     const fs::path out = dir_ / "out";
     Result r = Run({"-o", out.string(), (discs.folder.Path() / "svcd.cue").string()});
@@ -1271,9 +1469,9 @@ TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
     EXPECT_TRUE(Has(r.out, "Converted files : 3")) << r.out;
     const std::vector<std::string> files = FilesUnder(out);
     ASSERT_EQ(3u, files.size());
-    for (const auto& [name, mastered] : {std::pair{"AVSEQ01.mpg", "svcd01.mpg"},
-                                         std::pair{"ITEM0001.mpg", "sstill.mpg"},
-                                         std::pair{"ITEM0002.mpg", "sclip.mpg"}}) {
+    for (const auto& [name, mastered] :
+         {std::pair{"AVSEQ01.mpg", "svcd01.mpg"}, std::pair{"ITEM0001.mpg", "sstill.mpg"},
+          std::pair{"ITEM0002.mpg", "sclip.mpg"}}) {
         const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
             return fs::path(f).filename() == name;
         });
@@ -1306,7 +1504,8 @@ TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
             ::dup2(e, 2);
             // What was written is listed before the file system goes.
             std::vector<std::string> shell = {
-                "/bin/sh", "-c", "\"$0\" \"$@\"; s=$?; ls small >listing; exit $s", RAVELIN_CLI};
+                "/bin/sh", "-c",
+                "\"$0\" \"$@\"; s=$?; (cd small && find . -type f) >listing; exit $s", RAVELIN_CLI};
             shell.insert(shell.end(), args.begin(), args.end());
             ::chdir(dir_.c_str());
             std::vector<char*> argv;
@@ -1327,9 +1526,79 @@ TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
     EXPECT_EQ(1, r.status) << r.err;
     EXPECT_TRUE(Has(r.err, "Disc full: not enough free space in small/.")) << r.err;
     EXPECT_EQ("", ReadText(dir_ / "listing"));
-    r = runOnSmall({"-t", "2", "-o", "small", cue});
+    r = runOnSmall({"-t", "1", "-o", "small", cue});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("AVSEQ01.mpg\n", ReadText(dir_ / "listing"));
+    EXPECT_EQ("./vcd/AVSEQ01.mpg\n", ReadText(dir_ / "listing"));
+}
+
+// Each disc's outputs go to a folder named after it in the destination,
+// made when missing: two discs with tracks of one name never meet. Two
+// entries that would still write one file (one disc by two names, two DAT
+// files of one name) are bad usage, said before anything is written.
+TEST_F(Cli, TwoDiscsNeverMeet) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    for (const std::string cd : {"1", "2"}) {
+        // Each sheet with a BIN of its own name beside it, as discs come.
+        const fs::path folder = dir_ / ("cd" + cd);
+        fs::create_directories(folder);
+        const std::string sheet = ReadText(Images() / "vcd.cue");
+        std::ofstream(folder / ("movie-cd" + cd + ".cue"))
+            << sheet.substr(0, sheet.find("vcd.bin")) + "movie-cd" + cd + ".bin" +
+                   sheet.substr(sheet.find("vcd.bin") + 7);
+        fs::create_symlink(Images() / "vcd.bin", folder / ("movie-cd" + cd + ".bin"));
+    }
+    fs::create_directories(dir_ / "out" / "movie-cd2"); // already there: used as it is
+    Result r = Run({"-o", "out", "cd1/movie-cd1.cue", "cd2/movie-cd2.cue", Sample()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "Converted files : 5\n")) << r.out;
+    EXPECT_EQ((std::vector<std::string>{"avseq01.mpg", "movie-cd1", "movie-cd2"}),
+              testfix::NamesIn(dir_ / "out"));
+    for (const char* folder : {"movie-cd1", "movie-cd2"}) {
+        EXPECT_EQ((std::vector<std::string>{"AVSEQ01.mpg", "AVSEQ02.mpg"}),
+                  testfix::NamesIn(dir_ / "out" / folder));
+        EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq02.mpg").string()),
+                  datfix::ReadFileBytes((dir_ / "out" / folder / "AVSEQ02.mpg").string()));
+    }
+    // The question is about the output in the disc's folder.
+    r = Run({"-n", "-t", "1", "-o", "out", "cd2/movie-cd2.cue"});
+    EXPECT_EQ("ravelin-cli: out/movie-cd2/AVSEQ01.mpg: exists, kept\n", r.err);
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+
+    fs::create_directories(dir_ / "a");
+    fs::create_directories(dir_ / "b");
+    fs::copy_file(Sample(), dir_ / "a" / "AVSEQ01.DAT");
+    fs::copy_file(Sample(), dir_ / "b" / "AVSEQ01.DAT");
+    const std::string cue = (Images() / "vcd.cue").string(), bin = (Images() / "vcd.bin").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{cue, bin},
+         "ravelin-cli: out/vcd/AVSEQ01.mpg: would be written by both " + cue +
+             " \u00b7 AVSEQ01 and " + bin + " \u00b7 AVSEQ01; nothing converted\n"},
+        {{"-y", "a/AVSEQ01.DAT", "b/AVSEQ01.DAT"},
+         "ravelin-cli: out/AVSEQ01.mpg: would be written by both a/AVSEQ01.DAT and b/AVSEQ01.DAT; "
+         "nothing converted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args = {"-o", "out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = Run(args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ("", r.out);
+        EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    }
+
+    // A file where the disc's folder would be: that disc fails and says why.
+    std::ofstream(dir_ / "out" / "vcd") << "in the way";
+    r = Run({"-o", "out", cue});
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(Has(r.err, "ravelin-cli: " + cue + " \u00b7 AVSEQ01: cannot create vcd: "))
+        << r.err;
+    EXPECT_EQ("in the way", ReadText(dir_ / "out" / "vcd"));
 }
 
 // The disc goes away while the run waits at a question, as a drive's disc
@@ -1346,7 +1615,7 @@ TEST_F(Cli, SectorsThatCannotBeReadLeaveGapsOrFailTheTrack) {
         const char* says;
     } cuts[] = {
         {kTrack3 + 100 * datfix::kSectorSize,
-         "Conversion passed.\nOutputs with gaps: AVSEQ02.mpg, where 199 unreadable sectors are "
+         "Conversion incomplete.\nOutputs with gaps: AVSEQ02.mpg, where 199 unreadable sectors are "
          "missing.\n"},
         {kTrack3, "movie.cue \u00b7 AVSEQ02: not one sector of the track could be read (error "
                   "514)"},
@@ -1356,8 +1625,9 @@ TEST_F(Cli, SectorsThatCannotBeReadLeaveGapsOrFailTheTrack) {
         WriteCueFor(dir_ / "movie.cue", "movie.bin");
         fs::copy_file(Images() / "vcd.bin", dir_ / "movie.bin",
                       fs::copy_options::overwrite_existing);
-        std::ofstream(dir_ / "out" / "AVSEQ02.mpg") << "old";
-        Result r = RunOnTerminal({"-t", "3", "-o", "out", "movie.cue"}, "y\n", "(y/N) ",
+        fs::create_directories(dir_ / "out" / "movie");
+        std::ofstream(dir_ / "out" / "movie" / "AVSEQ02.mpg") << "old";
+        Result r = RunOnTerminal({"-t", "2", "-o", "out", "movie.cue"}, "y\n", "(y/N) ",
                                  [&] { fs::resize_file(dir_ / "movie.bin", cut.at); });
         EXPECT_EQ(1, r.status) << r.err << r.out;
         EXPECT_TRUE(Has(r.err + r.out, cut.says)) << r.err << r.out;
@@ -1382,7 +1652,7 @@ TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
                            "unreadable, 0 wrong EDCs\n"))
         << r.out;
     EXPECT_TRUE(Has(r.out, "AVSEQ02: 299 sectors read")) << r.out;
-    r = Run({"--check", "-t", "3", (Images() / "vcd.cue").string()});
+    r = Run({"--check", "-t", "2", (Images() / "vcd.cue").string()});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_FALSE(Has(r.out, "AVSEQ01")) << r.out;
     EXPECT_TRUE(Has(r.out, "AVSEQ02: 299 sectors read")) << r.out;
@@ -1415,23 +1685,6 @@ TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
 
 namespace {
 
-// The discs of tests/fixtures/make-stream-discs (entry points, a second
-// audio stream), mastered once for all the tests of this program.
-struct StreamDiscs {
-    testfix::ScratchFolder folder{"ravelin-cli-stream-discs"};
-    bool made = false;
-    StreamDiscs() {
-        made = std::system(("'" + std::string(MAKE_STREAM_DISCS) + "' '" + folder.Path().string() +
-                            "' >/dev/null 2>&1")
-                               .c_str()) == 0;
-    }
-    fs::path operator/(const std::string& name) const { return folder / name; }
-};
-const StreamDiscs& TheStreamDiscs() {
-    static StreamDiscs discs;
-    return discs;
-}
-
 // The START values of a chapter file, in seconds.
 std::vector<double> ChapterStarts(const std::string& metadata) {
     std::vector<double> starts;
@@ -1450,7 +1703,8 @@ std::vector<double> ChapterStarts(const std::string& metadata) {
 TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
     ASSERT_TRUE(TheStreamDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
     const std::string cue = (TheStreamDiscs() / "vcdch.cue").string();
-    const fs::path out = dir_ / "out";
+    // In the disc's folder, beside the track.
+    const fs::path out = dir_ / "out" / "vcdch";
     Result r = Run({"-y", "--chapters", "--split", "-o", "out", cue});
     ASSERT_EQ(0, r.status) << r.err;
     const datfix::Bytes whole = datfix::ReadFileBytes((out / "AVSEQ01.mpg").string());
@@ -1496,8 +1750,8 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
     fs::resize_file(out / "AVSEQ01-02.mpg", 10);
     r = Run({"-n", "--chapters", "--split", "-o", "out", cue});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_TRUE(Has(r.err, "out/AVSEQ01.ffmeta: exists, kept")) << r.err;
-    EXPECT_TRUE(Has(r.err, "out/AVSEQ01-01.mpg: exists, kept")) << r.err;
+    EXPECT_TRUE(Has(r.err, "out/vcdch/AVSEQ01.ffmeta: exists, kept")) << r.err;
+    EXPECT_TRUE(Has(r.err, "out/vcdch/AVSEQ01-01.mpg: exists, kept")) << r.err;
     EXPECT_EQ(10u, fs::file_size(out / "AVSEQ01-02.mpg"));
     EXPECT_EQ(metadata, ReadText(out / "AVSEQ01.ffmeta"));
 
@@ -1526,19 +1780,116 @@ TEST_F(Cli, EveryAudioStreamOfATrackIsWritten) {
             ASSERT_EQ(0, std::system(Ffmpeg("-i '" + mastered + "' -map 0:a:" + std::to_string(n) +
                                             " -c copy -f mp2 '" + reference.string() + "'")
                                          .c_str()));
-            const fs::path ours = dir_ / "out" / (n == 0 ? "AVSEQ01.abs" : "AVSEQ01-2.abs");
+            const fs::path ours =
+                dir_ / "out" / "svcd2a" / (n == 0 ? "AVSEQ01.abs" : "AVSEQ01-2.abs");
             EXPECT_TRUE(datfix::ReadFileBytes(ours.string()) ==
                         datfix::ReadFileBytes(reference.string()))
                 << ours;
         }
-        EXPECT_EQ(std::string(format) == "both", fs::exists(dir_ / "out" / "AVSEQ01.vbs"));
+        EXPECT_EQ(std::string(format) == "both",
+                  fs::exists(dir_ / "out" / "svcd2a" / "AVSEQ01.vbs"));
         // Asked about, as the first stream's file is.
         r = Run({"-n", "-f", format, "-o", "out", cue});
         EXPECT_EQ(0, r.status);
-        fs::remove(dir_ / "out" / "AVSEQ01.abs");
-        fs::remove(dir_ / "out" / "AVSEQ01.vbs");
+        fs::remove(dir_ / "out" / "svcd2a" / "AVSEQ01.abs");
+        fs::remove(dir_ / "out" / "svcd2a" / "AVSEQ01.vbs");
         r = Run({"-n", "-f", format, "-o", "out", cue});
-        EXPECT_TRUE(Has(r.err, "out/AVSEQ01-2.abs: exists, kept")) << r.err;
-        EXPECT_FALSE(fs::exists(dir_ / "out" / "AVSEQ01.abs"));
+        EXPECT_TRUE(Has(r.err, "out/svcd2a/AVSEQ01-2.abs: exists, kept")) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "out" / "svcd2a" / "AVSEQ01.abs"));
     }
+}
+
+// --list gives each track's play time from its own time stamps (what
+// ffprobe says of the stream that was mastered, within 0.1 s) and its entry
+// points with their times, as a table and in JSON.
+TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
+    ASSERT_TRUE(TheStreamDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    const std::string cue = (TheStreamDiscs() / "vcdch.cue").string();
+    Result r = Run({"--list", "--json", cue});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string read = OverJson(dir_, r.out,
+                                      "t = d['sources'][0]['tracks'][0]\n"
+                                      "print(t['playSeconds'])\n"
+                                      "for e in t['entryPoints']:\n"
+                                      "    print(e['number'], e['sector'], e['seconds'])");
+    std::istringstream lines(read);
+    double play = 0;
+    ASSERT_TRUE(lines >> play) << read;
+    const fs::path probed = dir_ / "duration";
+    ASSERT_EQ(
+        0, std::system(("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                        (TheStreamDiscs() / "vcdch.mpg").string() + "' >'" + probed.string() + "'")
+                           .c_str()));
+    EXPECT_NEAR(std::atof(ReadText(probed).c_str()), play, 0.1);
+    std::vector<double> times;
+    int number = 0, expected = 0;
+    std::int64_t sector = 0, previous = -1;
+    for (double seconds; lines >> number >> sector >> seconds;) {
+        EXPECT_EQ(++expected, number);
+        EXPECT_GT(sector, previous);
+        previous = sector;
+        times.push_back(seconds);
+    }
+    // Four entry points, the first at the start, in order of time.
+    ASSERT_EQ(4u, times.size()) << read;
+    EXPECT_EQ(0.0, times[0]);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+
+    // The table shows the same, the times as M:SS.hh.
+    r = Run({"--list", cue});
+    EXPECT_TRUE(
+        Has(r.out, "\nEntry points\nTrack    #  Sector     Time\nAVSEQ01  1       0  0:00.00\n"))
+        << r.out;
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "0:%05.2f", std::floor(play * 100) / 100);
+    EXPECT_TRUE(Has(r.out, std::string("Video CD      523    ") + shown + "\n")) << r.out << shown;
+}
+
+// --list starts with what the disc says of itself and lists its segment
+// items (kind from INFO's table, sectors, the play time of a clip), as a
+// table and in JSON.
+TEST_F(Cli, ListShowsTheDiscAndItsSegmentItems) {
+    const MasteredDiscs& discs = TheWholeDiscs();
+    ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    const std::string vcd = (discs.folder.Path() / "vcd20.cue").string();
+    const std::string svcd = (discs.folder.Path() / "svcd.cue").string();
+    Result r = Run({"--list", vcd});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0u, r.out.find("Video CD 2.0, album \"MOVIE\", volume 1 of 2, PAL and NTSC\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out,
+                    "\nSegment items\n#  Name      Kind                   Sectors  Play time\n"
+                    "1  ITEM0001  still                       13          -\n"
+                    "2  ITEM0002  high-resolution still       17          -\n"
+                    "3  ITEM0003  motion                     148"))
+        << r.out;
+
+    r = Run({"--list", "--json", vcd, svcd});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("Video CD 2.0 MOVIE 1 2 PAL and NTSC | 1 ITEM0001 still 13 None | "
+              "2 ITEM0002 high-resolution-still 17 None | 3 ITEM0003 motion 148 clip | \n"
+              "Super Video CD SHOW 2 2 PAL | 1 ITEM0001 still 11 None | "
+              "2 ITEM0002 motion 104 clip | \n",
+              OverJson(dir_, r.out,
+                       "for s in d['sources']:\n"
+                       "    c = s['disc']\n"
+                       "    print(c['kind'], c['albumId'], c['volume'], c['volumes'], c['norm'],\n"
+                       "          end=' | ')\n"
+                       "    for i in s['segmentItems']:\n"
+                       "        p = i['playSeconds']\n"
+                       "        print(i['number'], i['name'], i['kind'], i['sectors'],\n"
+                       "              'clip' if p and abs(p - 2.01) < 0.1 else p, end=' | ')\n"
+                       "    print()"));
+    // A DAT file says nothing of a disc.
+    r = Run({"--list", "--json", Sample()});
+    EXPECT_EQ(
+        "None []\n",
+        OverJson(dir_, r.out, "print(d['sources'][0]['disc'], d['sources'][0]['segmentItems'])"));
+    // -t takes an item by its name; numbers count the tracks only.
+    r = Run({"-t", "item0003,1", "-o", "out", vcd});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::vector<std::string>{"AVSEQ01.mpg", "ITEM0003.mpg"}),
+              testfix::NamesIn(dir_ / "out" / "vcd20"));
+    EXPECT_EQ(datfix::ReadFileBytes((discs.folder.Path() / "clip.mpg").string()),
+              datfix::ReadFileBytes((dir_ / "out" / "vcd20" / "ITEM0003.mpg").string()));
 }

@@ -68,6 +68,7 @@ public:
     struct Track {
         std::string name;
         std::optional<std::int64_t> bytes;
+        std::string disc = "/m/disc.cue";
     };
     std::map<std::string, Track> tracks;
 
@@ -78,7 +79,7 @@ public:
         if (it == tracks.end())
             return sevrin::sources::DatFileEntry(text);
         RunEntry track;
-        track.id = {"/m/disc.cue", sevrin::sources::EntryKind::kTrack, 10 + index};
+        track.id = {it->second.disc, sevrin::sources::EntryKind::kTrack, 10 + index};
         track.text = text;
         track.name = it->second.name;
         track.bytes = it->second.bytes.value_or(-1);
@@ -169,6 +170,25 @@ public:
     bool DeleteFile(const std::string& path) override {
         deleted.push_back(path);
         return files.erase(path) != 0;
+    }
+    std::set<std::string> folders;        // folders that exist
+    std::set<std::string> unmakeable;     // folders that cannot be made
+    std::vector<std::string> madeFolders; // in order
+    std::vector<std::string> removedFolders;
+    std::optional<bool> MakeFolder(const std::string& folder) override {
+        if (unmakeable.count(folder))
+            return std::nullopt;
+        if (!folders.insert(folder).second)
+            return false;
+        madeFolders.push_back(folder);
+        return true;
+    }
+    void RemoveEmptyFolder(const std::string& folder) override {
+        for (const auto& [file, size] : files)
+            if (file.rfind(folder, 0) == 0)
+                return;
+        if (folders.erase(folder))
+            removedFolders.push_back(folder);
     }
     std::uint32_t Tick() override {
         std::uint32_t now = tick;

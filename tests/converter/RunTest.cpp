@@ -792,9 +792,11 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
                   rig.converter.calls[0].id);
         EXPECT_EQ((sevrin::sources::EntryId{"/vcd/a.dat", EntryKind::kDatFile, 0}),
                   rig.converter.calls[1].id);
-        EXPECT_EQ("/out/AVSEQ01.mpg", rig.converter.calls[0].destination);
+        EXPECT_EQ("/out/disc/AVSEQ01.mpg", rig.converter.calls[0].destination);
         EXPECT_EQ("/out/a.mpg", rig.converter.calls[1].destination);
-        EXPECT_EQ("/out/TRACK03.mpg", rig.converter.calls[2].destination);
+        EXPECT_EQ("/out/disc/TRACK03.mpg", rig.converter.calls[2].destination);
+        // Made once, when the disc's first track is converted.
+        EXPECT_EQ(std::vector<std::string>{"/out/disc/"}, rig.system.madeFolders);
         EXPECT_EQ(3, rig.run.Outcome().converted);
         EXPECT_EQ(0, rig.run.Outcome().notDat);
     }
@@ -812,8 +814,8 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
     rig.run.Start();
     ASSERT_EQ(2u, rig.converter.calls.size());
     EXPECT_EQ(OutputKind::kAudioVideo, rig.converter.calls[0].output);
-    EXPECT_EQ("/out/AVSEQ01", rig.converter.calls[0].destination);
-    EXPECT_EQ("/out/TRACK03", rig.converter.calls[1].destination);
+    EXPECT_EQ("/out/disc/AVSEQ01", rig.converter.calls[0].destination);
+    EXPECT_EQ("/out/disc/TRACK03", rig.converter.calls[1].destination);
     ASSERT_EQ(2u, rig.ui.reports.size());
     EXPECT_EQ(rig.converter.passedOver, rig.ui.reports[0].passedOver);
     // The dialog's summary says where.
@@ -830,6 +832,105 @@ TEST(RunTracks, ConvertUnderTheirNamesAndCountWithTheirSectors) {
     tight.system.freeBytes = 900;
     tight.run.Start();
     EXPECT_TRUE(tight.converter.calls.empty());
+}
+
+// Each disc writes into a folder of its own, so that two discs' tracks of
+// one name never meet; two entries that would still write one file are
+// said before anything is converted.
+TEST(RunTracks, EachDiscHasAFolderAndNoTwoEntriesWriteOneFile) {
+    const std::string cd1 = "/m/movie-cd1.cue \u00b7 AVSEQ01";
+    const std::string cd2 = "/n/movie-cd2.cue \u00b7 AVSEQ01";
+    Rig rig;
+    rig.ui.entries = {cd1, cd2, "/vcd/AVSEQ01.DAT"};
+    rig.system.files["/vcd/AVSEQ01.DAT"] = 1000;
+    rig.ui.destinations.push_back({true, "/out/"});
+    rig.ui.tracks[cd1] = {"AVSEQ01", 500, "/m/movie-cd1.cue"};
+    rig.ui.tracks[cd2] = {"AVSEQ01", 500, "/n/movie-cd2.cue"};
+    rig.system.files["/out/movie-cd2/AVSEQ01.mpg"] = 1; // asked about, where it is
+    rig.system.folders.insert("/out/movie-cd2/");
+    rig.ui.answers = {true};
+    rig.run.Start();
+    ASSERT_EQ(3u, rig.converter.calls.size());
+    EXPECT_EQ("/out/movie-cd1/AVSEQ01.mpg", rig.converter.calls[0].destination);
+    EXPECT_EQ("/out/movie-cd2/AVSEQ01.mpg", rig.converter.calls[1].destination);
+    EXPECT_EQ("/out/AVSEQ01.mpg", rig.converter.calls[2].destination);
+    ASSERT_EQ(1u, rig.ui.questions.size());
+    EXPECT_EQ("/out/movie-cd2/AVSEQ01.mpg", rig.ui.questions[0].subject);
+    EXPECT_EQ(std::vector<std::string>{"/out/movie-cd1/"}, rig.system.madeFolders);
+    // The space check of a disc's folder, once it is there.
+    EXPECT_NE(std::find(rig.system.freeBytesAsked.begin(), rig.system.freeBytesAsked.end(),
+                        "/out/movie-cd2/"),
+              rig.system.freeBytesAsked.end());
+
+    // One disc by two names, two DAT files of one name, and names that
+    // only the demultiplexer's cut makes one: nothing converted, no
+    // question, no summary.
+    struct Case {
+        int mode;
+        std::vector<std::string> entries;
+        std::string output;
+    } cases[] = {
+        {kModeSystem,
+         {"/m/vcd.cue \u00b7 AVSEQ01", "/m/vcd.bin \u00b7 AVSEQ01"},
+         "/out/vcd/AVSEQ01.mpg"},
+        {kModeSystem, {"/cd1/AVSEQ01.DAT", "/cd2/AVSEQ01.DAT"}, "/out/AVSEQ01.mpg"},
+        {kModeVideo, {"/a/x.1.dat", "/a/x.2.dat"}, "/out/x.vbs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        Rig clash;
+        clash.ui.format = c.mode;
+        clash.ui.entries = c.entries;
+        for (const std::string& entry : c.entries) {
+            clash.system.files[entry] = 10;
+            const std::size_t dot = entry.find(" \u00b7 ");
+            if (dot != std::string::npos)
+                clash.ui.tracks[entry] = {"AVSEQ01", 10, entry.substr(0, dot)};
+        }
+        clash.ui.destinations.push_back({true, "/out/"});
+        clash.run.Start();
+        EXPECT_TRUE(clash.converter.calls.empty());
+        EXPECT_TRUE(clash.ui.questions.empty());
+        EXPECT_TRUE(clash.run.Outcome().collision);
+        ASSERT_EQ(1u, clash.ui.messages.size());
+        EXPECT_EQ(c.entries[0] + "\nand\n" + c.entries[1] + "\nwould both write " + c.output +
+                      ": nothing was converted.",
+                  clash.ui.messages[0].text);
+        EXPECT_TRUE(clash.system.madeFolders.empty());
+        EXPECT_EQ(1, clash.ui.enabled[kIdStart]); // the controls are back
+    }
+
+    // A folder that cannot be made fails its entry like an output that
+    // cannot be created; a cancelled track takes the folder it made along.
+    Rig blocked;
+    blocked.ui.entries = {cd1};
+    blocked.ui.destinations.push_back({true, "/out/"});
+    blocked.ui.tracks[cd1] = {"AVSEQ01", 500, "/m/movie-cd1.cue"};
+    blocked.system.unmakeable.insert("/out/movie-cd1/");
+    blocked.run.Start();
+    EXPECT_TRUE(blocked.converter.calls.empty());
+    EXPECT_TRUE(blocked.run.Outcome().failed);
+    ASSERT_EQ(1u, blocked.ui.reports.size());
+    EXPECT_EQ(EntryEvent::kFailed, blocked.ui.reports[0].event);
+    EXPECT_EQ(260u, blocked.ui.reports[0].failure.code);
+
+    Rig cancelled;
+    cancelled.ui.entries = {cd1};
+    cancelled.ui.destinations.push_back({true, "/out/"});
+    cancelled.ui.tracks[cd1] = {"AVSEQ01", 500, "/m/movie-cd1.cue"};
+    cancelled.converter.scripts.push_back({});
+    cancelled.converter.scripts.back().exitAfterReport = 1;
+    cancelled.run.Start();
+    EXPECT_TRUE(cancelled.run.Outcome().cancelled);
+    EXPECT_EQ(std::vector<std::string>{"/out/movie-cd1/"}, cancelled.system.removedFolders);
+}
+
+TEST(RunNames, TheFolderOfADisc) {
+    EXPECT_EQ("movie-cd1", DiscFolderName("/media/movie-cd1.cue"));
+    EXPECT_EQ("movie.part1", DiscFolderName("/media/movie.part1.bin"));
+    EXPECT_EQ("sr0", DiscFolderName("/dev/sr0"));
+    EXPECT_EQ("..cue", DiscFolderName("/m/..cue"));
+    EXPECT_EQ(".cue", DiscFolderName("/m/.cue"));
 }
 
 TEST(RunTexts, TrackFailuresAndPassedOverSectors) {

@@ -28,7 +28,9 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "AboutDialog.h"
@@ -489,11 +491,67 @@ TEST_F(QtDialogTest, LongPathsShowTheirFileName) {
     EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
     EXPECT_EQ(list->item(0)->toolTip(), file);
     QApplication::processEvents();
-    // The entry is no wider than the list, so the elision shows both ends.
+    // The entry is no wider than the list, and its folder is cut first.
     EXPECT_LE(list->visualItemRect(list->item(0)).width(), list->viewport()->width());
-    QString shown = list->fontMetrics().elidedText(list->item(0)->text(), Qt::ElideMiddle,
-                                                   list->visualItemRect(list->item(0)).width());
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("AVSEQ01.DAT"))) << shown.toStdString();
+    QString shown = dialog->ShownEntryText(0);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/AVSEQ01.DAT"))) << shown.toStdString();
+    EXPECT_LT(shown.size(), file.size());
+}
+
+// The window can be made larger than its template: the list and its frame
+// grow, the bars follow the bottom, the commands the right side. Entries are
+// cut at their folder first, so that the names of two discs in one long
+// folder, and their tracks, can be read.
+TEST_F(QtDialogTest, TheListGrowsWithTheWindowAndEntriesLoseTheirFolderFirst) {
+    auto dialog = Open(kEnglish);
+    const QString folder = QStringLiteral("/media/") + QString(90, QLatin1Char('f'));
+    const QString dot = QStringLiteral(" \u00b7 ");
+    const QStringList entries = {folder + "/movie-cd1.cue" + dot + "AVSEQ01",
+                                 folder + "/movie-cd2.cue" + dot + "AVSEQ01"};
+    for (int i = 0; i < 2; ++i)
+        dialog->InsertEntry(i, entries[i].toStdString());
+    QApplication::processEvents();
+    for (int i = 0; i < 2; ++i) {
+        const QString shown = dialog->ShownEntryText(i);
+        EXPECT_TRUE(shown.endsWith(entries[i].mid(folder.size()))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("/me"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    }
+
+    std::map<int, QRect> before;
+    for (int id : {kIdFileList, kIdFileProgress, kIdRunProgress, kIdStart, kIdFormatList})
+        before[id] = ControlOf(dialog.get(), id)->geometry();
+    const QSize small = dialog->size();
+    EXPECT_EQ(dialog->minimumSize(), small);
+    dialog->resize(1600, 600);
+    QApplication::processEvents();
+    ASSERT_EQ(dialog->size(), QSize(1600, 600));
+    const QPoint grown(1600 - small.width(), 600 - small.height());
+    const QRect list = ControlOf(dialog.get(), kIdFileList)->geometry();
+    EXPECT_EQ(list, before[kIdFileList].adjusted(0, 0, grown.x(), grown.y()));
+    for (int bar : {kIdFileProgress, kIdRunProgress}) {
+        const QRect rect = ControlOf(dialog.get(), bar)->geometry();
+        EXPECT_EQ(rect.topLeft(), before[bar].topLeft() + QPoint(0, grown.y())) << bar;
+        EXPECT_EQ(rect.width(), list.width()) << bar;
+        EXPECT_GT(rect.top(), list.bottom()) << bar;
+    }
+    for (int id : {kIdStart, kIdFormatList})
+        EXPECT_EQ(ControlOf(dialog.get(), id)->geometry(), before[id].translated(grown.x(), 0))
+            << id;
+    for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) {
+            EXPECT_TRUE(dialog->rect().contains(child->geometry()))
+                << child->objectName().toStdString();
+        }
+    }
+    // Wide enough, entries show whole.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(dialog->ShownEntryText(i), entries[i]);
+
+    dialog->resize(small);
+    QApplication::processEvents();
+    for (const auto& [id, rect] : before)
+        EXPECT_EQ(ControlOf(dialog.get(), id)->geometry(), rect) << id;
 }
 
 // Return during a run does nothing: only button 2 clicked, Escape or closing
@@ -596,10 +654,30 @@ TEST_F(QtDialogTest, CommandLineAndDroppedFilesAreInsertedAsInsertDoes) {
     ASSERT_TRUE(QFile::copy(Sample(), in.filePath(QStringLiteral("avseq02.dat"))));
     ASSERT_TRUE(QDir::setCurrent(in.path()));
     auto dialog = Open(kEnglish);
-    // Relative names become full paths; missing files and folders are left out.
-    EXPECT_EQ(
-        dialog->AddFiles({QStringLiteral("AVSEQ01.DAT"), QStringLiteral("nothing.dat"), in.path()}),
-        1);
+    // Relative names become full paths; missing files, folders, devices
+    // that are no drive and pipes are left out, and one box says why.
+    ASSERT_EQ(0, ::mkfifo(qPrintable(in.filePath(QStringLiteral("pipe.dat"))), 0600));
+    const bool device = ::mknod(qPrintable(in.filePath(QStringLiteral("zero"))), S_IFCHR | 0600,
+                                makedev(1, 5)) == 0;
+    {
+        ModalAnswers answers;
+        Summary box;
+        answers.Then(ReadAndClose(box));
+        EXPECT_EQ(dialog->AddFiles({QStringLiteral("AVSEQ01.DAT"), QStringLiteral("nothing.dat"),
+                                    in.path(), QStringLiteral("pipe.dat"), QStringLiteral("zero")}),
+                  1);
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_EQ(box.caption, QStringLiteral("Ravelin"));
+        QStringList expected = {QStringLiteral("Not added:"),
+                                in.filePath(QStringLiteral("nothing.dat")) + ": does not exist",
+                                in.path() + ": is a folder, not a source",
+                                in.filePath(QStringLiteral("pipe.dat")) +
+                                    ": is not a regular file (a pipe or a socket)"};
+        if (device)
+            expected << in.filePath(QStringLiteral("zero")) +
+                            ": is a device that is not a disc drive";
+        EXPECT_EQ(box.text.split(QLatin1Char('\n')), expected);
+    }
     EXPECT_TRUE(ControlOf(dialog.get(), kIdStart)->isEnabled());
 
     QMimeData data;
@@ -720,28 +798,40 @@ TEST_F(QtDialogTest, AnImageOnTheCommandLineIsOneEntryPerTrack) {
     EXPECT_EQ(dialog->AddFiles({cue, images.filePath(QStringLiteral("vcd.bin"))}), 2);
     EXPECT_EQ(Entries(dialog.get()).size(), 4u);
 
+    // The .bin's tracks would write the .cue's outputs: said before anything
+    // is converted.
+    {
+        ModalAnswers answers;
+        Summary clash;
+        answers.Then(ChooseFolder(out.path()));
+        answers.Then(ReadAndClose(clash));
+        Click(ControlOf(dialog.get(), kIdStart));
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_EQ(clash.caption, QStringLiteral("Ravelin"));
+        EXPECT_TRUE(clash.text.contains(QStringLiteral("would both write ") +
+                                        out.filePath("vcd/AVSEQ01.mpg")))
+            << clash.text.toStdString();
+        EXPECT_TRUE(out.entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        EXPECT_TRUE(ControlOf(dialog.get(), kIdStart)->isEnabled());
+    }
+
+    Click(ControlOf(dialog.get(), kIdNew));
+    EXPECT_EQ(dialog->AddFiles({cue}), 2);
     ModalAnswers answers;
     Summary summary;
     answers.Then(ChooseFolder(out.path()));
-    // The .bin's tracks come out under the same names: Yes to both questions.
-    QStringList asked;
-    for (int question = 0; question < 2; ++question)
-        answers.Then([&asked](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_TRUE(box);
-            asked << box->informativeText();
-            Click(qobject_cast<QPushButton*>(box->button(QMessageBox::Yes)));
-        });
     answers.Then(ReadAndClose(summary));
     Click(ControlOf(dialog.get(), kIdStart));
     EXPECT_TRUE(answers.AllAnswered());
-    EXPECT_EQ(asked, (QStringList{out.filePath("AVSEQ01.mpg"), out.filePath("AVSEQ02.mpg")}));
     EXPECT_EQ(summary.caption, QStringLiteral("Conversion passed.")) << summary.text.toStdString();
-    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Converted files : 4\n")))
+    EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Converted files : 2\n")))
         << summary.text.toStdString();
-    EXPECT_EQ(out.entryList(QDir::Files), (QStringList{"AVSEQ01.mpg", "AVSEQ02.mpg"}));
+    // In the disc's own folder, made for it.
+    EXPECT_EQ(out.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"vcd"});
+    EXPECT_EQ(QDir(out.filePath("vcd")).entryList(QDir::Files),
+              (QStringList{"AVSEQ01.mpg", "AVSEQ02.mpg"}));
     for (const char* name : {"avseq01", "avseq02"})
-        EXPECT_EQ(ReadAll(out.filePath(QString::fromLatin1(name).toUpper() + ".mpg")),
+        EXPECT_EQ(ReadAll(out.filePath("vcd/" + QString::fromLatin1(name).toUpper() + ".mpg")),
                   ReadAll(images.filePath(QString::fromLatin1(name) + ".mpg")))
             << name;
 }
@@ -1025,11 +1115,19 @@ TEST_F(QtDialogTest, ProgramStart) {
     char name[] = "ravelin";
     char* argv[] = {name, sample.data(), missing.data(), nullptr};
     CConverterApp program(*qApp, 3, argv);
-    QString title, format;
+    QString title, format, notAdded;
     std::vector<QString> entries;
     bool iconSet = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        // The missing file is said once the dialog shows.
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            notAdded = box->text();
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        if (notAdded.isEmpty())
+            return;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* dialog = dynamic_cast<CConverterDialog*>(top);
             if (!dialog || !dialog->isVisible())
@@ -1059,6 +1157,8 @@ TEST_F(QtDialogTest, ProgramStart) {
     EXPECT_EQ(title, QStringLiteral("Conversion VidéoCD DAT vers MPEG-1"));
     EXPECT_EQ(format, QStringLiteral("MPEG-1 Vidéo"));
     EXPECT_EQ(entries, std::vector<QString>{Sample()});
+    EXPECT_EQ(notAdded, QStringLiteral("Non ajouté :\n") + QString::fromLocal8Bit(missing) +
+                            QStringLiteral(" : n'existe pas"));
     EXPECT_TRUE(iconSet);
 }
 

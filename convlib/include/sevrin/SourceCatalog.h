@@ -86,6 +86,8 @@ struct SourceListing {
     // A DAT file's one entry, or a disc's MPEG tracks in disc order, then
     // its segment items by number.
     std::vector<ConversionEntry> entries;
+    // What a disc says of itself (nothing known for a DAT file).
+    disc::DiscInfo info = {};
     // How a disc image was read, said beside its tracks: a data file found
     // in another case than its sheet spells it, one outside the sheet's
     // folder. Escaped.

@@ -59,6 +59,11 @@ std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& e
 // SplitTrack for a track entry of the catalog at its entry points (the
 // whole track as one part when it has none); 0 with MPEGERR_OPEN (left
 // for TakeTrackError) when the entry's disc cannot be opened.
+// How long a segment item of the catalog plays, from its time stamps; none
+// for a still, an entry that is no segment item, or a disc that cannot be
+// opened.
+std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId& entry);
+
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
                void* progressWindow, std::vector<std::string>* written,
                const disc::RetryPolicy& retry = {});

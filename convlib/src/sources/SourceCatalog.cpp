@@ -164,7 +164,7 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
         // Read afresh each time: a DAT file costs a few reads.
         Cached& cached = cache_[path];
         cached.disc.reset();
-        cached.listing = SourceListing{kind, path, {}, {DescribeDat(path)}, {}};
+        cached.listing = SourceListing{kind, path, {}, {DescribeDat(path)}, {}, {}};
         return &cached.listing;
     }
     if (auto it = cache_.find(path); it != cache_.end() && it->second.disc)
@@ -173,7 +173,8 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
     if (!disc)
         return nullptr;
     Cached& cached = cache_[path];
-    cached.listing = SourceListing{kind, path, disc->Tracks(), DiscEntries(*disc), disc->Notes()};
+    cached.listing =
+        SourceListing{kind, path, disc->Tracks(), DiscEntries(*disc), disc->Info(), disc->Notes()};
     cached.disc = std::move(disc);
     return &cached.listing;
 }

@@ -92,6 +92,18 @@ std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& e
     return times;
 }
 
+std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId& entry) {
+    std::string error;
+    const ConversionEntry* found = catalog.Find(entry, error);
+    disc::CDiscImage* open = found ? catalog.OpenDisc(entry.source) : nullptr;
+    if (!open || found->id.kind != EntryKind::kSegment)
+        return std::nullopt;
+    for (const disc::SegmentItem& item : open->Segments())
+        if (item.number == entry.number)
+            return StreamPlayTime(*open->MakeSegmentSource(item));
+    return std::nullopt;
+}
+
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
                void* progressWindow, std::vector<std::string>* written,
                const disc::RetryPolicy& retry) {
