@@ -1094,9 +1094,9 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
 namespace {
 
 // Discs that a fixture script masters, once for all the tests of this
-// program: the vcdimager images of tests/fixtures/make-disc-images, the
-// stream discs (entry points, a second audio stream) and the vcdxbuild
-// whole discs (segment items, disc information).
+// program: the vcdimager images of tests/fixtures/make-disc-images and the
+// vcdxbuild whole discs (segment items, disc information, entry points, a
+// second audio stream).
 struct MasteredDiscs {
     testfix::ScratchFolder folder;
     bool made = false;
@@ -1118,10 +1118,6 @@ struct DiscImages : MasteredDiscs {
 };
 const DiscImages& Images() {
     static DiscImages discs;
-    return discs;
-}
-const MasteredDiscs& TheStreamDiscs() {
-    static MasteredDiscs discs(MAKE_STREAM_DISCS, "ravelin-cli-stream-discs");
     return discs;
 }
 const MasteredDiscs& TheWholeDiscs() {
@@ -1470,28 +1466,107 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
     }
 }
 
-// A Super Video CD mastered with vcdxbuild: its track and its segment
-// items (a still and a clip) all convert, each to what went in.
-TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
-    const MasteredDiscs& discs = TheWholeDiscs();
-    ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
-    const fs::path out = dir_ / "out";
-    Result r = Run({"-o", out.string(), (discs.folder.Path() / "svcd.cue").string()});
+namespace {
+
+// A copy of a whole disc in dir, its sectors edited: the cue of the copy.
+fs::path EditedWholeDisc(const fs::path& dir, const std::string& stem,
+                         const std::function<void(datfix::Bytes&)>& edit) {
+    fs::create_directories(dir);
+    fs::copy_file(TheWholeDiscs() / (stem + ".cue"), dir / (stem + ".cue"));
+    datfix::Bytes bin = datfix::ReadFileBytes((TheWholeDiscs() / (stem + ".bin")).string());
+    edit(bin);
+    std::ofstream(dir / (stem + ".bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
+    return dir / (stem + ".cue");
+}
+
+} // namespace
+
+// --check reads the segment items as it reads the tracks, and names them: a
+// byte changed in the data of ITEM0002's fifth sector (disc 379) is found.
+TEST_F(Cli, CheckReadsTheSegmentItemsToo) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    Result r = Run({"--check", (TheWholeDiscs() / "vcd20.cue").string()});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_TRUE(Has(r.out, "Converted files : 3")) << r.out;
-    const std::vector<std::string> files = FilesUnder(out);
-    ASSERT_EQ(3u, files.size());
-    for (const auto& [name, mastered] :
-         {std::pair{"AVSEQ01.mpg", "svcd01.mpg"}, std::pair{"ITEM0001.mpg", "sstill.mpg"},
-          std::pair{"ITEM0002.mpg", "sclip.mpg"}}) {
-        const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
-            return fs::path(f).filename() == name;
-        });
-        ASSERT_NE(files.end(), file) << name;
-        EXPECT_EQ(datfix::ReadFileBytes((discs.folder.Path() / mastered).string()),
-                  datfix::ReadFileBytes((out / *file).string()))
-            << name;
+    EXPECT_EQ("", r.err);
+    for (const char* line : {"ITEM0001: 13 sectors read, 13 EDCs compared, 0 unreadable, 0 wrong",
+                             "ITEM0002: 17 sectors read, 17 EDCs compared, 0 unreadable, 0 wrong",
+                             "ITEM0003: 148 sectors read, 148 EDCs compared, 0 unreadable, 0 wrong",
+                             "AVSEQ02: 373 sectors read"})
+        EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
+
+    const fs::path cue = EditedWholeDisc(dir_ / "bad", "vcd20", [](datfix::Bytes& bin) {
+        bin[379 * datfix::kSectorSize + 1000] ^= 0x40;
+    });
+    r = Run({"--check", cue.string()});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "vcd20.cue \u00b7 ITEM0002: track 1, sector 4 (disc 379, at 0:00.05): "
+                           "EDC does not match\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "ITEM0002: 17 sectors read, 17 EDCs compared, 0 unreadable, 1 wrong"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "ITEM0001: 13 sectors read, 13 EDCs compared, 0 unreadable, 0 wrong"))
+        << r.out;
+}
+
+// Discs mastered with vcdxbuild: their tracks and their segment items
+// (stills, high-resolution stills, clips) all convert, each to what went in.
+TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    using Files = std::vector<std::pair<const char*, const char*>>;
+    const std::pair<const char*, Files> discs[] = {
+        {"svcd",
+         {{"AVSEQ01.mpg", "svcd01.mpg"},
+          {"ITEM0001.mpg", "sstill.mpg"},
+          {"ITEM0002.mpg", "sclip.mpg"}}},
+        {"vcd20",
+         {{"AVSEQ01.mpg", "avseq01.mpg"},
+          {"AVSEQ02.mpg", "avseq02.mpg"},
+          {"ITEM0001.mpg", "still.mpg"},
+          {"ITEM0002.mpg", "hires.mpg"},
+          {"ITEM0003.mpg", "clip.mpg"}}},
+    };
+    for (const auto& [stem, expected] : discs) {
+        SCOPED_TRACE(stem);
+        const fs::path out = dir_ / "out" / stem;
+        fs::create_directories(out);
+        Result r =
+            Run({"-o", out.string(), (TheWholeDiscs() / (std::string(stem) + ".cue")).string()});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_TRUE(Has(r.out, "Converted files : " + std::to_string(expected.size()))) << r.out;
+        const std::vector<std::string> files = FilesUnder(out);
+        ASSERT_EQ(expected.size(), files.size());
+        for (const auto& [name, mastered] : expected) {
+            const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+                return fs::path(f).filename() == name;
+            });
+            ASSERT_NE(files.end(), file) << name;
+            EXPECT_EQ(datfix::ReadFileBytes((TheWholeDiscs() / mastered).string()),
+                      datfix::ReadFileBytes((out / *file).string()))
+                << name;
+        }
     }
+}
+
+// A segment item none of whose sectors is an MPEG one (here data sectors)
+// converts to nothing, which is a failure as for a track.
+TEST_F(Cli, ASegmentItemWithoutMpegSectorsFails) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    // Both copies of the subheader of each of ITEM0001's sectors made data.
+    const fs::path cue = EditedWholeDisc(dir_ / "bad", "vcd20", [](datfix::Bytes& bin) {
+        for (std::size_t lsn = 225; lsn < 225 + 13; ++lsn)
+            for (std::size_t at : {16u, 20u})
+                for (std::uint8_t byte : {0x01, 0x00, 0x08, 0x00})
+                    bin[lsn * datfix::kSectorSize + at++] = byte;
+    });
+    const fs::path out = dir_ / "out";
+    Result r = Run({"-o", out.string(), cue.string()});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, "ITEM0001: no MPEG sectors found, nothing written")) << r.err;
+    EXPECT_FALSE(Has(r.out, "Conversion passed.")) << r.out;
+    const std::vector<std::string> files = FilesUnder(out);
+    EXPECT_EQ(4u, files.size());
+    EXPECT_FALSE(fs::exists(out / "vcd20" / "ITEM0001.mpg"));
 }
 
 // The destination is a 1 MiB file system of the test's own (a tmpfs in a
@@ -1713,14 +1788,14 @@ std::vector<double> ChapterStarts(const std::string& metadata) {
 // join into the track's .mpg. Existing ones follow -y and -n; one that
 // cannot be written fails the track.
 TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
-    ASSERT_TRUE(TheStreamDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
-    const std::string cue = (TheStreamDiscs() / "vcdch.cue").string();
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    const std::string cue = (TheWholeDiscs() / "vcdch.cue").string();
     // In the disc's folder, beside the track.
     const fs::path out = dir_ / "out" / "vcdch";
     Result r = Run({"-y", "--chapters", "--split", "-o", "out", cue});
     ASSERT_EQ(0, r.status) << r.err;
     const datfix::Bytes whole = datfix::ReadFileBytes((out / "AVSEQ01.mpg").string());
-    EXPECT_TRUE(whole == datfix::ReadFileBytes((TheStreamDiscs() / "vcdch.mpg").string()));
+    EXPECT_TRUE(whole == datfix::ReadFileBytes((TheWholeDiscs() / "vcdch.mpg").string()));
 
     const std::string metadata = ReadText(out / "AVSEQ01.ffmeta");
     EXPECT_EQ(0u, metadata.find(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/90000\nSTART=0\n"))
@@ -1778,9 +1853,9 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
 
 // A second audio stream has a file of its own, with -f audio as with both.
 TEST_F(Cli, EveryAudioStreamOfATrackIsWritten) {
-    ASSERT_TRUE(TheStreamDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
-    const std::string cue = (TheStreamDiscs() / "svcd2a.cue").string();
-    const std::string mastered = (TheStreamDiscs() / "svcd2a.mpg").string();
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    const std::string cue = (TheWholeDiscs() / "svcd2a.cue").string();
+    const std::string mastered = (TheWholeDiscs() / "svcd2a.mpg").string();
     for (const char* format : {"audio", "both"}) {
         SCOPED_TRACE(format);
         fs::remove_all(dir_ / "out");
@@ -1815,8 +1890,8 @@ TEST_F(Cli, EveryAudioStreamOfATrackIsWritten) {
 // ffprobe says of the stream that was mastered, within 0.1 s) and its entry
 // points with their times, as a table and in JSON.
 TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
-    ASSERT_TRUE(TheStreamDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
-    const std::string cue = (TheStreamDiscs() / "vcdch.cue").string();
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    const std::string cue = (TheWholeDiscs() / "vcdch.cue").string();
     Result r = Run({"--list", "--json", cue});
     ASSERT_EQ(0, r.status) << r.err;
     const std::string read = OverJson(dir_, r.out,
@@ -1830,7 +1905,7 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
     const fs::path probed = dir_ / "duration";
     ASSERT_EQ(
         0, std::system(("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
-                        (TheStreamDiscs() / "vcdch.mpg").string() + "' >'" + probed.string() + "'")
+                        (TheWholeDiscs() / "vcdch.mpg").string() + "' >'" + probed.string() + "'")
                            .c_str()));
     EXPECT_NEAR(std::atof(ReadText(probed).c_str()), play, 0.1);
     std::vector<double> times;

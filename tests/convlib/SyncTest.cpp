@@ -122,6 +122,32 @@ TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1OrOfASuperVideoCd) {
     }
 }
 
+// A segment item's stills (0x1F normal, 0x3F high resolution, in the
+// still's channel) and the empty sectors among them are kept for the item
+// alone; what a track keeps, the item keeps.
+TEST(Sync, ASegmentItemAlsoKeepsItsStillsAndItsEmptySectors) {
+    using sevrin::KeptRule;
+    struct Case {
+        std::uint32_t subheader;
+        bool track;
+        bool item;
+    };
+    for (Case c : {Case{0x0102621F, false, true},  Case{0x0103623F, false, true},
+                   Case{0x0102E21F, false, true},  Case{0x0101621F, false, true},
+                   Case{0x01006000, false, true},  Case{0x0100E100, false, true},
+                   Case{0x0101600F, false, true},  Case{0x0102641F, false, false},
+                   Case{0x0103643F, false, false}, Case{0x0102421F, false, false},
+                   Case{0x0102221F, false, false}, Case{0x0102622F, false, false},
+                   Case{0x01006800, false, false}, Case{0x01004000, false, false},
+                   Case{0x01002000, false, false}, Case{0x0101620F, true, true},
+                   Case{0x0101647F, true, true},   Case{0x0102620F, false, false},
+                   Case{0x01026280, true, true},   Case{0x01006080, false, true}}) {
+        SCOPED_TRACE(c.subheader);
+        EXPECT_EQ(c.track, sevrin::IsKeptSector(c.subheader, KeptRule::kTrack));
+        EXPECT_EQ(c.item, sevrin::IsKeptSector(c.subheader, KeptRule::kSegmentItem));
+    }
+}
+
 TEST(Progress, PercentageRoundsHalvesUpAndStaysInRange) {
     EXPECT_EQ(0, sevrin::PercentageOf(0, 1000));
     EXPECT_EQ(0, sevrin::PercentageOf(4, 1000));

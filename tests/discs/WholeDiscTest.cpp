@@ -12,6 +12,7 @@
 #include "DatWriter.h"
 #include "DiscImage.h"
 #include "TestSupport.h"
+#include "Walks.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevrin::disc;
@@ -55,19 +56,16 @@ Bytes ReadAll(sevrin::CSectorSource& source) {
     return out;
 }
 
-// The system stream that the library makes of a source's raw sectors.
-Bytes SystemStreamOf(sevrin::CSectorSource& source) {
-    const Bytes raw = ReadAll(source);
-    Bytes dat = datfix::MakeRiffHeader(std::uint32_t(raw.size()));
-    dat.insert(dat.end(), raw.begin(), raw.end());
+// What the library makes of a segment item's sectors: its system stream,
+// or with kSelectVideo its video stream.
+Bytes ConvertedOf(sevrin::CSectorSource& source, int select = -1) {
     TempDir out;
-    {
-        std::ofstream file(out / "item.dat", std::ios::binary);
-        file.write(reinterpret_cast<const char*>(dat.data()), std::streamsize(dat.size()));
+    if (select < 0) {
+        EXPECT_EQ(1, sevrin::ConvertSystemStream(source, out / "item.mpg", nullptr));
+        return datfix::ReadFileBytes(out / "item.mpg");
     }
-    EXPECT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile((out / "item.dat").c_str(),
-                                                   (out / "item.mpg").c_str(), nullptr));
-    return datfix::ReadFileBytes(out / "item.mpg");
+    EXPECT_EQ(1, sevrin::ConvertElementaryStreams(source, out / "item", nullptr, select));
+    return datfix::ReadFileBytes(out / "item.vbs");
 }
 
 // The data fields of the real-time Form 2 sectors of raw sectors, whatever
@@ -90,9 +88,7 @@ struct Item {
     int firstLsn; // as vcd-info lists them
     int sectors;
     const char* mastered;
-    // The walk keeps its sectors today: a Video CD's stills carry codings
-    // (0x1F, 0x3F) that its kept-sector test does not take yet.
-    bool converts;
+    const char* video; // a still's video stream as ffmpeg copies it out
 };
 
 struct Entry {
@@ -213,8 +209,9 @@ TEST_F(WholeDiscs, EntriesAndItemsAreThoseOfVcdInfo) {
 }
 
 // Each item is the run of sectors its file covers: its MPEG sectors carry
-// vcdxrip's itemNNNN.mpg and the stream that was mastered, and converted as
-// a track is it gives them.
+// vcdxrip's itemNNNN.mpg and the stream that was mastered, and converted by
+// the segment item's rule it gives them (a still's empty sectors included),
+// and a still's video stream as ffmpeg copies it out.
 TEST_F(WholeDiscs, SegmentItemsConvertToWhatWasMastered) {
     struct Disc {
         const char* image;
@@ -224,13 +221,13 @@ TEST_F(WholeDiscs, SegmentItemsConvertToWhatWasMastered) {
     const std::vector<Disc> discs = {
         {"vcd20.cue",
          "rip-vcd20",
-         {{1, "ITEM0001", SegmentKind::kStill, 225, 13, "still.mpg", false},
-          {2, "ITEM0002", SegmentKind::kHighResStill, 375, 17, "hires.mpg", false},
-          {3, "ITEM0003", SegmentKind::kMotion, 525, 148, "clip.mpg", true}}},
+         {{1, "ITEM0001", SegmentKind::kStill, 225, 13, "still.mpg", "still.m1v"},
+          {2, "ITEM0002", SegmentKind::kHighResStill, 375, 17, "hires.mpg", "hires.m1v"},
+          {3, "ITEM0003", SegmentKind::kMotion, 525, 148, "clip.mpg", nullptr}}},
         {"svcd.cue",
          "rip-svcd",
-         {{1, "ITEM0001", SegmentKind::kStill, 225, 11, "sstill.mpg", true},
-          {2, "ITEM0002", SegmentKind::kMotion, 375, 104, "sclip.mpg", true}}},
+         {{1, "ITEM0001", SegmentKind::kStill, 225, 11, "sstill.mpg", "sstill.m2v"},
+          {2, "ITEM0002", SegmentKind::kMotion, 375, 104, "sclip.mpg", nullptr}}},
     };
     for (const Disc& d : discs) {
         SCOPED_TRACE(d.image);
@@ -255,8 +252,11 @@ TEST_F(WholeDiscs, SegmentItemsConvertToWhatWasMastered) {
                 std::string(d.rip) + "/item000" + std::to_string(want.number) + ".mpg";
             EXPECT_TRUE(datfix::ReadFileBytes(At(ripped)) == mastered);
             EXPECT_TRUE(MpegPayloadOf(ReadAll(*source)) == mastered);
-            if (want.converts) {
-                EXPECT_TRUE(SystemStreamOf(*source) == mastered);
+            EXPECT_TRUE(ConvertedOf(*source) == mastered);
+            if (want.video) {
+                const Bytes video = ConvertedOf(*source, sevrin::kSelectVideo);
+                EXPECT_FALSE(video.empty());
+                EXPECT_TRUE(datfix::ReadFileBytes(At(want.video)) == video);
             }
             EXPECT_TRUE(source->PassedOver().empty());
         }

@@ -1,37 +1,15 @@
 // Arbitrary bytes as a track and as a DAT file: entry point times, play
-// times and the chapter file from whatever sectors they hold, and the same
-// bytes as a disc's entry table. No crash, no read outside the bytes, and
-// what comes back stays within the track.
+// times and the chapter file from whatever sectors they hold, and the parts
+// of a split. No crash, no read outside the bytes, and what comes back
+// stays within the track.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
-#include "DiscReader.h"
 #include "TestSources.h"
 #include "sevrin/StreamTimes.h"
 #include "sevrin/TrackChapters.h"
-
-namespace {
-
-// The input's first 2352 bytes as every sector of a disc.
-class BytesReader final : public sevrin::disc::CDiscReader {
-public:
-    BytesReader(const std::uint8_t* data, std::size_t size) {
-        std::memcpy(sector_, data, std::min(size, sizeof sector_));
-    }
-    bool ReadRaw(int, int count, std::uint8_t* out) override {
-        for (int i = 0; i < count; ++i)
-            std::memcpy(out + std::size_t(i) * sizeof sector_, sector_, sizeof sector_);
-        return true;
-    }
-
-private:
-    std::uint8_t sector_[2352] = {};
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> bytes(data, data + size);
@@ -51,15 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         (void)sevrin::ChapterMetadata(times, play);
     }
-    BytesReader reader(data, size);
-    sevrin::disc::DiscTrack track;
-    track.number = 2;
-    track.firstLsn = 150;
-    track.lastLsn = 150 + int(size % 1000);
-    for (std::int64_t sector : sevrin::sources::EntryPointsOf(reader, track))
-        if (sector < 0 || sector >= track.Sectors())
-            std::abort();
-    const auto parts = sevrin::sources::SplitParts(track.Sectors(), sectors);
+    const std::int64_t trackSectors = 1 + std::int64_t(size % 1000);
+    const auto parts = sevrin::sources::SplitParts(trackSectors, sectors);
     for (std::size_t k = 0; k < parts.size(); ++k)
         if (parts[k].first >= parts[k].end || (k > 0 && parts[k].first != parts[k - 1].end))
             std::abort();

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 
 #include "DiscFixture.h"
+#include "platform/Files.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 #include "sevrin/SourceConversion.h"
@@ -413,6 +415,39 @@ TEST_F(TrackConversion, TrackOfWhichNothingCanBeReadFails) {
         EXPECT_EQ(track.Sectors(), report.passedOver[0].Count());
         EXPECT_EQ(0, report.sectorsRead);
         EXPECT_TRUE(dir.Files().empty());
+    }
+}
+
+// A track call that fails for a reason other than a file (a drive that
+// reads nothing, a track the disc does not have) shows no file failure,
+// not the one an earlier call left.
+TEST_F(TrackConversion, ATrackFailingForNoFileShowsNoEarlierFileFailure) {
+    TempDir dir;
+    const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ02");
+    const EntryId dat = DatOf("vcd.bin", entry, dir);
+    const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ02");
+    FailingDrive drive(catalog_.OpenDisc(At("vcd.cue"))->Reader());
+    for (int lsn = track.firstLsn; lsn <= track.lastLsn; ++lsn)
+        drive.failures[lsn] = -1;
+    CSourceConverter converter(catalog_, nullptr);
+    CountedWaits waits;
+    const std::function<int()> trackCalls[] = {
+        [&] {
+            return ConvertTrack(drive, track, dir / "o.mpg", nullptr, OutputKind::kSystemStream,
+                                waits.Policy(1), nullptr);
+        },
+        [&] {
+            EntryId missing = entry.id;
+            missing.number = 99;
+            return converter.SysExtract(missing, dir / "o.mpg");
+        },
+    };
+    for (const auto& call : trackCalls) {
+        ASSERT_EQ(0, converter.SysExtract(dat, dir / "no-such-folder/o.mpg"));
+        ASSERT_EQ(platform::FileFailure::Op::kCreate, platform::LastFileFailure().op);
+        EXPECT_EQ(0, call());
+        EXPECT_EQ(platform::FileFailure::Op::kNone, platform::LastFileFailure().op);
+        EXPECT_TRUE(platform::LastFileFailure().path.empty());
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The discs of tests/fixtures/make-stream-discs (a second audio stream,
+// The discs of tests/fixtures/make-whole-discs (a second audio stream,
 // entry points), mastered once a test program.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct StreamDiscs {
     sevtest::TempDir dir;
     bool made = false;
     StreamDiscs() {
-        made = sevtest::RunQuiet(std::string(MAKE_STREAM_DISCS) + " " +
+        made = sevtest::RunQuiet(std::string(MAKE_WHOLE_DISCS) + " " +
                                  sevtest::Quote(dir.Path().string())) == 0;
     }
 };

@@ -107,7 +107,7 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
         const char* cue;
         std::size_t entries;
     };
-    for (const Case& c : {Case{"vcdch.cue", 4}, Case{"svcdch.cue", 3}}) {
+    for (const Case& c : {Case{"vcdch.cue", 4}, Case{"svcd.cue", 3}}) {
         SCOPED_TRACE(c.cue);
         TempDir dir;
         const std::vector<int> lsns = sourcetest::VcdInfoEntries(At(c.cue));
@@ -121,8 +121,6 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
         std::vector<std::int64_t> sectors;
         for (int lsn : lsns)
             sectors.push_back(lsn - track->firstLsn);
-        // The disc's own table, read as vcd-info reads it.
-        EXPECT_EQ(sectors, EntryPointsOf(disc->Reader(), *track));
 
         auto source = disc->MakeTrackSource(*track);
         const std::vector<sevrin::EntryTime> times = sevrin::EntryTimes(*source, sectors);

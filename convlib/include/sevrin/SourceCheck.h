@@ -1,7 +1,7 @@
 #pragma once
-// A disc check of what a front end lists: every sector of a track entry
-// read through the rescue of unreadable sectors, each Form 2 sector's EDC
-// compared with the one recorded. Nothing is written.
+// A disc check of what a front end lists: every sector of a track or a
+// segment item read through the rescue of unreadable sectors, each Form 2
+// sector's EDC compared with the one recorded. Nothing is written.
 //
 //   disc::TrackCheck check;
 //   if (!sources::CheckEntry(catalog, entry, policy, &check, error)) ...
@@ -13,9 +13,9 @@
 
 namespace sevrin::sources {
 
-// Checks the track behind entry; the disc's time bound is spent by its
-// tracks together. False, with the reason, when the entry is a DAT file's
-// or its disc cannot be opened.
+// Checks the track or segment item behind entry; the disc's time bound is
+// spent by its entries together. False, with the reason, when the entry is
+// a DAT file's or its disc cannot be opened.
 bool CheckEntry(CSourceCatalog& catalog, const ConversionEntry& entry, disc::RetryPolicy policy,
                 disc::TrackCheck* check, std::string& error);
 

@@ -65,10 +65,11 @@ struct TrackReport {
 // queue and ends at a cancel request, after which no sector is read; so does
 // the survey of a track after its first unreadable sector (DiscTrackSource).
 // The policy's time bound counts against its budget (the disc's when
-// CSourceConverter converts).
+// CSourceConverter converts). A segment item (segmentItem: track is the run
+// of sectors of its file) keeps its stills, which a track would pass over.
 int ConvertTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, OutputKind output,
-                 const disc::RetryPolicy& retry, TrackReport* report);
+                 const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem = false);
 // The error code of the latest track conversion, cleared by the call.
 std::uint16_t TakeTrackError();
 

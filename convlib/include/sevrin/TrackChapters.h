@@ -40,13 +40,9 @@ int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                void* progressWindow, const disc::RetryPolicy& retry, TrackReport* report,
                std::vector<std::string>* written);
 
-// The entry points of the track as the disc's entry table lists them, as
-// sectors from the track's first; empty when the disc has no table that
-// can be read or none of its entries is in the track.
-std::vector<std::int64_t> EntryPointsOf(disc::CDiscReader& reader, const disc::DiscTrack& track);
-
 struct TrackTimes {
-    // EntryPointsOf's; the track's first sector when it lists none.
+    // The track's entry points in the disc's entry table, as sectors from
+    // the track's first; the track's first sector when it lists none.
     std::vector<std::int64_t> entrySectors;
     std::vector<EntryTime> entries;
     std::optional<PlayTime> play;

@@ -271,10 +271,23 @@ const SegmentItem* CDiscImage::FindSegment(int number) const {
     return nullptr;
 }
 
+DiscTrack CDiscImage::SegmentRun(const SegmentItem& item) const {
+    DiscTrack run;
+    run.number = tracks_.front().number;
+    run.name = item.name;
+    run.kind = tracks_.front().kind;
+    run.firstLsn = item.firstLsn;
+    run.lastLsn = item.LastLsn();
+    return run;
+}
+
 std::unique_ptr<CDiscTrackSource> CDiscImage::MakeSegmentSource(const SegmentItem& item,
                                                                 RetryPolicy retry) {
-    return std::make_unique<CDiscTrackSource>(*reader_, tracks_.front().number, item.firstLsn,
-                                              item.LastLsn(), std::move(retry));
+    const DiscTrack run = SegmentRun(item);
+    auto source = std::make_unique<CDiscTrackSource>(*reader_, run.number, run.firstLsn,
+                                                     run.lastLsn, std::move(retry));
+    source->SetRule(KeptRule::kSegmentItem);
+    return source;
 }
 
 std::unique_ptr<CDiscTrackSource> CDiscImage::MakeTrackSource(const DiscTrack& track,

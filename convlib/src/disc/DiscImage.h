@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "DiscContents.h"
 #include "DiscReader.h"
 #include "DiscTrackSource.h"
-#include "DiscContents.h"
 #include "sevrin/DiscTypes.h"
 
 namespace sevrin::disc {
@@ -58,6 +58,9 @@ public:
     std::string TrackFileName(int number) const;
     // ENTRIES' entry points that lie in their track, in the file's order.
     const std::vector<EntryPoint>& EntryPoints() const { return contents_.entries; }
+    // The run of the first track that a segment item covers, as a track
+    // of that number is read.
+    DiscTrack SegmentRun(const SegmentItem& item) const;
     // A segment item's raw sectors, a run of the first track read as a
     // track is, through this disc, which must outlive the source.
     std::unique_ptr<CDiscTrackSource> MakeSegmentSource(const SegmentItem& item,

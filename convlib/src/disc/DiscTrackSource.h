@@ -41,6 +41,9 @@ public:
     std::optional<platform::FileId> Identity() const override {
         return reader_.IdentityAt(firstLsn_);
     }
+    KeptRule Rule() const override { return rule_; }
+    // A segment item's sectors are kept by the segment item's rule.
+    void SetRule(KeptRule rule) { rule_ = rule; }
 
     // The sectors handed on as zeros, in track order.
     const std::vector<PassedSector>& PassedOver() const { return passed_; }
@@ -100,6 +103,7 @@ private:
     std::set<int> passedIndexes_;
     std::int64_t sectorsRead_ = 0;
     int rescued_ = 0;
+    KeptRule rule_ = KeptRule::kTrack;
     // The sector that a read starting or ending inside it was served from.
     std::vector<std::uint8_t> partial_;
     int partialIndex_ = -1;

@@ -103,7 +103,10 @@ std::uint16_t TakeTrackError() {
 
 int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, OutputKind output,
-                 const disc::RetryPolicy& retry, TrackReport* report) {
+                 const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem) {
+    // A failure of this call that is no file's leaves no earlier call's
+    // file failure to be read as its reason.
+    platform::ClearFileFailure();
     // Only this call's outputs are deleted when it is cancelled.
     platform::ForgetPublishedOutputs();
     CancellableReader reader(discReader);
@@ -116,6 +119,8 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
         policy.stop = sevrin::CancelRequested;
     disc::CDiscTrackSource source(reader, track.number, track.firstLsn, track.lastLsn,
                                   std::move(policy));
+    if (segmentItem)
+        source.SetRule(KeptRule::kSegmentItem);
     int result = ConvertSource(source, output, destination, progressWindow);
     const bool cancelled = reader.Cancelled();
     // Sectors that were all passed over give a walk without a kept sector,
@@ -147,6 +152,7 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
         return result;
     }
     lastWasTrack_ = true;
+    platform::ClearFileFailure();
     const ConversionEntry* found = catalog_.Find(entry, discError_);
     disc::CDiscImage* open = found ? catalog_.OpenDisc(entry.source) : nullptr;
     const disc::DiscTrack* track = nullptr;
@@ -157,9 +163,7 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
         // A segment item is read as a track is: the run of sectors of the
         // first track that its file covers.
         if (const disc::SegmentItem* segment = open->FindSegment(entry.number)) {
-            item.number = open->Tracks().front().number;
-            item.firstLsn = segment->firstLsn;
-            item.lastLsn = segment->LastLsn();
+            item = open->SegmentRun(*segment);
             track = &item;
         }
     }
@@ -174,8 +178,8 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     disc::RetryPolicy retry = retry_;
     if (!retry.budget)
         retry.budget = &open->Budget();
-    int result =
-        ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_);
+    int result = ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_,
+                              entry.kind == EntryKind::kSegment);
     lastError_ = TakeTrackError();
     if (result == 1)
         lastError_ = 0;

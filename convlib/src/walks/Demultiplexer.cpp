@@ -1,6 +1,7 @@
 // The demultiplexer's sector walk: the first audio packet (of any audio
-// stream) or video stream 0 packet after the pack header of every kept
-// sector goes to its output.
+// stream) or video stream 0 packet (of a segment item, also its still's
+// video stream 1 or 2) after the pack header of every kept sector goes to
+// its output.
 #include <array>
 
 #include "LibraryState.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr std::uint32_t kAudioStream0 = 0x000001C0;
 constexpr std::uint32_t kVideoStream0 = 0x000001E0;
+// A segment item's still is video stream 1 (normal) or 2 (high resolution).
+constexpr std::uint32_t kHighResStillStream = 0x000001E2;
 constexpr std::uint32_t kSystemHeader = 0x000001BB;
 constexpr std::int32_t kStartCodeSize = 4;
 constexpr std::int32_t kLengthFieldSize = 2;
@@ -84,6 +87,7 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
     for (Output& stream : audio)
         stream.wanted = streamSelector != kSelectVideo;
     video.wanted = streamSelector != kSelectAudio;
+    const bool stills = reader.Rule() == KeptRule::kSegmentItem;
     CWriteBatch batch;
     reader.SetGuard(&batch);
     for (;;) {
@@ -116,7 +120,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         Output* target = nullptr;
         if (code >= kAudioStream0 && code < kAudioStream0 + kAudioStreams && audio[0].wanted)
             target = &audio[code - kAudioStream0];
-        else if (code == kVideoStream0 && video.wanted)
+        else if (video.wanted && (code == kVideoStream0 ||
+                                  (stills && code > kVideoStream0 && code <= kHighResStillStream)))
             target = &video;
         if (!target) {
             reader.Skip(kDataFieldSize - used - kStartCodeSize + kEdcSize);

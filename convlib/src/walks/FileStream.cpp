@@ -38,6 +38,7 @@ bool CFileStream::Open(std::int32_t capacity, CSectorSource* source, std::int64_
         return false;
     }
     source_ = source;
+    rule_ = source ? source->Rule() : KeptRule::kTrack;
     valid_ = 1;
     fileSize_ = source ? source->Size() : -1;
     if (fileSize_ < 0)

@@ -65,6 +65,8 @@ public:
     std::int64_t NextFileOffset() const { return nextFileOffset_; }
     bool IsValid() const { return valid_ != 0; }
     std::uint16_t ReaderError() const { return readerError_; }
+    // The source's rule, taken once when the reader is opened.
+    KeptRule Rule() const { return rule_; }
 
 private:
     CSectorSource* source_ = nullptr;
@@ -74,6 +76,7 @@ private:
     std::int32_t valid_ = 0;
     std::int32_t endOfSource_ = 0;
     std::uint16_t readerError_ = 0;
+    KeptRule rule_ = KeptRule::kTrack;
 };
 
 } // namespace sevrin

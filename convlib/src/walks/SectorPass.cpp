@@ -33,7 +33,7 @@ PassResult BeginPass(CFileStream& reader, const CWriteBatch& batch, void* progre
         SetError(MPEGERR_STREAM);
         return PassResult::End;
     }
-    if (!IsKeptSector(subheader)) {
+    if (!IsKeptSector(subheader, reader.Rule())) {
         reader.Skip(kAfterSubheaders);
         return PassResult::Skipped;
     }

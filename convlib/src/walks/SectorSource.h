@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <optional>
 
+#include "KeptSector.h"
 #include "platform/Files.h"
 
 namespace sevrin {
@@ -26,6 +27,8 @@ public:
     // The file read, which no output of the conversion may be; none when the
     // source is not a file (a drive, bytes in memory).
     virtual std::optional<platform::FileId> Identity() const { return std::nullopt; }
+    // Which sectors the walk keeps: a segment item's stills are coded apart.
+    virtual KeptRule Rule() const { return KeptRule::kTrack; }
 };
 
 // A DAT file opened by the caller, who keeps it open while it is read.

@@ -14,8 +14,8 @@ namespace sevrin::disc::images {
 
 namespace {
 
-// Sectors of another size than 2352 are read this many at a time, two
-// pieces each at most (IOV_MAX is 1024).
+// Sectors are read this many at a time, two pieces each at most (IOV_MAX
+// is 1024).
 constexpr int kRunSectors = 256;
 constexpr std::size_t kSubchannelBytes = kSubchannelSector - kRawSector;
 constexpr std::uint8_t kMode1 = 1;
@@ -56,76 +56,85 @@ const Extent* CImageReader::Find(std::int64_t lsn, bool* gap) const {
     return nullptr;
 }
 
-int CImageReader::ReadRun(const Extent& extent, std::int64_t lsn, int count, std::uint8_t* out) {
-    const int n = int(std::min<std::int64_t>(count, extent.lsn + extent.sectors - lsn));
+int CImageReader::ReadRun(const Extent& extent, std::int64_t lsn, const Slots& slots, int first) {
+    const int n = int(std::min<std::int64_t>(std::min(slots.Total() - first, kRunSectors),
+                                             extent.lsn + extent.sectors - lsn));
     if (extent.file < 0) {
-        std::memset(out, 0, std::size_t(n) * kRawSectorSize);
+        for (int i = 0; i < n; ++i)
+            std::memset(slots[first + i], 0, kRawSectorSize);
         return n;
     }
-    platform::File& file = files_[std::size_t(extent.file)];
-    const std::int64_t at = extent.offset + (lsn - extent.lsn) * extent.sectorSize;
     switch (extent.sectorSize) {
-    case kRawSector: {
-        const std::size_t bytes = std::size_t(n) * kRawSectorSize;
-        return file.ReadAt(at, out, bytes) == std::int64_t(bytes) ? n : 0;
-    }
+    case kRawSector:
     case kMode2Sector:
     case kSubchannelSector:
-    case kUserDataSector: {
-        // Each sector's bytes go straight to their place in its 2352-byte
-        // slot (a subchannel to a shared scrap), one read for the run; the
-        // sync and header a 2336 or 2048-byte sector lacks are written
-        // after.
-        const int m = std::min(n, kRunSectors);
-        const bool sub = extent.sectorSize == kSubchannelSector;
-        const std::size_t from = sub ? 0 : kSyncSize + kHeaderSize;
-        const std::size_t stored = sub ? kRawSectorSize : std::size_t(extent.sectorSize);
-        int pieces = 0;
-        for (int i = 0; i < m; ++i) {
-            iov_[std::size_t(pieces++)] = {out + std::size_t(i) * kRawSectorSize + from, stored};
-            if (sub)
-                iov_[std::size_t(pieces++)] = {scrap_.data(), scrap_.size()};
-        }
-        const std::size_t bytes = std::size_t(m) * std::size_t(extent.sectorSize);
-        if (ReadPieces(file, at, iov_.data(), pieces) != std::int64_t(bytes))
-            return 0;
-        for (int i = 0; !sub && i < m; ++i) {
-            std::uint8_t* slot = out + std::size_t(i) * kRawSectorSize;
-            if (extent.sectorSize == kMode2Sector) {
-                WriteRawHeader(int(lsn + i), kMode2, slot);
-            } else {
-                WriteRawHeader(int(lsn + i), kMode1, slot);
-                std::memset(slot + kSyncSize + kHeaderSize + kUserDataSector, 0,
-                            kRawSectorSize - kSyncSize - kHeaderSize - kUserDataSector);
-            }
-        }
-        return m;
-    }
+    case kUserDataSector:
+        break;
     default:
         return 0;
     }
+    platform::File& file = files_[std::size_t(extent.file)];
+    const std::int64_t at = extent.offset + (lsn - extent.lsn) * extent.sectorSize;
+    // Each sector's bytes go straight to their place in its 2352-byte slot,
+    // one read for the run; the sync and header a 2336 or 2048-byte sector
+    // lacks are written after. A subchannel is read into the start of the
+    // next slot, which the next sector's bytes then overwrite, or into a
+    // scrap where no slot follows: a piece a sector instead of two.
+    const bool sub = extent.sectorSize == kSubchannelSector;
+    const bool raw = extent.sectorSize == kRawSector || sub;
+    const std::size_t from = raw ? 0 : kSyncSize + kHeaderSize;
+    const std::size_t stored = raw ? kRawSectorSize : std::size_t(extent.sectorSize);
+    int pieces = 0;
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t* slot = slots[first + i] + from;
+        const bool followed = i + 1 < n && slots[first + i + 1] == slot + kRawSectorSize;
+        iovec* last = pieces > 0 ? &iov_[std::size_t(pieces - 1)] : nullptr;
+        if (sub) {
+            iov_[std::size_t(pieces++)] = {slot, followed ? std::size_t(kSubchannelSector) : kRawSectorSize};
+            if (!followed)
+                iov_[std::size_t(pieces++)] = {scrap_.data(), scrap_.size()};
+        } else if (raw && last && static_cast<std::uint8_t*>(last->iov_base) + last->iov_len == slot) {
+            last->iov_len += stored; // 2352-byte sectors side by side: one piece
+        } else {
+            iov_[std::size_t(pieces++)] = {slot, stored};
+        }
+    }
+    const std::size_t bytes = std::size_t(n) * std::size_t(extent.sectorSize);
+    if (ReadPieces(file, at, iov_.data(), pieces) != std::int64_t(bytes))
+        return 0;
+    for (int i = 0; !raw && i < n; ++i) {
+        std::uint8_t* slot = slots[first + i];
+        if (extent.sectorSize == kMode2Sector) {
+            WriteRawHeader(int(lsn + i), kMode2, slot);
+        } else {
+            WriteRawHeader(int(lsn + i), kMode1, slot);
+            std::memset(slot + kSyncSize + kHeaderSize + kUserDataSector, 0,
+                        kRawSectorSize - kSyncSize - kHeaderSize - kUserDataSector);
+        }
+    }
+    return n;
 }
 
-bool CImageReader::ReadRaw(int lsn, int count, std::uint8_t* out) {
-    std::int64_t at = lsn;
-    int left = count;
-    while (left > 0) {
+bool CImageReader::Read(std::int64_t lsn, const Slots& slots) {
+    for (int i = 0; i < slots.Total();) {
         bool gap = false;
-        const Extent* extent = Find(at, &gap);
+        const Extent* extent = Find(lsn + i, &gap);
         int done = 0;
         if (extent) {
-            done = ReadRun(*extent, at, left, out);
+            done = ReadRun(*extent, lsn + i, slots, i);
         } else if (gap) {
-            std::memset(out, 0, kRawSectorSize);
+            std::memset(slots[i], 0, kRawSectorSize);
             done = 1;
         }
         if (done <= 0)
             return false;
-        at += done;
-        left -= done;
-        out += std::size_t(done) * kRawSectorSize;
+        i += done;
     }
     return true;
+}
+
+bool CImageReader::ReadRaw(int lsn, int count, std::uint8_t* out) {
+    return Read(lsn, {out, count, nullptr});
 }
 
 bool CImageReader::Sector(std::int64_t lsn) {
@@ -134,7 +143,7 @@ bool CImageReader::Sector(std::int64_t lsn) {
     if (sectorLsn_ == lsn)
         return true;
     sectorLsn_ = -1;
-    if (!ReadRaw(int(lsn), 1, sector_.data()))
+    if (!Read(lsn, {nullptr, 0, sector_.data()}))
         return false;
     sectorLsn_ = lsn;
     return true;
@@ -166,18 +175,17 @@ bool CImageReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std
         count -= piece;
         ++at;
     }
+    // The whole sectors, and the one the span ends inside (kept for the
+    // read that begins there), in one read.
     const std::size_t whole = count / kRawSectorSize;
-    if (whole > 0) {
-        if (!ReadRaw(int(at), int(whole), out))
-            return false;
-        out += whole * kRawSectorSize;
-        count -= whole * kRawSectorSize;
-        at += std::int64_t(whole);
-    }
-    if (count > 0) {
-        if (!Sector(at))
-            return false;
-        std::memcpy(out, sector_.data(), count);
+    const std::size_t rest = count % kRawSectorSize;
+    if (rest > 0)
+        sectorLsn_ = -1;
+    if (!Read(at, {out, int(whole), rest > 0 ? sector_.data() : nullptr}))
+        return false;
+    if (rest > 0) {
+        sectorLsn_ = at + std::int64_t(whole);
+        std::memcpy(out + whole * kRawSectorSize, sector_.data(), rest);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DiscReader.h"
+#include "DiscSector.h"
 #include "images/ImageTable.h"
 #include "platform/Files.h"
 
@@ -28,8 +29,22 @@ private:
     // The extent holding lsn, or null past the disc's end; *gap set when
     // lsn falls between extents.
     const Extent* Find(std::int64_t lsn, bool* gap) const;
-    // Up to count sectors from lsn inside one extent: how many, 0 on failure.
-    int ReadRun(const Extent& extent, std::int64_t lsn, int count, std::uint8_t* out);
+    // Where the sectors of one read go: count slots side by side in out,
+    // then one more at tail when there is one.
+    struct Slots {
+        std::uint8_t* out;
+        int count;
+        std::uint8_t* tail;
+        int Total() const { return count + (tail ? 1 : 0); }
+        std::uint8_t* operator[](int i) const {
+            return i < count ? out + std::size_t(i) * kRawSectorSize : tail;
+        }
+    };
+    // The sectors from lsn on into their slots.
+    bool Read(std::int64_t lsn, const Slots& slots);
+    // Slots from first on, from lsn on inside one extent: how many, 0 on
+    // failure.
+    int ReadRun(const Extent& extent, std::int64_t lsn, const Slots& slots, int first);
 
     std::vector<Extent> extents_;
     std::vector<platform::File> files_;
