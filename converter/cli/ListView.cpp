@@ -86,9 +86,8 @@ std::string Number(int value) {
 }
 
 // JSON writing: strings are escaped for display first, so that a
-// document holds what a table would show.
-std::string JsonString(const std::string& raw) {
-    const std::string text = sevrin::EscapeForDisplay(raw);
+// document holds what a table would show. A note comes escaped already.
+std::string JsonEscaped(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\')
@@ -96,6 +95,10 @@ std::string JsonString(const std::string& raw) {
         out += c;
     }
     return out + "\"";
+}
+
+std::string JsonString(const std::string& raw) {
+    return JsonEscaped(sevrin::EscapeForDisplay(raw));
 }
 
 std::string JsonNumber(std::int64_t value) {
@@ -232,6 +235,7 @@ std::string ListJson(const std::vector<ListedSource>& sources) {
             .Add("disc", disc)
             .Add("tracks", JsonArray(source.tracks, track))
             .Add("segmentItems", JsonArray(source.items, item))
+            .Add("notes", JsonArray(source.notes, JsonEscaped))
             .Done();
     };
     return JsonObject().Add("sources", JsonArray(sources, source)).Done() + "\n";

@@ -52,6 +52,9 @@ struct ListedSource {
     std::optional<ListedDisc> disc;
     std::vector<ListedTrack> tracks;
     std::vector<ListedItem> items;
+    // How an image was read (a data file found under another case, one
+    // outside its sheet's folder); already escaped.
+    std::vector<std::string> notes;
 };
 
 // "M:SS.hh" of a time in seconds (hundredths cut); "-" for none.
@@ -61,8 +64,8 @@ std::string FormatSeconds(const std::optional<double>& seconds);
 std::string ListText(const ListedSource& source, int language);
 
 // Every source as one JSON document:
-// {"sources": [{"path", "kind", "disc", "tracks", "segmentItems"}]}; the
-// shape is in the README.
+// {"sources": [{"path", "kind", "disc", "tracks", "segmentItems", "notes"}]};
+// the shape is in the README.
 std::string ListJson(const std::vector<ListedSource>& sources);
 
 } // namespace ravelin::cli

@@ -176,6 +176,7 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
     using sevrin::sources::SourceKind;
     ListedSource shown;
     shown.path = listing.path;
+    shown.notes = listing.notes;
     shown.sourceKind = listing.kind == SourceKind::kDatFile ? "dat"
                        : listing.kind == SourceKind::kImage ? "image"
                                                             : "drive";
@@ -256,7 +257,7 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
             std::printf("%s%s:\n", listed.size() > 1 ? "\n" : "",
                         sevrin::EscapeForDisplay(path).c_str());
         std::fputs(ListText(listed.back(), language).c_str(), stdout);
-        for (const std::string& note : listing->notes)
+        for (const std::string& note : listed.back().notes)
             std::printf("Note: %s\n", note.c_str());
     }
     // One document, also when a source could not be listed.

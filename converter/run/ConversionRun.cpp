@@ -44,16 +44,6 @@ std::string OutputBase(const std::string& folder, const std::string& entry) {
     return folder + name;
 }
 
-std::string DiscFolderName(const std::string& disc) {
-    std::size_t slash = disc.rfind('/');
-    const std::string file = slash == std::string::npos ? disc : disc.substr(slash + 1);
-    const std::size_t dot = file.rfind('.');
-    const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
-    if (stem.empty() || stem == "." || stem == "..")
-        return file;
-    return stem;
-}
-
 namespace {
 
 // Every audio stream's file: how many streams a track holds is known only
@@ -258,7 +248,7 @@ std::optional<ConversionRun::Placement> ConversionRun::PlacementOf(const Pass& p
     // Each disc's outputs go to a folder of its own, so that two discs with
     // tracks of one name never meet; a DAT file's go to the destination.
     if (entry.id.kind != sevrin::sources::EntryKind::kDatFile) {
-        const std::string folder = pass.folder + DiscFolderName(entry.id.source) + "/";
+        const std::string folder = pass.folder + entry.folder + "/";
         return Placement{folder, folder + entry.name, true};
     }
     if (!IsDatEntry(entry.id.source))

@@ -117,10 +117,5 @@ std::string OutputBase(const std::string& folder, const std::string& entry);
 std::vector<std::string> OutputNames(int mode, const std::string& base);
 // Whether the entry names a DAT file (".dat", any case).
 bool IsDatEntry(const std::string& entry);
-// The folder, inside the destination, of a disc's outputs: the image's
-// file name without its extension ("/media/movie-cd1.cue" gives
-// "movie-cd1"), a drive's device name ("sr0"); the whole file name when
-// nothing would be left ("..cue").
-std::string DiscFolderName(const std::string& disc);
 
 } // namespace ravelin

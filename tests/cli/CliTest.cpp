@@ -1237,6 +1237,18 @@ TEST_F(Cli, EveryImageFormatListsAndConvertsAsTheBinCue) {
     EXPECT_TRUE(Has(plain.out, "Note: data file \"PLAIN_DATA.BIN\" is missing; read "
                                "plain_data.bin, which differs from it only in case"))
         << plain.out;
+    // And in JSON, as a list beside the source's tracks; none for an image
+    // read as its sheet says.
+    const Result json = Run({"--list", "--json", (Images() / "named/plain.cue").string(),
+                             (Images() / "vcd.cue").string()});
+    EXPECT_EQ(0, json.status) << json.err;
+    const std::size_t note = plain.out.find("Note: ");
+    ASSERT_NE(std::string::npos, note);
+    EXPECT_EQ("1 0\n" + plain.out.substr(note + 6),
+              OverJson(dir_, json.out,
+                       "n = [s['notes'] for s in d['sources']]\n"
+                       "print(len(n[0]), len(n[1]))\n"
+                       "print(n[0][0])"));
 }
 
 // Each track of the Video CD (two) and the Super Video CD image, converted

@@ -82,6 +82,8 @@ public:
         track.id = {it->second.disc, sevrin::sources::EntryKind::kTrack, 10 + index};
         track.text = text;
         track.name = it->second.name;
+        track.folder = sevrin::sources::DiscFolderName(it->second.disc,
+                                                       sevrin::sources::SourceKind::kImage);
         track.bytes = it->second.bytes.value_or(-1);
         return track;
     }

@@ -925,14 +925,6 @@ TEST(RunTracks, EachDiscHasAFolderAndNoTwoEntriesWriteOneFile) {
     EXPECT_EQ(std::vector<std::string>{"/out/movie-cd1/"}, cancelled.system.removedFolders);
 }
 
-TEST(RunNames, TheFolderOfADisc) {
-    EXPECT_EQ("movie-cd1", DiscFolderName("/media/movie-cd1.cue"));
-    EXPECT_EQ("movie.part1", DiscFolderName("/media/movie.part1.bin"));
-    EXPECT_EQ("sr0", DiscFolderName("/dev/sr0"));
-    EXPECT_EQ("..cue", DiscFolderName("/m/..cue"));
-    EXPECT_EQ(".cue", DiscFolderName("/m/.cue"));
-}
-
 TEST(RunTexts, TrackFailuresAndPassedOverSectors) {
     ConversionFailure disc{258, {}};
     disc.disc = "/m/x.cue: cannot be opened: No such file or directory";

@@ -38,6 +38,8 @@ check() {
     if [ "$got" != "$expected" ]; then
         echo "'$*': offered '$got', expected '$expected'" >&2
         failures=$((failures + 1))
+        # A case run in a subshell counts through its status.
+        return 1
     fi
 }
 sorted() { tr ' ' '\n' | grep -v '^$' | sort -u | tr '\n' ' ' | sed 's/ $//'; }
@@ -55,7 +57,7 @@ ravelin-cli)
     touch "$scratch/a.DAT" "$scratch/b.dat" "$scratch/c.txt" "$scratch/m.cue" "$scratch/m.BIN" \
         "$scratch/n.nrg" "$scratch/t.toc" "$scratch/notes.cue.txt" "$scratch/c.CCD" "$scratch/c.img" \
         "$scratch/a.mds" "$scratch/a.mdf"
-    (cd "$scratch" && expect "a.DAT a.mds b.dat c.CCD c.img m.BIN m.cue n.nrg sub t.toc" ravelin-cli -y "") ||
+    (cd "$scratch" && expect "a.DAT a.mdf a.mds b.dat c.CCD c.img m.BIN m.cue n.nrg sub t.toc" ravelin-cli -y "") ||
         failures=$((failures + 1))
     (cd "$scratch" && expect "m.BIN m.cue" ravelin-cli -t 2 m) || failures=$((failures + 1))
     ;;

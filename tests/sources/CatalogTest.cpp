@@ -46,6 +46,9 @@ TEST_F(Catalog, VideoCdImageGivesOneEntryForEachMpegTrack) {
         EXPECT_EQ(first.sectors * 2352, first.bytes);
         EXPECT_EQ(first.sectors * 100 / 75, first.Hundredths());
         EXPECT_TRUE(first.IsTrack());
+        // Both from the image's file name, whatever the disc calls itself.
+        EXPECT_EQ("vcd", first.folder);
+        EXPECT_EQ("vcd", second.folder);
         EXPECT_EQ(3, second.id.number);
         EXPECT_EQ("AVSEQ02", second.name);
         EXPECT_EQ(BinSectors(At("vcd.bin")) - 823, second.sectors);
@@ -142,6 +145,38 @@ TEST(SourceKinds, AreTakenFromTheExtensionOrTheDevice) {
     if (testfix::MakeBlockDevice(device)) {
         EXPECT_EQ(SourceKind::kDrive, KindOfPath(device)) << device;
     }
+}
+
+TEST(DiscFolders, AreTheImagesNameOrTheDrivesVolumeIdWhenItIsSafe) {
+    struct Case {
+        const char* path;
+        SourceKind kind;
+        std::string volumeId;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/media/movie-cd1.cue", SourceKind::kImage, "MOVIE_CD2", "movie-cd1"},
+        {"/media/movie.part1.bin", SourceKind::kImage, "", "movie.part1"},
+        {"/m/..cue", SourceKind::kImage, "", "..cue"},
+        {"/m/.cue", SourceKind::kImage, "", ".cue"},
+        {"movie", SourceKind::kImage, "", "movie"},
+        {"/dev/sr0", SourceKind::kDrive, "MOVIE_CD1", "MOVIE_CD1"},
+        {"/dev/sr0", SourceKind::kDrive, "VOL.1_2", "VOL.1_2"},
+        {"/dev/sr0", SourceKind::kDrive, "", "sr0"},
+        {"/dev/sr0", SourceKind::kDrive, ".", "sr0"},
+        {"/dev/sr0", SourceKind::kDrive, "..", "sr0"},
+        {"/dev/sr0", SourceKind::kDrive, "../../ETC", "sr0"},
+        {"/dev/sr0", SourceKind::kDrive, "A/B", "sr0"},
+        {"/dev/sr0", SourceKind::kDrive, "MOVIE CD1", "sr0"},
+        {"/dev/sr0", SourceKind::kDrive, "movie", "sr0"},
+        {"/dev/sr0", SourceKind::kDrive, "A\x1b[2J", "sr0"},
+        {"/dev/sr0", SourceKind::kDrive, std::string("A\0B", 3), "sr0"},
+        {"/dev/sr0", SourceKind::kDrive, "FILM\xc3\xa9", "sr0"},
+        {"/run/drive.cue", SourceKind::kDrive, "", "drive.cue"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.folder, DiscFolderName(c.path, c.kind, c.volumeId))
+            << c.path << " " << ::testing::PrintToString(c.volumeId);
 }
 
 TEST(EntryTexts, ATrackShowsItsDiscAndName) {

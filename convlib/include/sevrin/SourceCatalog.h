@@ -65,6 +65,10 @@ struct ConversionEntry {
     disc::TrackKind kind = disc::TrackKind::kNone;
     // A segment item's kind (still, high-resolution still, motion).
     disc::SegmentKind segment = disc::SegmentKind::kUnknown;
+    // The folder, inside the destination, of a disc's outputs (see
+    // DiscFolderName); empty for a DAT file, whose outputs go beside the
+    // others.
+    std::string folder;
     // A track's sectors; a DAT file's whole sectors after its RIFF header.
     std::int64_t sectors = 0;
     // What the run's space checks take: the track's raw sectors (as its DAT
@@ -101,6 +105,13 @@ inline constexpr const char kTrackSeparator[] = " \u00b7 ";
 // a path under /dev/ that is not there is a drive.
 SourceKind KindOfPath(const std::string& path);
 std::string TrackEntryText(const std::string& disc, const std::string& name);
+// The folder of a disc's outputs, so that two discs' tracks of one name
+// never meet: an image's file name without its extension
+// ("/media/movie-cd1.cue" gives "movie-cd1"; the whole name when nothing
+// would be left, "..cue"); a drive's volume id when it is made of A-Z, 0-9,
+// '_' and '.' alone and is not "." or "..", else its device name ("sr0").
+std::string DiscFolderName(const std::string& path, SourceKind kind,
+                           const std::string& volumeId = {});
 // A DAT file's entry, from its path alone (nothing is read: sectors 0,
 // bytes -1).
 ConversionEntry DatFileEntry(const std::string& path);

@@ -96,8 +96,9 @@ ConversionEntry DescribeDat(const std::string& path) {
 // unique (a track that would share its name with another part of the disc
 // has its TRACKnn), so that no two entries of a list show the same text or
 // write the same outputs.
-std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc) {
+std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc, SourceKind kind) {
     std::vector<ConversionEntry> entries;
+    const std::string folder = DiscFolderName(disc.Path(), kind, disc.Info().volumeId);
     for (const disc::DiscTrack& track : disc.Tracks()) {
         if (track.kind == disc::TrackKind::kNone)
             continue;
@@ -105,6 +106,7 @@ std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc) {
         entry.id = {disc.Path(), EntryKind::kTrack, track.number};
         entry.name = track.name;
         entry.text = TrackEntryText(disc.Path(), entry.name);
+        entry.folder = folder;
         entry.kind = track.kind;
         entry.sectors = track.Sectors();
         entry.bytes = entry.sectors * std::int64_t(disc::kRawSectorSize);
@@ -118,6 +120,7 @@ std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc) {
         entry.id = {disc.Path(), EntryKind::kSegment, item.number};
         entry.name = item.name;
         entry.text = TrackEntryText(disc.Path(), entry.name);
+        entry.folder = folder;
         entry.kind = superVideoCd ? disc::TrackKind::kSuperVideoCd : disc::TrackKind::kVideoCd;
         entry.segment = item.kind;
         entry.sectors = item.sectors;
@@ -154,6 +157,26 @@ std::string TrackEntryText(const std::string& disc, const std::string& name) {
     return disc + kTrackSeparator + name;
 }
 
+std::string DiscFolderName(const std::string& path, SourceKind kind, const std::string& volumeId) {
+    const std::size_t slash = path.rfind('/');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (kind == SourceKind::kDrive) {
+        // A volume id is the disc's own text: used only when it cannot
+        // climb out of the destination or confuse a terminal.
+        const bool safe =
+            !volumeId.empty() && volumeId != "." && volumeId != ".." &&
+            std::all_of(volumeId.begin(), volumeId.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+            });
+        return safe ? volumeId : file;
+    }
+    const std::size_t dot = file.rfind('.');
+    const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+    if (stem.empty() || stem == "." || stem == "..")
+        return file;
+    return stem;
+}
+
 ConversionEntry DatFileEntry(const std::string& path) {
     ConversionEntry entry;
     entry.id = {path, EntryKind::kDatFile, 0};
@@ -188,8 +211,8 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
     if (!disc)
         return nullptr;
     Cached& cached = cache_[path];
-    cached.listing =
-        SourceListing{kind, path, disc->Tracks(), DiscEntries(*disc), disc->Info(), disc->Notes()};
+    cached.listing = SourceListing{
+        kind, path, disc->Tracks(), DiscEntries(*disc, kind), disc->Info(), disc->Notes()};
     AddFileNameNotes(*disc, cached.listing.notes);
     cached.disc = std::move(disc);
     return &cached.listing;
