@@ -1742,6 +1742,36 @@ TEST_F(Cli, SectorsThatCannotBeReadLeaveGapsOrFailTheTrack) {
     }
 }
 
+// A BIN cut inside its last track: its table runs to the data file's end,
+// but the track's file on the disc says how far the track goes, so the
+// sectors the BIN lacks are passed over and the run ends with 1, through
+// the sheet and for the BIN alone.
+TEST_F(Cli, ABinCutInsideItsLastTrackConvertsWithGaps) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    // AVSEQ02.DAT's extent: sectors 823-971 of the disc; cut at 900.
+    constexpr std::uintmax_t kCut = 900 * datfix::kSectorSize;
+    WriteCueFor(dir_ / "movie.cue", "movie.bin");
+    fs::create_directories(dir_ / "alone");
+    for (const fs::path& bin : {dir_ / "movie.bin", dir_ / "alone" / "lone.bin"}) {
+        fs::copy_file(Images() / "vcd.bin", bin, fs::copy_options::overwrite_existing);
+        fs::resize_file(bin, kCut);
+    }
+    for (const char* source : {"movie.cue", "alone/lone.bin"}) {
+        SCOPED_TRACE(source);
+        Result r = Run({"--list", source});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_TRUE(Has(r.out, "\n2  AVSEQ02      3  Video CD      149")) << r.out;
+        r = Run({"-o", "out", source});
+        EXPECT_EQ(1, r.status) << r.err << r.out;
+        EXPECT_TRUE(Has(r.out, "Conversion incomplete.\nOutputs with gaps: AVSEQ02.mpg, where 72 "
+                               "unreadable sectors are missing.\n"))
+            << r.out;
+        EXPECT_TRUE(Has(r.err, "AVSEQ02: 72 unreadable sectors passed over, track 3, sectors "
+                               "77-148 (disc 900-971"))
+            << r.err;
+    }
+}
+
 // --check reads every sector of the MPEG tracks and writes nothing; one
 // byte changed in a Form 2 sector is named by track, sector, disc address
 // and play time, and ends it with 1.

@@ -49,13 +49,17 @@ bool HasExtension(const std::string& name, const char* extension) {
     return true;
 }
 
-std::vector<TrackFile> NameTracks(const IsoVolume& volume, std::vector<DiscTrack>& tracks) {
+// extentEnds gets, by track, the last sector of the extent of the file that
+// names it; -1 for none.
+std::vector<TrackFile> NameTracks(const IsoVolume& volume, std::vector<DiscTrack>& tracks,
+                                  std::vector<std::int64_t>& extentEnds) {
     struct Folder {
         const char* name;
         const char* extension;
     };
     std::vector<std::string> files(tracks.size());
     std::vector<bool> ambiguous(tracks.size());
+    extentEnds.assign(tracks.size(), -1);
     for (const Folder folder : {Folder{"MPEGAV", ".DAT"}, Folder{"MPEG2", ".MPG"}}) {
         const IsoFolder* in = volume.Folder(folder.name);
         if (!in)
@@ -66,9 +70,10 @@ std::vector<TrackFile> NameTracks(const IsoVolume& volume, std::vector<DiscTrack
             for (std::size_t i = 0; i < tracks.size(); ++i) {
                 if (file.lsn < tracks[i].firstLsn || file.lsn > tracks[i].lastLsn)
                     continue;
-                if (files[i].empty())
+                if (files[i].empty()) {
                     files[i] = file.name;
-                else if (files[i] != file.name)
+                    extentEnds[i] = std::int64_t(file.lsn) + file.Sectors() - 1;
+                } else if (files[i] != file.name)
                     ambiguous[i] = true;
             }
         }
@@ -176,6 +181,22 @@ std::vector<EntryPoint> EntriesOf(const std::vector<EntryRecord>& records,
     return entries;
 }
 
+// An image cut short loses the end of its last track without a trace in
+// its table: the file on the disc still says how far the track runs. Only
+// the last track: one followed by another keeps its table's length, and a
+// postgap after the extent is normal. Within the volume when it spans the
+// disc; vcdimager's covers only the first track, so then within a CD.
+void StretchLastTrack(const IsoVolume& volume, const std::vector<std::int64_t>& extentEnds,
+                      std::vector<DiscTrack>& tracks) {
+    DiscTrack& last = tracks.back();
+    std::int64_t bound = std::int64_t(kMaxLsn) - 1;
+    if (std::int64_t(volume.blocks) - 1 > tracks.front().lastLsn)
+        bound = std::min<std::int64_t>(bound, std::int64_t(volume.blocks) - 1);
+    const std::int64_t end = std::min(extentEnds.back(), bound);
+    if (end > last.lastLsn)
+        last.lastLsn = int(end);
+}
+
 } // namespace
 
 const char* VideoNormName(VideoNorm norm) {
@@ -237,7 +258,8 @@ void MakeNamesUnique(std::vector<DiscTrack>& tracks, const std::vector<SegmentIt
     }
 }
 
-DiscContents ReadDiscContents(const UserDataRead& read, std::vector<DiscTrack>& tracks) {
+DiscContents ReadDiscContents(const UserDataRead& read, std::vector<DiscTrack>& tracks,
+                              bool stretchLast) {
     DiscContents contents;
     for (DiscTrack& track : tracks)
         track.name = DefaultTrackName(track.number);
@@ -247,7 +269,10 @@ DiscContents ReadDiscContents(const UserDataRead& read, std::vector<DiscTrack>& 
     DiscInfo& info = contents.info;
     info.hasFileSystem = true;
     info.volumeId = volume.volumeId;
-    contents.trackFiles = NameTracks(volume, tracks);
+    std::vector<std::int64_t> extentEnds;
+    contents.trackFiles = NameTracks(volume, tracks, extentEnds);
+    if (stretchLast)
+        StretchLastTrack(volume, extentEnds, tracks);
 
     std::vector<std::uint8_t> bytes;
     InfoFile infoFile;

@@ -30,8 +30,13 @@ bool IsSafeDiscName(const std::string& name);
 
 // Names the tracks (and lists trackFiles) from MPEGAV/*.DAT and MPEG2/*.MPG,
 // then makes every name of the disc unique, and reads the rest. A disc
-// without a file system gives default names and empty contents.
-DiscContents ReadDiscContents(const UserDataRead& read, std::vector<DiscTrack>& tracks);
+// without a file system gives default names and empty contents. With
+// stretchLast (an image, whose table ends where its data file does), the
+// last track runs to the end of the file that names it when that is
+// further, within the volume: the sectors the image lacks read as
+// unreadable.
+DiscContents ReadDiscContents(const UserDataRead& read, std::vector<DiscTrack>& tracks,
+                              bool stretchLast = false);
 
 // Gives each track a name that no other track or segment item of the disc
 // has, nor is another track's TRACKnn: when two would share a name (or one

@@ -146,7 +146,7 @@ private:
                     ": has no Mode 2 track after the first: not a Video CD or Super Video CD");
         disc->notes_ = std::move(image.table.notes);
         disc->reader_ = std::move(image.reader);
-        disc->contents_ = ReadDiscContents(UserDataOf(*disc->reader_), disc->tracks_);
+        disc->contents_ = ReadDiscContents(UserDataOf(*disc->reader_), disc->tracks_, true);
         for (std::size_t i = 1; i < disc->tracks_.size(); ++i)
             if (image.table.tracks[i].mode == images::TrackMode::kMode2)
                 disc->tracks_[i].kind = KindOf(*disc->reader_, disc->tracks_[i]);
