@@ -33,8 +33,7 @@ bool IsSafeDiscName(const std::string& name);
 // without a file system gives default names and empty contents. With
 // stretchLast (an image, whose table ends where its data file does), the
 // last track runs to the end of the file that names it when that is
-// further, within the volume: the sectors the image lacks read as
-// unreadable.
+// further, within a CD: the sectors the image lacks read as unreadable.
 DiscContents ReadDiscContents(const UserDataRead& read, std::vector<DiscTrack>& tracks,
                               bool stretchLast = false);
 
