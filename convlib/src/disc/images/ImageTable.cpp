@@ -21,16 +21,6 @@ std::string Quoted(const std::string& spelled) {
     return "\"" + EscapeForDisplay(spelled) + "\"";
 }
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // True when the relative name climbs out of the folder it is read from.
 bool LeavesFolder(const std::string& name) {
     int depth = 0;
@@ -76,6 +66,16 @@ bool IsWindowsAbsolute(const std::string& name) {
 }
 
 } // namespace
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 bool CFolderLookup::Find(const std::string& spelled, DataFile& file,
                          std::vector<std::string>& notes, std::string& error, DiscError& code) {

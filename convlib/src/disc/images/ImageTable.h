@@ -117,6 +117,10 @@ bool CheckTable(const ImageTable& table, ParseError& error);
 // "track 2", "MODE2/2336" and the like for messages.
 std::string TrackText(int number);
 
+// A path's folder ("." for a bare name, "/" for the root) and its last part.
+std::string FolderOf(const std::string& path);
+std::string BaseOf(const std::string& path);
+
 // One run of sectors on the disc: from a data file or not stored (zeros).
 struct Extent {
     std::int64_t lsn = 0;
