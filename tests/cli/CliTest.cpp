@@ -1054,32 +1054,56 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     const std::string folder = (dir_ / "out").string() + "/";
+    const std::string source = fs::canonical(dat).string();
+    // Whether the child is inside big.dat's call with its output created:
+    // it reads big.dat and holds an unnamed file in the destination.
+    auto insideTheCall = [&](pid_t pid) {
+        bool reading = false, writing = false;
+        std::error_code ignored;
+        for (const auto& fd :
+             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+            std::string target = fs::read_symlink(fd.path(), ignored).string();
+            reading = reading || target == source;
+            writing = writing || (target.rfind(folder, 0) == 0 && Has(target, "(deleted)"));
+        }
+        return reading && writing;
+    };
     for (const Case& c : cases) {
         std::ofstream(dir_ / "out" / c.other) << "keep";
         fs::path out = dir_ / "stdout";
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setsid();
-            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(o, 1);
-            ::dup2(o, 2);
-            Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "small.dat"});
-        }
-        // Bounded: a child that never writes fails the test, not hangs it.
-        bool writing = false;
-        for (int wait = 0; wait < 100000 && !writing; ++wait) {
-            std::error_code ignored;
-            for (const auto& fd :
-                 fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
-                std::string target = fs::read_symlink(fd.path(), ignored).string();
-                if (target.rfind(folder, 0) == 0 && Has(target, "(deleted)"))
-                    writing = true;
+        // A busy machine may let the child cross the hole before the test
+        // looks: the child is stopped, and only signalled once it is seen
+        // still inside the call; else the case runs again.
+        pid_t pid = -1;
+        bool inside = false;
+        for (int attempt = 0; attempt < 5 && !inside; ++attempt) {
+            pid = ::fork();
+            if (pid == 0) {
+                ::setsid();
+                int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(o, 1);
+                ::dup2(o, 2);
+                Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "small.dat"});
             }
-            if (!writing)
+            // Bounded: a child that never writes fails the test, not hangs it.
+            for (int wait = 0; wait < 100000 && !insideTheCall(pid); ++wait)
                 ::usleep(200);
+            int stopped = 0;
+            ::kill(pid, SIGSTOP);
+            ::waitpid(pid, &stopped, WUNTRACED);
+            inside = WIFSTOPPED(stopped) && insideTheCall(pid);
+            if (!inside) {
+                ::kill(pid, SIGKILL);
+                ::kill(pid, SIGCONT);
+                ::waitpid(pid, nullptr, 0);
+                for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+                    if (entry.path().filename() != c.other)
+                        fs::remove_all(entry.path());
+            }
         }
-        EXPECT_TRUE(writing) << c.format;
+        ASSERT_TRUE(inside) << c.format;
         ::kill(pid, c.signal);
+        ::kill(pid, SIGCONT);
         int wait = 0;
         ::waitpid(pid, &wait, 0);
         EXPECT_EQ(130, StatusOf(wait)) << c.format;
