@@ -45,6 +45,15 @@ std::string ReadText(const fs::path& path) {
     return s.str();
 }
 
+// In a child: mounts a tmpfs of the given size at folder, seen by this
+// process only (a private mount namespace), so a test may fill it.
+bool MountPrivateDisc(const fs::path& folder, const char* size) {
+    const std::string options = std::string("size=") + size;
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -439,9 +448,7 @@ TEST_F(Cli, ADiscFullDuringYesKeepsTheOutputsThatWereThere) {
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=4m") != 0)
+        if (!MountPrivateDisc(disc, "4m"))
             ::_exit(kCannotMount);
         for (const char* name : {"a.abs", "a.vbs"})
             fs::copy_file(dir_ / "earlier" / name, disc / name);
@@ -839,9 +846,7 @@ TEST_F(Cli, DiscFullAtTheCheckBeforeAFileEndsWithOne) {
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=4m") != 0)
+        if (!MountPrivateDisc(disc, "4m"))
             ::_exit(kCannotMount);
         std::ofstream(disc / "a.mpg") << "old";
         int o = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -1619,9 +1624,7 @@ TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
     auto runOnSmall = [&](const std::vector<std::string>& args) {
         pid_t pid = ::fork();
         if (pid == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 ||
-                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+            if (!MountPrivateDisc(small, "1m"))
                 ::_exit(kCannotMount);
             int o = ::open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int e = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
