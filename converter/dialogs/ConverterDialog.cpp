@@ -29,6 +29,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/Strings.h"
 #include "run/SourceCheck.h"
+#include "sevrin/SourceNames.h"
 
 namespace dialogs {
 
@@ -420,9 +421,11 @@ std::optional<std::vector<std::string>> CConverterDialog::ChooseFiles(const std:
     // Disc images are offered beside DAT files.
     QStringList filters = NameFilters(ravelin::LoadString(ravelin::kIdsFilters, language_));
     const qsizetype after = std::min<qsizetype>(1, filters.size());
-    filters = filters.mid(0, after) +
-              NameFilters(ravelin::LoadString(ravelin::kIdsImageFilter, language_)) +
-              filters.mid(after);
+    filters =
+        filters.mid(0, after) +
+        NameFilters(ravelin::FormatString1(ravelin::LoadString(ravelin::kIdsImageFilter, language_),
+                                           sevrin::sources::ImageExtensionList(" ", "*"))) +
+        filters.mid(after);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("DAT"));
     if (dialog.exec() != QDialog::Accepted)

@@ -318,12 +318,15 @@ TEST_P(LanguageTest, InsertThroughTheFileDialog) {
                          ? QStringLiteral("Ajouter des flux VidéoCD DAT à convertir")
                          : QStringLiteral("Add VideoCD DAT files to convert"));
     EXPECT_EQ(folder, in.path());
-    EXPECT_EQ(filters,
-              language == kFrench
-                  ? QStringList({"Fichiers DAT (*.dat)",
-                                 "Images de disque (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)", "Tout fichier (*)"})
-                  : QStringList({"DAT Files (*.dat)", "Disc images (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)",
-                                 "All Files (*)"}));
+    EXPECT_EQ(
+        filters,
+        language == kFrench
+            ? QStringList({"Fichiers DAT (*.dat)",
+                           "Images de disque (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img *.mdf)",
+                           "Tout fichier (*)"})
+            : QStringList({"DAT Files (*.dat)",
+                           "Disc images (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img *.mdf)",
+                           "All Files (*)"}));
     // Full paths, case kept, sorted ignoring case.
     EXPECT_EQ(Entries(dialog.get()),
               (std::vector<QString>{in.filePath("a.dat"), in.filePath("B.DAT")}));

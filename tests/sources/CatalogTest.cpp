@@ -129,12 +129,14 @@ TEST_F(Catalog, DiscsThatCannotBeOpenedGiveTheDiscModulesText) {
 
 TEST(SourceKinds, AreTakenFromTheExtensionOrTheDevice) {
     const std::pair<const char*, SourceKind> cases[] = {
-        {"/m/movie.cue", SourceKind::kImage},       {"/m/MOVIE.CUE", SourceKind::kImage},
-        {"/m/movie.bin", SourceKind::kImage},       {"/m/movie.nrg", SourceKind::kImage},
-        {"/m/movie.toc", SourceKind::kImage},       {"/m/AVSEQ01.DAT", SourceKind::kDatFile},
-        {"/m/AVSEQ01.MPG", SourceKind::kDatFile},   {"/m/cue", SourceKind::kDatFile},
-        {"/m.cue/file", SourceKind::kDatFile},      {"movie.cue", SourceKind::kImage},
-        {"/dev/no-such-drive", SourceKind::kDrive},
+        {"/m/movie.cue", SourceKind::kImage},     {"/m/MOVIE.CUE", SourceKind::kImage},
+        {"/m/movie.bin", SourceKind::kImage},     {"/m/movie.nrg", SourceKind::kImage},
+        {"/m/movie.toc", SourceKind::kImage},     {"/m/AVSEQ01.DAT", SourceKind::kDatFile},
+        {"/m/AVSEQ01.MPG", SourceKind::kDatFile}, {"/m/cue", SourceKind::kDatFile},
+        {"/m.cue/file", SourceKind::kDatFile},    {"movie.cue", SourceKind::kImage},
+        {"/m/movie.img", SourceKind::kImage},     {"/m/movie.MDF", SourceKind::kImage},
+        {"/m/movie.ccd", SourceKind::kImage},     {"/m/movie.mds", SourceKind::kImage},
+        {"/m/.cue", SourceKind::kDatFile},        {"/dev/no-such-drive", SourceKind::kDrive},
     };
     for (const auto& [path, kind] : cases)
         EXPECT_EQ(kind, KindOfPath(path)) << path;
@@ -145,6 +147,57 @@ TEST(SourceKinds, AreTakenFromTheExtensionOrTheDevice) {
     if (testfix::MakeBlockDevice(device)) {
         EXPECT_EQ(SourceKind::kDrive, KindOfPath(device)) << device;
     }
+}
+
+// The one cut rule of a source's name: the extension is from the file
+// name's last "." that is not one of its leading dots.
+TEST(SourceNames, OneCutRuleGivesTheExtensionTheStemAndTheDatRule) {
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* stem;
+        bool dat;
+    };
+    const Case cases[] = {
+        {"/m/movie.part1.dat", ".dat", "movie.part1", true},
+        {"/cd/MPEGAV/AVSEQ01.DAT", ".dat", "AVSEQ01", true},
+        {"a.b.DaT", ".dat", "a.b", true},
+        {"/m/.hidden.dat", ".dat", ".hidden", true},
+        {"/m/..x.y.dat", ".dat", "..x.y", true},
+        {"/m/.dat", "", ".dat", false},
+        {"/m/..dat", "", "..dat", false},
+        {"/m/.hidden", "", ".hidden", false},
+        {"/m/movie.dat.mpg", ".mpg", "movie.dat", false},
+        {"/m.dat/movie", "", "movie", false},
+        {"/m/bdat", "", "bdat", false},
+        {"/m/x.", ".", "x", false},
+        {"/m/", "", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.extension, ExtensionOf(c.path)) << c.path;
+        EXPECT_EQ(c.stem, StemOf(c.path)) << c.path;
+        EXPECT_EQ(c.dat, IsDatName(c.path)) << c.path;
+    }
+    EXPECT_TRUE(IsRiffHead("RIFF\x10", 5));
+    EXPECT_FALSE(IsRiffHead("RIF", 3));
+    EXPECT_FALSE(IsRiffHead("riff", 4));
+}
+
+// The texts list the images from the one table, in its order.
+TEST(SourceNames, TheImageExtensionsAreListedFromTheirTable) {
+    EXPECT_EQ(".cue, .toc, .nrg, .ccd, .mds, .bin, .img, .mdf", ImageExtensionList(", "));
+    EXPECT_EQ("*.cue *.toc *.nrg *.ccd *.mds *.bin *.img *.mdf", ImageExtensionList(" ", "*"));
+    for (const ImageExtension& image : kImageExtensions) {
+        const ImageExtension* found = FindImageExtension(std::string("/m/A") + image.extension);
+        ASSERT_NE(nullptr, found) << image.extension;
+        EXPECT_STREQ(image.extension, found->extension);
+        // A data file's sheets are images too.
+        for (const char* sheet : image.sheets)
+            if (sheet)
+                EXPECT_EQ(ImageRole::kSheet, FindImageExtension(std::string("x") + sheet)->role)
+                    << sheet;
+    }
+    EXPECT_EQ(nullptr, FindImageExtension("/m/movie.dat"));
 }
 
 TEST(DiscFolders, AreTheImagesNameOrTheDrivesVolumeIdWhenItIsSafe) {

@@ -19,18 +19,13 @@
 
 #include "sevrin/DiscInfo.h"
 #include "sevrin/DiscTypes.h"
+#include "sevrin/SourceNames.h"
 
 namespace sevrin::disc {
 class CDiscImage;
 }
 
 namespace sevrin::sources {
-
-enum class SourceKind {
-    kDatFile, // anything that is not an image or a drive: converted as a DAT file
-    kImage,   // .cue, .toc, .nrg, .ccd, .mds, or a data file .bin, .img, .mdf
-    kDrive,   // a block device, or a path under /dev/ that is not there
-};
 
 // What in a source an entry converts: the whole DAT file, or one track of
 // a disc; a part of another kind (a segment item, a chapter) gets a kind of
@@ -60,7 +55,7 @@ struct ConversionEntry {
     std::string text;
     // The outputs' name without extension: the track's name ("AVSEQ01", or
     // "TRACK03" for a track that no file names), the DAT file's name
-    // without its extension.
+    // without its extension (StemOf: "movie.part1" of "movie.part1.dat").
     std::string name;
     disc::TrackKind kind = disc::TrackKind::kNone;
     // A segment item's kind (still, high-resolution still, motion).
@@ -101,17 +96,7 @@ struct SourceListing {
 // Between a disc's path and a track's name in an entry's text.
 inline constexpr const char kTrackSeparator[] = " \u00b7 ";
 
-// What path is, from the file system and its extension (nothing is read);
-// a path under /dev/ that is not there is a drive.
-SourceKind KindOfPath(const std::string& path);
 std::string TrackEntryText(const std::string& disc, const std::string& name);
-// The folder of a disc's outputs, so that two discs' tracks of one name
-// never meet: an image's file name without its extension
-// ("/media/movie-cd1.cue" gives "movie-cd1"; the whole name when nothing
-// would be left, "..cue"); a drive's volume id when it is made of A-Z, 0-9,
-// '_' and '.' alone and is not "." or "..", else its device name ("sr0").
-std::string DiscFolderName(const std::string& path, SourceKind kind,
-                           const std::string& volumeId = {});
 // A DAT file's entry, from its path alone (nothing is read: sectors 0,
 // bytes -1).
 ConversionEntry DatFileEntry(const std::string& path);

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <set>
-#include <sys/stat.h>
 
 #include "DiscImage.h"
 #include "DiscSector.h"
-#include "images/ImageFiles.h"
 #include "platform/Files.h"
 #include "sevrin/Escape.h"
 
@@ -15,29 +13,14 @@ namespace sevrin::sources {
 
 namespace {
 
-// A Windows CD file system shows a track as a RIFF/CDXA file: a 44-byte
-// header, then the raw sectors.
-constexpr std::int64_t kRiffHeaderSize = 44;
 // The first sector of a DAT file is looked for this far in.
 constexpr std::size_t kSyncSearchBytes = 4096;
 // As for a disc's track: a track opens with a margin of empty sectors.
 constexpr int kKindScanSectors = 600;
 constexpr int kKindScanBatch = 16;
-// A drive that is not there (no disc, unplugged) is still a drive: its
-// open says what is wrong.
-constexpr const char* kDevices = "/dev/";
 
 constexpr std::array<std::uint8_t, disc::kSyncSize> kSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
-// "/cd/MPEGAV/AVSEQ01.DAT" -> "AVSEQ01": the name the run gives its outputs.
-std::string DatName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name;
-}
 
 disc::TrackKind KindOfPack(disc::PackKind pack) {
     switch (pack) {
@@ -146,42 +129,15 @@ void AddFileNameNotes(const disc::CDiscImage& disc, std::vector<std::string>& no
 
 } // namespace
 
-SourceKind KindOfPath(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 ? S_ISBLK(st.st_mode) : path.rfind(kDevices, 0) == 0)
-        return SourceKind::kDrive;
-    return disc::images::IsImageName(path) ? SourceKind::kImage : SourceKind::kDatFile;
-}
-
 std::string TrackEntryText(const std::string& disc, const std::string& name) {
     return disc + kTrackSeparator + name;
-}
-
-std::string DiscFolderName(const std::string& path, SourceKind kind, const std::string& volumeId) {
-    const std::size_t slash = path.rfind('/');
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (kind == SourceKind::kDrive) {
-        // A volume id is the disc's own text: used only when it cannot
-        // climb out of the destination or confuse a terminal.
-        const bool safe =
-            !volumeId.empty() && volumeId != "." && volumeId != ".." &&
-            std::all_of(volumeId.begin(), volumeId.end(), [](char c) {
-                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
-            });
-        return safe ? volumeId : file;
-    }
-    const std::size_t dot = file.rfind('.');
-    const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
-    if (stem.empty() || stem == "." || stem == "..")
-        return file;
-    return stem;
 }
 
 ConversionEntry DatFileEntry(const std::string& path) {
     ConversionEntry entry;
     entry.id = {path, EntryKind::kDatFile, 0};
     entry.text = path;
-    entry.name = DatName(path);
+    entry.name = StemOf(path);
     return entry;
 }
 
