@@ -106,9 +106,19 @@ struct SourceEntries {
     std::vector<ConversionEntry> entries;
     // The disc cannot be opened: the disc module's text; else empty.
     std::string error;
-    // The first track asked for that the disc does not have as an MPEG
-    // track; else 0. The disc then gives no entry.
-    int missingTrack = 0;
+};
+
+// What a track or a segment item reads on its disc, as the catalog keeps
+// the disc open.
+struct EntryOnDisc {
+    const ConversionEntry* entry = nullptr;
+    disc::CDiscImage* disc = nullptr;
+    // The sectors read: the track, or the run of the first track that a
+    // segment item's file covers.
+    disc::DiscTrack run;
+    // The kept-sector rule: a segment item keeps its stills, which a
+    // track passes over.
+    bool segmentItem = false;
 };
 
 class CSourceCatalog {
@@ -126,17 +136,19 @@ public:
                                   disc::DiscError* code = nullptr);
     // A source as entries: a DAT file's one entry (DatFileEntry: a missing
     // or unreadable one fails at its conversion), a disc's MPEG tracks in
-    // disc order and then its segment items; only the tracks of `tracks`
-    // when it is not empty.
-    SourceEntries EntriesOf(const std::string& path, const std::vector<int>& tracks = {});
+    // disc order and then its segment items.
+    SourceEntries EntriesOf(const std::string& path);
     // The entry of id as the catalog lists it: a track opens its disc if it
     // is not open yet. Null, with the reason, when the disc cannot be
     // opened or has no such track.
     const ConversionEntry* Find(const EntryId& id, std::string& error);
+    // A track's or a segment item's disc, sectors and kept-sector rule in
+    // one call (the disc is opened if it is not open yet, once). Nothing,
+    // with the reason, for a DAT file, a disc that cannot be opened, or
+    // an entry the disc does not have.
+    std::optional<EntryOnDisc> Resolve(const EntryId& id, std::string& error);
     // The open disc of an image or drive that Describe or Find opened.
     disc::CDiscImage* OpenDisc(const std::string& path);
-    // Closes a disc (a drive whose disc was changed is read afresh).
-    void Forget(const std::string& path);
 
 private:
     struct Cached {

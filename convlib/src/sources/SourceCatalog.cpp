@@ -174,31 +174,14 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
     return &cached.listing;
 }
 
-SourceEntries CSourceCatalog::EntriesOf(const std::string& path, const std::vector<int>& tracks) {
+SourceEntries CSourceCatalog::EntriesOf(const std::string& path) {
     SourceEntries found;
     if (KindOfPath(path) == SourceKind::kDatFile) {
         found.entries.push_back(DatFileEntry(path));
         return found;
     }
-    const SourceListing* listing = Describe(path, found.error);
-    if (!listing)
-        return found;
-    // Numbers given are tracks' numbers; segment items come with all tracks.
-    const auto chosen = [&](const ConversionEntry& entry) {
-        return tracks.empty() || (entry.IsTrack() && std::find(tracks.begin(), tracks.end(),
-                                                               entry.id.number) != tracks.end());
-    };
-    for (int number : tracks)
-        if (std::none_of(listing->entries.begin(), listing->entries.end(),
-                         [&](const ConversionEntry& entry) {
-                             return entry.IsTrack() && entry.id.number == number;
-                         })) {
-            found.missingTrack = number;
-            return found;
-        }
-    for (const ConversionEntry& entry : listing->entries)
-        if (chosen(entry))
-            found.entries.push_back(entry);
+    if (const SourceListing* listing = Describe(path, found.error))
+        found.entries = listing->entries;
     return found;
 }
 
@@ -228,8 +211,29 @@ disc::CDiscImage* CSourceCatalog::OpenDisc(const std::string& path) {
     return it == cache_.end() ? nullptr : it->second.disc.get();
 }
 
-void CSourceCatalog::Forget(const std::string& path) {
-    cache_.erase(path);
+std::optional<EntryOnDisc> CSourceCatalog::Resolve(const EntryId& id, std::string& error) {
+    if (id.kind == EntryKind::kDatFile) {
+        error = id.source + ": not a track or a segment item of a disc";
+        return std::nullopt;
+    }
+    const ConversionEntry* entry = Find(id, error);
+    disc::CDiscImage* disc = entry ? OpenDisc(id.source) : nullptr;
+    if (!disc)
+        return std::nullopt;
+    EntryOnDisc found{entry, disc, {}, id.kind == EntryKind::kSegment};
+    // A segment item is read as a track is: the run of sectors of the first
+    // track that its file covers.
+    if (const disc::DiscTrack* track = found.segmentItem ? nullptr : disc->FindTrack(id.number))
+        found.run = *track;
+    else if (const disc::SegmentItem* item =
+                 found.segmentItem ? disc->FindSegment(id.number) : nullptr)
+        found.run = disc->SegmentRun(*item);
+    else {
+        // The listing is the disc's own: a disc read afresh may differ.
+        error = entry->text + ": no longer on its disc";
+        return std::nullopt;
+    }
+    return found;
 }
 
 } // namespace sevrin::sources
