@@ -206,7 +206,7 @@ bool ConversionRun::OutputsApart(Pass& pass) {
     // Every output of the run, by the first entry that would write it.
     std::map<std::string, std::string> writers;
     for (int i = 0; i < pass.entryCount; ++i) {
-        const RunEntry entry = ui_.Entry(i);
+        const RunEntry& entry = ui_.Entry(i);
         const std::optional<Placement> placement = PlacementOf(pass, entry);
         if (!placement)
             continue;
@@ -233,7 +233,7 @@ bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::s
 
 void ConversionRun::TakeEntry(Pass& pass) {
     const int index = pass.index;
-    const RunEntry entry = ui_.Entry(index);
+    const RunEntry& entry = ui_.Entry(index);
     const std::optional<Placement> placement = PlacementOf(pass, entry);
     if (!placement) {
         PassOver();

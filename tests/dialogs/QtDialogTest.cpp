@@ -512,7 +512,7 @@ TEST_F(QtDialogTest, TheListGrowsWithTheWindowAndEntriesLoseTheirFolderFirst) {
     const QStringList entries = {folder + "/movie-cd1.cue" + dot + "AVSEQ01",
                                  folder + "/movie-cd2.cue" + dot + "AVSEQ01"};
     for (int i = 0; i < 2; ++i)
-        dialog->InsertEntry(i, entries[i].toStdString());
+        dialog->InsertEntry(i, sevrin::sources::DatFileEntry(entries[i].toStdString()));
     QApplication::processEvents();
     for (int i = 0; i < 2; ++i) {
         const QString shown = dialog->ShownEntryText(i);

@@ -191,6 +191,10 @@ const ConversionEntry* CSourceCatalog::Find(const EntryId& id, std::string& erro
             error = id.source + ": a disc is converted by its tracks, one entry each";
             return nullptr;
         }
+        // A DAT file listed before is not read again: its entry stays where
+        // a caller holds it.
+        if (auto it = cache_.find(id.source); it != cache_.end() && !it->second.disc)
+            return &it->second.listing.entries.front();
         const SourceListing* listing = Describe(id.source, error);
         return listing ? &listing->entries.front() : nullptr;
     }
