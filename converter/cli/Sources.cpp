@@ -3,6 +3,7 @@
 #include "cli/Sources.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "cli/EntryChoice.h"
 #include "cli/ListView.h"
@@ -179,7 +180,7 @@ std::optional<std::string> ExpandSources(Options& options, sevrin::sources::CSou
             return FormatString2(LoadString(kIdsCliNoSuchTrack, language),
                                  sevrin::EscapeForDisplay(path), missing);
         for (std::size_t index : *chosen)
-            options.entries.push_back(found.entries[index]);
+            options.entries.push_back(std::move(found.entries[index]));
     }
     return std::nullopt;
 }
