@@ -12,6 +12,7 @@
 #include <optional>
 #include <pty.h>
 #include <sched.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
@@ -723,6 +724,18 @@ TEST_F(Cli, HiddenNamesAreTheLibrarysNames) {
     Result kept = Run({"-f", "both", "-n", "-o", "out", ".hidden.dat"});
     EXPECT_EQ(0, kept.status);
     EXPECT_EQ("ravelin-cli: out/.hidden.abs: exists, kept\n", kept.err);
+}
+
+// A name with more dots than its extension's keeps them in every format.
+TEST_F(Cli, EveryFormatNamesTheOutputsAfterTheNameWithoutItsExtension) {
+    MakeDat("movie.part1.dat");
+    ASSERT_EQ(0, Run({"-f", "system", "-o", "out", "movie.part1.dat"}).status);
+    ASSERT_EQ(0, Run({"-f", "both", "-o", "out", "movie.part1.dat"}).status);
+    std::set<std::string> names;
+    for (const auto& file : fs::directory_iterator(dir_ / "out"))
+        names.insert(file.path().filename().string());
+    EXPECT_EQ((std::set<std::string>{"movie.part1.abs", "movie.part1.mpg", "movie.part1.vbs"}),
+              names);
 }
 
 // A DAT in which the walk keeps no sector: the library succeeds and writes
