@@ -140,4 +140,6 @@ TEST(PlaybackFiles, LyingFilesEndTheWalkAndBreakLinks) {
     // A file cut inside its first list's head holds none.
     EXPECT_TRUE(Read(psdfix::Bytes(psd.bytes.begin(), psd.bytes.begin() + 13), {}).lists.empty());
     EXPECT_TRUE(Read({}, {}).lists.empty());
+    for (std::uint8_t type : {0x10, 0x18, 0x1A, 0x1F, 0x20})
+        EXPECT_TRUE(Read({type}, {}).lists.empty()) << int(type);
 }

@@ -104,6 +104,8 @@ void ReadButtons(const std::uint8_t* at, PsdList& list) {
 bool ReadList(const std::uint8_t* at, std::size_t left, PsdList& list) {
     switch (at[0]) {
     case kPlayList: {
+        if (left < kPlayItemsAt)
+            return false;
         const std::size_t count = at[kPlayItemCountAt];
         if (left < kPlayItemsAt + 2 * count)
             return false;
