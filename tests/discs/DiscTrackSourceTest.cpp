@@ -47,7 +47,7 @@ public:
                 }
                 now += failCost;
                 // A failed read may leave anything in the buffer.
-                std::fill(out, out + std::size_t(count) * kRawSectorSize, 0xEE);
+                std::fill(out, out + std::size_t(count) * sevrin::kSectorSize, 0xEE);
                 return false;
             }
         }

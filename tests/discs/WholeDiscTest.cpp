@@ -15,6 +15,7 @@
 #include "PsdLayout.h"
 #include "TestSupport.h"
 #include "Walks.h"
+#include "sevrin/CdSector.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevrin::disc;
@@ -277,6 +278,23 @@ TEST_F(WholeDiscs, TwoAudioStreamDiscHasNoItemsAndOneEntry) {
     EXPECT_TRUE(disc->Segments().empty());
     ASSERT_EQ(1u, disc->EntryPoints().size());
     EXPECT_EQ(disc->Tracks()[1].firstLsn, disc->EntryPoints()[0].lsn);
+}
+
+// vcdimager puts a Super Video CD's second audio stream in channel 2: the
+// probe of a track's kind and the walk agree that those sectors are MPEG.
+TEST_F(WholeDiscs, ASecondAudioStreamInChannel2IsMpegToTheProbeAndTheWalk) {
+    auto disc = Open("svcd2a.cue");
+    ASSERT_TRUE(disc);
+    auto source = disc->MakeTrackSource(disc->Tracks()[1]);
+    const Bytes track = ReadAll(*source);
+    int channel2 = 0;
+    for (std::size_t at = 0; at + sevrin::kSectorSize <= track.size(); at += sevrin::kSectorSize) {
+        const std::uint8_t* sector = track.data() + at;
+        const bool pack = sevrin::FirstPackKind(sector) == sevrin::PackKind::kMpeg2;
+        EXPECT_EQ(pack, sevrin::IsKeptRawSector(sector)) << "sector " << at / sevrin::kSectorSize;
+        channel2 += pack && sector[17] == 2;
+    }
+    EXPECT_GT(channel2, 0);
 }
 
 // Discs of every kind vcdimager masters, told apart by their INFO file.

@@ -149,9 +149,9 @@ const char* SegmentKindName(SegmentKind kind) {
 
 int LsnOfBcdMsf(std::uint8_t minute, std::uint8_t second, std::uint8_t frame) {
     const int m = FromBcd(minute), s = FromBcd(second), f = FromBcd(frame);
-    if (m < 0 || s < 0 || f < 0 || s >= 60 || f >= kSectorsPerSecond)
+    if (m < 0 || s < 0 || f < 0 || s >= kSecondsPerMinute || f >= kSectorsPerSecond)
         return -1;
-    const int lsn = (m * 60 + s) * kSectorsPerSecond + f - kAddressOffset;
+    const int lsn = int(SectorsOfPosition(m, s, f)) - kAddressOffset;
     return lsn < 0 ? -1 : lsn;
 }
 

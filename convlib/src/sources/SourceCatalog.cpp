@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 
 #include "DiscImage.h"
-#include "DiscSector.h"
 #include "images/ImageFiles.h"
 #include "platform/Files.h"
+#include "sevrin/CdSector.h"
 #include "sevrin/Escape.h"
 
 namespace sevrin::sources {
@@ -20,15 +20,9 @@ namespace {
 constexpr std::int64_t kRiffHeaderSize = 44;
 // The first sector of a DAT file is looked for this far in.
 constexpr std::size_t kSyncSearchBytes = 4096;
-// As for a disc's track: a track opens with a margin of empty sectors.
-constexpr int kKindScanSectors = 600;
-constexpr int kKindScanBatch = 16;
 // A drive that is not there (no disc, unplugged) is still a drive: its
 // open says what is wrong.
 constexpr const char* kDevices = "/dev/";
-
-constexpr std::array<std::uint8_t, disc::kSyncSize> kSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 // "/cd/MPEGAV/AVSEQ01.DAT" -> "AVSEQ01": the name the run gives its outputs.
 std::string DatName(const std::string& path) {
@@ -37,18 +31,6 @@ std::string DatName(const std::string& path) {
     if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
         name.erase(dot);
     return name;
-}
-
-disc::TrackKind KindOfPack(disc::PackKind pack) {
-    switch (pack) {
-    case disc::PackKind::kMpeg1:
-        return disc::TrackKind::kVideoCd;
-    case disc::PackKind::kMpeg2:
-        return disc::TrackKind::kSuperVideoCd;
-    case disc::PackKind::kNone:
-        break;
-    }
-    return disc::TrackKind::kNone;
 }
 
 // The first MPEG pack among the DAT file's first sectors, found from the
@@ -62,22 +44,15 @@ disc::TrackKind DatKind(platform::File& file) {
     const auto sync = std::search(head.begin(), end, kSync.begin(), kSync.end());
     if (sync == end)
         return disc::TrackKind::kNone;
-    std::int64_t offset = sync - head.begin();
-    std::vector<std::uint8_t> batch(kKindScanBatch * disc::kRawSectorSize);
-    for (int scanned = 0; scanned < kKindScanSectors; scanned += kKindScanBatch) {
-        const std::int64_t read = file.ReadAt(offset, batch.data(), batch.size());
-        const int sectors = read > 0 ? int(read / std::int64_t(disc::kRawSectorSize)) : 0;
-        for (int i = 0; i < sectors; ++i) {
-            const auto kind = KindOfPack(
-                disc::FirstPackKind(batch.data() + std::size_t(i) * disc::kRawSectorSize));
-            if (kind != disc::TrackKind::kNone)
-                return kind;
-        }
-        if (sectors < kKindScanBatch)
-            break;
-        offset += read;
-    }
-    return disc::TrackKind::kNone;
+    const std::int64_t offset = sync - head.begin();
+    const std::int64_t sectors = (file.Size() - offset) / kSectorSize;
+    return disc::TrackKindOfFirstPack(
+        int(std::min<std::int64_t>(sectors, INT32_MAX)),
+        [&](int index, int count, std::uint8_t* out) {
+            const std::int64_t bytes = std::int64_t(count) * kSectorSize;
+            return file.ReadAt(offset + std::int64_t(index) * kSectorSize, out,
+                               std::size_t(bytes)) == bytes;
+        });
 }
 
 ConversionEntry DescribeDat(const std::string& path) {
@@ -87,7 +62,7 @@ ConversionEntry DescribeDat(const std::string& path) {
         return entry;
     entry.bytes = file.Size();
     if (entry.bytes > kRiffHeaderSize)
-        entry.sectors = (entry.bytes - kRiffHeaderSize) / std::int64_t(disc::kRawSectorSize);
+        entry.sectors = (entry.bytes - kRiffHeaderSize) / std::int64_t(kSectorSize);
     entry.kind = DatKind(file);
     return entry;
 }
@@ -109,7 +84,7 @@ std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc, SourceKin
         entry.folder = folder;
         entry.kind = track.kind;
         entry.sectors = track.Sectors();
-        entry.bytes = entry.sectors * std::int64_t(disc::kRawSectorSize);
+        entry.bytes = entry.sectors * std::int64_t(kSectorSize);
         entries.push_back(std::move(entry));
     }
     const disc::DiscKind discKind = disc.Info().kind;
@@ -124,7 +99,7 @@ std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc, SourceKin
         entry.kind = superVideoCd ? disc::TrackKind::kSuperVideoCd : disc::TrackKind::kVideoCd;
         entry.segment = item.kind;
         entry.sectors = item.sectors;
-        entry.bytes = entry.sectors * std::int64_t(disc::kRawSectorSize);
+        entry.bytes = entry.sectors * std::int64_t(kSectorSize);
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -186,7 +161,7 @@ ConversionEntry DatFileEntry(const std::string& path) {
 }
 
 std::int64_t ConversionEntry::Hundredths() const {
-    return sectors * 100 / disc::kSectorsPerSecond;
+    return sectors * 100 / kSectorsPerSecond;
 }
 
 CSourceCatalog::CSourceCatalog() = default;

@@ -8,8 +8,8 @@
 
 #include "DiscSector.h"
 #include "images/SheetText.h"
-#include "sevrin/Escape.h"
 #include "images/Sheets.h"
+#include "sevrin/Escape.h"
 
 namespace sevrin::disc::images {
 
@@ -146,7 +146,7 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return Fail(path, DiscError::kCannotOpen, std::strerror(errno), error, code);
-    const std::int64_t sectors = st.st_size / kRawSector;
+    const std::int64_t sectors = st.st_size / kSectorSize;
     if (sectors <= kDescriptorSector)
         return Fail(path, DiscError::kMalformedSheet,
                     "no sheet lies beside it and it is too short for a disc image of raw sectors",
@@ -160,17 +160,15 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
     image.table.tracks.push_back(whole);
     if (!OpenFiles(path, image, error, code))
         return false;
-    std::uint8_t sector[kRawSectorSize];
-    static constexpr std::uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    if (!image.reader->ReadRaw(0, 1, sector) || std::memcmp(sector, kSync, kSyncSize) != 0)
+    std::uint8_t sector[kSectorSize];
+    if (!image.reader->ReadRaw(0, 1, sector) || !HasSync(sector))
         return Fail(path, DiscError::kMalformedSheet,
                     "no sheet lies beside it and it does not begin with a raw sector's sync: "
                     "not a raw disc image",
                     error, code);
     const bool descriptor = image.reader->ReadRaw(kDescriptorSector, 1, sector) &&
-                            (std::memcmp(sector + 24 + 1, "CD001", 5) == 0 ||
-                             std::memcmp(sector + 16 + 1, "CD001", 5) == 0);
+                            (std::memcmp(sector + kDataFieldOffset + 1, "CD001", 5) == 0 ||
+                             std::memcmp(sector + kMode1DataOffset + 1, "CD001", 5) == 0);
     if (!descriptor)
         return Fail(path, DiscError::kMalformedSheet,
                     "no sheet lies beside it and it holds no ISO 9660 descriptor at sector 16: "
@@ -229,7 +227,7 @@ bool PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image, std::st
         ImageTrack track;
         track.number = int(i + 1);
         track.lsn = at[i];
-        track.pieces.push_back({0, at[i] * kRawSector, at[i + 1] - at[i]});
+        track.pieces.push_back({0, at[i] * kSectorSize, at[i + 1] - at[i]});
         table.tracks.push_back(track);
     }
     return true;
