@@ -71,8 +71,11 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
     shown.sourceKind = listing.kind == SourceKind::kDatFile ? "dat"
                        : listing.kind == SourceKind::kImage ? "image"
                                                             : "drive";
-    if (listing.kind != SourceKind::kDatFile)
+    if (listing.kind != SourceKind::kDatFile) {
         shown.disc = DiscOf(listing.info);
+        shown.playback = listing.info.playback;
+        shown.extendedPlayback = listing.info.extendedPlayback;
+    }
     int sequence = 0;
     for (const sevrin::sources::ConversionEntry& entry : listing.entries) {
         // A part of a disc that is no track: its segment items.
