@@ -166,12 +166,13 @@ const ConversionEntry* CSourceCatalog::Find(const EntryId& id, std::string& erro
             error = id.source + ": a disc is converted by its tracks, one entry each";
             return nullptr;
         }
-        // A DAT file listed before is not read again: its entry stays where
-        // a caller holds it.
-        if (auto it = cache_.find(id.source); it != cache_.end() && !it->second.disc)
-            return &it->second.listing.entries.front();
-        const SourceListing* listing = Describe(id.source, error);
-        return listing ? &listing->entries.front() : nullptr;
+        // Nothing is read, as EntriesOf reads nothing of a DAT file; a DAT
+        // file listed before keeps its entry where a caller holds it.
+        Cached& cached = cache_[id.source];
+        if (cached.listing.entries.empty())
+            cached.listing = SourceListing{SourceKind::kDatFile,      id.source, {},
+                                           {DatFileEntry(id.source)}, {},        {}};
+        return &cached.listing.entries.front();
     }
     const SourceListing* listing = Describe(id.source, error);
     if (!listing)
