@@ -300,7 +300,7 @@ TEST_F(Catalog, FindsTheEntryOfAnId) {
     EXPECT_EQ(entry, on->entry);
     EXPECT_EQ(3, on->run.number);
     EXPECT_EQ(disc->FindTrack(3)->firstLsn, on->run.firstLsn);
-    EXPECT_FALSE(on->segmentItem);
+    EXPECT_EQ(sevrin::KeptRule::kTrack, on->rule);
     EXPECT_FALSE(catalog.Resolve(track(9), error));
     EXPECT_FALSE(catalog.Resolve(EntryId{dir / "MPEGAV/AVSEQ01.DAT"}, error));
     EXPECT_FALSE(error.empty());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/CdSector.h"
 #include "sevrin/DiscInfo.h"
 #include "sevrin/DiscTypes.h"
 #include "sevrin/SourceNames.h"
@@ -118,7 +119,8 @@ struct EntryOnDisc {
     disc::DiscTrack run;
     // The kept-sector rule: a segment item keeps its stills, which a
     // track passes over.
-    bool segmentItem = false;
+    KeptRule rule = KeptRule::kTrack;
+    bool IsSegmentItem() const { return rule == KeptRule::kSegmentItem; }
 };
 
 class CSourceCatalog {

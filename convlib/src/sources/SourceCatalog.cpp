@@ -200,13 +200,16 @@ std::optional<EntryOnDisc> CSourceCatalog::Resolve(const EntryId& id, std::strin
     disc::CDiscImage* disc = entry ? OpenDisc(id.source) : nullptr;
     if (!disc)
         return std::nullopt;
-    EntryOnDisc found{entry, disc, {}, id.kind == EntryKind::kSegment};
+    EntryOnDisc found{entry,
+                      disc,
+                      {},
+                      id.kind == EntryKind::kSegment ? KeptRule::kSegmentItem : KeptRule::kTrack};
     // A segment item is read as a track is: the run of sectors of the first
     // track that its file covers.
-    if (const disc::DiscTrack* track = found.segmentItem ? nullptr : disc->FindTrack(id.number))
+    if (const disc::DiscTrack* track = found.IsSegmentItem() ? nullptr : disc->FindTrack(id.number))
         found.run = *track;
     else if (const disc::SegmentItem* item =
-                 found.segmentItem ? disc->FindSegment(id.number) : nullptr)
+                 found.IsSegmentItem() ? disc->FindSegment(id.number) : nullptr)
         found.run = disc->SegmentRun(*item);
     else {
         // The listing is the disc's own: a disc read afresh may differ.

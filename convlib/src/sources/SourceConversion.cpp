@@ -166,7 +166,7 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     if (!retry.budget)
         retry.budget = &found->disc->Budget();
     int result = ConvertTrack(found->disc->Reader(), found->run, destination, window_, output,
-                              retry, &track_, found->segmentItem);
+                              retry, &track_, found->IsSegmentItem());
     lastError_ = TakeTrackError();
     if (result == 1)
         lastError_ = 0;
