@@ -132,7 +132,7 @@ private:
     ravelin::PlatformRunSystem system_;
     ravelin::ProfileRunSettings runSettings_;
     // The window that the library's progress reports are sent to.
-    ravelin::ProgressWindow progressWindow_;
+    ravelin::LibraryProgress progress_;
     // The discs listed, kept open for their tracks' conversions.
     sevrin::sources::CSourceCatalog catalog_;
     // The entry behind each text the list has been given.

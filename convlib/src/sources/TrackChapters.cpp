@@ -2,7 +2,6 @@
 // track's own sectors.
 #include "sevrin/TrackChapters.h"
 #include "DiscImage.h"
-#include "LibraryState.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin::sources {
@@ -66,13 +65,13 @@ std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId
 }
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
-               void* progressWindow, std::vector<std::string>* written,
+               CallContext& call, std::vector<std::string>* written,
                const disc::RetryPolicy& retry) {
     std::string error;
     const disc::DiscTrack* track = nullptr;
     disc::CDiscImage* disc = DiscOf(catalog, entry, &track, error);
     if (!disc) {
-        sevrin::SetError(MPEGERR_OPEN);
+        call.Fail(MPEGERR_OPEN);
         return 0;
     }
     const std::vector<std::int64_t> sectors = EntrySectorsOf(*disc, *track);
@@ -80,8 +79,7 @@ int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string&
     disc::RetryPolicy policy = retry;
     if (!policy.budget)
         policy.budget = &disc->Budget();
-    return SplitTrack(disc->Reader(), *track, sectors, base, progressWindow, policy, nullptr,
-                      written);
+    return SplitTrack(disc->Reader(), *track, sectors, base, call, policy, nullptr, written);
 }
 
 } // namespace sevrin::sources
