@@ -22,7 +22,13 @@ int ExtrasConverter::Convert(const RunEntry& entry, src::OutputKind output,
                              const std::string& destination) {
     // Beside the outputs, wherever the run puts them.
     const std::string base = sevrin::CutAtExtension(destination);
-    return WithExtras(inner_.Convert(entry, output, destination), entry, base);
+    const int result = inner_.Convert(entry, output, destination);
+    // A signal after the call's last drain (in a pass before its check, or
+    // past the last pass) reaches the run now: this entry is the one
+    // cancelled, and no further entry starts.
+    if (CancelRequested())
+        ui_.DrainMessageQueue();
+    return WithExtras(result, entry, base);
 }
 
 ConversionFailure ExtrasConverter::LastFailure() const {

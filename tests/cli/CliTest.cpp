@@ -1027,58 +1027,73 @@ TEST_F(Cli, ProgressReaches100AndFitsTheTerminal) {
     EXPECT_TRUE(Has(narrow.err, "b.dat: 50% (run")) << narrow.err;
 }
 
-// The output is a FIFO that the test reads: the conversion is provably
-// under way, blocked on it, when the signal comes.
-// The child is interrupted while its output is being written: it holds an
-// unnamed file in the destination folder, which no one else can see. A long
-// hole in the source, crossed by the sector search in one pass, holds the
-// call long enough for the interrupt to land inside it.
+// The child is interrupted while it crosses a hole of its source, a state
+// the test sees: it is stopped, and signalled only when the bytes it has
+// read lie past the sectors before the hole and short of its end. A signal
+// in a hole with sectors after it is seen at the next pass; one in a hole
+// that ends the file comes after the last pass, and the call is still the
+// one cancelled. Either way its output, an unnamed file in the destination
+// folder until then, is gone, and the run ends there.
 TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
     struct Case {
         const char* format;
+        const char* source;
         const char* output;
         const char* other; // an earlier output of another format, to be kept
         int signal;
-    } cases[] = {{"system", "big.mpg", "big.vbs", SIGINT},
-                 {"audio", "big.abs", "big.vbs", SIGINT},
-                 {"video", "big.vbs", "big.abs", SIGTERM},
-                 {"system", "big.mpg", "big.abs", SIGHUP}};
-    fs::path dat = MakeDat("big.dat", 300);
-    MakeDat("small.dat");
-    // Long enough that the interrupt lands inside the call even on a busy
-    // machine; its size stays within what the run's space check allows
-    // for on a small disc.
-    fs::resize_file(dat, fs::file_size(dat) + (std::uintmax_t(1) << 30));
+    } cases[] = {{"system", "big.dat", "big.mpg", "big.vbs", SIGINT},
+                 {"audio", "big.dat", "big.abs", "big.vbs", SIGINT},
+                 {"video", "big.dat", "big.vbs", "big.abs", SIGTERM},
+                 {"system", "big.dat", "big.mpg", "big.abs", SIGHUP},
+                 {"system", "last.dat", "last.mpg", "last.vbs", SIGINT}};
+    constexpr std::uintmax_t kHole = std::uintmax_t(1) << 28;
+    // More than the reader holds at once, and the few bytes the program
+    // reads besides its source.
+    constexpr std::uintmax_t kMargin = std::uintmax_t(1) << 21;
+    std::uintmax_t holeFrom = 0;
+    for (const char* name : {"big.dat", "last.dat"}) {
+        fs::path dat = MakeDat(name, 300);
+        holeFrom = fs::file_size(dat);
+        fs::resize_file(dat, holeFrom + kHole);
+    }
     {
-        // The interrupt is seen at the pass after the hole.
+        // After the hole of big.dat, two sectors: the second one's pass
+        // sees the interrupt.
         datfix::DatWriter tail;
         tail.Form2(datfix::kVideoSubheader, Pack(0x1E0, 1))
             .Form2(datfix::kAudioSubheader, Pack(0x1C0, 2));
         const datfix::Bytes bytes = tail.WithoutRiffHeader().Contents();
-        std::ofstream(dat, std::ios::binary | std::ios::app)
+        std::ofstream(dir_ / "big.dat", std::ios::binary | std::ios::app)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
+    MakeDat("small.dat");
     const std::string folder = (dir_ / "out").string() + "/";
-    const std::string source = fs::canonical(dat).string();
-    // Whether the child is inside big.dat's call with its output created:
-    // it reads big.dat and holds an unnamed file in the destination.
-    auto insideTheCall = [&](pid_t pid) {
+    // Whether the child reads source and holds an unnamed file in the
+    // destination, having read (all it read counted) past the sectors
+    // before the hole and short of the hole's end.
+    auto inTheHole = [&](pid_t pid, const std::string& source) {
         bool reading = false, writing = false;
         std::error_code ignored;
-        for (const auto& fd :
-             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+        const std::string proc = "/proc/" + std::to_string(pid);
+        for (const auto& fd : fs::directory_iterator(proc + "/fd", ignored)) {
             std::string target = fs::read_symlink(fd.path(), ignored).string();
             reading = reading || target == source;
             writing = writing || (target.rfind(folder, 0) == 0 && Has(target, "(deleted)"));
         }
-        return reading && writing;
+        std::uintmax_t read = 0;
+        std::istringstream io(ReadText(proc + "/io"));
+        for (std::string key; io >> key && key != "rchar:";) {
+        }
+        io >> read;
+        return reading && writing && read > holeFrom + kMargin && read + kMargin < holeFrom + kHole;
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.source);
+        const std::string source = fs::canonical(dir_ / c.source).string();
         std::ofstream(dir_ / "out" / c.other) << "keep";
         fs::path out = dir_ / "stdout";
         // A busy machine may let the child cross the hole before the test
-        // looks: the child is stopped, and only signalled once it is seen
-        // still inside the call; else the case runs again.
+        // looks: then the case runs again.
         pid_t pid = -1;
         bool inside = false;
         for (int attempt = 0; attempt < 5 && !inside; ++attempt) {
@@ -1088,15 +1103,18 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
                 int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 ::dup2(o, 1);
                 ::dup2(o, 2);
-                Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "small.dat"});
+                Exec({"-f", c.format, "-y", "-o", "out", c.source, "small.dat"});
             }
-            // Bounded: a child that never writes fails the test, not hangs it.
-            for (int wait = 0; wait < 100000 && !insideTheCall(pid); ++wait)
+            // Bounded: a child that never gets there fails the test, not hangs it.
+            int status = 0;
+            for (int wait = 0;
+                 wait < 100000 && !inTheHole(pid, source) && ::waitpid(pid, &status, WNOHANG) == 0;
+                 ++wait)
                 ::usleep(200);
             int stopped = 0;
             ::kill(pid, SIGSTOP);
             ::waitpid(pid, &stopped, WUNTRACED);
-            inside = WIFSTOPPED(stopped) && insideTheCall(pid);
+            inside = WIFSTOPPED(stopped) && inTheHole(pid, source);
             if (!inside) {
                 ::kill(pid, SIGKILL);
                 ::kill(pid, SIGCONT);
@@ -1106,23 +1124,22 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
                         fs::remove_all(entry.path());
             }
         }
-        ASSERT_TRUE(inside) << c.format;
+        ASSERT_TRUE(inside);
         ::kill(pid, c.signal);
         ::kill(pid, SIGCONT);
         int wait = 0;
         ::waitpid(pid, &wait, 0);
-        EXPECT_EQ(130, StatusOf(wait)) << c.format;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / c.output))) << c.format;
+        EXPECT_EQ(130, StatusOf(wait));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / c.output)));
         EXPECT_EQ("keep", ReadText(dir_ / "out" / c.other));
-        // The delay depends on where in the hole the interrupt landed.
         const std::string summary = ReadText(out);
         EXPECT_EQ(0u, summary.find("Converted files : 0\nDelay : ")) << summary;
         EXPECT_TRUE(Has(summary, " s.\nProcess canceled.\n")) << summary;
-        // Nothing else is left in the folder: no hidden file either.
+        // Nothing else is left in the folder: no hidden file, nor small.dat's.
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(dir_ / "out"))
             left.push_back(entry.path().filename().string());
-        EXPECT_EQ(std::vector<std::string>{c.other}, left) << c.format;
+        EXPECT_EQ(std::vector<std::string>{c.other}, left);
         fs::remove(dir_ / "out" / c.other);
     }
 }
