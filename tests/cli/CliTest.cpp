@@ -1472,12 +1472,25 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
          {{"AVSEQ01.DAT;1", "A\nFAKE\rB.DAT;1"}},
          {"TRACK02", "AVSEQ02"},
          "Note: TRACK02 is track 2, whose file on the disc is \"A\\x0aFAKE\\x0dB.DAT\"\n"},
+        // AVSEQ02.DAT starts in track 2 as well: neither file names it.
+        {"two",
+         {{"AVSEQ02.DAT;1", "AV\x1b"
+                            "EQ02.DAT;1"}},
+         {"TRACK02", "TRACK03"},
+         "Note: TRACK02 is track 2, in which the disc's files \"AVSEQ01.DAT\" and "
+         "\"AV\\x1bEQ02.DAT\" start\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stem);
         datfix::Bytes bin = datfix::ReadFileBytes((Images() / "vcd.bin").string());
         for (const auto& [from, to] : c.renames)
             ASSERT_TRUE(isopatch::Rename(bin, from, to)) << from;
+        if (std::string(c.stem) == "two") {
+            ASSERT_TRUE(isopatch::SetExtent(bin,
+                                            "AV\x1b"
+                                            "EQ02.DAT;1",
+                                            460));
+        }
         ASSERT_TRUE(isopatch::WriteImage(dir_.string(), c.stem, bin,
                                          (Images() / "vcd.cue").string(), "vcd.bin"));
         const std::string cue = (dir_ / (std::string(c.stem) + ".cue")).string();
