@@ -1410,17 +1410,34 @@ TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
     fs::remove_all(dir_ / "out" / "vcd");
 
     // What the disc does not have, and lists that are no lists: bad usage,
-    // nothing written.
-    for (const char* tracks :
-         {"3", "1,4", "x", "TRACK01", "2,", "0", "00", "100", "-1", "AVSEQ.01"}) {
-        SCOPED_TRACE(tracks);
-        r = Run({"-t", tracks, "-o", "out", cue});
+    // its reason, nothing written; a list that is none whatever the
+    // sources, a DAT file alone too.
+    const std::string missing = "vcd.cue: no MPEG track or item ", bad = "bad track list '";
+    struct Refused {
+        const char* tracks;
+        std::string says;
+        std::string source;
+    } refused[] = {{"3", missing + "3", cue},
+                   {"1,4", missing + "4", cue},
+                   {"x", missing + "x", cue},
+                   {"TRACK01", missing + "TRACK01", cue},
+                   {"AVSEQ09", missing + "AVSEQ09", cue},
+                   {"100", missing + "100", cue},
+                   {"99999999999999999999", missing + "99999999999999999999", cue},
+                   {"2,", bad + "2,'", cue},
+                   {"0", bad + "0'", cue},
+                   {"00", bad + "00'", cue},
+                   {"-1", bad + "-1'", cue},
+                   {"AVSEQ.01", bad + "AVSEQ.01'", cue},
+                   {"0", bad + "0'", Sample()}};
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(std::string(c.tracks) + " " + c.source);
+        r = Run({"-t", c.tracks, "-o", "out", c.source});
         EXPECT_EQ(2, r.status);
+        EXPECT_TRUE(Has(r.err, c.says)) << r.err;
         EXPECT_TRUE(Has(r.err, "Usage:")) << r.err;
         EXPECT_TRUE(fs::is_empty(dir_ / "out"));
     }
-    EXPECT_TRUE(Has(Run({"-t", "2,4", cue}).err, "vcd.cue: no MPEG track or item 4"));
-    EXPECT_TRUE(Has(Run({"-t", "AVSEQ09", cue}).err, "vcd.cue: no MPEG track or item AVSEQ09"));
 
     // A CUE whose BIN is missing: its reason, the file named as the sheet
     // spells it; the other sources convert.
@@ -2073,7 +2090,12 @@ TEST_F(Cli, ListShowsTheDiscAndItsSegmentItems) {
     EXPECT_EQ(
         "None []\n",
         OverJson(dir_, r.out, "print(d['sources'][0]['disc'], d['sources'][0]['segmentItems'])"));
-    // -t takes an item by its name; numbers count the tracks only.
+    // -t takes an item by its name; numbers count the tracks only: one past
+    // the last track is none, whatever items follow.
+    r = Run({"-t", "3", "-o", "out", vcd});
+    EXPECT_EQ(2, r.status);
+    EXPECT_TRUE(Has(r.err, "vcd20.cue: no MPEG track or item 3\n")) << r.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
     r = Run({"-t", "item0003,1", "-o", "out", vcd});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ((std::vector<std::string>{"AVSEQ01.mpg", "ITEM0003.mpg"}),
