@@ -2050,6 +2050,46 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
     EXPECT_TRUE(Has(r.out, std::string("Video CD      523    ") + shown + "\n")) << r.out << shown;
 }
 
+// The tables of --list keep their columns in French, whose headings and
+// kinds hold letters of two bytes: each table's last column is aligned to
+// the right, so its lines are as wide in characters. A source without
+// entry points shows no table of them.
+TEST_F(Cli, ListTablesAlignWithNonAsciiTextAndShowNoEmptyTable) {
+    const MasteredDiscs& discs = TheWholeDiscs();
+    ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    env_["LANG"] = "fr_FR.UTF-8";
+    Result r = Run({"--list", (discs.folder.Path() / "vcd20.cue").string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_TRUE(Has(r.out, "Durée") && Has(r.out, "image haute résolution")) << r.out;
+    std::istringstream lines(r.out.substr(r.out.find('\n') + 1));
+    std::vector<std::size_t> widths;
+    int tables = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t width = std::size_t(std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+        if (line.empty() || line.find("  ") == std::string::npos) {
+            // A blank line or a table's title.
+            if (!widths.empty())
+                ++tables;
+            widths.clear();
+            continue;
+        }
+        if (!widths.empty())
+            EXPECT_EQ(widths.front(), width) << line;
+        widths.push_back(width);
+    }
+    EXPECT_EQ(2, tables) << r.out; // and the last one, of entry points
+    EXPECT_TRUE(Has(r.out, "\nPoints d'entrée\n")) << r.out;
+
+    env_["LANG"] = "C";
+    MakeDat("a.dat");
+    r = Run({"--list", "a.dat"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(Has(r.out, "Entry points")) << r.out;
+    EXPECT_FALSE(Has(r.out, "\n\n")) << r.out;
+}
+
 // --list starts with what the disc says of itself and lists its segment
 // items (kind from INFO's table, sectors, the play time of a clip), as a
 // table and in JSON.
