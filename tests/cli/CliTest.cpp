@@ -2074,26 +2074,32 @@ TEST_F(Cli, ListTablesAlignWithNonAsciiTextAndShowNoEmptyTable) {
     Result r = Run({"--list", (discs.folder.Path() / "vcd20.cue").string()});
     ASSERT_EQ(0, r.status) << r.err;
     ASSERT_TRUE(Has(r.out, "Durée") && Has(r.out, "image haute résolution")) << r.out;
-    std::istringstream lines(r.out.substr(r.out.find('\n') + 1));
-    std::vector<std::size_t> widths;
-    int tables = 0;
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t width = std::size_t(std::count_if(line.begin(), line.end(), [](char c) {
-            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        }));
-        if (line.empty() || line.find("  ") == std::string::npos) {
-            // A blank line or a table's title.
-            if (!widths.empty())
-                ++tables;
-            widths.clear();
-            continue;
-        }
-        if (!widths.empty())
-            EXPECT_EQ(widths.front(), width) << line;
-        widths.push_back(width);
+    // The tables of tracks, items and entry points, blank lines apart, the
+    // last two under a title.
+    std::vector<std::string> tables;
+    for (std::size_t at = r.out.find('\n') + 1, end; tables.size() < 3; at = end + 2) {
+        end = r.out.find("\n\n", at);
+        tables.push_back(r.out.substr(at, end == std::string::npos ? end : end - at));
+        if (end == std::string::npos)
+            break;
     }
-    EXPECT_EQ(2, tables) << r.out; // and the last one, of entry points
-    EXPECT_TRUE(Has(r.out, "\nPoints d'entrée\n")) << r.out;
+    ASSERT_EQ(3u, tables.size()) << r.out;
+    EXPECT_EQ(0u, tables[2].find("Points d'entrée\n")) << r.out;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        std::istringstream lines(tables[t]);
+        std::string line;
+        if (t > 0)
+            std::getline(lines, line); // the title
+        std::vector<std::size_t> widths;
+        while (std::getline(lines, line))
+            widths.push_back(std::size_t(std::count_if(line.begin(), line.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            })));
+        EXPECT_GT(widths.size(), 2u) << tables[t];
+        EXPECT_EQ(std::set<std::size_t>{widths.front()},
+                  std::set<std::size_t>(widths.begin(), widths.end()))
+            << tables[t];
+    }
 
     env_["LANG"] = "C";
     MakeDat("a.dat");
@@ -2216,7 +2222,8 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    if out: print(*out)\n"
         "for line in open(sys.argv[1]).read().split('\\n'):\n"
         "    s = line.strip()\n"
-        "    m = re.match(r'PSD\\[\\d+\\] \\(LID\\[\\d+\\] @0x([0-9a-f]+)\\): (.*) descriptor', s)\n"
+        "    m = re.match(r'PSD\\[\\d+\\] \\(LID\\[\\d+\\] @0x([0-9a-f]+)\\): (.*) descriptor', "
+        "s)\n"
         "    if re.match(r'^(VCD|SVCD|EXT)/PSD', s):\n"
         "        flush(); out = None; print(s)\n"
         "    elif m:\n"
@@ -2235,7 +2242,8 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "                int(f['autowait'].rstrip('s'))]\n"
         "    elif s.startswith('wait:'):\n"
         "        f = fields(s); loop = f['loop'].split()\n"
-        "        out += [int(f['wait'].split()[0]), int(loop[0]) or 'forever', 'yes' in f['loop']]\n"
+        "        out += [int(f['wait'].split()[0]), int(loop[0]) or 'forever', 'yes' in "
+        "f['loop']]\n"
         "    elif s.startswith('play-item'):\n"
         "        out.append(item(s))\n"
         "    elif s.startswith('ofs['):\n"
