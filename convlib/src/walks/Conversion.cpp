@@ -6,6 +6,7 @@
 #include "Outputs.h"
 #include "Walks.h"
 #include "platform/Files.h"
+#include "sevrin/OutputNaming.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {
@@ -113,8 +114,10 @@ int ConvertDatSystemStream(const std::string& path, const std::string& destinati
 
 int ConvertDatElementaryStreams(const std::string& path, const std::string& destinationBase,
                                 CallContext& call, int streamSelector) {
+    // The exports' base is cut at its extension; the walk uses its base whole.
+    const std::string base = CutAtExtension(destinationBase);
     return ConvertDatFile(path, call, [&](CSectorSource& dat) {
-        return ConvertElementaryStreams(dat, destinationBase, call, streamSelector);
+        return ConvertElementaryStreams(dat, base, call, streamSelector);
     });
 }
 

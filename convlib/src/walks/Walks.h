@@ -43,6 +43,8 @@ int ConvertDatFile(const std::string& path, CallContext& call,
                    const std::function<int(CSectorSource&)>& convert);
 int ConvertDatSystemStream(const std::string& path, const std::string& destination,
                            CallContext& call);
+// The exports' elementary streams: destinationBase is cut at its
+// extension (CutAtExtension) before the walk names the outputs from it.
 int ConvertDatElementaryStreams(const std::string& path, const std::string& destinationBase,
                                 CallContext& call, int streamSelector);
 
