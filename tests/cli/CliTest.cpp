@@ -2111,7 +2111,8 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    if out: print(*out)\n"
         "for line in open(sys.argv[1]).read().split('\\n'):\n"
         "    s = line.strip()\n"
-        "    m = re.match(r'PSD\\[\\d+\\] \\(LID\\[\\d+\\] @0x([0-9a-f]+)\\): (.*) descriptor', s)\n"
+        "    m = re.match(r'PSD\\[\\d+\\] \\(LID\\[\\d+\\] @0x([0-9a-f]+)\\): (.*) descriptor', "
+        "s)\n"
         "    if re.match(r'^(VCD|SVCD|EXT)/PSD', s):\n"
         "        flush(); out = None; print(s)\n"
         "    elif m:\n"
@@ -2130,7 +2131,8 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "                int(f['autowait'].rstrip('s'))]\n"
         "    elif s.startswith('wait:'):\n"
         "        f = fields(s); loop = f['loop'].split()\n"
-        "        out += [int(f['wait'].split()[0]), int(loop[0]) or 'forever', 'yes' in f['loop']]\n"
+        "        out += [int(f['wait'].split()[0]), int(loop[0]) or 'forever', 'yes' in "
+        "f['loop']]\n"
         "    elif s.startswith('play-item'):\n"
         "        out.append(item(s))\n"
         "    elif s.startswith('ofs['):\n"
@@ -2159,4 +2161,48 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         EXPECT_EQ(ReadText(out), read) << ReadText(printed);
         EXPECT_NE(std::string::npos, read.find(" play ")) << read;
     }
+}
+
+// The table shows the menus below the entry points, a few lines a list;
+// the extended lists that say the same take one line. A disc without a
+// PSD shows nothing of it, and has null in JSON.
+TEST_F(Cli, ListShowsTheMenusOfADisc) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    Result r = Run({"--list", (TheWholeDiscs() / "menu.cue").string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "AVSEQ02  1       0  0:00.00\n\n"
+                           "Playback control (VCD/PSD.VCD)\n"
+                           "List 1: selection over ITEM0001, 3 times; a choice waits for its end\n"
+                           "  1: list 2, 2: list 3, 3: list 1\n"
+                           "  previous: list 3, next: list 2, return: list 4, default: list 3\n"
+                           "  after 5 s: list 2\n"
+                           "List 2: play AVSEQ01, AVSEQ01 entry 2; at most 4.53 s each; then "
+                           "wait 70 s; pause 260 s where marked\n"
+                           "  previous: list 1, next: list 3, return: list 1\n"
+                           "List 3 (not a start): play AVSEQ02; then wait for ever\n"
+                           "  next: list 4, return: list 1\n"
+                           "List 4: end\n"
+                           "EXT/PSD_X.VCD: the same lists\n"))
+        << r.out;
+    r = Run({"--list", (TheWholeDiscs() / "smenu.cue").string()});
+    EXPECT_TRUE(Has(r.out, "  previous: list 3, next: list 2, return: list 4, default: the choice "
+                           "of the entry playing, no number keys\n  after 120 s: list 2\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\nList 4: end; next disc 2, showing ITEM0001\n")) << r.out;
+    // An end list LOT does not name is shown by its offset.
+    r = Run({"--list", (TheWholeDiscs() / "vcd20.cue").string()});
+    EXPECT_TRUE(Has(r.out, "  next: list @3\nList @3: end\n")) << r.out;
+    env_["LANG"] = "fr_FR.UTF-8";
+    r = Run({"--list", (TheWholeDiscs() / "menu.cue").string()});
+    EXPECT_TRUE(Has(r.out, "\nCommande de lecture (VCD/PSD.VCD)\nListe 1 : sélection sur ITEM0001"))
+        << r.out;
+    env_.erase("LANG");
+
+    const std::string plain = (TheWholeDiscs() / "svcd2a.cue").string();
+    r = Run({"--list", plain});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(Has(r.out, "layback")) << r.out;
+    r = Run({"--list", "--json", plain, Sample()});
+    EXPECT_EQ("None None\n",
+              OverJson(dir_, r.out, "print(*[s['playback'] for s in d['sources']])"));
 }
