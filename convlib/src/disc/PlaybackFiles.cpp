@@ -11,12 +11,6 @@ namespace sevrin::disc {
 
 namespace {
 
-constexpr std::uint8_t kPlayList = 0x10;
-constexpr std::uint8_t kSelectionList = 0x18;
-constexpr std::uint8_t kExtendedSelectionList = 0x1A;
-constexpr std::uint8_t kEndList = 0x1F;
-constexpr std::uint8_t kCommandList = 0x20;
-
 // A play list: type, item count, id, previous, next, return, play time,
 // wait, auto-pause wait, then the items.
 constexpr std::size_t kPlayItemCountAt = 1;
@@ -48,7 +42,7 @@ constexpr std::size_t kCommandCountAt = 1;
 constexpr std::size_t kCommandIdAt = 3;
 constexpr std::size_t kCommandsAt = 5;
 
-constexpr std::uint16_t kNoLink = 0xFFFF;
+constexpr std::uint16_t kNoLink = 0xFFFF; // a button that does nothing
 constexpr std::uint16_t kMultiDefault = 0xFFFE;
 constexpr std::uint16_t kMultiDefaultNoNumbers = 0xFFFD;
 constexpr std::uint16_t kRejectedBit = 0x8000;
@@ -56,8 +50,6 @@ constexpr std::uint16_t kIdBits = 0x7FFF;
 constexpr std::uint8_t kJumpAtEndBit = 0x80;
 constexpr std::uint8_t kLoopBits = 0x7F;
 
-constexpr int kDefaultOffsetMultiplier = 8;
-constexpr std::size_t kLotReserved = 2;
 constexpr std::size_t kLotIds = 0x7FFF;
 constexpr std::size_t kOffsets = 0x10000;
 
@@ -103,7 +95,7 @@ void ReadButtons(const std::uint8_t* at, PsdList& list) {
 // file; `left` bytes follow `at`.
 bool ReadList(const std::uint8_t* at, std::size_t left, PsdList& list) {
     switch (at[0]) {
-    case kPlayList: {
+    case kPsdPlayList: {
         if (left < kPlayItemsAt)
             return false;
         const std::size_t count = at[kPlayItemCountAt];
@@ -119,15 +111,15 @@ bool ReadList(const std::uint8_t* at, std::size_t left, PsdList& list) {
             list.items.push_back(PlayItemOf(Big16(at + kPlayItemsAt + 2 * i)));
         return true;
     }
-    case kSelectionList:
-    case kExtendedSelectionList: {
+    case kPsdSelectionList:
+    case kPsdExtendedSelectionList: {
         if (left < kChoicesAt)
             return false;
         const std::size_t count = at[kChoiceCountAt];
         if (left < kChoicesAt + 2 * count)
             return false;
-        list.kind = at[0] == kSelectionList ? PsdListKind::kSelectionList
-                                            : PsdListKind::kExtendedSelectionList;
+        list.kind = at[0] == kPsdSelectionList ? PsdListKind::kSelectionList
+                                               : PsdListKind::kExtendedSelectionList;
         SetId(list, Big16(at + kSelectionIdAt));
         ReadButtons(at + kSelectionLinksAt, list);
         list.firstChoice = at[kFirstChoiceAt];
@@ -141,14 +133,14 @@ bool ReadList(const std::uint8_t* at, std::size_t left, PsdList& list) {
             list.choices.push_back(LinkOf(Big16(at + kChoicesAt + 2 * i)));
         return true;
     }
-    case kEndList:
+    case kPsdEndList:
         if (left < kEndListRead)
             return false;
         list.kind = PsdListKind::kEndList;
         list.nextDisc = at[kNextDiscAt];
         list.changeDiscItem = PlayItemOf(Big16(at + kChangeDiscItemAt));
         return true;
-    case kCommandList: {
+    case kPsdCommandList: {
         if (left < kCommandsAt)
             return false;
         const std::size_t count = Big16(at + kCommandCountAt);
@@ -206,7 +198,7 @@ PlaybackControl ReadPlaybackControl(const std::uint8_t* psd, std::size_t psdSize
     std::vector<std::pair<int, int>> lotIds;
     for (std::size_t id = 1; id <= kLotIds && kLotReserved + 2 * id <= lotSize; ++id) {
         const std::uint16_t offset = Big16(lot + kLotReserved + 2 * (id - 1));
-        if (offset != kNoLink)
+        if (offset != kLotUnused)
             lotIds.emplace_back(int(id), offset);
     }
 
