@@ -2176,7 +2176,7 @@ TEST_F(Cli, ListShowsTheMenusOfADisc) {
                            "  1: list 2, 2: list 3, 3: list 1\n"
                            "  previous: list 3, next: list 2, return: list 4, default: list 3\n"
                            "  after 5 s: list 2\n"
-                           "List 2: play AVSEQ01, AVSEQ01 entry 2; at most 4.53 s each; then "
+                           "List 2: play AVSEQ01, AVSEQ01 entry 2; play time 4.53 s; then "
                            "wait 70 s; pause 260 s where marked\n"
                            "  previous: list 1, next: list 3, return: list 1\n"
                            "List 3 (not a start): play AVSEQ02; then wait for ever\n"
