@@ -441,6 +441,25 @@ private:
             .Done();
     }
 
+    static std::string Area(const sevrin::disc::PsdArea& area) {
+        if (area.None())
+            return "null";
+        return JsonArray(std::vector<int>{area.x1, area.y1, area.x2, area.y2},
+                         [](int v) { return JsonNumber(v); });
+    }
+
+    static std::string Areas(const PsdList& list) {
+        if (!list.hasAreas)
+            return "null";
+        return JsonObject()
+            .Add("previous", Area(list.previousArea))
+            .Add("next", Area(list.nextArea))
+            .Add("return", Area(list.backArea))
+            .Add("default", Area(list.defaultArea))
+            .Add("choices", JsonArray(list.choiceAreas, Area))
+            .Done();
+    }
+
     std::string List(const PlaybackControl& control, const PsdList& list) const {
         static const char* const kKinds[] = {"play", "selection", "extended-selection", "end",
                                              "command"};
@@ -481,7 +500,8 @@ private:
                 .Add("timeout", JsonObject()
                                     .Add("seconds", JsonWait(list.timeout))
                                     .Add("to", Link(control, list.timeoutLink))
-                                    .Done());
+                                    .Done())
+                .Add("areas", Areas(list));
             break;
         }
         case PsdListKind::kEndList:

@@ -2054,7 +2054,7 @@ TEST_F(Cli, ListShowsTheDiscAndItsSegmentItems) {
 
 // --list --json reads the playback control as vcd-info does: every list of
 // PSD and EXT/PSD_X at its offset, with its id, buttons, items, times,
-// choices, timeout and end, on Video CD and Super Video CD discs with
+// choices and their areas, timeout and end, on Video CD and Super Video CD discs with
 // menus, and on one of a single play list. The same fields are taken from
 // vcd-info's text and from the JSON, and compared.
 TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
@@ -2069,6 +2069,7 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    if i is None: return 0\n"
         "    return i['number'] + {'track': 0, 'entry': 99, 'segment': 999}.get(i['kind'], 0)\n"
         "def wait(w): return -1 if w == 'forever' else w\n"
+        "def area(a): return ','.join(map(str, a)) if a else 'none'\n"
         "def lists(p):\n"
         "    for l in p['lists']:\n"
         "        k = l['kind']\n"
@@ -2085,6 +2086,10 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "                    link(l['default']), link(l['timeout']['to']),\n"
         "                    wait(l['timeout']['seconds']), l['loops'], l['jumpAtEnd'],\n"
         "                    item(l['item'])] + [link(x['to']) for x in c]\n"
+        "            a = l['areas']\n"
+        "            if a:\n"
+        "                out += [area(a[b]) for b in ('previous', 'next', 'return', 'default')]\n"
+        "                out += [area(x) for x in a['choices']]\n"
         "        else:\n"
         "            out += [l['nextDisc'] or 0, item(l['changeDiscItem'])]\n"
         "        print(*out)\n"
@@ -2103,6 +2108,9 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    return str(int(re.search(r'@0x([0-9a-f]+)', t).group(1), 16))\n"
         "def fields(line):\n"
         "    return dict(f.strip().split(': ', 1) for f in line.split(' | '))\n"
+        "def area(t):\n"
+        "    if t == 'disabled': return 'none'\n"
+        "    return ','.join(re.findall(r'\\d+', t))\n"
         "def item(t): return int(re.search(r'\\(0x([0-9a-f]+)\\)', t).group(1), 16)\n"
         "kinds = {'play list': 'play', 'selection list': 'selection',\n"
         "         'extended selection list': 'extended-selection', 'end list': 'end'}\n"
@@ -2135,6 +2143,8 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "f['loop']]\n"
         "    elif s.startswith('play-item'):\n"
         "        out.append(item(s))\n"
+        "    elif 'area' in s.split(':')[0]:\n"
+        "        out += [area(v) for v in fields(s).values()]\n"
         "    elif s.startswith('ofs['):\n"
         "        out.append(link(s.split(': ', 1)[1]))\n"
         "    elif s.startswith('next disc number:'):\n"

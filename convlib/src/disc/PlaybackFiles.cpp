@@ -22,7 +22,8 @@ constexpr std::size_t kPlayAutoWaitAt = 13;
 constexpr std::size_t kPlayItemsAt = 14;
 // A selection list: type, flags, choice count, first choice's number, id,
 // previous, next, return, default, timeout links, timeout, loops, item,
-// then the choices. The areas after them are not read.
+// then the choices; in an extended list, or where the flags say so, the
+// areas of the four buttons and of each choice after them.
 constexpr std::size_t kChoiceCountAt = 2;
 constexpr std::size_t kFirstChoiceAt = 3;
 constexpr std::size_t kSelectionIdAt = 4;
@@ -33,6 +34,9 @@ constexpr std::size_t kTimeoutAt = 16;
 constexpr std::size_t kLoopAt = 17;
 constexpr std::size_t kSelectionItemAt = 18;
 constexpr std::size_t kChoicesAt = 20;
+constexpr std::size_t kAreaSize = 4;
+constexpr std::size_t kButtonAreas = 4;
+constexpr std::uint8_t kAreasFlag = 0x01;
 // An end list: type, next disc, the picture shown meanwhile.
 constexpr std::size_t kNextDiscAt = 1;
 constexpr std::size_t kChangeDiscItemAt = 2;
@@ -78,6 +82,10 @@ PsdLink DefaultLinkOf(std::uint16_t value) {
     else
         link = LinkOf(value);
     return link;
+}
+
+PsdArea AreaAt(const std::uint8_t* at) {
+    return {at[0], at[1], at[2], at[3]};
 }
 
 void SetId(PsdList& list, std::uint16_t id) {
@@ -131,6 +139,19 @@ bool ReadList(const std::uint8_t* at, std::size_t left, PsdList& list) {
         list.item = PlayItemOf(Big16(at + kSelectionItemAt));
         for (std::size_t i = 0; i < count; ++i)
             list.choices.push_back(LinkOf(Big16(at + kChoicesAt + 2 * i)));
+        const std::size_t areasAt = kChoicesAt + 2 * count;
+        list.hasAreas = (at[0] == kPsdExtendedSelectionList || (at[1] & kAreasFlag)) &&
+                        left >= areasAt + kAreaSize * (kButtonAreas + count);
+        if (list.hasAreas) {
+            const std::uint8_t* area = at + areasAt;
+            for (PsdArea* button :
+                 {&list.previousArea, &list.nextArea, &list.backArea, &list.defaultArea}) {
+                *button = AreaAt(area);
+                area += kAreaSize;
+            }
+            for (std::size_t i = 0; i < count; ++i, area += kAreaSize)
+                list.choiceAreas.push_back(AreaAt(area));
+        }
         return true;
     }
     case kPsdEndList:
