@@ -23,6 +23,7 @@
 #include "run/SourceCheck.h"
 #include "sevrin/Escape.h"
 #include "sevrin/SourceCatalog.h"
+#include "sevrin/SourceNames.h"
 #include "sevrin/SourceReport.h"
 #include "sevrin/TrackChapters.h"
 
@@ -56,7 +57,9 @@ constexpr FormatName kFormats[] = {
 };
 
 int Usage(int language, bool error) {
-    std::fputs(LoadString(kIdsCliUsage, language).c_str(), error ? stderr : stdout);
+    const std::string usage = FormatString1(LoadString(kIdsCliUsage, language),
+                                            sevrin::sources::ImageExtensionList(", "));
+    std::fputs(usage.c_str(), error ? stderr : stdout);
     return error ? kExitUsage : kExitDone;
 }
 

@@ -243,7 +243,7 @@ TEST_F(WholeDiscs, SegmentItemsConvertToWhatWasMastered) {
             SCOPED_TRACE(want.name);
             EXPECT_EQ(want.number, item.number);
             EXPECT_EQ(want.name, item.name);
-            EXPECT_EQ(want.kind, item.kind) << SegmentKindName(item.kind);
+            EXPECT_EQ(want.kind, item.kind) << int(item.kind);
             EXPECT_TRUE(item.pal);
             EXPECT_EQ(want.firstLsn, item.firstLsn);
             EXPECT_EQ(want.sectors, item.sectors);

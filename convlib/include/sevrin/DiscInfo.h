@@ -40,9 +40,6 @@ enum class SegmentKind {
     kUnknown,      // a value no disc should carry, or no table to tell
 };
 
-// "audio only", "still", "high-resolution still", "motion", "unknown".
-const char* SegmentKindName(SegmentKind kind);
-
 enum class VideoNorm { kUnknown, kPal, kNtsc, kMixed };
 // "PAL", "NTSC", "PAL and NTSC", "unknown".
 const char* VideoNormName(VideoNorm norm);

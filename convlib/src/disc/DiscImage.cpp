@@ -13,6 +13,7 @@
 #include "IsoFileSystem.h"
 #include "images/ImageFiles.h"
 #include "sevrin/Escape.h"
+#include "sevrin/SourceNames.h"
 
 namespace sevrin::disc {
 
@@ -104,7 +105,7 @@ public:
                         EscapeForDisplay(path) + ": cannot be opened: " + std::strerror(errno));
         if (S_ISBLK(st.st_mode))
             return OpenDrive(std::move(disc), path);
-        if (!S_ISREG(st.st_mode) || !images::IsImageName(path))
+        if (!S_ISREG(st.st_mode) || !sources::IsImageName(path))
             return NotDisc(path);
         return OpenImage(std::move(disc), path);
     }
@@ -118,10 +119,9 @@ private:
     }
 
     std::unique_ptr<CDiscImage> NotDisc(const std::string& path) {
-        return Fail(DiscError::kNotDisc,
-                    EscapeForDisplay(path) +
-                        ": neither a disc image (.cue, .toc, .nrg, .ccd, .mds, .bin, .img) "
-                        "nor a CD drive");
+        return Fail(DiscError::kNotDisc, EscapeForDisplay(path) + ": neither a disc image (" +
+                                             sources::ImageExtensionList(", ") +
+                                             ") nor a CD drive");
     }
 
     std::unique_ptr<CDiscImage> OpenImage(std::unique_ptr<CDiscImage> disc,
@@ -268,6 +268,14 @@ std::string CDiscImage::TrackFileName(int number) const {
         if (file.track == number)
             return file.name;
     return {};
+}
+
+std::vector<std::string> CDiscImage::TrackFileNames(int number) const {
+    std::vector<std::string> names;
+    for (const auto& file : contents_.trackFiles)
+        if (file.track == number)
+            names.push_back(file.name);
+    return names;
 }
 
 const SegmentItem* CDiscImage::FindSegment(int number) const {

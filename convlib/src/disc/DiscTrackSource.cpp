@@ -308,7 +308,6 @@ bool CDiscTrackSource::TryAgain(int index, std::uint8_t* out) {
 
 void CDiscTrackSource::Keep(int index, const std::uint8_t* sector) {
     states_[std::size_t(index)] = State::kRescued;
-    ++rescued_;
     if (kept_.size() < kKeptSectors)
         kept_[index].assign(sector, sector + kSectorSize);
 }

@@ -122,22 +122,6 @@ const char* DiscKindName(DiscKind kind) {
     return "unknown";
 }
 
-const char* SegmentKindName(SegmentKind kind) {
-    switch (kind) {
-    case SegmentKind::kAudioOnly:
-        return "audio only";
-    case SegmentKind::kStill:
-        return "still";
-    case SegmentKind::kHighResStill:
-        return "high-resolution still";
-    case SegmentKind::kMotion:
-        return "motion";
-    case SegmentKind::kUnknown:
-        break;
-    }
-    return "unknown";
-}
-
 int LsnOfBcdMsf(std::uint8_t minute, std::uint8_t second, std::uint8_t frame) {
     const int m = FromBcd(minute), s = FromBcd(second), f = FromBcd(frame);
     if (m < 0 || s < 0 || f < 0 || s >= kSecondsPerMinute || f >= kSectorsPerSecond)

@@ -10,6 +10,7 @@
 #include "images/SheetText.h"
 #include "images/Sheets.h"
 #include "sevrin/Escape.h"
+#include "sevrin/SourceNames.h"
 
 namespace sevrin::disc::images {
 
@@ -17,19 +18,7 @@ namespace {
 
 constexpr int kDescriptorSector = 16;
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-std::string ExtensionOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return Lower(path.substr(dot));
-}
+using sources::ExtensionOf;
 
 bool IsRegular(const std::string& path) {
     struct stat st {};
@@ -180,31 +169,18 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
 
 } // namespace
 
-bool IsImageName(const std::string& path) {
-    const std::string extension = ExtensionOf(path);
-    for (const char* image : {".cue", ".toc", ".nrg", ".ccd", ".mds", ".bin", ".img", ".mdf"})
-        if (extension == image)
-            return true;
-    return false;
-}
-
 bool OpenImageFile(const std::string& path, OpenedImage& image, std::string& error,
                    DiscError& code) {
-    const std::string extension = ExtensionOf(path);
-    if (extension == ".bin" || extension == ".img" || extension == ".mdf") {
+    const sources::ImageExtension* kind = sources::FindImageExtension(path);
+    if (kind && kind->role == sources::ImageRole::kData) {
         // A data file beside its sheet opens through the sheet.
-        struct Sheet {
-            const char* data;
-            const char* sheet;
-        };
-        for (const Sheet s : {Sheet{".bin", ".cue"}, Sheet{".bin", ".toc"}, Sheet{".img", ".ccd"},
-                              Sheet{".img", ".cue"}, Sheet{".mdf", ".mds"}})
-            if (extension == s.data)
-                if (const std::string sheet = Beside(path, s.sheet); !sheet.empty())
-                    return OpenSheet(sheet, s.sheet, image, error, code);
+        for (const char* extension : kind->sheets)
+            if (extension)
+                if (const std::string sheet = Beside(path, extension); !sheet.empty())
+                    return OpenSheet(sheet, extension, image, error, code);
         return OpenLone(path, image, error, code);
     }
-    return OpenSheet(path, extension, image, error, code);
+    return OpenSheet(path, ExtensionOf(path), image, error, code);
 }
 
 bool PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image, std::string& error) {
