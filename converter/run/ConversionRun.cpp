@@ -46,11 +46,16 @@ std::string OutputBase(const std::string& folder, const std::string& entry) {
 
 namespace {
 
-// Every audio stream's file: how many streams a track holds is known only
-// once it has been read, so each name that one could write is asked about.
+// Every further stream's file: how many streams a track holds is known
+// only once it has been read, so each name that one could write is asked
+// about.
 void AddAudioNames(std::vector<std::string>& names, const std::string& base) {
     for (int stream = 1; stream < sevrin::kAudioStreams; ++stream)
         names.push_back(sevrin::StreamOutputName(base, sevrin::AudioStreamExtension(stream)));
+}
+void AddVideoNames(std::vector<std::string>& names, const std::string& base) {
+    for (int order = 1; order < sevrin::kVideoStreams; ++order)
+        names.push_back(sevrin::StreamOutputName(base, sevrin::VideoStreamExtension(order)));
 }
 
 } // namespace
@@ -70,11 +75,13 @@ std::vector<std::string> OutputNames(int mode, const std::string& base) {
         break;
     case kModeVideo:
         names = {StreamOutputName(base, kVideoExtension)};
+        AddVideoNames(names, base);
         break;
     case kModeAudioVideo:
         names = {StreamOutputName(base, AudioStreamExtension(0)),
                  StreamOutputName(base, kVideoExtension)};
         AddAudioNames(names, base);
+        AddVideoNames(names, base);
         break;
     default:
         break;

@@ -484,10 +484,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingCase{0, {"/out/a-2.abs"}, ""}));
 
 // A cancel deletes only what the mode writes, named as the library names it:
-// with the audio, a file for every audio stream a track may hold.
+// with the audio, a file for every audio stream a track may hold; with the
+// video, every picture of a still.
 std::vector<std::string> WithEveryAudioStream(std::vector<std::string> names) {
     for (int n = 2; n <= 32; ++n)
         names.push_back("/out/my-" + std::to_string(n) + ".abs");
+    return names;
+}
+std::vector<std::string> WithEveryVideoStream(std::vector<std::string> names) {
+    for (int n = 2; n <= 3; ++n)
+        names.push_back("/out/my-" + std::to_string(n) + ".vbs");
     return names;
 }
 struct CancelCase {
@@ -522,9 +528,9 @@ TEST_P(RunCancelDeletes, OnlyTheOutputsOfTheMode) {
 INSTANTIATE_TEST_SUITE_P(Modes, RunCancelDeletes,
                          ::testing::Values(CancelCase{0, {"/out/my.track.mpg"}},
                                            CancelCase{1, WithEveryAudioStream({"/out/my.abs"})},
-                                           CancelCase{2, {"/out/my.vbs"}},
-                                           CancelCase{3, WithEveryAudioStream({"/out/my.abs",
-                                                                               "/out/my.vbs"})}));
+                                           CancelCase{2, WithEveryVideoStream({"/out/my.vbs"})},
+                                           CancelCase{3, WithEveryVideoStream(WithEveryAudioStream(
+                                                             {"/out/my.abs", "/out/my.vbs"}))}));
 
 TEST(Run, WithoutAFormatNothingIsConvertedAndTheUserIsTold) {
     for (int language : {1, 33}) {
@@ -571,7 +577,8 @@ TEST(RunNames, OutputBaseAndLibraryNames) {
               first(kModeAudioVideo, "/my.dir/a.b", 3));
     EXPECT_EQ((Names{"/out/.hidden.abs", "/out/.hidden-2.abs"}),
               first(kModeAudio, "/out/.hidden", 2));
-    EXPECT_EQ((Names{"/out/..a.vbs"}), OutputNames(kModeVideo, "/out/..a.b"));
+    EXPECT_EQ((Names{"/out/..a.vbs", "/out/..a-2.vbs", "/out/..a-3.vbs"}),
+              OutputNames(kModeVideo, "/out/..a.b"));
     // A base that names no file (the DAT file ".dat"): the library makes no
     // stream output of it, so there is no name to check.
     for (int mode : {kModeAudio, kModeVideo, kModeAudioVideo})

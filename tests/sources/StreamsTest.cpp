@@ -72,6 +72,32 @@ TEST_F(TwoAudioStreams, EveryStreamIsKeptAndEachAudioStreamHasItsFile) {
     }
 }
 
+class StillPictures : public TwoAudioStreams {};
+
+// A still with two pictures (video streams 0xE1 and 0xE2 in one item): each
+// picture is a file of its own, in the order ffmpeg numbers the streams.
+TEST_F(StillPictures, EachHasItsFileAsFfmpegNumbersTheStreams) {
+    TempDir dir;
+    CSourceConverter converter(catalog_, nullptr);
+    const EntryId item{At("svcdhi.cue"), EntryKind::kSegment, 1};
+    ASSERT_EQ(1, converter.SysExtract(item, dir / "ITEM0001.mpg"));
+    const Bytes low = FfmpegStream(dir / "ITEM0001.mpg", "0:v:0", "mpeg2video", dir.Path());
+    const Bytes high = FfmpegStream(dir / "ITEM0001.mpg", "0:v:1", "mpeg2video", dir.Path());
+    ASSERT_FALSE(low.empty());
+    ASSERT_FALSE(high.empty());
+    for (OutputKind kind : {OutputKind::kVideo, OutputKind::kAudioVideo}) {
+        SCOPED_TRACE(int(kind));
+        const std::string out = dir / "out";
+        std::filesystem::create_directory(out);
+        ASSERT_EQ(1, converter.Convert(item, kind, out + "/ITEM0001"));
+        EXPECT_TRUE(datfix::ReadFileBytes(out + "/ITEM0001.vbs") == low);
+        EXPECT_TRUE(datfix::ReadFileBytes(out + "/ITEM0001-2.vbs") == high);
+        EXPECT_EQ(2u, std::distance(std::filesystem::directory_iterator(out), {}))
+            << "no audio, no third picture";
+        std::filesystem::remove_all(out);
+    }
+}
+
 namespace {
 
 class EntryPoints : public sourcetest::StreamDiscFixture {

@@ -19,6 +19,15 @@ inline constexpr int kAudioStreams = 32;
 std::string AudioStreamExtension(int stream);
 // The video stream's extension.
 inline constexpr char kVideoExtension[] = ".vbs";
+// The video streams a source may carry: a track's one, a segment item's
+// motion, still and high-resolution still (0xE0, 0xE1, 0xE2).
+inline constexpr int kVideoStreams = 3;
+// What follows the cut base for the video stream met `order`-th (0 for the
+// first) in a source: ".vbs", then "-2.vbs", "-3.vbs" ..., numbered as the
+// audio streams are. By order met, since a still's first stream is 0xE1
+// (or 0xE2 alone): its one picture keeps ".vbs", and the numbers agree
+// with ffmpeg's 0:v:N.
+std::string VideoStreamExtension(int order);
 // The name of an elementary stream's output made from the caller's
 // destination base: the base cut at its extension, then the stream's
 // extension; empty when the base names nothing.

@@ -19,8 +19,19 @@ std::string OutputName(const std::string& base, const char* extension) {
     return base + extension;
 }
 
+namespace {
+// The first stream keeps the plain extension; the n-th adds "-n".
+std::string NumberedExtension(int index, const char* extension) {
+    return index <= 0 ? std::string(extension) : "-" + std::to_string(index + 1) + extension;
+}
+} // namespace
+
 std::string AudioStreamExtension(int stream) {
-    return stream <= 0 ? std::string(".abs") : "-" + std::to_string(stream + 1) + ".abs";
+    return NumberedExtension(stream, ".abs");
+}
+
+std::string VideoStreamExtension(int order) {
+    return NumberedExtension(order, kVideoExtension);
 }
 
 std::string StreamOutputName(const std::string& destinationBase, const std::string& extension) {
