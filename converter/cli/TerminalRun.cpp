@@ -178,6 +178,9 @@ void TerminalUi::EntryDone(const EntryReport& report) {
     case EntryEvent::kNothing:
         Say(FailureLine(report, report.entry, language_));
         break;
+    case EntryEvent::kNoStream:
+        withoutStream_.push_back(sevrin::EscapeForDisplay(FileNameOf(report.entry)));
+        break;
     case EntryEvent::kConverted:
     case EntryEvent::kCancelled:
         break;
@@ -255,6 +258,9 @@ void TerminalUi::PrintSummary(int exitStatus) {
     else
         caption = LoadString(kIdsCliIncomplete, language_);
     std::fprintf(stdout, "%s\n%s\n", SummaryText(summary, language_).c_str(), caption.c_str());
+    if (!withoutStream_.empty())
+        std::fprintf(stdout, "%s\n",
+                     NoStreamLine(options_.mode, withoutStream_, language_).c_str());
     if (!gapOutputs_.empty()) {
         std::string outputs;
         for (const std::string& output : gapOutputs_)

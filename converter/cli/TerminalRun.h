@@ -79,6 +79,7 @@ private:
     std::string current_; // the file being converted; empty between calls
     std::optional<RunSummary> summary_;
     std::vector<std::string> gapOutputs_;
+    std::vector<std::string> withoutStream_; // entries without the chosen stream
     std::int64_t gapSectors_ = 0;
 };
 

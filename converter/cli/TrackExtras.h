@@ -25,6 +25,7 @@ public:
     void Cancel() override { inner_.Cancel(); }
     ConversionFailure LastFailure() const override;
     std::vector<PassedRange> LastPassedOver() const override { return inner_.LastPassedOver(); }
+    bool LastFoundMpeg() const override { return inner_.LastFoundMpeg(); }
 
 private:
     // After a call's result: the extras of a converted track; 0 when one

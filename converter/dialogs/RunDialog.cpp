@@ -24,6 +24,8 @@ void RunDialog::RunStarted() {
     saved.title = WindowTitle();
     saved_.push_back(saved);
     passedOver_.clear();
+    withoutStream_.clear();
+    mode_ = SelectedFormat();
 }
 
 void RunDialog::Progress(const RunProgress& progress) {
@@ -44,6 +46,8 @@ void RunDialog::EntryDone(const EntryReport& report) {
         SetEntrySelected(report.index, true);
     if (report.event != EntryEvent::kCancelled && !report.passedOver.empty())
         passedOver_.push_back(PassedOverLine(report, FileNameOf(report.entry), language_));
+    if (report.event == EntryEvent::kNoStream)
+        withoutStream_.push_back(FileNameOf(report.entry));
 }
 
 bool RunDialog::Ask(RunQuestion question, const std::string& subject) {
@@ -65,6 +69,8 @@ void RunDialog::Summary(const RunSummary& summary) {
                                    language_);
     for (const std::string& line : passedOver_)
         text += "\n" + line;
+    if (!withoutStream_.empty())
+        text += "\n" + NoStreamLine(mode_, withoutStream_, language_);
     ShowMessage(text, SummaryCaption(summary.end, language_),
                 summary.end == RunEnd::kPassed ? MessageIcon::kInformation
                                                : MessageIcon::kExclamation);

@@ -219,6 +219,12 @@ constexpr Resource kStrings[] = {
     {2609, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs"},
     {2610, "Vérification interrompue."},
     {2611, "Check interrupted."},
+    {2640, "Sans flux audio, rien n'a été écrit : %1."},
+    {2641, "No audio stream, nothing written: %1."},
+    {2642, "Sans flux vidéo, rien n'a été écrit : %1."},
+    {2643, "No video stream, nothing written: %1."},
+    {2644, "Sans flux audio ni vidéo, rien n'a été écrit : %1."},
+    {2645, "No audio or video stream, nothing written: %1."},
 };
 
 // Library error codes and the French ids of their meanings.

@@ -111,6 +111,10 @@ enum StringId : int {
     kIdsCheckWrongEdc = 2606,
     kIdsCheckSummary = 2608,
     kIdsCheckStopped = 2610,
+    // Entries without the stream chosen, in the summary.
+    kIdsNoAudioStream = 2640,
+    kIdsNoVideoStream = 2642,
+    kIdsNoStreams = 2644,
 };
 
 // The text stored under a resource id; empty when there is none.

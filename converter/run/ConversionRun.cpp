@@ -359,16 +359,18 @@ void ConversionRun::ConvertEntry(Pass& pass, int index, const RunEntry& entry,
         ++pass.failedCalls;
     } else {
         // The library succeeds on a file in which it finds no MPEG sector,
-        // and creates no output then.
+        // and creates no output then. A still has no audio, an audio-only
+        // source no video: an entry without the chosen stream is no fault.
         bool wrote = false;
         for (const std::string& output : outputs)
             wrote = wrote || system_.FileExists(output);
         if (!wrote) {
-            report.event = EntryEvent::kNothing;
-            pass.nothingWritten = true;
+            const bool noStream = pass.mode != kModeSystem && converter_.LastFoundMpeg();
+            report.event = noStream ? EntryEvent::kNoStream : EntryEvent::kNothing;
+            pass.nothingWritten = pass.nothingWritten || !noStream;
             TidyFolder(pass, placement);
             --pass.converted;
-            ++outcome_.nothingWritten;
+            ++(noStream ? outcome_.noStream : outcome_.nothingWritten);
         }
     }
     Report(pass, report);

@@ -67,6 +67,7 @@ enum class EntryEvent {
     kConverted, // the conversion call succeeded
     kFailed,    // the conversion call failed; the run ends
     kNothing,   // the call succeeded but found no MPEG sector: nothing written
+    kNoStream,  // passed: MPEG sectors, but none of the chosen stream to write
     kCancelled, // the conversion was cancelled; its outputs are deleted
 };
 
@@ -185,6 +186,8 @@ public:
     virtual ConversionFailure LastFailure() const { return {}; }
     // The sectors the latest call passed over.
     virtual std::vector<PassedRange> LastPassedOver() const { return {}; }
+    // Whether the latest call met an MPEG sector (of any stream).
+    virtual bool LastFoundMpeg() const { return false; }
 };
 
 } // namespace ravelin

@@ -22,6 +22,7 @@ public:
     // track, what the disc module said or that nothing could be read.
     ConversionFailure LastFailure() const override { return lastFailure_; }
     std::vector<PassedRange> LastPassedOver() const override;
+    bool LastFoundMpeg() const override { return converter_.LastFoundMpeg(); }
 
     void SetRetryPolicy(sevrin::disc::RetryPolicy retry) {
         converter_.SetRetryPolicy(std::move(retry));

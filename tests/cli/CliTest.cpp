@@ -1591,6 +1591,22 @@ TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
     }
 }
 
+// A still has video and no audio: with -f audio it is named after the
+// summary, and the run passes with the tracks' and clip's audio written.
+TEST_F(Cli, AudioOfADiscWithStillsPasses) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    const fs::path out = dir_ / "out";
+    Result r = Run({"-f", "audio", "-o", out.string(), (TheWholeDiscs() / "vcd20.cue").string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("Converted files : 3\nDelay : 0 s.\nConversion passed.\nNo audio stream, nothing "
+              "written: vcd20.cue \u00b7 ITEM0001, vcd20.cue \u00b7 ITEM0002.\n",
+              r.out);
+    EXPECT_EQ((std::vector<std::string>{"vcd20/AVSEQ01.abs", "vcd20/AVSEQ02.abs",
+                                        "vcd20/ITEM0003.abs"}),
+              FilesUnder(out));
+}
+
 // A segment item none of whose sectors is an MPEG one (here data sectors)
 // converts to nothing, which is a failure as for a track.
 TEST_F(Cli, ASegmentItemWithoutMpegSectorsFails) {

@@ -82,8 +82,8 @@ public:
         track.id = {it->second.disc, sevrin::sources::EntryKind::kTrack, 10 + index};
         track.text = text;
         track.name = it->second.name;
-        track.folder = sevrin::sources::DiscFolderName(it->second.disc,
-                                                       sevrin::sources::SourceKind::kImage);
+        track.folder =
+            sevrin::sources::DiscFolderName(it->second.disc, sevrin::sources::SourceKind::kImage);
         track.bytes = it->second.bytes.value_or(-1);
         return track;
     }
@@ -227,8 +227,10 @@ public:
         int exitAfterReport = -1;
         // Why a failing call failed.
         ConversionFailure failure{769, {}};
-        // False: the call finds no MPEG sector and writes nothing.
+        // False: the call writes nothing; it finds no MPEG sector unless
+        // foundMpeg says it met some (without the chosen stream).
         bool writes = true;
+        bool foundMpeg = false;
     };
     ConversionRun* run = nullptr;
     FakeSystem* system = nullptr;
@@ -257,6 +259,8 @@ public:
     // What every call passes over.
     std::vector<PassedRange> passedOver;
     std::vector<PassedRange> LastPassedOver() const override { return passedOver; }
+    bool LastFoundMpeg() const override { return foundMpeg; }
+    bool foundMpeg = false;
     // Reports played by each call, in order of the calls.
     std::vector<std::vector<unsigned>> played;
 
@@ -282,6 +286,7 @@ private:
         cancelPending = false;
         int result = wasCancelled ? 1 : s.result;
         lastFailure = result == 1 ? ConversionFailure{} : s.failure;
+        foundMpeg = s.writes || s.foundMpeg;
         return result;
     }
 };

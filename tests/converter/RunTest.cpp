@@ -661,6 +661,52 @@ TEST(Run, ACallThatWritesNothingCountsAsFailed) {
     }
 }
 
+// An entry with MPEG sectors but none of the chosen stream (a still's audio)
+// passes: not counted, named after the summary. One without MPEG sectors
+// still fails the run.
+TEST(Run, AnEntryWithoutTheChosenStreamPassesAndIsNamed) {
+    struct Case {
+        int mode;
+        int language;
+        const char* line;
+    };
+    const Case cases[] = {
+        {kModeAudio, 1, "No audio stream, nothing written: b.dat, c.dat."},
+        {kModeVideo, 33, "Sans flux vidéo, rien n'a été écrit : b.dat, c.dat."},
+        {kModeAudioVideo, 1, "No audio or video stream, nothing written: b.dat, c.dat."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Rig rig(c.language);
+        rig.List(kThree);
+        rig.ui.format = c.mode;
+        ScriptedConverter::Script still;
+        still.writes = false;
+        still.foundMpeg = true;
+        rig.converter.scripts = {{}, still, still};
+        rig.run.Start();
+        ASSERT_EQ(1u, rig.ui.messages.size());
+        EXPECT_EQ(std::string(c.language == 1 ? "Converted files : 1\nDelay : 0 s.\n"
+                                              : "Fichiers convertis : 1\nTemps : 0 s.\n") +
+                      c.line,
+                  rig.ui.messages[0].text);
+        EXPECT_EQ(c.language == 1 ? "Conversion passed." : "Conversion terminée.",
+                  rig.ui.messages[0].caption);
+        EXPECT_EQ(2, rig.run.Outcome().noStream);
+        EXPECT_EQ(0, rig.run.Outcome().nothingWritten);
+        EXPECT_EQ(EntryEvent::kNoStream, rig.ui.reports.at(1).event);
+    }
+    // The system stream of sectors that hold MPEG always writes.
+    Rig rig;
+    rig.List(kThree);
+    ScriptedConverter::Script empty;
+    empty.writes = false;
+    empty.foundMpeg = true;
+    rig.converter.scripts = {{}, empty, {}};
+    rig.run.Start();
+    EXPECT_EQ(1, rig.run.Outcome().nothingWritten);
+}
+
 // The summary names the first failure only, with its reason from the file
 // operation that failed.
 TEST(Run, TheSummaryNamesTheFirstFailureAndWhy) {

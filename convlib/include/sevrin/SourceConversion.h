@@ -100,6 +100,9 @@ public:
     const std::string& LastDiscError() const { return discError_; }
     // The latest call's track report; null when it was a DAT file's.
     const TrackReport* LastTrack() const { return lastWasTrack_ ? &track_ : nullptr; }
+    // Whether the latest call met an MPEG sector: one that wrote no
+    // elementary stream found none of the chosen stream, not nothing.
+    bool LastFoundMpeg() const { return foundMpeg_; }
 
     void SetRetryPolicy(disc::RetryPolicy retry) { retry_ = std::move(retry); }
 
@@ -110,6 +113,7 @@ private:
     std::uint16_t lastError_ = 0;
     std::string discError_;
     bool lastWasTrack_ = false;
+    bool foundMpeg_ = false;
     TrackReport track_;
 };
 

@@ -143,11 +143,13 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
                               const std::string& destination) {
     discError_.clear();
     lastWasTrack_ = false;
+    foundMpeg_ = false;
     track_ = TrackReport{};
     if (entry.kind == EntryKind::kDatFile) {
         const int result = ConvertDatFile(entry.source, [&](CSectorSource& dat) {
             return ConvertSource(dat, output, destination, window_);
         });
+        foundMpeg_ = sevrin::KeptSectorFound();
         lastError_ = result == 1 ? 0 : sevrin::TakeError();
         return result;
     }
@@ -180,6 +182,7 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
         retry.budget = &open->Budget();
     int result = ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_,
                               entry.kind == EntryKind::kSegment);
+    foundMpeg_ = sevrin::KeptSectorFound();
     lastError_ = TakeTrackError();
     if (result == 1)
         lastError_ = 0;

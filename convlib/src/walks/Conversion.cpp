@@ -47,6 +47,7 @@ bool CanWalk(CSectorSource& source, CFileStream& reader) {
 template <typename Walk>
 int RunConversion(CSectorSource& source, std::int32_t readerCapacity, Walk walk) {
     SetError(0);
+    ClearKeptSectorFound();
     SetCallSource(source.Identity());
     {
         std::unique_ptr<CFileStream> reader(new (std::nothrow)
@@ -83,6 +84,7 @@ int ConvertElementaryStreams(CSectorSource& source, const std::string& destinati
 // A named pipe is refused without waiting for a writer.
 int ConvertDatFile(const std::string& path, const std::function<int(CSectorSource&)>& convert) {
     SetError(0);
+    ClearKeptSectorFound();
     platform::ClearFileFailure();
     // Only this call's outputs are deleted when it is cancelled.
     platform::ForgetPublishedOutputs();

@@ -22,6 +22,8 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 std::uint8_t gLastPercentage = 0;
 
+bool gKeptSectorFound = false;
+
 const platform::MessageId gProgressMessage = platform::RegisterWindowMessage(IDM_CONVERT_PERCENT);
 
 } // namespace
@@ -38,6 +40,18 @@ std::uint16_t TakeError() {
     std::uint16_t code = gLastError;
     gLastError = 0;
     return code;
+}
+
+void ClearKeptSectorFound() {
+    gKeptSectorFound = false;
+}
+
+void NoteKeptSector() {
+    gKeptSectorFound = true;
+}
+
+bool KeptSectorFound() {
+    return gKeptSectorFound;
 }
 
 void RequestCancel() {

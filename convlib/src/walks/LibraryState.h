@@ -14,6 +14,12 @@ void SetError(std::uint16_t code);
 // Returns the code and clears it.
 std::uint16_t TakeError();
 
+// Whether the latest conversion met a kept sector: a call that wrote no
+// elementary stream found MPEG sectors without the stream chosen.
+void ClearKeptSectorFound();
+void NoteKeptSector();
+bool KeptSectorFound();
+
 void RequestCancel();
 bool CancelRequested();
 void ClearCancel();

@@ -37,6 +37,7 @@ PassResult BeginPass(CFileStream& reader, const CWriteBatch& batch, void* progre
         reader.Skip(kAfterSubheaders);
         return PassResult::Skipped;
     }
+    NoteKeptSector();
     return PassResult::Kept;
 }
 
