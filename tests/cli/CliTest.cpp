@@ -1602,9 +1602,9 @@ TEST_F(Cli, AudioOfADiscWithStillsPasses) {
     EXPECT_EQ("Converted files : 3\nDelay : 0 s.\nConversion passed.\nNo audio stream, nothing "
               "written: vcd20.cue \u00b7 ITEM0001, vcd20.cue \u00b7 ITEM0002.\n",
               r.out);
-    EXPECT_EQ((std::vector<std::string>{"vcd20/AVSEQ01.abs", "vcd20/AVSEQ02.abs",
-                                        "vcd20/ITEM0003.abs"}),
-              FilesUnder(out));
+    EXPECT_EQ(
+        (std::vector<std::string>{"vcd20/AVSEQ01.abs", "vcd20/AVSEQ02.abs", "vcd20/ITEM0003.abs"}),
+        FilesUnder(out));
 }
 
 // A segment item none of whose sectors is an MPEG one (here data sectors)
@@ -1936,6 +1936,30 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
     EXPECT_EQ(1, r.status) << r.err;
     EXPECT_TRUE(Has(r.err, "AVSEQ01.ffmeta")) << r.err;
     EXPECT_TRUE(Has(r.out, "Process failed.")) << r.out;
+}
+
+// A cdrdao TOC without START puts the pregap into the track, so its first
+// entry point is 150 sectors in: the parts are still numbered from -01,
+// none is empty, and together they are the track's .mpg.
+TEST_F(Cli, PartsOfATrackHoldingItsPregapAreNumberedFromOne) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    Result r = Run({"--split", "-o", "out", (TheWholeDiscs() / "pregap" / "vcdch.toc").string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    const fs::path out = dir_ / "out" / "vcdch";
+    const datfix::Bytes whole = datfix::ReadFileBytes((out / "AVSEQ01.mpg").string());
+    EXPECT_TRUE(whole == datfix::ReadFileBytes((TheWholeDiscs() / "vcdch.mpg").string()));
+    EXPECT_EQ((std::vector<std::string>{"AVSEQ01-01.mpg", "AVSEQ01-02.mpg", "AVSEQ01-03.mpg",
+                                        "AVSEQ01-04.mpg", "AVSEQ01.mpg"}),
+              FilesUnder(out));
+    datfix::Bytes joined;
+    for (int part = 1; part <= 4; ++part) {
+        const datfix::Bytes bytes =
+            datfix::ReadFileBytes((out / ("AVSEQ01-0" + std::to_string(part) + ".mpg")).string());
+        ASSERT_GE(bytes.size(), 4u) << part;
+        EXPECT_EQ(0xBA, bytes[3]) << "part " << part << " begins with a pack";
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_TRUE(joined == whole);
 }
 
 // A second audio stream has a file of its own, with -f audio as with both.

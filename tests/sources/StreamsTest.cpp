@@ -237,10 +237,11 @@ TEST(SplitParts, RunFromEachEntryToTheNextAndCoverTheWholeTrack) {
         {100, {0, 40, 70}, {{0, 40}, {40, 70}, {70, 100}}},
         // Any order, repeated, out of the track: left out.
         {100, {70, 40, 40, 0, 100, 150, -3}, {{0, 40}, {40, 70}, {70, 100}}},
-        // The sectors before the first entry go with it.
-        {100, {50}, {{0, 50}, {50, 100}}},
+        // The sectors before the first entry go with it (a pregap).
+        {100, {50}, {{0, 100}}},
+        {100, {30, 60}, {{0, 60}, {60, 100}}},
         {100, {}, {{0, 100}}},
-        {100, {99}, {{0, 99}, {99, 100}}},
+        {100, {0, 99}, {{0, 99}, {99, 100}}},
         {0, {0}, {}},
     };
     for (const Case& c : cases) {
