@@ -1885,11 +1885,13 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
     EXPECT_TRUE(whole == datfix::ReadFileBytes((TheWholeDiscs() / "vcdch.mpg").string()));
 
     const std::string metadata = ReadText(out / "AVSEQ01.ffmeta");
-    EXPECT_EQ(0u, metadata.find(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/90000\nSTART=0\n"))
+    EXPECT_EQ(0u, metadata.find(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/90000\nSTART="))
         << metadata;
     EXPECT_TRUE(Has(metadata, "title=Chapter 4\n")) << metadata;
     const std::vector<double> starts = ChapterStarts(metadata);
     ASSERT_EQ(4u, starts.size());
+    // The first picture, shown a frame at most after the first sound.
+    EXPECT_LT(starts[0], 0.04);
     ASSERT_EQ(0, std::system(("cd '" + out.string() + "' && " +
                               Ffmpeg("-fflags +genpts -i AVSEQ01.mpg -i AVSEQ01.ffmeta -map 0 "
                                      "-map_metadata 1 -map_chapters 1 -c copy movie.mkv"))
@@ -2028,15 +2030,15 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
         previous = sector;
         times.push_back(seconds);
     }
-    // Four entry points, the first at the start, in order of time.
+    // Four entry points, the first at the first picture, in order of time.
     ASSERT_EQ(4u, times.size()) << read;
-    EXPECT_EQ(0.0, times[0]);
+    EXPECT_LT(times[0], 0.04);
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
 
     // The table shows the same, the times as M:SS.hh.
     r = Run({"--list", cue});
     EXPECT_TRUE(
-        Has(r.out, "\nEntry points\nTrack    #  Sector     Time\nAVSEQ01  1       0  0:00.00\n"))
+        Has(r.out, "\nEntry points\nTrack    #  Sector     Time\nAVSEQ01  1       0  0:00.01\n"))
         << r.out;
     char shown[16];
     std::snprintf(shown, sizeof shown, "0:%05.2f", std::floor(play * 100) / 100);
