@@ -73,7 +73,10 @@ public:
     std::map<std::string, Track> tracks;
 
     int EntryCount() override { return int(entries.size()); }
-    RunEntry Entry(int index) override {
+    // What Entry gave, kept as the run reads it.
+    std::map<int, RunEntry> given;
+    const RunEntry& Entry(int index) override { return given[index] = Made(index); }
+    RunEntry Made(int index) {
         const std::string& text = entries.at(std::size_t(index));
         auto it = tracks.find(text);
         if (it == tracks.end())
