@@ -158,8 +158,12 @@ void TerminalUi::EntryDone(const EntryReport& report) {
     // the call.
     if (report.event != EntryEvent::kCancelled && !report.passedOver.empty())
         Say(PassedOverLine(report, report.entry, language_));
+    // The files written that lack some of those sectors.
     if (report.event == EntryEvent::kConverted && !report.passedOver.empty()) {
-        gapOutputs_.push_back(FileNameOf(report.output));
+        ++gapEntries_;
+        for (const WrittenFile& file : report.written)
+            if (file.gaps)
+                gapOutputs_.push_back(sevrin::EscapeForDisplay(FileNameOf(file.path)));
         for (const PassedRange& range : report.passedOver)
             gapSectors_ += range.Count();
     }

@@ -287,6 +287,7 @@ void ConversionRun::ConvertEntry(Pass& pass, int index, const RunEntry& entry,
 
     EntryReport report{EntryEvent::kConverted, index, entry.text, outputs.front(), {}};
     report.passedOver = converter_.LastPassedOver();
+    report.written = converter_.LastWritten();
     if (CancelSeen(pass)) {
         CancelEntry(pass, report, outputs, placement);
         return;

@@ -1798,6 +1798,25 @@ TEST_F(Cli, SectorsThatCannotBeReadLeaveGapsOrFailTheTrack) {
     }
 }
 
+// The gaps line names the files written that lack sectors: both streams of
+// a track, and of its parts only the one that holds the stretch.
+TEST_F(Cli, OutputsWithGapsAreTheFilesWrittenThatLackSectors) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    fs::copy_file(TheWholeDiscs() / "vcdch.cue", dir_ / "vcdch.cue");
+    fs::copy_file(TheWholeDiscs() / "vcdch.bin", dir_ / "vcdch.bin");
+    const std::vector<ListedTrack> tracks =
+        ListedTracks(dir_, Run({"--list", "--json", "vcdch.cue"}).out);
+    ASSERT_EQ(1u, tracks.size());
+    // Entries at 0, 114, 158 and 248: the cut lies in the fourth part.
+    fs::resize_file(dir_ / "vcdch.bin", (tracks[0].first + 300) * datfix::kSectorSize);
+    Result r = Run({"-f", "both", "--split", "-o", "out", "vcdch.cue"});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "Conversion incomplete.\nOutputs with gaps: AVSEQ01.abs, AVSEQ01.vbs, "
+                           "AVSEQ01-04.mpg, where "))
+        << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "vcdch" / "AVSEQ01-03.mpg"));
+}
+
 // A BIN cut inside its last track: its table runs to the data file's end,
 // but the track's file on the disc says how far the track goes, so the
 // sectors the BIN lacks are passed over and the run ends with 1, through
@@ -1898,8 +1917,7 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
     EXPECT_TRUE(whole == datfix::ReadFileBytes((TheWholeDiscs() / "vcdch.mpg").string()));
 
     const std::string metadata = ReadText(out / "AVSEQ01.ffmeta");
-    EXPECT_EQ(0u, metadata.find(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/90000\nSTART="))
-        << metadata;
+    EXPECT_EQ(0u, metadata.find(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/90000\nSTART=")) << metadata;
     EXPECT_TRUE(Has(metadata, "title=Chapter 4\n")) << metadata;
     const std::vector<double> starts = ChapterStarts(metadata);
     ASSERT_EQ(4u, starts.size());
