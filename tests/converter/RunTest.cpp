@@ -959,8 +959,9 @@ TEST(RunTracks, EachDiscHasAFolderAndNoTwoEntriesWriteOneFile) {
                         "/out/movie-cd2/"),
               rig.system.freeBytesAsked.end());
 
-    // One disc by two names, two DAT files of one name, and names that
-    // differ only in their extension's case: nothing converted, no
+    // One disc by two names, two DAT files of one name, names that differ
+    // only in their extension's case, and a DAT file's output where a
+    // disc's folder must be, either way round: nothing converted, no
     // question, no summary.
     struct Case {
         int mode;
@@ -972,6 +973,8 @@ TEST(RunTracks, EachDiscHasAFolderAndNoTwoEntriesWriteOneFile) {
          "/out/vcd/AVSEQ01.mpg"},
         {kModeSystem, {"/cd1/AVSEQ01.DAT", "/cd2/AVSEQ01.DAT"}, "/out/AVSEQ01.mpg"},
         {kModeVideo, {"/a/x.dat", "/b/x.DAT"}, "/out/x.vbs"},
+        {kModeSystem, {"/m/vcd.dat", "/m/vcd.mpg.cue \u00b7 AVSEQ01"}, "/out/vcd.mpg"},
+        {kModeSystem, {"/m/vcd.mpg.cue \u00b7 AVSEQ01", "/m/vcd.dat"}, "/out/vcd.mpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
