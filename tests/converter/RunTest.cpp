@@ -751,6 +751,35 @@ TEST(Run, AnEntryWithoutTheChosenStreamPassesAndIsNamed) {
     EXPECT_EQ(1, rig.run.Outcome().nothingWritten);
 }
 
+// Names in the summary and in the clash message are spelt out as on the
+// terminal: a line break or an escape in a name breaks no line.
+TEST(Run, NamesInTheDialogsMessagesAreEscaped) {
+    const std::string odd = "/vcd/a\x1b\n\u202e";
+    Rig rig;
+    rig.List({odd + "b.dat"});
+    ScriptedConverter::Script full;
+    full.result = 0;
+    full.failure = {769,
+                    {platform::FileFailure::Op::kWrite, platform::FileFailure::Cause::kSystem,
+                     "/out/a\x1b\n\u202e"
+                     "b.mpg",
+                     ENOSPC}};
+    rig.converter.scripts = {full};
+    rig.run.Start();
+    ASSERT_EQ(1u, rig.ui.messages.size());
+    EXPECT_EQ("Converted files : 1\nDelay : 0 s.\na\\x1b\\x0a\\u202eb.dat: cannot write "
+              "a\\x1b\\x0a\\u202eb.mpg: No space left on device (error 769)",
+              rig.ui.messages[0].text);
+
+    Rig clash;
+    clash.List({odd + "x.dat", "/w/a\x1b\n\u202ex.dat"});
+    clash.run.Start();
+    ASSERT_EQ(1u, clash.ui.messages.size());
+    EXPECT_EQ("/vcd/a\\x1b\\x0a\\u202ex.dat\nand\n/w/a\\x1b\\x0a\\u202ex.dat\nwould both write "
+              "/out/a\\x1b\\x0a\\u202ex.mpg: nothing was converted.",
+              clash.ui.messages[0].text);
+}
+
 // The summary names the first failure only, with its reason from the file
 // operation that failed.
 TEST(Run, TheSummaryNamesTheFirstFailureAndWhy) {
