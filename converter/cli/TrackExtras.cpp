@@ -28,7 +28,13 @@ int ExtrasConverter::Convert(const RunEntry& entry, src::OutputKind output,
         destination.compare(destination.size() - system.size(), system.size(), system) == 0;
     const std::string base =
         named ? destination.substr(0, destination.size() - system.size()) : destination;
-    return WithExtras(inner_.Convert(entry, output, destination), entry, base);
+    const int result = inner_.Convert(entry, output, destination);
+    // A signal after the call's last drain (in a pass before its check, or
+    // past the last pass) reaches the run now: this entry is the one
+    // cancelled, and no further entry starts.
+    if (CancelRequested())
+        ui_.DrainMessageQueue();
+    return WithExtras(result, entry, base);
 }
 
 std::vector<WrittenFile> ExtrasConverter::LastWritten() const {
@@ -81,9 +87,10 @@ int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::st
             parts.push_back(sevrin::SplitPartName(base, int(k)));
         if (!MayWrite(parts))
             return result;
+        sevrin::CallContext call{nullptr, &cancel_};
         std::vector<std::string> written;
         const int split =
-            src::SplitEntry(catalog_, entry.id, base, nullptr, &written, RetryPolicyOf(options_));
+            src::SplitEntry(catalog_, entry.id, base, call, &written, RetryPolicyOf(options_));
         // A part lacks what the track lacks within its sectors.
         const std::vector<PassedRange> passed = inner_.LastPassedOver();
         for (std::size_t k = 0; k < written.size() && k < ranges.size(); ++k) {
@@ -94,7 +101,7 @@ int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::st
             parts_.push_back({written[k], gaps});
         }
         if (split != 1) {
-            failure_ = ConversionFailure{src::TakeTrackError(), platform::LastFileFailure()};
+            failure_ = ConversionFailure{call.error, call.fileFailure};
             return 0;
         }
     }
