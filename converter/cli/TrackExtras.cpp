@@ -77,9 +77,10 @@ int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::st
         const std::size_t count = src::SplitParts(entry.sectors, times->entrySectors).size();
         for (std::size_t k = 0; k < count; ++k)
             parts.push_back(sevrin::SplitPartName(base, int(k)));
-        if (MayWrite(parts) && src::SplitEntry(catalog_, entry.id, base, nullptr, nullptr,
+        sevrin::CallContext call{nullptr, &cancel_};
+        if (MayWrite(parts) && src::SplitEntry(catalog_, entry.id, base, call, nullptr,
                                                RetryPolicyOf(options_)) != 1) {
-            failure_ = ConversionFailure{src::TakeTrackError(), platform::LastFileFailure()};
+            failure_ = ConversionFailure{call.error, call.fileFailure};
             return 0;
         }
     }

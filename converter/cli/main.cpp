@@ -430,13 +430,13 @@ int main(int argc, char** argv) {
     TerminalUi ui(options, state, language);
     PlatformRunSystem system;
     NoSettings settings;
-    ProgressWindow window;
-    SevrinConverter library(catalog, window.Handle());
+    LibraryProgress progress;
+    SevrinConverter library(catalog, progress);
     library.SetRetryPolicy(RetryPolicyOf(options));
-    ExtrasConverter converter(library, options, catalog, ui, language);
+    ExtrasConverter converter(library, library.CancelToken(), options, catalog, ui, language);
     ConversionRun run(state, ui, system, settings, converter);
-    window.Attach(&run);
-    InstallSignalHandlers(state);
+    progress.Attach(&run);
+    InstallSignalHandlers(state, library.CancelToken());
 
     run.Start();
 

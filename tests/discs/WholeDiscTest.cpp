@@ -63,11 +63,12 @@ Bytes ReadAll(sevrin::CSectorSource& source) {
 // or with kSelectVideo its video stream.
 Bytes ConvertedOf(sevrin::CSectorSource& source, int select = -1) {
     TempDir out;
+    sevrin::CallContext call;
     if (select < 0) {
-        EXPECT_EQ(1, sevrin::ConvertSystemStream(source, out / "item.mpg", nullptr));
+        EXPECT_EQ(1, sevrin::ConvertSystemStream(source, out / "item.mpg", call));
         return datfix::ReadFileBytes(out / "item.mpg");
     }
-    EXPECT_EQ(1, sevrin::ConvertElementaryStreams(source, out / "item", nullptr, select));
+    EXPECT_EQ(1, sevrin::ConvertElementaryStreams(source, out / "item", call, select));
     return datfix::ReadFileBytes(out / "item.vbs");
 }
 
