@@ -2225,9 +2225,9 @@ TEST_F(Cli, ListShowsTheDiscAndItsSegmentItems) {
 
 // --list --json reads the playback control as vcd-info does: every list of
 // PSD and EXT/PSD_X at its offset, with its id, buttons, items, times,
-// choices and their areas, timeout and end, on Video CD and Super Video CD discs with
-// menus, and on one of a single play list. The same fields are taken from
-// vcd-info's text and from the JSON, and compared.
+// choices and their areas, timeout and end, on a Video CD and a Super
+// Video CD with menus and on both of a single play list. The same fields
+// are taken from vcd-info's text and from the JSON, and compared.
 TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
     ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
     // One line a list: offset, kind, id, rejected, then by kind.
@@ -2323,7 +2323,7 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    elif s.startswith('change picture item:'):\n"
         "        out[3] = item(s)\n"
         "flush()\n";
-    for (const char* disc : {"menu", "smenu", "vcd20"}) {
+    for (const char* disc : {"menu", "smenu", "vcd20", "svcd"}) {
         SCOPED_TRACE(disc);
         const std::string cue = (TheWholeDiscs() / (std::string(disc) + ".cue")).string();
         const Result r = Run({"--list", "--json", cue});
