@@ -7,9 +7,10 @@
 #include <cstring>
 
 #include "DiscSector.h"
+#include "images/ChdData.h"
 #include "images/SheetText.h"
-#include "sevrin/Escape.h"
 #include "images/Sheets.h"
+#include "sevrin/Escape.h"
 
 namespace sevrin::disc::images {
 
@@ -180,11 +181,33 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
     return true;
 }
 
+// A CHD file: its own table, its sectors from its hunks.
+bool OpenChd(const std::string& path, OpenedImage& image, std::string& error, DiscError& code) {
+    platform::File file = platform::File::OpenForReading(path);
+    if (!file.IsOpen())
+        return Fail(path, DiscError::kCannotOpen,
+                    std::string("cannot be opened: ") + std::strerror(errno), error, code);
+    if (!file.IsRegular())
+        return Fail(path, DiscError::kNotRegularFile, "is not a regular file", error, code);
+    const auto identity = file.Identity();
+    auto bytes = std::make_unique<CChdFileBytes>(std::move(file));
+    ChdLayout layout;
+    ParseError parse;
+    if (!ReadChdFile(*bytes, BaseOf(path), layout, image.table, parse))
+        return Fail(path, parse.code, parse.text, error, code);
+    image.table.files.front().path = path;
+    std::vector<std::unique_ptr<CImageData>> data;
+    data.push_back(std::make_unique<CChdData>(std::move(bytes), std::move(layout), identity));
+    image.reader = std::make_unique<CImageReader>(image.table, std::move(data));
+    return true;
+}
+
 } // namespace
 
 bool IsImageName(const std::string& path) {
     const std::string extension = ExtensionOf(path);
-    for (const char* image : {".cue", ".toc", ".nrg", ".ccd", ".mds", ".bin", ".img", ".mdf"})
+    for (const char* image :
+         {".cue", ".toc", ".nrg", ".ccd", ".mds", ".chd", ".bin", ".img", ".mdf"})
         if (extension == image)
             return true;
     return false;
@@ -206,6 +229,8 @@ bool OpenImageFile(const std::string& path, OpenedImage& image, std::string& err
                     return OpenSheet(sheet, s.sheet, image, error, code);
         return OpenLone(path, image, error, code);
     }
+    if (extension == ".chd")
+        return OpenChd(path, image, error, code);
     return OpenSheet(path, extension, image, error, code);
 }
 
