@@ -138,7 +138,7 @@ std::int64_t CChdData::ReadAt(std::int64_t offset, const iovec* pieces, int coun
     return done;
 }
 
-bool CChdData::CheckSha1(int* bad) {
+CChdData::Sha1 CChdData::CheckSha1(int* bad) {
     CSha1 sha1;
     *bad = 0;
     std::uint64_t left = layout_.logicalBytes;
@@ -151,7 +151,10 @@ bool CChdData::CheckSha1(int* bad) {
             ++*bad;
         left -= n;
     }
-    return *bad == 0 && sha1.Finish() == layout_.rawSha1;
+    if (std::all_of(layout_.rawSha1.begin(), layout_.rawSha1.end(),
+                    [](std::uint8_t b) { return b == 0; }))
+        return Sha1::kNotRecorded;
+    return *bad == 0 && sha1.Finish() == layout_.rawSha1 ? Sha1::kMatches : Sha1::kDiffers;
 }
 
 } // namespace sevrin::disc::images
