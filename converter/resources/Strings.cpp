@@ -51,7 +51,7 @@ constexpr Resource kStrings[] = {
            "        ravelin-cli --list [--json] SOURCE...\n"
            "        ravelin-cli --check [-t N|NOM[,...]] [--retry-time S] SOURCE...\n"
            "Convertit des pistes de Vidéo CD et de Super Vidéo CD en MPEG : fichiers DAT,\n"
-           "images de disque (.cue, .toc, .nrg, .ccd, .mds, .bin, .img, .mdf) et lecteurs\n"
+           "images de disque (.cue, .toc, .nrg, .ccd, .mds, .chd, .bin, .img, .mdf) et lecteurs\n"
            "de CD.\n"
            "  -f FORMAT    system (.mpg, par défaut), audio (.abs), video (.vbs) ou both\n"
            "  -o RÉP       répertoire des fichiers de sortie (par défaut : le répertoire "
@@ -76,7 +76,7 @@ constexpr Resource kStrings[] = {
            "       ravelin-cli --list [--json] SOURCE...\n"
            "       ravelin-cli --check [-t N|NAME[,...]] [--retry-time S] SOURCE...\n"
            "Converts Video CD and Super Video CD tracks to MPEG: DAT files, disc images\n"
-           "(.cue, .toc, .nrg, .ccd, .mds, .bin, .img, .mdf) and CD drives.\n"
+           "(.cue, .toc, .nrg, .ccd, .mds, .chd, .bin, .img, .mdf) and CD drives.\n"
            "  -f FORMAT    system (.mpg, the default), audio (.abs), video (.vbs) or both\n"
            "  -o DIR       folder of the outputs (default: the current folder)\n"
            "  -y           overwrite existing outputs without asking\n"
@@ -161,8 +161,8 @@ constexpr Resource kStrings[] = {
     {2275, "%1 (disc %2, at %3)"},
     {2276, " et %1 autres"},
     {2277, " and %1 more"},
-    {2278, "Images de disque\n*.cue *.toc *.nrg *.ccd *.mds *.bin *.img\n"},
-    {2279, "Disc images\n*.cue *.toc *.nrg *.ccd *.mds *.bin *.img\n"},
+    {2278, "Images de disque\n*.cue *.toc *.nrg *.ccd *.mds *.chd *.bin *.img\n"},
+    {2279, "Disc images\n*.cue *.toc *.nrg *.ccd *.mds *.chd *.bin *.img\n"},
     {2280, "Piste\nNom\nType\nSecteurs\nDurée"},
     {2281, "Track\nName\nKind\nSectors\nDuration"},
     {2282, "Vidéo CD\nSuper Vidéo CD\n-"},

@@ -321,8 +321,8 @@ TEST_P(LanguageTest, InsertThroughTheFileDialog) {
     EXPECT_EQ(filters,
               language == kFrench
                   ? QStringList({"Fichiers DAT (*.dat)",
-                                 "Images de disque (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)", "Tout fichier (*)"})
-                  : QStringList({"DAT Files (*.dat)", "Disc images (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)",
+                                 "Images de disque (*.cue *.toc *.nrg *.ccd *.mds *.chd *.bin *.img)", "Tout fichier (*)"})
+                  : QStringList({"DAT Files (*.dat)", "Disc images (*.cue *.toc *.nrg *.ccd *.mds *.chd *.bin *.img)",
                                  "All Files (*)"}));
     // Full paths, case kept, sorted ignoring case.
     EXPECT_EQ(Entries(dialog.get()),

@@ -28,7 +28,7 @@ namespace sevrin::sources {
 
 enum class SourceKind {
     kDatFile, // anything that is not an image or a drive: converted as a DAT file
-    kImage,   // .cue, .toc, .nrg, .ccd, .mds, or a data file .bin, .img, .mdf
+    kImage,   // .cue, .toc, .nrg, .ccd, .mds, .chd, or a data file .bin, .img, .mdf
     kDrive,   // a block device, or a path under /dev/ that is not there
 };
 

@@ -114,7 +114,7 @@ private:
     std::unique_ptr<CDiscImage> NotDisc(const std::string& path) {
         return Fail(DiscError::kNotDisc,
                     EscapeForDisplay(path) +
-                        ": neither a disc image (.cue, .toc, .nrg, .ccd, .mds, .bin, .img) "
+                        ": neither a disc image (.cue, .toc, .nrg, .ccd, .mds, .chd, .bin, .img) "
                         "nor a CD drive");
     }
 

@@ -25,7 +25,7 @@ namespace sevrin::disc {
 
 class CDiscImage {
 public:
-    // Opens path: a .cue, .toc, .nrg, .ccd or .mds image, a .bin, .img or
+    // Opens path: a .cue, .toc, .nrg, .ccd, .mds or .chd image, a .bin, .img or
     // .mdf (through its sheet when one lies beside it), or a block device. On failure returns null, with error set to a
     // text naming the file and what is wrong, and errorCode (if given).
     static std::unique_ptr<CDiscImage> Open(const std::string& path, std::string& error,

@@ -17,7 +17,7 @@ struct OpenedImage {
     bool lone = false;
 };
 
-// True when path's extension is one of an image: .cue .toc .nrg .ccd .mds,
+// True when path's extension is one of an image: .cue .toc .nrg .ccd .mds .chd,
 // or a data file .bin .img .mdf.
 bool IsImageName(const std::string& path);
 
