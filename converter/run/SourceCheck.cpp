@@ -1,5 +1,6 @@
 #include "run/SourceCheck.h"
 
+#include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,16 @@ bool StartsWithRiff(const std::string& path) {
     return got == ssize_t(kRiffSize) && std::memcmp(head, kRiff, kRiffSize) == 0;
 }
 
+bool IsIsoName(const std::string& path) {
+    const std::size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.')
+        return false;
+    std::string extension = path.substr(dot);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".iso";
+}
+
 } // namespace
 
 SourceProblem CheckSource(const std::string& path, bool readHead) {
@@ -40,7 +51,12 @@ SourceProblem CheckSource(const std::string& path, bool readHead) {
         return SourceProblem::kDevice;
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
         return SourceProblem::kSpecial;
-    if (readHead && kind == src::SourceKind::kDatFile && !StartsWithRiff(path))
+    if (kind != src::SourceKind::kDatFile || (!readHead && !IsIsoName(path)) ||
+        StartsWithRiff(path))
+        return SourceProblem::kNone;
+    if (!src::ExplainVideoCdIso(path).empty())
+        return SourceProblem::kVideoCdIso;
+    if (readHead)
         return SourceProblem::kNotDat;
     return SourceProblem::kNone;
 }
@@ -65,6 +81,8 @@ std::string SourceProblemText(SourceProblem problem, const std::string& shown, i
     case SourceProblem::kNotDat:
         id = kIdsSourceNotDat;
         break;
+    case SourceProblem::kVideoCdIso:
+        return sevrin::sources::ExplainVideoCdIso(shown);
     }
     return FormatString1(LoadString(id, language), shown);
 }

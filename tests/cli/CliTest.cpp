@@ -664,6 +664,35 @@ TEST_F(Cli, ListingWhatIsNoSourceIsBadUsage) {
               Run({"--list", "folder"}).err);
 }
 
+// An ISO image of a Video CD's folders is refused with why, listed or
+// converted; the DAT file it holds is named; an ISO of other files is no
+// source.
+TEST_F(Cli, AnIsoOfAVideoCdSaysWhatToConvertInstead) {
+    fs::create_directories(dir_ / "copy/VCD");
+    std::ofstream(dir_ / "copy/VCD/INFO.VCD") << "VIDEO_CD";
+    fs::create_directories(dir_ / "copy/MPEGAV");
+    fs::copy_file(MakeDat("a.dat"), dir_ / "copy/MPEGAV/AVSEQ01.DAT");
+    fs::create_directories(dir_ / "other");
+    std::ofstream(dir_ / "other/README.TXT") << "text";
+    for (const char* folder : {"copy", "other"})
+        ASSERT_EQ(0, std::system(("genisoimage -quiet -o '" + (dir_ / folder).string() + ".iso' '" +
+                                  (dir_ / folder).string() + "' 2>/dev/null")
+                                     .c_str()));
+    const std::string said = "ravelin-cli: copy.iso: is an image of 2048-byte sectors of a Video "
+                             "CD: it holds only the 2048-byte parts of the disc";
+    const std::string named = "its MPEGAV/AVSEQ01.DAT holds a DAT file with the RIFF header";
+    Result listed = Run({"--list", "copy.iso"});
+    EXPECT_EQ(2, listed.status);
+    EXPECT_EQ(0u, listed.err.find(said)) << listed.err;
+    EXPECT_NE(std::string::npos, listed.err.find(named)) << listed.err;
+    Result converted = Run({"-o", "out", "copy.iso"});
+    EXPECT_NE(0, converted.status);
+    EXPECT_EQ(0u, converted.err.find(said)) << converted.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    EXPECT_EQ("ravelin-cli: other.iso: neither a DAT file (no RIFF header) nor a disc image\n",
+              Run({"--list", "other.iso"}).err);
+}
+
 // Names with control characters (a sheet's name, a DAT file's) never reach
 // the terminal raw: listed, in JSON, and in every message.
 TEST_F(Cli, EverythingPrintedIsEscaped) {

@@ -104,6 +104,10 @@ inline constexpr const char kTrackSeparator[] = " \u00b7 ";
 // What path is, from the file system and its extension (nothing is read);
 // a path under /dev/ that is not there is a drive.
 SourceKind KindOfPath(const std::string& path);
+// An image of 2048-byte sectors (.iso) of a Video CD or Super Video CD,
+// which cannot hold its MPEG tracks: why, and what to convert instead.
+// Empty for any other file.
+std::string ExplainVideoCdIso(const std::string& path);
 std::string TrackEntryText(const std::string& disc, const std::string& name);
 // The folder of a disc's outputs, so that two discs' tracks of one name
 // never meet: an image's file name without its extension

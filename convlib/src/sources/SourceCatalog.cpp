@@ -7,6 +7,7 @@
 
 #include "DiscImage.h"
 #include "DiscSector.h"
+#include "IsoImage.h"
 #include "images/ImageFiles.h"
 #include "platform/Files.h"
 #include "sevrin/Escape.h"
@@ -151,6 +152,10 @@ SourceKind KindOfPath(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0 ? S_ISBLK(st.st_mode) : path.rfind(kDevices, 0) == 0)
         return SourceKind::kDrive;
     return disc::images::IsImageName(path) ? SourceKind::kImage : SourceKind::kDatFile;
+}
+
+std::string ExplainVideoCdIso(const std::string& path) {
+    return disc::ExplainIsoImage(path);
 }
 
 std::string TrackEntryText(const std::string& disc, const std::string& name) {

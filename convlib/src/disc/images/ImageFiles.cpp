@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "DiscSector.h"
+#include "IsoImage.h"
 #include "images/ChdData.h"
 #include "images/SheetText.h"
 #include "images/Sheets.h"
@@ -164,11 +165,17 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
     std::uint8_t sector[kRawSectorSize];
     static constexpr std::uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    if (!image.reader->ReadRaw(0, 1, sector) || std::memcmp(sector, kSync, kSyncSize) != 0)
+    if (!image.reader->ReadRaw(0, 1, sector) || std::memcmp(sector, kSync, kSyncSize) != 0) {
+        if (std::string iso = ExplainIsoImage(path); !iso.empty()) {
+            error = std::move(iso);
+            code = DiscError::kMalformedSheet;
+            return false;
+        }
         return Fail(path, DiscError::kMalformedSheet,
                     "no sheet lies beside it and it does not begin with a raw sector's sync: "
                     "not a raw disc image",
                     error, code);
+    }
     const bool descriptor = image.reader->ReadRaw(kDescriptorSector, 1, sector) &&
                             (std::memcmp(sector + 24 + 1, "CD001", 5) == 0 ||
                              std::memcmp(sector + 16 + 1, "CD001", 5) == 0);
