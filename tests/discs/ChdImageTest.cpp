@@ -56,20 +56,7 @@ std::string_view View(const Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-class MemoryBytes final : public CChdBytes {
-public:
-    explicit MemoryBytes(Bytes bytes) : bytes_(std::move(bytes)) {}
-    std::uint64_t Size() const override { return bytes_.size(); }
-    bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
-        if (offset > bytes_.size() || count > bytes_.size() - offset)
-            return false;
-        std::copy_n(bytes_.begin() + std::ptrdiff_t(offset), count, out);
-        return true;
-    }
-
-private:
-    Bytes bytes_;
-};
+using MemoryBytes = CChdMemoryBytes;
 
 class ChdImages : public ::testing::Test {
 protected:

@@ -28,6 +28,13 @@ bool CChdFileBytes::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t 
     return file_.ReadAt(std::int64_t(offset), out, count) == std::int64_t(count);
 }
 
+bool CChdMemoryBytes::ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+    if (offset > bytes_.size() || count > bytes_.size() - offset)
+        return false;
+    std::memcpy(out, bytes_.data() + offset, count);
+    return true;
+}
+
 CChdData::CChdData(std::unique_ptr<CChdBytes> bytes, ChdLayout layout,
                    std::optional<platform::FileId> identity)
     : bytes_(std::move(bytes)), layout_(std::move(layout)), identity_(identity),

@@ -60,4 +60,15 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// The bytes of a CHD file in memory (tests and fuzzers).
+class CChdMemoryBytes final : public CChdBytes {
+public:
+    explicit CChdMemoryBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
 } // namespace sevrin::disc::images

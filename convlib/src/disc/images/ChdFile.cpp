@@ -33,6 +33,8 @@ constexpr std::uint32_t kMaxMetaBytes = 1 << 16;
 constexpr std::int64_t kTrackPadding = 4;
 constexpr std::size_t kV5MapHeader = 16;
 constexpr std::size_t kV34MapEntry = 16;
+// A CD holds some 450,000 sectors: twice that is more than any CHD of one.
+constexpr std::uint64_t kMaxUnits = 1'000'000;
 
 constexpr std::uint32_t kTagTrack2 = Tag("CHT2");
 constexpr std::uint32_t kTagTrack = Tag("CHTR");
@@ -172,7 +174,7 @@ private:
             return Malformed("has hunks of " + std::to_string(layout_.hunkBytes) +
                              " bytes, more than any CD image has (at most " +
                              std::to_string(kMaxHunkBytes) + ")");
-        if (layout_.logicalBytes > std::uint64_t(kMaxDiscSectors) * kCdUnit)
+        if (layout_.logicalBytes > kMaxUnits * kCdUnit)
             return Malformed("says it holds " + std::to_string(layout_.logicalBytes) +
                              " bytes, more than any disc");
         if (layout_.version == 5)
