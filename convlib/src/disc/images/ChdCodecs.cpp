@@ -47,6 +47,7 @@ std::uint32_t FlacBlockSize(std::size_t bytes) {
 struct CChdCodecs::State {
     z_stream inflater{};
     bool inflaterReady = false;
+    lzma_stream lzma = LZMA_STREAM_INIT;
     ZSTD_DCtx* zstd = nullptr;
     FLAC__StreamDecoder* flac = nullptr;
     std::vector<std::uint8_t> parts; // the sectors, then the subcodes
@@ -62,6 +63,7 @@ struct CChdCodecs::State {
     ~State() {
         if (inflaterReady)
             inflateEnd(&inflater);
+        lzma_end(&lzma);
         ZSTD_freeDCtx(zstd);
         if (flac)
             FLAC__stream_decoder_delete(flac);
@@ -97,7 +99,8 @@ struct CChdCodecs::State {
         options.ext_size_high = std::uint32_t(std::uint64_t(want) >> 32);
         const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options},
                                        {LZMA_VLI_UNKNOWN, nullptr}};
-        lzma_stream stream = LZMA_STREAM_INIT;
+        // Its memory is kept from hunk to hunk.
+        lzma_stream& stream = lzma;
         if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
             return false;
         stream.next_in = in;
@@ -105,9 +108,7 @@ struct CChdCodecs::State {
         stream.next_out = out;
         stream.avail_out = want;
         const lzma_ret status = lzma_code(&stream, LZMA_FINISH);
-        const bool ok = (status == LZMA_STREAM_END || status == LZMA_OK) && stream.avail_out == 0;
-        lzma_end(&stream);
-        return ok;
+        return (status == LZMA_STREAM_END || status == LZMA_OK) && stream.avail_out == 0;
     }
 
     bool Zstd(const std::uint8_t* in, std::size_t size, std::uint8_t* out, std::size_t want) {

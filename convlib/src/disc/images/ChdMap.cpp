@@ -150,19 +150,30 @@ bool Fail(std::string& error, std::string what) {
 } // namespace
 
 std::uint16_t Crc16(const std::uint8_t* bytes, std::size_t size) {
-    static const std::array<std::uint16_t, 256> table = [] {
-        std::array<std::uint16_t, 256> t{};
+    // Eight bytes a step (every hunk is checked as it is read): table k
+    // gives a byte's share of the CRC with k zero bytes after it.
+    constexpr int kSlices = 8;
+    using Tables = std::array<std::array<std::uint16_t, 256>, kSlices>;
+    static const Tables tables = [] {
+        Tables t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t crc = i << 8;
             for (int bit = 0; bit < 8; ++bit)
                 crc = crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1;
-            t[i] = std::uint16_t(crc);
+            t[0][i] = std::uint16_t(crc);
         }
+        for (std::size_t k = 1; k < kSlices; ++k)
+            for (std::size_t i = 0; i < 256; ++i)
+                t[k][i] = std::uint16_t((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
         return t;
     }();
     std::uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = std::uint16_t((crc << 8) ^ table[((crc >> 8) ^ bytes[i]) & 0xFF]);
+    for (; size >= kSlices; size -= kSlices, bytes += kSlices)
+        crc = std::uint16_t(tables[7][bytes[0] ^ (crc >> 8)] ^ tables[6][bytes[1] ^ (crc & 0xFF)] ^
+                            tables[5][bytes[2]] ^ tables[4][bytes[3]] ^ tables[3][bytes[4]] ^
+                            tables[2][bytes[5]] ^ tables[1][bytes[6]] ^ tables[0][bytes[7]]);
+    for (; size > 0; --size, ++bytes)
+        crc = std::uint16_t((crc << 8) ^ tables[0][((crc >> 8) ^ *bytes) & 0xFF]);
     return crc;
 }
 
