@@ -1,41 +1,31 @@
 #include "run/SourceCheck.h"
 
-#include <cctype>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "resources/Strings.h"
 #include "sevrin/SourceCatalog.h"
+#include "sevrin/SourceNames.h"
 
 namespace ravelin {
 
 namespace {
-
-constexpr char kRiff[] = "RIFF";
-constexpr std::size_t kRiffSize = 4;
 
 bool StartsWithRiff(const std::string& path) {
     // Not blocking: the file may have become a pipe since it was looked at.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
-    char head[kRiffSize] = {};
+    char head[sevrin::sources::kRiffTagSize] = {};
     const ssize_t got = ::read(fd, head, sizeof head);
     ::close(fd);
-    return got == ssize_t(kRiffSize) && std::memcmp(head, kRiff, kRiffSize) == 0;
+    return got > 0 && sevrin::sources::IsRiffHead(head, std::size_t(got));
 }
 
-bool IsIsoName(const std::string& path) {
-    const std::size_t dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.')
-        return false;
-    std::string extension = path.substr(dot);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".iso";
-}
+// An ISO image is looked into even where a file's head is not read: a
+// Video CD's says why it gives no track.
+constexpr char kIsoExtension[] = ".iso";
 
 } // namespace
 
@@ -51,8 +41,8 @@ SourceProblem CheckSource(const std::string& path, bool readHead) {
         return SourceProblem::kDevice;
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
         return SourceProblem::kSpecial;
-    if (kind != src::SourceKind::kDatFile || (!readHead && !IsIsoName(path)) ||
-        StartsWithRiff(path))
+    if (kind != src::SourceKind::kDatFile ||
+        (!readHead && src::ExtensionOf(path) != kIsoExtension) || StartsWithRiff(path))
         return SourceProblem::kNone;
     if (!src::ExplainVideoCdIso(path).empty())
         return SourceProblem::kVideoCdIso;

@@ -6,12 +6,12 @@
 
 #include "DatWriter.h"
 #include "FileStream.h"
-#include "KeptSector.h"
-#include "LibraryState.h"
+#include "Progress.h"
 #include "SyncSearch.h"
 #include "TestSources.h"
 #include "TestSupport.h"
 #include "WalkModel.h"
+#include "sevrin/CdSector.h"
 
 using namespace sevtest;
 using datfix::Bytes;
@@ -24,6 +24,7 @@ constexpr std::int32_t kCapacity = 262144;
 struct Scan {
     MemorySource source;
     std::unique_ptr<sevrin::CFileStream> reader;
+    sevrin::CallContext call;
     explicit Scan(const Bytes& bytes) : source(bytes, false) {
         reader = std::make_unique<sevrin::CFileStream>(kCapacity, &source, 0);
         reader->Lock();
@@ -63,18 +64,18 @@ TEST(Sync, FindSyncNeedsExactlyTenOnesBetweenZeros) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scan scan(WithSector(c.prefix));
-        ASSERT_TRUE(sevrin::FindSync(*scan.reader));
+        ASSERT_TRUE(sevrin::FindSync(*scan.reader, scan.call));
         EXPECT_EQ(c.headerAt, scan.reader->GetFilePosition());
     }
     // A lone pattern with too few bytes behind it is no sector.
     Bytes cut = WithSector({});
     cut.resize(2000);
     Scan scan(cut);
-    EXPECT_FALSE(sevrin::FindSync(*scan.reader));
+    EXPECT_FALSE(sevrin::FindSync(*scan.reader, scan.call));
     Bytes bad = eleven;
     bad.resize(3000, 0x55);
     Scan none(bad);
-    EXPECT_FALSE(sevrin::FindSync(*none.reader));
+    EXPECT_FALSE(sevrin::FindSync(*none.reader, none.call));
 }
 
 TEST(Sync, CheckSyncStepsBackOnlyOverTheFailingLong) {
@@ -88,16 +89,16 @@ TEST(Sync, CheckSyncStepsBackOnlyOverTheFailingLong) {
         Bytes bytes = good;
         bytes[c.damageAt] = 0x7E;
         Scan scan(bytes);
-        EXPECT_FALSE(sevrin::CheckSync(*scan.reader));
+        EXPECT_FALSE(sevrin::CheckSync(*scan.reader, scan.call));
         EXPECT_EQ(c.positionAfter, scan.reader->GetFilePosition());
     }
     Scan whole(good);
-    EXPECT_TRUE(sevrin::CheckSync(*whole.reader));
+    EXPECT_TRUE(sevrin::CheckSync(*whole.reader, whole.call));
     EXPECT_EQ(12, whole.reader->GetFilePosition());
     Bytes shortOne = good;
     shortOne.pop_back();
     Scan cut(shortOne);
-    EXPECT_FALSE(sevrin::CheckSync(*cut.reader));
+    EXPECT_FALSE(sevrin::CheckSync(*cut.reader, cut.call));
 }
 
 TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1OrOfASuperVideoCd) {
@@ -145,6 +146,71 @@ TEST(Sync, ASegmentItemAlsoKeepsItsStillsAndItsEmptySectors) {
         SCOPED_TRACE(c.subheader);
         EXPECT_EQ(c.track, sevrin::IsKeptSector(c.subheader, KeptRule::kTrack));
         EXPECT_EQ(c.item, sevrin::IsKeptSector(c.subheader, KeptRule::kSegmentItem));
+    }
+}
+
+// The probe of a track's kind takes the first pack of a sector the walk
+// keeps: the same channels, codings and subheader copies.
+TEST(Sync, TheFirstPackProbeLooksOnlyAtSectorsTheWalkKeeps) {
+    using sevrin::KeptRule;
+    using sevrin::PackKind;
+    const Bytes mpeg1 = datfix::MakePack(0x000001E0, Bytes{0x0F}, Bytes(16, 0x11));
+    const Bytes mpeg2 = datfix::MakeMpeg2Pack(0x000001C0, Bytes{}, Bytes(16, 0x22));
+    const Bytes none;
+    const datfix::Subheader still{1, 1, 0x62, 0x1F};
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        datfix::Subheader subheader;
+        datfix::Subheader copy;
+        const Bytes& data;
+        PackKind track;
+        PackKind item;
+    };
+    const Case cases[] = {
+        {"Video CD video", 2, datfix::kVideoSubheader, datfix::kVideoSubheader, mpeg1,
+         PackKind::kMpeg1, PackKind::kMpeg1},
+        {"Super Video CD video", 2, datfix::kSvcdVideoSubheader, datfix::kSvcdVideoSubheader, mpeg2,
+         PackKind::kMpeg2, PackKind::kMpeg2},
+        {"second audio stream in channel 2",
+         2,
+         {1, 2, 0x64, 0x80},
+         {1, 2, 0x64, 0x80},
+         mpeg2,
+         PackKind::kMpeg2,
+         PackKind::kMpeg2},
+        {"Video CD audio in channel 2",
+         2,
+         {1, 2, 0x64, 0x7F},
+         {1, 2, 0x64, 0x7F},
+         mpeg1,
+         PackKind::kNone,
+         PackKind::kNone},
+        {"still", 2, still, still, mpeg1, PackKind::kNone, PackKind::kMpeg1},
+        {"empty sector", 2, datfix::kEmptySubheader, datfix::kEmptySubheader, none, PackKind::kNone,
+         PackKind::kNone},
+        {"copies differ", 2, datfix::kVideoSubheader, still, mpeg1, PackKind::kNone,
+         PackKind::kNone},
+        {"Form 1",
+         2,
+         {1, 1, 0x08, 0x00},
+         {1, 1, 0x08, 0x00},
+         mpeg1,
+         PackKind::kNone,
+         PackKind::kNone},
+        {"mode 1", 1, datfix::kVideoSubheader, datfix::kVideoSubheader, mpeg1, PackKind::kNone,
+         PackKind::kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        datfix::SectorParts parts;
+        parts.mode = c.mode;
+        parts.subheader = c.subheader;
+        parts.subheaderCopy = c.copy;
+        parts.data = c.data;
+        const Bytes sector = datfix::MakeSector(parts, 0);
+        EXPECT_EQ(c.track, sevrin::FirstPackKind(sector.data(), KeptRule::kTrack));
+        EXPECT_EQ(c.item, sevrin::FirstPackKind(sector.data(), KeptRule::kSegmentItem));
     }
 }
 
@@ -243,7 +309,7 @@ TEST(Sync, FindSyncAgreesWithAPlainScanAcrossRefills) {
         for (;;) {
             // The model's plain byte-by-byte scan over the whole file.
             std::optional<std::size_t> expected = walkmodel::Search(bytes, from);
-            bool ok = sevrin::FindSync(*scan.reader);
+            bool ok = sevrin::FindSync(*scan.reader, scan.call);
             ASSERT_EQ(expected.has_value(), ok) << "from " << from;
             if (!ok)
                 break;

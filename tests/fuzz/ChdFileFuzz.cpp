@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)chd->CheckSha1(&bad);
     files.push_back(std::move(chd));
     CImageReader reader(table, std::move(files));
-    std::vector<std::uint8_t> sectors(kSectorsReadATrack * kRawSectorSize);
+    std::vector<std::uint8_t> sectors(kSectorsReadATrack * kSectorSize);
     for (const ImageTrack& track : table.tracks)
         (void)reader.ReadRaw(int(track.lsn - track.pregap), kSectorsReadATrack, sectors.data());
     return 0;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "sevrin/CdSector.h"
+
 namespace sevrin::disc {
 
 namespace {
@@ -11,9 +13,8 @@ namespace {
 constexpr std::size_t kEccStart = 12; // the header
 constexpr std::size_t kPOffset = 2076;
 constexpr std::size_t kQOffset = 2248;
-constexpr std::size_t kHeaderBytes = 4;
-constexpr std::size_t kModeByte = 3;
-constexpr std::uint8_t kMode2 = 2;
+constexpr std::size_t kHeaderBytes = kHeaderSize;
+constexpr std::size_t kModeByte = kModeOffset - kHeaderOffset;
 
 struct GaloisTables {
     std::array<std::uint8_t, 256> times2{};  // x * 2

@@ -32,25 +32,12 @@ constexpr std::size_t kEntryCountAt = 10;
 constexpr std::size_t kEntriesAt = 12;
 constexpr std::size_t kEntrySize = 4;
 
-// PSD list types and sizes.
-constexpr std::uint8_t kPlayList = 0x10;
-constexpr std::uint8_t kSelectionList = 0x18;
-constexpr std::uint8_t kExtendedSelectionList = 0x1A;
-constexpr std::uint8_t kEndList = 0x1F;
-constexpr std::uint8_t kCommandList = 0x20;
+// PSD list sizes.
 constexpr std::size_t kPlayListHead = 14;
 constexpr std::size_t kSelectionListHead = 20;
 constexpr std::size_t kSelectionAreas = 16;
 constexpr std::size_t kEndListSize = 8;
 constexpr std::size_t kCommandListHead = 5;
-constexpr int kDefaultOffsetMultiplier = 8;
-
-constexpr std::size_t kLotReserved = 2;
-constexpr std::uint16_t kLotUnused = 0xFFFF;
-
-std::uint16_t Big16(const std::uint8_t* p) {
-    return std::uint16_t(p[0] << 8 | p[1]);
-}
 
 std::uint32_t Big32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
@@ -113,6 +100,10 @@ SegmentContent ContentOf(std::uint8_t slot) {
 
 } // namespace
 
+std::uint16_t Big16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] << 8 | p[1]);
+}
+
 const char* DiscKindName(DiscKind kind) {
     switch (kind) {
     case DiscKind::kVideoCd10:
@@ -131,27 +122,11 @@ const char* DiscKindName(DiscKind kind) {
     return "unknown";
 }
 
-const char* SegmentKindName(SegmentKind kind) {
-    switch (kind) {
-    case SegmentKind::kAudioOnly:
-        return "audio only";
-    case SegmentKind::kStill:
-        return "still";
-    case SegmentKind::kHighResStill:
-        return "high-resolution still";
-    case SegmentKind::kMotion:
-        return "motion";
-    case SegmentKind::kUnknown:
-        break;
-    }
-    return "unknown";
-}
-
 int LsnOfBcdMsf(std::uint8_t minute, std::uint8_t second, std::uint8_t frame) {
     const int m = FromBcd(minute), s = FromBcd(second), f = FromBcd(frame);
-    if (m < 0 || s < 0 || f < 0 || s >= 60 || f >= kSectorsPerSecond)
+    if (m < 0 || s < 0 || f < 0 || s >= kSecondsPerMinute || f >= kSectorsPerSecond)
         return -1;
-    const int lsn = (m * 60 + s) * kSectorsPerSecond + f - kAddressOffset;
+    const int lsn = int(SectorsOfPosition(m, s, f)) - kAddressOffset;
     return lsn < 0 ? -1 : lsn;
 }
 
@@ -204,7 +179,7 @@ bool ParseEntriesFile(const std::uint8_t* data, std::size_t size,
         const int lsn = LsnOfBcdMsf(entry[1], entry[2], entry[3]);
         if (track < 1 || lsn < 0)
             continue;
-        entries.push_back({track, lsn});
+        entries.push_back({track, lsn, int(i) + 1});
     }
     return true;
 }
@@ -220,26 +195,26 @@ PsdCounts CountPsdLists(const std::uint8_t* psd, std::size_t size, int offsetMul
         const std::size_t left = size - at;
         std::size_t length = 0;
         switch (list[0]) {
-        case kPlayList:
+        case kPsdPlayList:
             if (left < kPlayListHead)
                 return counts;
             length = kPlayListHead + 2 * std::size_t(list[1]);
             ++counts.playLists;
             break;
-        case kSelectionList:
-        case kExtendedSelectionList:
+        case kPsdSelectionList:
+        case kPsdExtendedSelectionList:
             if (left < kSelectionListHead)
                 return counts;
             length = kSelectionListHead + 2 * std::size_t(list[2]);
-            if (list[0] == kExtendedSelectionList || superVideoCd)
+            if (list[0] == kPsdExtendedSelectionList || superVideoCd)
                 length += kSelectionAreas + 4 * std::size_t(list[2]);
             ++counts.selectionLists;
             break;
-        case kEndList:
+        case kPsdEndList:
             length = kEndListSize;
             ++counts.endLists;
             break;
-        case kCommandList:
+        case kPsdCommandList:
             if (left < kCommandListHead)
                 return counts;
             length = kCommandListHead + 2 * std::size_t(Big16(list + 1));

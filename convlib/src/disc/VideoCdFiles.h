@@ -57,6 +57,7 @@ bool ParseInfoFile(const std::uint8_t* data, std::size_t size, InfoFile& info);
 struct EntryRecord {
     int track = 0; // the disc's track, 2 for the first sequence
     int lsn = 0;
+    int number = 0; // its place in the file, 1 for the first
 };
 
 // At most 500 entries: what the file's 2048 bytes hold.
@@ -67,6 +68,18 @@ inline constexpr int kMaxEntries = 500;
 bool ParseEntriesFile(const std::uint8_t* data, std::size_t size,
                       std::vector<EntryRecord>& entries);
 
+// The PSD's list types; its offsets count in units of the offset
+// multiplier, 8 where INFO says none. LOT's first word is reserved, and an
+// id not in use has 0xFFFF.
+inline constexpr std::uint8_t kPsdPlayList = 0x10;
+inline constexpr std::uint8_t kPsdSelectionList = 0x18;
+inline constexpr std::uint8_t kPsdExtendedSelectionList = 0x1A;
+inline constexpr std::uint8_t kPsdEndList = 0x1F;
+inline constexpr std::uint8_t kPsdCommandList = 0x20;
+inline constexpr int kDefaultOffsetMultiplier = 8;
+inline constexpr std::size_t kLotReserved = 2;
+inline constexpr std::uint16_t kLotUnused = 0xFFFF;
+
 // Walks the PSD's lists one after the other (each at a multiple of the
 // offset multiplier); stops at the first byte that starts no list. A
 // Super Video CD's selection lists all carry the extended areas.
@@ -74,6 +87,9 @@ PsdCounts CountPsdLists(const std::uint8_t* psd, std::size_t size, int offsetMul
                         bool superVideoCd);
 // LOT offsets that are in use (not 0xFFFF).
 int CountLotEntries(const std::uint8_t* lot, std::size_t size);
+
+// The big-endian word at p, as every field of these files is.
+std::uint16_t Big16(const std::uint8_t* p);
 
 // BCD minute, second, frame to a sector address; -1 when not BCD or before
 // the disc's first sector.

@@ -23,7 +23,7 @@ std::vector<SplitPart> SplitParts(std::int64_t trackSectors, std::vector<std::in
 
 int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                const std::vector<std::int64_t>& entrySectors, const std::string& base,
-               void* progressWindow, const disc::RetryPolicy& retry, TrackReport* report,
+               CallContext& call, const disc::RetryPolicy& retry, TrackReport* report,
                std::vector<std::string>* written) {
     int result = 1;
     const std::vector<SplitPart> parts = SplitParts(track.Sectors(), entrySectors);
@@ -32,13 +32,12 @@ int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
         part.firstLsn = track.firstLsn + int(parts[k].first);
         part.lastLsn = track.firstLsn + int(parts[k].end) - 1;
         const std::string name = SplitPartName(base, int(k));
-        const unsigned requests = CancelRequests();
-        result = ConvertTrack(reader, part, name, progressWindow, OutputKind::kSystemStream, retry,
-                              report);
+        const unsigned requests = call.CancelRequests();
+        result = ConvertTrack(reader, part, name, call, OutputKind::kSystemStream, retry, report);
         if (result == 1 && written)
             written->push_back(name);
         // A cancelled part ends the split: the parts after it are not begun.
-        if (CancelRequests() != requests)
+        if (call.CancelRequests() != requests)
             break;
     }
     return result;

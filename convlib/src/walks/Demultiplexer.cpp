@@ -4,14 +4,13 @@
 // its output.
 #include <array>
 
-#include "LibraryState.h"
 #include "Outputs.h"
 #include "PackHeader.h"
 #include "PacketHeader.h"
-#include "SectorLayout.h"
 #include "SectorPass.h"
 #include "Walks.h"
 #include "platform/Files.h"
+#include "sevrin/CdSector.h"
 #include "sevrin/OutputNaming.h"
 #include "sevrin/Sevrin.h"
 
@@ -48,17 +47,17 @@ struct Output {
 // own first packet. Queued writes go before the first packet of each
 // output, so that a failed one ends the walk before a later output gets a
 // byte.
-bool OpenOutputs(Output& target, Output* partner, CWriteBatch& batch) {
+bool OpenOutputs(Output& target, Output* partner, CWriteBatch& batch, CallContext& call) {
     if (target.used)
         return true;
     if (!batch.Flush()) {
-        SetError(MPEGERR_STREAM);
+        call.Fail(MPEGERR_STREAM);
         return false;
     }
     for (Output* out : {&target, partner}) {
         if (!out || !out->wanted || out->sink)
             continue;
-        if (!CreateOutput(out->file, out->name))
+        if (!CreateOutput(out->file, out->name, call))
             return false;
         out->sink = batch.AddOutput(out->file.Contents());
     }
@@ -67,16 +66,16 @@ bool OpenOutputs(Output& target, Output* partner, CWriteBatch& batch) {
 }
 
 // An output for which no packet came is dropped unseen: it never existed.
-void EndOutput(Output& out) {
+void EndOutput(Output& out, CallContext& call) {
     if (!out.used)
         out.file.Close();
-    PublishOutput(out.file);
+    PublishOutput(out.file, call);
 }
 
 } // namespace
 
-void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
-                        void* progressWindow, int streamSelector) {
+void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase, CallContext& call,
+                        int streamSelector) {
     // One output per audio stream, each made at its stream's first packet.
     std::array<Output, kAudioStreams> audio;
     for (int stream = 0; stream < kAudioStreams; ++stream)
@@ -91,13 +90,13 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
     CWriteBatch batch;
     reader.SetGuard(&batch);
     for (;;) {
-        PassResult pass = BeginPass(reader, batch, progressWindow);
+        PassResult pass = BeginPass(reader, batch, call);
         if (pass == PassResult::End)
             break;
         if (pass == PassResult::Skipped)
             continue;
         const PackHeader pack = ReadPackHeader(reader);
-        if (pack.kind == PackKind::None) {
+        if (pack.kind == PackKind::kNone) {
             reader.Skip(kDataFieldSize - pack.length + kEdcSize);
             continue;
         }
@@ -107,7 +106,7 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         std::uint32_t code = reader.ReadLong();
         // An MPEG-2 pack may begin with the system header; the stream's
         // packet follows it.
-        if (pack.kind == PackKind::Mpeg2 && code == kSystemHeader) {
+        if (pack.kind == PackKind::kMpeg2 && code == kSystemHeader) {
             const std::uint16_t headerLength = reader.ReadWord();
             if (headerLength > RoomAfterLength(used) - kStartCodeSize - kLengthFieldSize) {
                 reader.Skip(RoomAfterLength(used) + kEdcSize);
@@ -128,7 +127,7 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
             continue;
         }
         Output* partner = target == &audio[0] ? &video : target == &video ? &audio[0] : nullptr;
-        if (!OpenOutputs(*target, partner, batch))
+        if (!OpenOutputs(*target, partner, batch, call))
             break;
         // The length tells where the sector ends; the header parser reads
         // it again, so step back over it.
@@ -136,14 +135,14 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         reader.Unread(kLengthFieldSize);
         const std::uint16_t room = RoomAfterLength(used);
         std::uint16_t payload = 0;
-        const bool parsed = pack.kind == PackKind::Mpeg1 ? ParsePacketHeader(reader, payload, room)
-                                                         : ParsePesHeader(reader, payload, room);
+        const bool parsed = pack.kind == PackKind::kMpeg1 ? ParsePacketHeader(reader, payload, room)
+                                                          : ParsePesHeader(reader, payload, room);
         if (!parsed) {
-            SetError(MPEGERR_STREAM);
+            call.Fail(MPEGERR_STREAM);
             break;
         }
         if (!reader.CopyToFile(payload, *target->sink)) {
-            SetError(MPEGERR_STREAM);
+            call.Fail(MPEGERR_STREAM);
             break;
         }
         // The rest of the data field after the packet, and the EDC: the
@@ -151,10 +150,10 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         // buffered across a top-up.
         reader.Advance(room - length + kEdcSize);
     }
-    EndWalk(batch);
+    EndWalk(batch, call);
     for (Output& stream : audio)
-        EndOutput(stream);
-    EndOutput(video);
+        EndOutput(stream, call);
+    EndOutput(video, call);
     reader.SetGuard(nullptr);
 }
 

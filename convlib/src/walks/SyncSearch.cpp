@@ -2,17 +2,22 @@
 
 #include <cstring>
 
-#include "LibraryState.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {
 
 namespace {
 
-constexpr std::uint32_t kSyncFirst = 0x00FFFFFF;
-constexpr std::uint32_t kSyncMiddle = 0xFFFFFFFF;
-constexpr std::uint32_t kSyncLast = 0xFFFFFF00;
-constexpr int kSyncOnes = 10;
+// The sync pattern as the three longs a reader reads, and the run of 0xFF
+// between its two zero bytes.
+constexpr std::uint32_t SyncLong(std::size_t at) {
+    return std::uint32_t(kSync[at]) << 24 | std::uint32_t(kSync[at + 1]) << 16 |
+           std::uint32_t(kSync[at + 2]) << 8 | kSync[at + 3];
+}
+constexpr std::uint32_t kSyncFirst = SyncLong(0);
+constexpr std::uint32_t kSyncMiddle = SyncLong(4);
+constexpr std::uint32_t kSyncLast = SyncLong(8);
+constexpr int kSyncOnes = kSyncSize - 2;
 // The search reads a byte only while this many are buffered.
 constexpr std::int32_t kSearchLookahead = 4;
 
@@ -31,11 +36,11 @@ std::int32_t SkipZeros(const std::uint8_t* data, std::int32_t at, std::int32_t s
 
 // A top-up that failed because the source could not be read is error 514;
 // one that failed because a queued write failed is the walk's to report.
-bool TopUpForSearch(CFileStream& reader) {
+bool TopUpForSearch(CFileStream& reader, CallContext& call) {
     if (reader.TopUp())
         return true;
     if (!reader.GuardFailed())
-        SetError(MPEGERR_READ);
+        call.Fail(MPEGERR_READ);
     return false;
 }
 
@@ -48,18 +53,16 @@ bool ExpectLong(CFileStream& reader, std::uint32_t value) {
 
 } // namespace
 
-bool CheckSync(CFileStream& reader) {
+bool CheckSync(CFileStream& reader, CallContext& call) {
     if (!reader.Available(kSectorSize)) {
         if (reader.IsSourceExhausted())
             return false;
-        if (!TopUpForSearch(reader) || !reader.Available(kSectorSize))
+        if (!TopUpForSearch(reader, call) || !reader.Available(kSectorSize))
             return false;
     }
     // The common case, a sector right after the previous one, in one
     // compare; otherwise the longs one by one, for where the check stops.
-    static constexpr std::uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    if (reader.Data() && std::memcmp(reader.Data() + reader.Position(), kSync, kSyncSize) == 0) {
+    if (reader.Data() && HasSync(reader.Data() + reader.Position())) {
         reader.Advance(kSyncSize);
         return true;
     }
@@ -67,14 +70,14 @@ bool CheckSync(CFileStream& reader) {
            ExpectLong(reader, kSyncLast);
 }
 
-bool FindSync(CFileStream& reader) {
+bool FindSync(CFileStream& reader, CallContext& call) {
     bool candidate = false;
     int ones = 0;
     for (;;) {
         if (!reader.Available(kSearchLookahead)) {
             if (reader.IsSourceExhausted())
                 return false;
-            if (!TopUpForSearch(reader) || !reader.Available(kSectorSize))
+            if (!TopUpForSearch(reader, call) || !reader.Available(kSectorSize))
                 return false;
         }
         // Bytes are looked at one by one while at least four are buffered;
@@ -121,14 +124,14 @@ bool FindSync(CFileStream& reader) {
         return true;
     if (reader.IsSourceExhausted())
         return false;
-    return TopUpForSearch(reader) && reader.Available(kAfterSync);
+    return TopUpForSearch(reader, call) && reader.Available(kAfterSync);
 }
 
-bool FindNextSector(CFileStream& reader) {
-    if (CheckSync(reader))
+bool FindNextSector(CFileStream& reader, CallContext& call) {
+    if (CheckSync(reader, call))
         return true;
     // A queued write that failed ends the walk; no point searching on.
-    return !reader.GuardFailed() && FindSync(reader);
+    return !reader.GuardFailed() && FindSync(reader, call);
 }
 
 } // namespace sevrin

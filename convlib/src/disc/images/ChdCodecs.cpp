@@ -17,9 +17,9 @@ namespace sevrin::disc::images {
 
 namespace {
 
-constexpr std::size_t kFrameBytes = kSubchannelSector;
-constexpr std::size_t kSectorBytes = kRawSector;
-constexpr std::size_t kSubcodeBytes = kSubchannelSector - kRawSector;
+constexpr std::size_t kFrameBytes = kSubchannelSectorSize;
+constexpr std::size_t kSectorBytes = kSectorSize;
+constexpr std::size_t kSubcodeBytes = kSubchannelSectorSize - kSectorSize;
 // A hunk below this size says its base part's length in 2 bytes, else 3.
 constexpr std::size_t kShortHunk = 65536;
 constexpr int kLzmaLiteralContext = 3;
@@ -30,9 +30,6 @@ constexpr unsigned kFlacChannels = 2;
 constexpr std::size_t kFlacSampleBytes = 2 * kFlacChannels;
 constexpr std::uint32_t kFlacLargestBlock = 2048;
 constexpr std::size_t kFlacHeaderBytes = 42;
-
-constexpr std::uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 // The FLAC block size the encoder chose from the hunk's audio bytes.
 std::uint32_t FlacBlockSize(std::size_t bytes) {
@@ -297,7 +294,7 @@ bool CChdCodecs::Decompress(std::uint32_t tag, const std::uint8_t* coded, std::s
         std::memcpy(frame, sectors + i * kSectorBytes, kSectorBytes);
         std::memcpy(frame + kSectorBytes, subcodes + i * kSubcodeBytes, kSubcodeBytes);
         if (eccFlags && (eccFlags[i / 8] >> (i % 8) & 1)) {
-            std::memcpy(frame, kSync, kSyncSize);
+            std::memcpy(frame, kSync.data(), kSyncSize);
             WriteSectorEcc(frame);
         }
     }

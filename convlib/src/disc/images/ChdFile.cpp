@@ -24,7 +24,7 @@ constexpr std::uint32_t kV34ParentFlag = 1;
 constexpr std::uint32_t kV34Zlib = 1;
 constexpr std::uint32_t kV34ZlibPlus = 2;
 constexpr std::size_t kSha1Bytes = 20;
-constexpr std::uint32_t kCdUnit = kSubchannelSector;
+constexpr std::uint32_t kCdUnit = kSubchannelSectorSize;
 // chdman writes hunks of a few dozen kilobytes; the cache holds a few.
 constexpr std::uint32_t kMaxHunkBytes = 1 << 20;
 constexpr std::size_t kMetaHeader = 16;
@@ -50,12 +50,12 @@ struct ChdType {
     int sectorSize;
 };
 constexpr ChdType kTypes[] = {
-    {"MODE1", 0, TrackMode::kMode1, kUserDataSector},
-    {"MODE1_RAW", 1, TrackMode::kMode1, kRawSector},
-    {"MODE2", 2, TrackMode::kMode2, kMode2Sector},
-    {"MODE2_FORM_MIX", 5, TrackMode::kMode2, kMode2Sector},
-    {"MODE2_RAW", 6, TrackMode::kMode2, kRawSector},
-    {"AUDIO", 7, TrackMode::kAudio, kRawSector},
+    {"MODE1", 0, TrackMode::kMode1, kUserDataSize},
+    {"MODE1_RAW", 1, TrackMode::kMode1, kSectorSize},
+    {"MODE2", 2, TrackMode::kMode2, kMode2SectorSize},
+    {"MODE2_FORM_MIX", 5, TrackMode::kMode2, kMode2SectorSize},
+    {"MODE2_RAW", 6, TrackMode::kMode2, kSectorSize},
+    {"AUDIO", 7, TrackMode::kAudio, kSectorSize},
 };
 constexpr int kOldCdTracks = 99;
 constexpr std::size_t kOldCdTrackBytes = 6 * 4;

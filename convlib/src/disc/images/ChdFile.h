@@ -28,7 +28,7 @@ public:
 struct ChdRegion {
     std::int64_t start = 0; // byte in the table's data file
     std::int64_t frames = 0;
-    int sectorSize = kRawSector;
+    int sectorSize = kSectorSize;
     std::int64_t firstUnit = 0;
     bool audio = false; // stored with its samples big-endian
 };
