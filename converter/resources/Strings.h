@@ -112,6 +112,8 @@ enum StringId : int {
     kIdsCheckWrongEdc = 2606,
     kIdsCheckSummary = 2608,
     kIdsCheckStopped = 2610,
+    kIdsCheckSumMatches = 2612,
+    kIdsCheckSumDiffers = 2614,
     // --list: the words of the playback control, one a line.
     kIdsListPlayback = 2700,
 };

@@ -1255,6 +1255,41 @@ std::string Ffmpeg(const std::string& arguments) {
 
 } // namespace
 
+// A CHD lists as its BIN/CUE; --check reads it whole against the SHA-1 it
+// records, and a damaged hunk makes both the SHA-1 and its sectors fail.
+TEST_F(Cli, ACHDListsAsItsBinCueAndChecksItsSha1) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    ASSERT_EQ(0, std::system(("'" MAKE_CHD_IMAGES "' '" + (Images() / "").string() +
+                              "' >/dev/null 2>&1")
+                                 .c_str()));
+    const fs::path chd = Images() / "chd/vcd-cdzl.chd";
+    Result cue = Run({"--list", "--json", (Images() / "vcd.cue").string()});
+    Result listed = Run({"--list", "--json", chd.string()});
+    ASSERT_EQ(0, listed.status) << listed.err;
+    const auto want = ListedTracks(dir_, cue.out), got = ListedTracks(dir_, listed.out);
+    ASSERT_EQ(2u, got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(want[i].name, got[i].name);
+        EXPECT_EQ(want[i].first, got[i].first);
+        EXPECT_EQ(want[i].sectors, got[i].sectors);
+    }
+    Result good = Run({"--check", chd.string()});
+    EXPECT_EQ(0, good.status) << good.err;
+    EXPECT_EQ(0u, good.out.find(chd.string() + ": the SHA-1 of the data that the image records "
+                                               "matches\n"))
+        << good.out;
+    datfix::Bytes bytes = datfix::ReadFileBytes(chd);
+    bytes[bytes.size() / 2] ^= 0x5A;
+    std::ofstream(dir_ / "bad.chd", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    Result bad = Run({"--check", "bad.chd"});
+    EXPECT_NE(0, bad.status);
+    EXPECT_EQ(0u, bad.out.find("bad.chd: the SHA-1 of the data that the image records does not "
+                               "match (1 hunks unreadable)\n"))
+        << bad.out;
+    EXPECT_NE(std::string::npos, bad.out.find(" unreadable")) << bad.out;
+}
+
 TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
     ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
     Result r = Run({"--list", (Images() / "vcd.cue").string(), "-o", "no-such-folder"});

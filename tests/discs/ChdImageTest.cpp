@@ -224,12 +224,12 @@ TEST_F(ChdImages, HunksGiveTheRecordedSha1AndADamagedOneIsAnUnreadableStretch) {
         ParseError error;
         ASSERT_TRUE(ReadLayout(name, layout, error)) << error.text;
         CChdData data(std::make_unique<MemoryBytes>(datfix::ReadFileBytes(At(name))), layout, {});
-        int bad = -1;
         // chdman records no SHA-1 in a file it leaves uncompressed.
         const bool none = std::string(name) == "chd/vcd-none.chd";
-        EXPECT_EQ(none ? CChdData::Sha1::kNotRecorded : CChdData::Sha1::kMatches,
-                  data.CheckSha1(&bad));
-        EXPECT_EQ(0, bad);
+        const ImageSumCheck check = data.CheckSum();
+        EXPECT_EQ(none ? ImageSumCheck::Result::kNone : ImageSumCheck::Result::kMatches,
+                  check.result);
+        EXPECT_EQ(0, check.unreadable);
     }
     // Hunk 60 (sectors 480 to 487, in track 2) of the deflated file.
     Bytes bytes = datfix::ReadFileBytes(At("chd/vcd-cdzl.chd"));
@@ -242,9 +242,9 @@ TEST_F(ChdImages, HunksGiveTheRecordedSha1AndADamagedOneIsAnUnreadableStretch) {
     std::ofstream(At("damaged.chd"), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     CChdData data(std::make_unique<MemoryBytes>(bytes), layout, {});
-    int bad = 0;
-    EXPECT_EQ(CChdData::Sha1::kDiffers, data.CheckSha1(&bad));
-    EXPECT_EQ(1, bad);
+    const ImageSumCheck sum = data.CheckSum();
+    EXPECT_EQ(ImageSumCheck::Result::kDiffers, sum.result);
+    EXPECT_EQ(1, sum.unreadable);
 
     std::string text;
     auto disc = CDiscImage::Open(At("damaged.chd"), text);

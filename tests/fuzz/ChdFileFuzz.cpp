@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
     std::vector<std::unique_ptr<CImageData>> files;
     auto chd = std::make_unique<CChdData>(std::move(bytes), layout, std::nullopt);
-    int bad = 0;
-    (void)chd->CheckSha1(&bad);
+    (void)chd->CheckSum();
     files.push_back(std::move(chd));
     CImageReader reader(table, std::move(files));
     std::vector<std::uint8_t> sectors(kSectorsReadATrack * kSectorSize);

@@ -145,9 +145,9 @@ std::int64_t CChdData::ReadAt(std::int64_t offset, const iovec* pieces, int coun
     return done;
 }
 
-CChdData::Sha1 CChdData::CheckSha1(int* bad) {
+ImageSumCheck CChdData::CheckSum() {
     CSha1 sha1;
-    *bad = 0;
+    ImageSumCheck check;
     std::uint64_t left = layout_.logicalBytes;
     for (std::uint32_t i = 0; i < layout_.hunks.size() && left > 0; ++i) {
         const std::uint8_t* hunk = Hunk(i);
@@ -155,13 +155,16 @@ CChdData::Sha1 CChdData::CheckSha1(int* bad) {
         if (hunk)
             sha1.Add(hunk, n);
         else
-            ++*bad;
+            ++check.unreadable;
         left -= n;
     }
     if (std::all_of(layout_.rawSha1.begin(), layout_.rawSha1.end(),
                     [](std::uint8_t b) { return b == 0; }))
-        return Sha1::kNotRecorded;
-    return *bad == 0 && sha1.Finish() == layout_.rawSha1 ? Sha1::kMatches : Sha1::kDiffers;
+        return check;
+    check.result = check.unreadable == 0 && sha1.Finish() == layout_.rawSha1
+                       ? ImageSumCheck::Result::kMatches
+                       : ImageSumCheck::Result::kDiffers;
+    return check;
 }
 
 } // namespace sevrin::disc::images

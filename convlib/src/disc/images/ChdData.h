@@ -21,11 +21,10 @@ public:
     std::int64_t ReadAt(std::int64_t offset, const iovec* pieces, int count) override;
     std::optional<platform::FileId> Identity() const override { return identity_; }
 
-    // Reads every hunk, *bad set to how many fail, and compares their
-    // bytes' SHA-1 with the header's (chdman records none in a file it
-    // leaves uncompressed).
-    enum class Sha1 { kMatches, kDiffers, kNotRecorded };
-    Sha1 CheckSha1(int* bad);
+    // Reads every hunk, counting those that fail, and compares their bytes'
+    // SHA-1 with the header's (chdman records none in a file it leaves
+    // uncompressed).
+    ImageSumCheck CheckSum() override;
 
 private:
     // The hunk's bytes, from the cache or decoded into it; null on failure.

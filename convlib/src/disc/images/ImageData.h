@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/Files.h"
+#include "sevrin/DiscTypes.h"
 
 namespace sevrin::disc::images {
 
@@ -19,6 +20,8 @@ public:
     virtual std::int64_t ReadAt(std::int64_t offset, const iovec* pieces, int count) = 0;
     // The file the bytes come from.
     virtual std::optional<platform::FileId> Identity() const = 0;
+    // All the bytes read against the checksum the file records, if any.
+    virtual ImageSumCheck CheckSum() { return {}; }
 };
 
 // A data file read as it stands.

@@ -206,6 +206,14 @@ std::optional<platform::FileId> CImageReader::Identity() const {
     return files_.empty() ? std::nullopt : files_.front()->Identity();
 }
 
+ImageSumCheck CImageReader::CheckImageSum() {
+    for (auto& file : files_)
+        if (const ImageSumCheck check = file->CheckSum();
+            check.result != ImageSumCheck::Result::kNone)
+            return check;
+    return {};
+}
+
 std::optional<platform::FileId> CImageReader::IdentityAt(int lsn) const {
     bool gap = false;
     const Extent* extent = Find(lsn, &gap);

@@ -28,6 +28,8 @@ public:
     bool ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) override;
     std::optional<platform::FileId> Identity() const override;
     std::optional<platform::FileId> IdentityAt(int lsn) const override;
+    // The first of its files that records a checksum.
+    ImageSumCheck CheckImageSum() override;
 
 private:
     // The extent holding lsn, or null past the disc's end; *gap set when
