@@ -218,7 +218,8 @@ TEST_F(ChdImages, TheMapsOfChdmansFilesCountTheHunksChdmanCounts) {
 TEST_F(ChdImages, HunksGiveTheRecordedSha1AndADamagedOneIsAnUnreadableStretch) {
     for (const char* name :
          {"chd/vcd.chd", "chd/vcd-cdzl.chd", "chd/vcd-cdlz.chd", "chd/vcd-cdfl.chd",
-          "chd/vcd-none.chd", "chd/vcd-hs2448.chd", "chd/vcd2336.chd", "chd/toc.chd"}) {
+          "chd/vcd-none.chd", "chd/vcd-hs2448.chd", "chd/vcd2336.chd", "chd/toc.chd",
+          "chd/vcd-v4.chd", "chd/vcd-v3.chd"}) {
         SCOPED_TRACE(name);
         ChdLayout layout;
         ParseError error;

@@ -37,7 +37,7 @@ protected:
             return;
         }
         for (const char* name : {"vcd", "vcd-cdzl", "vcd-cdlz", "vcd-cdfl", "vcd-none",
-                                 "vcd-hs2448", "vcd-hs97920", "toc"})
+                                 "vcd-hs2448", "vcd-hs97920", "toc", "vcd-v4", "vcd-v3"})
             layouts_->push_back({std::string("chd/") + name + ".chd", true, ""});
         layouts_->push_back({"chd/vcd2336.chd", false, ""});
     }
