@@ -49,16 +49,25 @@ bool Fail(const std::string& path, DiscError why, const std::string& what, std::
     return false;
 }
 
-// The bytes of [offset, end of file) of path, refused when more than a
-// sheet holds.
-bool ReadSheet(const std::string& path, std::string& bytes, std::int64_t* size,
-               std::int64_t* offset, bool tail, std::string& error, DiscError& code) {
-    platform::File file = platform::File::OpenForReading(path);
+// path opened for reading, a regular file.
+bool OpenRegular(const std::string& path, platform::File& file, std::string& error,
+                 DiscError& code) {
+    file = platform::File::OpenForReading(path);
     if (!file.IsOpen())
         return Fail(path, DiscError::kCannotOpen,
                     std::string("cannot be opened: ") + std::strerror(errno), error, code);
     if (!file.IsRegular())
         return Fail(path, DiscError::kNotRegularFile, "is not a regular file", error, code);
+    return true;
+}
+
+// The bytes of [offset, end of file) of path, refused when more than a
+// sheet holds.
+bool ReadSheet(const std::string& path, std::string& bytes, std::int64_t* size,
+               std::int64_t* offset, bool tail, std::string& error, DiscError& code) {
+    platform::File file;
+    if (!OpenRegular(path, file, error, code))
+        return false;
     const std::int64_t length = file.Size();
     if (length < 0)
         return Fail(path, DiscError::kCannotOpen, "its size cannot be read", error, code);
@@ -179,12 +188,9 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
 constexpr char kChdExtension[] = ".chd";
 
 bool OpenChd(const std::string& path, OpenedImage& image, std::string& error, DiscError& code) {
-    platform::File file = platform::File::OpenForReading(path);
-    if (!file.IsOpen())
-        return Fail(path, DiscError::kCannotOpen,
-                    std::string("cannot be opened: ") + std::strerror(errno), error, code);
-    if (!file.IsRegular())
-        return Fail(path, DiscError::kNotRegularFile, "is not a regular file", error, code);
+    platform::File file;
+    if (!OpenRegular(path, file, error, code))
+        return false;
     const auto identity = file.Identity();
     auto bytes = std::make_unique<CChdFileBytes>(std::move(file));
     ChdLayout layout;
