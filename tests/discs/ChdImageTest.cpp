@@ -2,6 +2,7 @@
 // maps, hunks and checksums of files chdman wrote, and what a damaged,
 // cut or delta file gives.
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -326,6 +327,47 @@ TEST_F(ChdImages, RebuiltParityIsTheRecordedOneOfForm1Sectors) {
         ++form1;
     }
     EXPECT_GT(form1, 10);
+}
+
+// chdman 0.251 writes no cdzs hunk: one laid out as its codec family's
+// published layout has it (a bit a sector whose sync and parity were taken
+// out, the sectors' part's length in 2 bytes, the sectors zstd-coded, then
+// the subcodes), of vcd.bin's first 8 sectors, its Form 1 ones without sync
+// and parity.
+TEST_F(ChdImages, AZstdHunkDecodesToItsSectorsWithSyncAndParityRebuilt) {
+    constexpr std::size_t kFrames = 8, kHunk = kFrames * 2448;
+    const Bytes bin = datfix::ReadFileBytes(At("vcd.bin"));
+    ASSERT_GE(bin.size(), 24 * 2352u);
+    Bytes sectors(bin.begin() + 16 * 2352, bin.begin() + 24 * 2352), want;
+    std::uint8_t flags = 0;
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        std::uint8_t* sector = sectors.data() + i * 2352;
+        want.insert(want.end(), sector, sector + 2352);
+        want.resize(want.size() + 96, 0);
+        if ((sector[18] & 0x20) == 0) { // Form 1
+            flags |= std::uint8_t(1 << i);
+            std::fill(sector, sector + 12, 0);
+            std::fill(sector + 2076, sector + 2352, 0);
+        }
+    }
+    ASSERT_NE(0, flags);
+    const Bytes subcodes(kFrames * 96, 0);
+    auto zstd = [](const Bytes& in) {
+        Bytes out(ZSTD_compressBound(in.size()));
+        out.resize(ZSTD_compress(out.data(), out.size(), in.data(), in.size(), 3));
+        return out;
+    };
+    const Bytes base = zstd(sectors), sub = zstd(subcodes);
+    Bytes hunk = {flags, std::uint8_t(base.size() >> 8), std::uint8_t(base.size())};
+    hunk.insert(hunk.end(), base.begin(), base.end());
+    hunk.insert(hunk.end(), sub.begin(), sub.end());
+    CChdCodecs codecs;
+    Bytes got(kHunk);
+    ASSERT_TRUE(codecs.Decompress(kCodecCdZstd, hunk.data(), hunk.size(), got.data(), kHunk));
+    EXPECT_TRUE(got == want);
+    // The sectors' part said one byte longer than it is: refused.
+    hunk[2] = std::uint8_t(hunk[2] + 1);
+    EXPECT_FALSE(codecs.Decompress(kCodecCdZstd, hunk.data(), hunk.size(), got.data(), kHunk));
 }
 
 // The published test vectors of SHA-1, whole and fed in pieces.
