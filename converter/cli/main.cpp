@@ -215,8 +215,7 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
                     track.firstSector = onDisc.firstLsn;
             // The stream's own times: its play time from its time stamps,
             // each entry point's from the clock of the pack at it.
-            std::string error;
-            if (auto times = sevrin::sources::TrackTimesOf(catalog, entry.id, error)) {
+            if (auto times = sevrin::sources::TrackTimesOf(catalog, entry.id)) {
                 if (times->play)
                     track.playSeconds = times->play->Seconds();
                 int number = 0;
@@ -249,14 +248,13 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
         return status;
     std::vector<ListedSource> listed;
     for (const std::string& path : options.files) {
-        std::string error;
-        const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
+        const auto listing = catalog.Describe(path);
         if (!listing) {
-            SayDiscError(error);
+            SayDiscError(listing.Error().message);
             status = kExitNotAllDone;
             continue;
         }
-        listed.push_back(ListingOf(*listing, catalog));
+        listed.push_back(ListingOf(**listing, catalog));
         if (options.json)
             continue;
         if (options.files.size() > 1)
@@ -288,8 +286,8 @@ std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatal
             continue;
         }
         sevrin::sources::SourceEntries found = catalog.EntriesOf(path);
-        if (!found.error.empty()) {
-            SayDiscError(found.error);
+        if (found.failure.code != sevrin::disc::DiscError::kNone) {
+            SayDiscError(found.failure.message);
             ++*failedSources;
             continue;
         }

@@ -80,8 +80,8 @@ DialogRules::ListSources(const std::vector<std::string>& paths) {
             continue;
         }
         sevrin::sources::SourceEntries found = catalog_.EntriesOf(path);
-        if (!found.error.empty())
-            errors += "\n" + found.error;
+        if (found.failure.code != sevrin::disc::DiscError::kNone)
+            errors += "\n" + found.failure.message;
         for (sevrin::sources::ConversionEntry& entry : found.entries)
             entries.push_back(std::move(entry));
     }

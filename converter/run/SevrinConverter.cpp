@@ -4,22 +4,9 @@ namespace ravelin {
 
 namespace src = sevrin::sources;
 
-void SevrinConverter::Record(int result) {
-    if (result == 1) {
-        lastFailure_ = {};
-        return;
-    }
-    lastFailure_ = {converter_.LastErrorCode(), converter_.LastFileFailure()};
-    lastFailure_.disc = converter_.LastDiscError();
-    if (const src::TrackReport* track = converter_.LastTrack())
-        lastFailure_.unreadable = track->nothingRead;
-}
-
 int SevrinConverter::Convert(const RunEntry& entry, src::OutputKind output,
                              const std::string& destination) {
-    int result = converter_.Convert(entry.id, output, destination);
-    Record(result);
-    return result;
+    return converter_.Convert(entry.id, output, destination);
 }
 
 std::vector<PassedRange> SevrinConverter::LastPassedOver() const {

@@ -17,6 +17,7 @@
 #include "sevrin/Escape.h"
 
 using namespace sevrin::disc;
+using sevrin::kUserDataSize;
 
 namespace {
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at + 2 < size;) {
         const int lsn = data[at] << 8 | data[at + 1];
         at += 2;
-        const std::size_t take = std::min(kUserDataSize, size - at);
+        const std::size_t take = std::min(std::size_t(kUserDataSize), size - at);
         std::vector<std::uint8_t> block(kUserDataSize);
         std::memcpy(block.data(), data + at, take);
         sectors[lsn] = std::move(block);

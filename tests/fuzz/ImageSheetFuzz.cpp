@@ -19,10 +19,8 @@ constexpr std::int64_t kFileSize = 1200 * 2352;
 class SizedFiles final : public CFileLookup {
 public:
     explicit SizedFiles(std::int64_t size) : size_(size) {}
-    bool Find(const std::string& spelled, DataFile& file, std::vector<std::string>&, std::string&,
-              DiscError&) override {
-        file = {spelled, spelled, size_};
-        return true;
+    sevrin::Result<DataFile> Find(const std::string& spelled, std::vector<std::string>&) override {
+        return DataFile{spelled, spelled, size_};
     }
 
 private:
@@ -56,7 +54,7 @@ void Check(const ImageTable& table) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     ImageTable table;
-    ParseError error;
+    sevrin::Failure error;
     bool ok = false;
 #if defined(SHEET_FORMAT_cue)
     SizedFiles files(kFileSize);
@@ -85,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #endif
     if (ok)
         Check(table);
-    else if (error.text.empty())
+    else if (error.message.empty())
         std::abort();
     return 0;
 }

@@ -132,11 +132,7 @@ std::int64_t ConversionEntry::Hundredths() const {
 CSourceCatalog::CSourceCatalog() = default;
 CSourceCatalog::~CSourceCatalog() = default;
 
-const SourceListing* CSourceCatalog::Describe(const std::string& path, std::string& error,
-                                              disc::DiscError* code) {
-    error.clear();
-    if (code)
-        *code = disc::DiscError::kNone;
+Result<const SourceListing*> CSourceCatalog::Describe(const std::string& path) {
     const SourceKind kind = KindOfPath(path);
     if (kind == SourceKind::kDatFile) {
         // Read afresh each time: a DAT file costs a few reads.
@@ -147,9 +143,10 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
     }
     if (auto it = cache_.find(path); it != cache_.end() && it->second.disc)
         return &it->second.listing;
-    auto disc = disc::CDiscImage::Open(path, error, code);
-    if (!disc)
-        return nullptr;
+    auto opened = disc::CDiscImage::Open(path);
+    if (!opened)
+        return opened.Error();
+    std::unique_ptr<disc::CDiscImage> disc = std::move(*opened);
     Cached& cached = cache_[path];
     cached.listing = SourceListing{
         kind, path, disc->Tracks(), DiscEntries(*disc, kind), disc->Info(), disc->Notes()};
@@ -164,34 +161,36 @@ SourceEntries CSourceCatalog::EntriesOf(const std::string& path) {
         found.entries.push_back(DatFileEntry(path));
         return found;
     }
-    if (const SourceListing* listing = Describe(path, found.error))
+    if (auto listing = Describe(path))
         found.entries = listing->entries;
+    else
+        found.failure = listing.Error();
     return found;
 }
 
-const ConversionEntry* CSourceCatalog::Find(const EntryId& id, std::string& error) {
+Result<const ConversionEntry*> CSourceCatalog::Find(const EntryId& id) {
     if (id.kind == EntryKind::kDatFile) {
-        if (KindOfPath(id.source) != SourceKind::kDatFile) {
-            error = id.source + ": a disc is converted by its tracks, one entry each";
-            return nullptr;
-        }
+        if (KindOfPath(id.source) != SourceKind::kDatFile)
+            return Failure{disc::DiscError::kNoSuchEntry,
+                           id.source + ": a disc is converted by its tracks, one entry each"};
         // A DAT file listed before is not read again: its entry stays where
         // a caller holds it.
         if (auto it = cache_.find(id.source); it != cache_.end() && !it->second.disc)
             return &it->second.listing.entries.front();
-        const SourceListing* listing = Describe(id.source, error);
-        return listing ? &listing->entries.front() : nullptr;
     }
-    const SourceListing* listing = Describe(id.source, error);
+    auto listing = Describe(id.source);
     if (!listing)
-        return nullptr;
+        return listing.Error();
+    if (id.kind == EntryKind::kDatFile)
+        return &listing->entries.front();
     for (const ConversionEntry& entry : listing->entries)
         if (entry.id == id)
             return &entry;
-    error = id.source +
+    return Failure{
+        disc::DiscError::kNoSuchEntry,
+        id.source +
             (id.kind == EntryKind::kSegment ? ": has no segment item " : ": has no MPEG track ") +
-            std::to_string(id.number);
-    return nullptr;
+            std::to_string(id.number)};
 }
 
 disc::CDiscImage* CSourceCatalog::OpenDisc(const std::string& path) {
@@ -199,16 +198,15 @@ disc::CDiscImage* CSourceCatalog::OpenDisc(const std::string& path) {
     return it == cache_.end() ? nullptr : it->second.disc.get();
 }
 
-std::optional<EntryOnDisc> CSourceCatalog::Resolve(const EntryId& id, std::string& error) {
-    if (id.kind == EntryKind::kDatFile) {
-        error = id.source + ": not a track or a segment item of a disc";
-        return std::nullopt;
-    }
-    const ConversionEntry* entry = Find(id, error);
-    disc::CDiscImage* disc = entry ? OpenDisc(id.source) : nullptr;
-    if (!disc)
-        return std::nullopt;
-    EntryOnDisc found{entry, disc, {}, id.kind == EntryKind::kSegment};
+Result<EntryOnDisc> CSourceCatalog::Resolve(const EntryId& id) {
+    if (id.kind == EntryKind::kDatFile)
+        return Failure{disc::DiscError::kNoSuchEntry,
+                       id.source + ": not a track or a segment item of a disc"};
+    auto entry = Find(id);
+    if (!entry)
+        return entry.Error();
+    disc::CDiscImage* disc = OpenDisc(id.source);
+    EntryOnDisc found{*entry, disc, {}, id.kind == EntryKind::kSegment};
     // A segment item is read as a track is: the run of sectors of the first
     // track that its file covers.
     if (const disc::DiscTrack* track = found.segmentItem ? nullptr : disc->FindTrack(id.number))
@@ -216,11 +214,9 @@ std::optional<EntryOnDisc> CSourceCatalog::Resolve(const EntryId& id, std::strin
     else if (const disc::SegmentItem* item =
                  found.segmentItem ? disc->FindSegment(id.number) : nullptr)
         found.run = disc->SegmentRun(*item);
-    else {
+    else
         // The listing is the disc's own: a disc read afresh may differ.
-        error = entry->text + ": no longer on its disc";
-        return std::nullopt;
-    }
+        return Failure{disc::DiscError::kNoSuchEntry, entry->text + ": no longer on its disc"};
     return found;
 }
 

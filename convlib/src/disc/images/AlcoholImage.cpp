@@ -55,7 +55,7 @@ bool FileName(CFieldReader& fields, std::uint64_t block, const std::string& mdf,
 } // namespace
 
 bool ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files, ImageTable& table,
-              ParseError& error) {
+              Failure& error) {
     table = {};
     CFieldReader fields(bytes);
     const auto fail = [&](const std::string& what) {

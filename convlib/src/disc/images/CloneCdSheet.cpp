@@ -59,7 +59,7 @@ bool ParseValue(std::string_view text, std::int64_t& value) {
 } // namespace
 
 bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files, ImageTable& table,
-              ParseError& error) {
+              Failure& error) {
     table = {};
     std::map<int, Entry> entries;
     std::map<int, std::int64_t> trackModes;

@@ -53,7 +53,7 @@ bool IsBcd(std::uint8_t value) {
 class CNeroParser {
 public:
     CNeroParser(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
-                ImageTable& table, ParseError& error)
+                ImageTable& table, Failure& error)
         : fields_(tail), tailOffset_(tailOffset), fileSize_(fileSize), table_(table),
           error_(error) {}
 
@@ -254,7 +254,7 @@ private:
     std::int64_t tailOffset_;
     std::int64_t fileSize_;
     ImageTable& table_;
-    ParseError& error_;
+    Failure& error_;
     int file_ = 0;
     std::map<int, std::int64_t> index1_;
 };
@@ -262,7 +262,7 @@ private:
 } // namespace
 
 bool ParseNrg(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
-              const std::string& image, CFileLookup& files, ImageTable& table, ParseError& error) {
+              const std::string& image, CFileLookup& files, ImageTable& table, Failure& error) {
     table = {};
     if (tailOffset < 0 || fileSize < tailOffset ||
         std::uint64_t(fileSize - tailOffset) != tail.size())

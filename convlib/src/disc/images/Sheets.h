@@ -12,22 +12,22 @@
 namespace sevrin::disc::images {
 
 // A CUE sheet.
-bool ParseCue(std::string_view text, CFileLookup& files, ImageTable& table, ParseError& error);
+bool ParseCue(std::string_view text, CFileLookup& files, ImageTable& table, Failure& error);
 
 // A cdrdao TOC file.
-bool ParseToc(std::string_view text, CFileLookup& files, ImageTable& table, ParseError& error);
+bool ParseToc(std::string_view text, CFileLookup& files, ImageTable& table, Failure& error);
 
 // A CloneCD control file; img is the name of the image file beside it.
 bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files, ImageTable& table,
-              ParseError& error);
+              Failure& error);
 
 // An Alcohol descriptor; mdf is the data file it means by "*.mdf".
 bool ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files, ImageTable& table,
-              ParseError& error);
+              Failure& error);
 
 // A Nero image's table: tail holds the file's last bytes, from tailOffset
 // to its end (fileSize); the image file itself is `image`.
 bool ParseNrg(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
-              const std::string& image, CFileLookup& files, ImageTable& table, ParseError& error);
+              const std::string& image, CFileLookup& files, ImageTable& table, Failure& error);
 
 } // namespace sevrin::disc::images
