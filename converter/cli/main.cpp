@@ -240,8 +240,8 @@ void SayDiscError(const std::string& error) {
 int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog, int language) {
     int status = kExitDone;
     for (const std::string& path : options.files)
-        if (SourceProblem problem = CheckSource(path, true); problem != SourceProblem::kNone) {
-            SayDiscError(SourceProblemText(problem, path, language));
+        if (const sevrin::Result<void> source = CheckSource(path, true, language); !source) {
+            SayDiscError(source.Error().message);
             status = kExitUsage;
         }
     if (status != kExitDone)
@@ -279,9 +279,9 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
 std::optional<int> ExpandSources(Options& options, sevrin::sources::CSourceCatalog& catalog,
                                  int language, int* failedSources) {
     for (const std::string& path : options.files) {
-        if (SourceProblem problem = CheckSource(path, false);
-            problem != SourceProblem::kNone && problem != SourceProblem::kMissing) {
-            SayDiscError(SourceProblemText(problem, path, language));
+        if (const sevrin::Result<void> source = CheckSource(path, false, language);
+            !source && source.Error().code != sevrin::disc::DiscError::kCannotOpen) {
+            SayDiscError(source.Error().message);
             ++*failedSources;
             continue;
         }

@@ -74,9 +74,9 @@ DialogRules::ListSources(const std::vector<std::string>& paths) {
     std::vector<sevrin::sources::ConversionEntry> entries;
     std::string errors;
     for (const std::string& path : paths) {
-        if (ravelin::SourceProblem problem = ravelin::CheckSource(path, false);
-            problem != ravelin::SourceProblem::kNone) {
-            errors += "\n" + ravelin::SourceProblemText(problem, path, language_);
+        if (const sevrin::Result<void> source = ravelin::CheckSource(path, false, language_);
+            !source) {
+            errors += "\n" + source.Error().message;
             continue;
         }
         sevrin::sources::SourceEntries found = catalog_.EntriesOf(path);

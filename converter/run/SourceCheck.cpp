@@ -24,45 +24,28 @@ bool StartsWithRiff(const std::string& path) {
 
 } // namespace
 
-SourceProblem CheckSource(const std::string& path, bool readHead) {
+sevrin::Result<void> CheckSource(const std::string& path, bool readHead, int language) {
     namespace src = sevrin::sources;
+    using sevrin::disc::DiscError;
+    const auto fail = [&](DiscError code, int text) {
+        return sevrin::Failure{code, FormatString1(LoadString(text, language), path)};
+    };
     const src::SourceKind kind = src::KindOfPath(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return kind == src::SourceKind::kDrive ? SourceProblem::kNone : SourceProblem::kMissing;
-    if (S_ISDIR(st.st_mode))
-        return SourceProblem::kFolder;
-    if (S_ISCHR(st.st_mode))
-        return SourceProblem::kDevice;
-    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
-        return SourceProblem::kSpecial;
-    if (readHead && kind == src::SourceKind::kDatFile && !StartsWithRiff(path))
-        return SourceProblem::kNotDat;
-    return SourceProblem::kNone;
-}
-
-std::string SourceProblemText(SourceProblem problem, const std::string& shown, int language) {
-    int id = 0;
-    switch (problem) {
-    case SourceProblem::kNone:
-        return {};
-    case SourceProblem::kMissing:
-        id = kIdsSourceMissing;
-        break;
-    case SourceProblem::kFolder:
-        id = kIdsSourceFolder;
-        break;
-    case SourceProblem::kDevice:
-        id = kIdsSourceDevice;
-        break;
-    case SourceProblem::kSpecial:
-        id = kIdsSourceSpecial;
-        break;
-    case SourceProblem::kNotDat:
-        id = kIdsSourceNotDat;
-        break;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (kind == src::SourceKind::kDrive)
+            return {};
+        return fail(DiscError::kCannotOpen, kIdsSourceMissing);
     }
-    return FormatString1(LoadString(id, language), shown);
+    if (S_ISDIR(st.st_mode))
+        return fail(DiscError::kNotRegularFile, kIdsSourceFolder);
+    if (S_ISCHR(st.st_mode))
+        return fail(DiscError::kNotDisc, kIdsSourceDevice);
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        return fail(DiscError::kNotRegularFile, kIdsSourceSpecial);
+    if (readHead && kind == src::SourceKind::kDatFile && !StartsWithRiff(path))
+        return fail(DiscError::kNotDisc, kIdsSourceNotDat);
+    return {};
 }
 
 } // namespace ravelin
