@@ -2165,9 +2165,9 @@ TEST_F(Cli, ListShowsTheDiscAndItsSegmentItems) {
 
 // --list --json reads the playback control as vcd-info does: every list of
 // PSD and EXT/PSD_X at its offset, with its id, buttons, items, times,
-// choices, timeout and end, on Video CD and Super Video CD discs with
-// menus, and on one of a single play list. The same fields are taken from
-// vcd-info's text and from the JSON, and compared.
+// choices and their areas, timeout and end, on a Video CD and a Super
+// Video CD with menus and on both of a single play list. The same fields
+// are taken from vcd-info's text and from the JSON, and compared.
 TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
     ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
     // One line a list: offset, kind, id, rejected, then by kind.
@@ -2180,6 +2180,7 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    if i is None: return 0\n"
         "    return i['number'] + {'track': 0, 'entry': 99, 'segment': 999}.get(i['kind'], 0)\n"
         "def wait(w): return -1 if w == 'forever' else w\n"
+        "def area(a): return ','.join(map(str, a)) if a else 'none'\n"
         "def lists(p):\n"
         "    for l in p['lists']:\n"
         "        k = l['kind']\n"
@@ -2196,6 +2197,10 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "                    link(l['default']), link(l['timeout']['to']),\n"
         "                    wait(l['timeout']['seconds']), l['loops'], l['jumpAtEnd'],\n"
         "                    item(l['item'])] + [link(x['to']) for x in c]\n"
+        "            a = l['areas']\n"
+        "            if a:\n"
+        "                out += [area(a[b]) for b in ('previous', 'next', 'return', 'default')]\n"
+        "                out += [area(x) for x in a['choices']]\n"
         "        else:\n"
         "            out += [l['nextDisc'] or 0, item(l['changeDiscItem'])]\n"
         "        print(*out)\n"
@@ -2214,6 +2219,9 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    return str(int(re.search(r'@0x([0-9a-f]+)', t).group(1), 16))\n"
         "def fields(line):\n"
         "    return dict(f.strip().split(': ', 1) for f in line.split(' | '))\n"
+        "def area(t):\n"
+        "    if t == 'disabled': return 'none'\n"
+        "    return ','.join(re.findall(r'\\d+', t))\n"
         "def item(t): return int(re.search(r'\\(0x([0-9a-f]+)\\)', t).group(1), 16)\n"
         "kinds = {'play list': 'play', 'selection list': 'selection',\n"
         "         'extended selection list': 'extended-selection', 'end list': 'end'}\n"
@@ -2246,6 +2254,8 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "f['loop']]\n"
         "    elif s.startswith('play-item'):\n"
         "        out.append(item(s))\n"
+        "    elif 'area' in s.split(':')[0]:\n"
+        "        out += [area(v) for v in fields(s).values()]\n"
         "    elif s.startswith('ofs['):\n"
         "        out.append(link(s.split(': ', 1)[1]))\n"
         "    elif s.startswith('next disc number:'):\n"
@@ -2253,7 +2263,7 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    elif s.startswith('change picture item:'):\n"
         "        out[3] = item(s)\n"
         "flush()\n";
-    for (const char* disc : {"menu", "smenu", "vcd20"}) {
+    for (const char* disc : {"menu", "smenu", "vcd20", "svcd"}) {
         SCOPED_TRACE(disc);
         const std::string cue = (TheWholeDiscs() / (std::string(disc) + ".cue")).string();
         const Result r = Run({"--list", "--json", cue});
@@ -2272,4 +2282,48 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         EXPECT_EQ(ReadText(out), read) << ReadText(printed);
         EXPECT_NE(std::string::npos, read.find(" play ")) << read;
     }
+}
+
+// The table shows the menus below the entry points, a few lines a list;
+// the extended lists that say the same take one line. A disc without a
+// PSD shows nothing of it, and has null in JSON.
+TEST_F(Cli, ListShowsTheMenusOfADisc) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    Result r = Run({"--list", (TheWholeDiscs() / "menu.cue").string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "AVSEQ02  1       0  0:00.00\n\n"
+                           "Playback control (VCD/PSD.VCD)\n"
+                           "List 1: selection over ITEM0001, 3 times; a choice waits for its end\n"
+                           "  1: list 2, 2: list 3, 3: list 1\n"
+                           "  previous: list 3, next: list 2, return: list 4, default: list 3\n"
+                           "  after 5 s: list 2\n"
+                           "List 2: play AVSEQ01, AVSEQ01 entry 2; play time 4.53 s; then "
+                           "wait 70 s; pause 260 s where marked\n"
+                           "  previous: list 1, next: list 3, return: list 1\n"
+                           "List 3 (not a start): play AVSEQ02; then wait for ever\n"
+                           "  next: list 4, return: list 1\n"
+                           "List 4: end\n"
+                           "EXT/PSD_X.VCD: the same lists\n"))
+        << r.out;
+    r = Run({"--list", (TheWholeDiscs() / "smenu.cue").string()});
+    EXPECT_TRUE(Has(r.out, "  previous: list 3, next: list 2, return: list 4, default: the choice "
+                           "of the entry playing, no number keys\n  after 120 s: list 2\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\nList 4: end; next disc 2, showing ITEM0001\n")) << r.out;
+    // An end list LOT does not name is shown by its offset.
+    r = Run({"--list", (TheWholeDiscs() / "vcd20.cue").string()});
+    EXPECT_TRUE(Has(r.out, "  next: list @3\nList @3: end\n")) << r.out;
+    env_["LANG"] = "fr_FR.UTF-8";
+    r = Run({"--list", (TheWholeDiscs() / "menu.cue").string()});
+    EXPECT_TRUE(Has(r.out, "\nCommande de lecture (VCD/PSD.VCD)\nListe 1 : sélection sur ITEM0001"))
+        << r.out;
+    env_.erase("LANG");
+
+    const std::string plain = (TheWholeDiscs() / "svcd2a.cue").string();
+    r = Run({"--list", plain});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(Has(r.out, "layback")) << r.out;
+    r = Run({"--list", "--json", plain, Sample()});
+    EXPECT_EQ("None None\n",
+              OverJson(dir_, r.out, "print(*[s['playback'] for s in d['sources']])"));
 }

@@ -322,8 +322,9 @@ Bytes DiscFile(CDiscImage& disc, const char* folder, const char* name) {
     EXPECT_EQ(IsoStatus::kOk, ReadIsoVolume(read, volume));
     const IsoFile* file = volume.Find(folder, name);
     EXPECT_TRUE(file) << folder << "/" << name;
-    if (file)
+    if (file) {
         EXPECT_TRUE(ReadIsoFile(read, *file, 1 << 20, bytes));
+    }
     return bytes;
 }
 
