@@ -223,15 +223,14 @@ void ExpectPlaced(const ImageTable& table, const std::vector<Placed>& want) {
 TEST(CueSheet, GapsAndFilesPlaceTheTracks) {
     SizedFiles files(100 * 2352);
     ImageTable table;
-    sevrin::Failure error;
-    ASSERT_TRUE(ParseCue("FILE a.bin BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
-                         "  POSTGAP 00:00:05\n"
-                         " TRACK 02 MODE2/2352\n  PREGAP 00:00:10\n  INDEX 01 00:00:40\n"
-                         " TRACK 03 MODE2/2352\n  INDEX 00 00:00:70\n"
-                         "FILE \"b.bin\" BINARY\n  INDEX 01 00:00:00\n"
-                         "TRACK 04 MODE2/2336\n  INDEX 00 00:01:00\n  INDEX 01 00:01:05\n",
-                         files, table, error))
-        << error.message;
+    const auto parsed = ParseCue("FILE a.bin BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+                                 "  POSTGAP 00:00:05\n"
+                                 " TRACK 02 MODE2/2352\n  PREGAP 00:00:10\n  INDEX 01 00:00:40\n"
+                                 " TRACK 03 MODE2/2352\n  INDEX 00 00:00:70\n"
+                                 "FILE \"b.bin\" BINARY\n  INDEX 01 00:00:00\n"
+                                 "TRACK 04 MODE2/2336\n  INDEX 00 00:01:00\n  INDEX 01 00:01:05\n",
+                                 files, table);
+    ASSERT_TRUE(parsed) << parsed.Error().message;
     ASSERT_EQ(2u, table.files.size());
     // Track 2 runs to the end of a.bin, track 3's pregap included.
     ExpectPlaced(table, {{1, 0, 0, 40 + 5},
@@ -248,17 +247,17 @@ TEST(CueSheet, GapsAndFilesPlaceTheTracks) {
 TEST(TocSheet, LengthsAndGapsPlaceTheTracks) {
     SizedFiles files(1000 * 2352);
     ImageTable table;
-    sevrin::Failure error;
-    ASSERT_TRUE(ParseToc("CD_ROM_XA // a comment\n"
-                         "TRACK MODE2_RAW\n DATAFILE \"d.bin\" 00:01:00\n"
-                         "TRACK MODE2_RAW RW_RAW\n ZERO MODE2_RAW 00:00:10\n START\n"
-                         " DATAFILE \"e.bin\" #2448 24480\n"
-                         "TRACK AUDIO\n FILE \"f.raw\" 588 00:00:20\n"
-                         "TRACK MODE2_FORM_MIX\n DATAFILE \"g.bin\" #100 4672\n START 00:00:01\n"
-                         "TRACK AUDIO\n FILE \"h.raw\" 00:00:10\n"
-                         "TRACK MODE2_RAW\n DATAFILE \"i.bin\" #4704\n",
-                         files, table, error))
-        << error.message;
+    const auto parsed =
+        ParseToc("CD_ROM_XA // a comment\n"
+                 "TRACK MODE2_RAW\n DATAFILE \"d.bin\" 00:01:00\n"
+                 "TRACK MODE2_RAW RW_RAW\n ZERO MODE2_RAW 00:00:10\n START\n"
+                 " DATAFILE \"e.bin\" #2448 24480\n"
+                 "TRACK AUDIO\n FILE \"f.raw\" 588 00:00:20\n"
+                 "TRACK MODE2_FORM_MIX\n DATAFILE \"g.bin\" #100 4672\n START 00:00:01\n"
+                 "TRACK AUDIO\n FILE \"h.raw\" 00:00:10\n"
+                 "TRACK MODE2_RAW\n DATAFILE \"i.bin\" #4704\n",
+                 files, table);
+    ASSERT_TRUE(parsed) << parsed.Error().message;
     // A start without a length: the rest of the file after the start.
     ExpectPlaced(table, {{1, 0, 0, 75},
                          {2, 85, 10, 20},
@@ -348,8 +347,8 @@ TEST(CloneCdSheet, HexadecimalPointsReachTrack16AndTheLeadOut) {
     }
     SizedFiles files((kLeadOut + 300) * 2352);
     ImageTable table;
-    sevrin::Failure error;
-    ASSERT_TRUE(ParseCcd(ccd, "a.img", files, table, error)) << error.message;
+    const auto parsed = ParseCcd(ccd, "a.img", files, table);
+    ASSERT_TRUE(parsed) << parsed.Error().message;
     std::vector<Placed> want;
     for (int t = 1; t <= kTracks; ++t)
         want.push_back({t, (t - 1) * kTrackSectors, 0, kTrackSectors});

@@ -245,9 +245,11 @@ private:
 
 } // namespace
 
-bool ParseCue(std::string_view text, CFileLookup& files, ImageTable& table, Failure& error) {
+Result<void> ParseCue(std::string_view text, CFileLookup& files, ImageTable& table) {
     table = {};
-    return CCueParser(files, table, error).Parse(text);
+    Failure failure;
+    const bool parsed = CCueParser(files, table, failure).Parse(text);
+    return ResultOf(parsed, std::move(failure));
 }
 
 } // namespace sevrin::disc::images

@@ -107,20 +107,19 @@ Result<void> OpenSheet(const std::string& sheet, const std::string& extension, O
     if (Result<void> read = ReadSheet(sheet, bytes, &size, &offset, nero); !read)
         return read;
     CFolderLookup lookup(FolderOf(sheet));
-    Failure parse;
-    bool ok = false;
+    Result<void> parsed = Failure{};
     if (extension == ".cue")
-        ok = ParseCue(bytes, lookup, image.table, parse);
+        parsed = ParseCue(bytes, lookup, image.table);
     else if (extension == ".toc")
-        ok = ParseToc(bytes, lookup, image.table, parse);
+        parsed = ParseToc(bytes, lookup, image.table);
     else if (extension == ".ccd")
-        ok = ParseCcd(bytes, DataBeside(sheet, ".img"), lookup, image.table, parse);
+        parsed = ParseCcd(bytes, DataBeside(sheet, ".img"), lookup, image.table);
     else if (extension == ".mds")
-        ok = ParseMds(bytes, DataBeside(sheet, ".mdf"), lookup, image.table, parse);
+        parsed = ParseMds(bytes, DataBeside(sheet, ".mdf"), lookup, image.table);
     else if (nero)
-        ok = ParseNrg(bytes, offset, size, BaseOf(sheet), lookup, image.table, parse);
-    if (!ok)
-        return Fail(sheet, parse.code, parse.message);
+        parsed = ParseNrg(bytes, offset, size, BaseOf(sheet), lookup, image.table);
+    if (!parsed)
+        return Fail(sheet, parsed.Error().code, parsed.Error().message);
     return OpenFiles(sheet, image);
 }
 

@@ -86,6 +86,13 @@ private:
     std::string folder_;
 };
 
+// A parser's result: success when it parsed, else the failure it recorded.
+inline Result<void> ResultOf(bool parsed, Failure failure) {
+    if (parsed)
+        return {};
+    return failure;
+}
+
 // The index of the file spelled so in table.files, looked up once.
 int AddFile(ImageTable& table, CFileLookup& lookup, const std::string& spelled, Failure& error);
 

@@ -261,16 +261,18 @@ private:
 
 } // namespace
 
-bool ParseNrg(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
-              const std::string& image, CFileLookup& files, ImageTable& table, Failure& error) {
+Result<void> ParseNrg(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
+                      const std::string& image, CFileLookup& files, ImageTable& table) {
     table = {};
     if (tailOffset < 0 || fileSize < tailOffset ||
         std::uint64_t(fileSize - tailOffset) != tail.size())
-        return error.Fail(DiscError::kMalformedSheet, "its table cannot be read");
-    const int file = AddFile(table, files, image, error);
+        return Failure{DiscError::kMalformedSheet, "its table cannot be read"};
+    Failure failure;
+    const int file = AddFile(table, files, image, failure);
     if (file < 0)
-        return false;
-    return CNeroParser(tail, tailOffset, fileSize, table, error).Parse(file);
+        return failure;
+    const bool parsed = CNeroParser(tail, tailOffset, fileSize, table, failure).Parse(file);
+    return ResultOf(parsed, std::move(failure));
 }
 
 } // namespace sevrin::disc::images

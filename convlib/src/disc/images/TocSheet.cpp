@@ -364,9 +364,11 @@ private:
 
 } // namespace
 
-bool ParseToc(std::string_view text, CFileLookup& files, ImageTable& table, Failure& error) {
+Result<void> ParseToc(std::string_view text, CFileLookup& files, ImageTable& table) {
     table = {};
-    return CTocParser(files, table, error).Parse(text);
+    Failure failure;
+    const bool parsed = CTocParser(files, table, failure).Parse(text);
+    return ResultOf(parsed, std::move(failure));
 }
 
 } // namespace sevrin::disc::images
