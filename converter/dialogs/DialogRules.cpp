@@ -5,6 +5,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/Strings.h"
 #include "run/SourceCheck.h"
+#include "sevrin/Escape.h"
 
 namespace dialogs {
 
@@ -76,12 +77,12 @@ DialogRules::ListSources(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         if (const sevrin::Result<void> source = ravelin::CheckSource(path, false, language_);
             !source) {
-            errors += "\n" + source.Error().message;
+            errors += "\n" + sevrin::EscapeMessage(source.Error().message);
             continue;
         }
         sevrin::sources::SourceEntries found = catalog_.EntriesOf(path);
         if (found.failure.code != sevrin::disc::DiscError::kNone)
-            errors += "\n" + found.failure.message;
+            errors += "\n" + sevrin::EscapeMessage(found.failure.message);
         for (sevrin::sources::ConversionEntry& entry : found.entries)
             entries.push_back(std::move(entry));
     }

@@ -92,7 +92,7 @@ TEST_F(SegmentEntries, AreListedAfterTheTracks) {
     const sevrin::disc::SegmentItem& first = disc->Segments().front();
     auto item = catalog.Resolve({cue, EntryKind::kSegment, first.number});
     ASSERT_TRUE(item) << item.Error().message;
-    EXPECT_TRUE(item->segmentItem);
+    EXPECT_EQ(sevrin::KeptRule::kSegmentItem, item->rule);
     EXPECT_EQ(disc->Tracks().front().number, item->run.number);
     EXPECT_EQ(first.firstLsn, item->run.firstLsn);
     EXPECT_EQ(first.LastLsn(), item->run.lastLsn);

@@ -173,16 +173,17 @@ Result<const ConversionEntry*> CSourceCatalog::Find(const EntryId& id) {
         if (KindOfPath(id.source) != SourceKind::kDatFile)
             return Failure{disc::DiscError::kNoSuchEntry,
                            id.source + ": a disc is converted by its tracks, one entry each"};
-        // A DAT file listed before is not read again: its entry stays where
-        // a caller holds it.
-        if (auto it = cache_.find(id.source); it != cache_.end() && !it->second.disc)
-            return &it->second.listing.entries.front();
+        // Nothing is read, as EntriesOf reads nothing of a DAT file; a DAT
+        // file listed before keeps its entry where a caller holds it.
+        Cached& cached = cache_[id.source];
+        if (cached.listing.entries.empty())
+            cached.listing = SourceListing{SourceKind::kDatFile,      id.source, {},
+                                           {DatFileEntry(id.source)}, {},        {}};
+        return &cached.listing.entries.front();
     }
     auto listing = Describe(id.source);
     if (!listing)
         return listing.Error();
-    if (id.kind == EntryKind::kDatFile)
-        return &listing->entries.front();
     for (const ConversionEntry& entry : listing->entries)
         if (entry.id == id)
             return &entry;
@@ -206,13 +207,16 @@ Result<EntryOnDisc> CSourceCatalog::Resolve(const EntryId& id) {
     if (!entry)
         return entry.Error();
     disc::CDiscImage* disc = OpenDisc(id.source);
-    EntryOnDisc found{*entry, disc, {}, id.kind == EntryKind::kSegment};
+    EntryOnDisc found{*entry,
+                      disc,
+                      {},
+                      id.kind == EntryKind::kSegment ? KeptRule::kSegmentItem : KeptRule::kTrack};
     // A segment item is read as a track is: the run of sectors of the first
     // track that its file covers.
-    if (const disc::DiscTrack* track = found.segmentItem ? nullptr : disc->FindTrack(id.number))
+    if (const disc::DiscTrack* track = found.IsSegmentItem() ? nullptr : disc->FindTrack(id.number))
         found.run = *track;
     else if (const disc::SegmentItem* item =
-                 found.segmentItem ? disc->FindSegment(id.number) : nullptr)
+                 found.IsSegmentItem() ? disc->FindSegment(id.number) : nullptr)
         found.run = disc->SegmentRun(*item);
     else
         // The listing is the disc's own: a disc read afresh may differ.

@@ -11,7 +11,7 @@ namespace {
 // The open disc and track of a track entry.
 Result<EntryOnDisc> TrackOf(CSourceCatalog& catalog, const EntryId& entry) {
     Result<EntryOnDisc> found = catalog.Resolve(entry);
-    if (found && found->segmentItem)
+    if (found && found->IsSegmentItem())
         return Failure{disc::DiscError::kNoSuchEntry,
                        found->entry->text + ": not a track of a disc"};
     return found;
@@ -47,7 +47,7 @@ Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry) {
 
 std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId& entry) {
     const Result<EntryOnDisc> item = catalog.Resolve(entry);
-    if (!item || !item->segmentItem)
+    if (!item || !item->IsSegmentItem())
         return std::nullopt;
     return StreamPlayTime(*item->disc->MakeSegmentSource(*item->disc->FindSegment(entry.number)));
 }
