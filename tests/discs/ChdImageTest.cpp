@@ -309,6 +309,13 @@ TEST_F(ChdImages, CutDeltaAndForeignFilesAreRefusedWithTheReason) {
         EXPECT_FALSE(ReadChdFile(file, "vcd.chd", layout, table, error));
         EXPECT_NE(std::string::npos, error.text.find(c.says)) << error.text;
     }
+    // chdman's own delta of the same disc: every hunk from its parent.
+    std::string text;
+    EXPECT_FALSE(CDiscImage::Open(At("chd/delta.chd"), text));
+    EXPECT_EQ(At("chd/delta.chd") +
+                  ": is a delta of a parent CHD file, which it needs for its data: not read; "
+                  "\"chdman copy\" with the parent (-ip) makes a whole one",
+              text);
 }
 
 // The parity chdman's cdzl and cdlz drop and we rebuild, against the
