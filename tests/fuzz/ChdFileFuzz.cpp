@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto bytes = std::make_unique<CChdMemoryBytes>(std::vector<std::uint8_t>(data, data + size));
     ChdLayout layout;
     ImageTable table;
-    ParseError error;
+    sevrin::Failure error;
     if (!ReadChdFile(*bytes, "disc.chd", layout, table, error)) {
-        if (error.text.empty())
+        if (error.message.empty())
             std::abort();
         return 0;
     }
