@@ -301,10 +301,12 @@ TEST_F(ChdImages, AnAudioTrackBehindAnUnstoredPregapReadsAsItsBinCue) {
     ASSERT_EQ(0, std::system(("chdman createcd -f -i '" + At("audio.cue") + "' -o '" +
                               At("audio.chd") + "' >/dev/null 2>&1")
                                  .c_str()));
-    std::string text;
-    auto reference = CDiscImage::Open(At("audio.cue"), text);
-    auto chd = CDiscImage::Open(At("audio.chd"), text);
-    ASSERT_TRUE(reference && chd) << text;
+    auto referenceOpened = CDiscImage::Open(At("audio.cue"));
+    auto chdOpened = CDiscImage::Open(At("audio.chd"));
+    ASSERT_TRUE(referenceOpened) << referenceOpened.Error().message;
+    ASSERT_TRUE(chdOpened) << chdOpened.Error().message;
+    const auto& reference = *referenceOpened;
+    const auto& chd = *chdOpened;
     ASSERT_EQ(reference->Tracks().size(), chd->Tracks().size());
     const DiscTrack& audio = reference->Tracks().back();
     EXPECT_EQ(at + 150, audio.firstLsn);
@@ -361,12 +363,12 @@ TEST_F(ChdImages, CutDeltaAndForeignFilesAreRefusedWithTheReason) {
         EXPECT_NE(std::string::npos, error.message.find(c.says)) << error.message;
     }
     // chdman's own delta of the same disc: every hunk from its parent.
-    std::string text;
-    EXPECT_FALSE(CDiscImage::Open(At("chd/delta.chd"), text));
+    const auto delta = CDiscImage::Open(At("chd/delta.chd"));
+    EXPECT_FALSE(delta);
     EXPECT_EQ(At("chd/delta.chd") +
                   ": is a delta of a parent CHD file, which it needs for its data: not read; "
                   "\"chdman copy\" with the parent (-ip) makes a whole one",
-              text);
+              delta.Error().message);
 }
 
 // The parity chdman's cdzl and cdlz drop and we rebuild, against the
