@@ -121,6 +121,20 @@ TEST_F(ImageFormats, EveryLayoutGivesTheTracksAndSectorsOfTheBinCue) {
     }
 }
 
+// The fixture's Nero track entries hold the bytes Nero itself writes for
+// a Mode 2 track of raw sectors: size 09 30, mode 06, then 00 00 01.
+TEST_F(ImageFormats, NeroTrackEntriesAreWrittenAsNeroWritesThem) {
+    const Bytes image = datfix::ReadFileBytes(At("nero/dao.nrg"));
+    const std::string text(image.begin(), image.end());
+    const std::size_t chunk = text.rfind("DAOX");
+    ASSERT_NE(std::string::npos, chunk);
+    const std::size_t first = chunk + 8 + 22;
+    for (std::size_t track = 0; track < 2; ++track) {
+        const std::string entry = text.substr(first + track * 42, 42);
+        EXPECT_EQ(std::string("\x09\x30\x06\x00\x00\x01", 6), entry.substr(12, 6));
+    }
+}
+
 // A 2336-byte sector gets its sync and header from its address: past the
 // first minute the seconds wrap at 60 (BCD 0x59 then 0x00), as the 2352-byte
 // image vcdimager wrote of the same disc has them.
