@@ -1087,19 +1087,23 @@ TEST_F(QtDialogTest, MinimizedTitleDuringARun) {
     answers.Then(ReadAndClose(summary));
     int barWhenMinimized = -1;
     QString minimizedTitle;
-    answers.WhileIdle([&] {
-        if (!dialog->Running())
-            return;
-        if (barWhenMinimized < 0 && fileBar->value() > 0) {
-            barWhenMinimized = fileBar->value();
+    // Both steps follow what the run shows, as it shows it: a poll may come
+    // too late on a busy machine, when a short run has already ended.
+    QObject::connect(fileBar, &QProgressBar::valueChanged, dialog.get(), [&](int value) {
+        if (barWhenMinimized < 0 && value > 0 && dialog->Running()) {
+            barWhenMinimized = value;
             dialog->showMinimized();
-        } else if (barWhenMinimized >= 0 && minimizedTitle.isEmpty() &&
-                   dialog->windowTitle().startsWith(QStringLiteral("Ravelin ("))) {
-            minimizedTitle = dialog->windowTitle();
-            EXPECT_EQ(fileBar->value(), barWhenMinimized);
-            dialog->showNormal();
         }
     });
+    QObject::connect(dialog.get(), &QWidget::windowTitleChanged, dialog.get(),
+                     [&](const QString& title) {
+                         if (barWhenMinimized >= 0 && minimizedTitle.isEmpty() &&
+                             title.startsWith(QStringLiteral("Ravelin ("))) {
+                             minimizedTitle = title;
+                             EXPECT_EQ(fileBar->value(), barWhenMinimized);
+                             dialog->showNormal();
+                         }
+                     });
     Click(ControlOf(dialog.get(), kIdStart));
     EXPECT_TRUE(minimizedTitle.endsWith(QStringLiteral("%)"))) << minimizedTitle.toStdString();
     EXPECT_EQ(summary.caption, QStringLiteral("Conversion passed."));
