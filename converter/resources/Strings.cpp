@@ -219,6 +219,25 @@ constexpr Resource kStrings[] = {
     {2609, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs"},
     {2610, "Vérification interrompue."},
     {2611, "Check interrupted."},
+    {2640, "%1 : piste %2, secteur %3 (disque %4, à %5) : copies du sous-en-tête différentes, "
+           "réparé par l'EDC"},
+    {2641, "%1: track %2, sector %3 (disc %4, at %5): subheader copies disagree, mended by the "
+           "EDC"},
+    {2642, "%1 : piste %2, secteur %3 (disque %4, à %5) : copies du sous-en-tête différentes, "
+           "rien ne prouve laquelle est juste, secteur sauté"},
+    {2643, "%1: track %2, sector %3 (disc %4, at %5): subheader copies disagree, nothing proves "
+           "which is right, sector passed over"},
+    {2644, "%1 : piste %2, secteur %3 (disque %4, à %5) : l'en-tête dit autre chose que Forme 2, "
+           "réparé par l'EDC"},
+    {2645, "%1: track %2, sector %3 (disc %4, at %5): header says not Form 2, mended by the EDC"},
+    {2646, "%1 : piste %2, secteur %3 (disque %4, à %5) : l'en-tête dit autre chose que Forme 2, "
+           "rien ne le répare, secteur sauté"},
+    {2647, "%1: track %2, sector %3 (disc %4, at %5): header says not Form 2, nothing proves it "
+           "mended, sector passed over"},
+    {2648, "%1 : %2 secteurs lus, %3 EDC comparés, %4 illisibles, %5 EDC faux, %6 en-têtes "
+           "fautifs (%7 réparés)"},
+    {2649, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs, %6 damaged "
+           "headers (%7 mended)"},
 };
 
 // Library error codes and the French ids of their meanings.

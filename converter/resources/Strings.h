@@ -111,6 +111,11 @@ enum StringId : int {
     kIdsCheckWrongEdc = 2606,
     kIdsCheckSummary = 2608,
     kIdsCheckStopped = 2610,
+    kIdsCheckCopiesMended = 2640,
+    kIdsCheckCopiesPassedOver = 2642,
+    kIdsCheckNotForm2Mended = 2644,
+    kIdsCheckNotForm2PassedOver = 2646,
+    kIdsCheckHeadersSummary = 2648,
 };
 
 // The text stored under a resource id; empty when there is none.

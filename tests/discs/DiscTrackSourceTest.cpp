@@ -433,13 +433,15 @@ TEST(DiscTrackRecovery, AStopEndsTheRescueAtOnce) {
 }
 
 // The check reads every sector once, through the rescue, and names the
-// unreadable ones and those whose EDC does not match, in track order.
+// unreadable ones, those whose EDC does not match and the headers at
+// fault, in track order.
 TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
     constexpr int kTrack = 1000;
     FailingReader reader(kTrack);
     for (int lsn : {kFirstLsn + 10, kFirstLsn + 500, kFirstLsn + 501})
         reader.failures[lsn] = -1;
-    // One bit of a data field, one of a subheader.
+    // One bit of a data field, one of a subheader copy (the other copy
+    // mends it).
     reader.disc[std::size_t(7) * 2352 + 100] ^= 0x04;
     reader.disc[std::size_t(999) * 2352 + 17] ^= 0x80;
     Waits waits;
@@ -449,7 +451,7 @@ TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
     const std::vector<SectorFault> expected = {
         {Kind::kWrongEdc, 7, kFirstLsn + 7},       {Kind::kUnreadable, 10, kFirstLsn + 10},
         {Kind::kUnreadable, 500, kFirstLsn + 500}, {Kind::kUnreadable, 501, kFirstLsn + 501},
-        {Kind::kWrongEdc, 999, kFirstLsn + 999},
+        {Kind::kCopiesDisagree, 999, kFirstLsn + 999, true},
     };
     EXPECT_EQ(expected, check.faults);
     EXPECT_EQ(3, check.track);
