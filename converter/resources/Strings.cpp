@@ -65,9 +65,9 @@ constexpr Resource kStrings[] = {
            "  --list       afficher le disque, ses pistes, éléments et points d'entrée\n"
            "  --json       avec --list : un document JSON\n"
            "  --check      lire chaque secteur des pistes MPEG et des éléments et vérifier\n"
-           "               leurs EDC\n"
+           "               leurs EDC et en-têtes\n"
            "  --retry-time S\n"
-           "               secondes passées au plus par disque sur les secteurs illisibles\n"
+           "               secondes passées au plus par disque à relire les secteurs illisibles\n"
            "               (par défaut 180)\n"
            "  --help       afficher ce texte\n"
            "  --version    afficher la version\n"},
@@ -88,9 +88,9 @@ constexpr Resource kStrings[] = {
            "  --list       show each disc, its tracks, items and entry points\n"
            "  --json       with --list: as one JSON document\n"
            "  --check      read every sector of the MPEG tracks and segment items and check\n"
-           "               their EDCs\n"
+           "               their EDCs and headers\n"
            "  --retry-time S\n"
-           "               seconds a disc may spend at most on unreadable sectors\n"
+           "               seconds a disc may spend at most trying unreadable sectors again\n"
            "               (default 180)\n"
            "  --help       show this text\n"
            "  --version    show the version\n"},

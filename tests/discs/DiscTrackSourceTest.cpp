@@ -316,9 +316,10 @@ TEST(DiscTrackRecovery, ScatteredSectorsGetTheirTriesInRounds) {
         bad.push_back(kFirstLsn + 50 + 100 * i);
     const std::set<int> givesIn = {bad[5], bad[20], bad[49]};
     for (int lsn : bad) {
-        // A sector that gives in fails the batch read, the read alone, the
-        // try once more, and reads at the first round back.
-        reader.failures[lsn] = givesIn.count(lsn) ? 3 : -1;
+        // A sector that gives in fails the read alone and the try once
+        // more (the survey reads sector by sector near failures), and
+        // reads at the first round back.
+        reader.failures[lsn] = givesIn.count(lsn) ? 2 : -1;
         if (!givesIn.count(lsn))
             lost.push_back(lsn);
     }
@@ -449,8 +450,10 @@ TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
     const TrackCheck check = CheckTrack(reader, track, waits.Policy(2));
     using Kind = SectorFault::Kind;
     const std::vector<SectorFault> expected = {
-        {Kind::kWrongEdc, 7, kFirstLsn + 7},       {Kind::kUnreadable, 10, kFirstLsn + 10},
-        {Kind::kUnreadable, 500, kFirstLsn + 500}, {Kind::kUnreadable, 501, kFirstLsn + 501},
+        {Kind::kWrongEdc, 7, kFirstLsn + 7},
+        {Kind::kUnreadable, 10, kFirstLsn + 10},
+        {Kind::kUnreadable, 500, kFirstLsn + 500},
+        {Kind::kUnreadable, 501, kFirstLsn + 501},
         {Kind::kCopiesDisagree, 999, kFirstLsn + 999, true},
     };
     EXPECT_EQ(expected, check.faults);
@@ -458,4 +461,39 @@ TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
     EXPECT_EQ(kTrack, check.sectors);
     EXPECT_EQ(kTrack - 3, check.edcsCompared);
     EXPECT_FALSE(check.stopped);
+}
+
+// 2,000 sectors that never read, one every tenth, each failed read taking
+// 100 ms: a sector that failed is read again only by a try the time bound
+// pays for, so the whole track takes the bound plus one failed read a bad
+// sector (and the walk's first batch), whatever the bound.
+TEST(DiscTrackRecovery, ScatteredFailuresCostTheBoundPlusOneReadEach) {
+    constexpr int kTrack = 20000;
+    constexpr int kBad = 2000;
+    constexpr std::chrono::milliseconds kSlowFailure{100};
+    for (int seconds : {0, 3, 180}) {
+        SCOPED_TRACE(seconds);
+        FailingReader reader(kTrack);
+        reader.failCost = kSlowFailure;
+        std::vector<int> bad;
+        for (int i = 0; i < kBad; ++i)
+            bad.push_back(kFirstLsn + 5 + 10 * i);
+        for (int lsn : bad)
+            reader.failures[lsn] = -1;
+        Waits waits;
+        waits.clockOf = &reader;
+        RecoveryBudget disc;
+        RetryPolicy policy = waits.Policy(4);
+        policy.timeBound = std::chrono::seconds(seconds);
+        policy.budget = &disc;
+        CDiscTrackSource source(reader, 2, kFirstLsn, kFirstLsn + kTrack - 1, policy);
+        EXPECT_EQ(Zeroed(reader.disc, bad), ReadAll(source, 262144));
+        EXPECT_EQ(bad, LsnsOf(source.PassedOver()));
+        // The bound may end with one try and its wait beyond it.
+        EXPECT_LE(reader.now,
+                  policy.timeBound + (kBad + 1) * kSlowFailure + kSlowFailure + policy.wait);
+        // Past the bound, a bad sector is read once, alone.
+        EXPECT_EQ(1, std::count(reader.singles.begin(), reader.singles.end(), bad.back()));
+        EXPECT_EQ(1, reader.failedTries[bad.back()]);
+    }
 }

@@ -14,6 +14,9 @@ constexpr int kBatchSectors = 32;
 // Sectors rescued by going back that are kept in memory for the walk: 16
 // MiB; more are read once again when handed on.
 constexpr std::size_t kKeptSectors = 7000;
+// The longest clean run the survey reads sector by sector before it reads
+// in batches again: a minute of play.
+constexpr int kLongestCleanRun = 60 * 75;
 // Sync, header and both subheader copies: all that a mend changes.
 constexpr std::size_t kMendedBytes = kSyncSize + kHeaderSize + 8;
 
@@ -305,31 +308,36 @@ void CDiscTrackSource::Survey(int first) {
             step = std::min(step * 2, retry_.longestSkip);
         }
     };
+    // Near a failure a batch would fail too, and its bad sector once more
+    // alone: the survey reads sector by sector until a clean run of
+    // sectors has read, a run twice as long each time a batch still failed.
+    int cleanRun = kBatchSectors;
+    int clean = 0;
     int next = freshFailure(first);
     while (next < sectorCount_ && !Stopped()) {
         if (retry_.pump)
             retry_.pump();
-        const int count = std::min(kBatchSectors, sectorCount_ - next);
-        const auto began = Now();
-        if (reader_.ReadRaw(firstLsn_ + next, count, scratch.data())) {
-            std::fill_n(states_.begin() + next, count, State::kGood);
-            next += count;
+        if (clean >= cleanRun) {
+            const int count = std::min(kBatchSectors, sectorCount_ - next);
+            const auto began = Now();
+            if (reader_.ReadRaw(firstLsn_ + next, count, scratch.data())) {
+                std::fill_n(states_.begin() + next, count, State::kGood);
+                next += count;
+                continue;
+            }
+            budget_->spent += Now() - began;
+            cleanRun = std::min(2 * cleanRun, kLongestCleanRun);
+            clean = 0;
+        }
+        if (TryOnce(next, scratch.data(), false)) {
+            states_[std::size_t(next)] = State::kGood;
+            ++next;
+            ++clean;
             continue;
         }
-        budget_->spent += Now() - began;
-        int failed = -1;
-        for (int index = next; index < next + count && failed < 0; ++index) {
-            if (TryOnce(index, scratch.data(), false))
-                states_[std::size_t(index)] = State::kGood;
-            else
-                failed = index;
-        }
-        if (failed < 0) {
-            next += count;
-            continue;
-        }
-        states_[std::size_t(failed)] = State::kFailed;
-        next = freshFailure(failed);
+        states_[std::size_t(next)] = State::kFailed;
+        next = freshFailure(next);
+        clean = 0;
     }
 }
 
