@@ -33,8 +33,13 @@ constexpr std::int64_t kEdgeSectors = 300;
 constexpr std::int64_t kEntrySearch = 75;
 // A DAT file's sectors begin within its first bytes, after the RIFF header.
 constexpr std::size_t kRiffSearch = 4096;
-
-using Sector = std::array<std::uint8_t, kSectorSize>;
+// Sectors are read in runs this long: a drive and a file both read a run
+// far faster than its sectors one by one.
+constexpr std::int64_t kRunSectors = 128;
+// How far into a track its first stamp is looked for, and how far back
+// from its end its last one, window by window: two minutes.
+constexpr std::int64_t kHeadSearch = 2 * 60 * 75;
+constexpr std::int64_t kTailSearch = 2 * 60 * 75;
 
 std::uint32_t Long(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -79,10 +84,11 @@ public:
     const std::uint8_t* DataField(std::int64_t index) {
         if (index < 0 || index >= count_)
             return nullptr;
-        if (source_.ReadAt(start_ + index * kSectorSize, sector_.data(), sector_.size()) !=
-            kSectorSize)
+        if (index < runFirst_ || index >= runFirst_ + runCount_)
+            ReadRun(index - index % kRunSectors);
+        if (index >= runFirst_ + runCount_)
             return nullptr;
-        const std::uint8_t* s = sector_.data();
+        const std::uint8_t* s = run_.data() + (index - runFirst_) * kSectorSize;
         if (!IsSync(s) || s[kModeOffset] != kMode2 ||
             Long(s + kSubheaderOffset) != Long(s + kSubheaderOffset + 4) ||
             !IsKeptSector(Long(s + kSubheaderOffset)))
@@ -91,6 +97,16 @@ public:
     }
 
 private:
+    // The run from sector `first`, as far as it reads.
+    void ReadRun(std::int64_t first) {
+        const std::int64_t count = std::min(kRunSectors, count_ - first);
+        run_.resize(std::size_t(kRunSectors * kSectorSize));
+        const std::int64_t got = source_.ReadAt(start_ + first * kSectorSize, run_.data(),
+                                                std::size_t(count * kSectorSize));
+        runFirst_ = first;
+        runCount_ = got < 0 ? 0 : got / kSectorSize;
+    }
+
     static bool IsSync(const std::uint8_t* p) {
         if (p[0] != 0x00 || p[kSyncSize - 1] != 0x00)
             return false;
@@ -100,7 +116,9 @@ private:
     CSectorSource& source_;
     std::int64_t start_ = 0;
     std::int64_t count_ = 0;
-    Sector sector_{};
+    std::vector<std::uint8_t> run_;
+    std::int64_t runFirst_ = 0;
+    std::int64_t runCount_ = 0;
 };
 
 struct Pack {
@@ -209,28 +227,58 @@ std::optional<PlayTime> StreamPlayTime(CSectorSource& track) {
     // The lowest stamp of the start (frames come out of order), and the
     // highest of the end. The start's window opens at the first stamp.
     std::optional<std::int64_t> first;
-    std::int64_t headEnd = count;
+    std::int64_t headEnd = std::min(count, kHeadSearch);
+    std::int64_t firstAt = 0;
     for (std::int64_t i = 0; i < headEnd; ++i) {
         if (const std::uint8_t* field = reader.DataField(i))
             ForEachPts(field, [&](std::int64_t pts) {
                 if (!first || Before(pts, *first))
                     first = pts;
             });
-        if (first && headEnd == count)
+        if (first && !firstAt) {
+            firstAt = i + 1;
             headEnd = std::min(count, i + kEdgeSectors);
+        }
     }
     if (!first)
         return std::nullopt;
-    // The end, window by window from the last sector back: the next
-    // track's pregap and the margins hold no stamp.
-    std::optional<std::int64_t> last;
-    for (std::int64_t end = count; end > 0 && !last; end -= kEdgeSectors)
-        for (std::int64_t i = std::max(end - kEdgeSectors, std::int64_t(0)); i < end; ++i)
+    // The highest stamp of sectors [from, to).
+    const auto highest = [&](std::int64_t from, std::int64_t to) {
+        std::optional<std::int64_t> last;
+        for (std::int64_t i = std::max(from, std::int64_t(0)); i < to; ++i)
             if (const std::uint8_t* field = reader.DataField(i))
                 ForEachPts(field, [&](std::int64_t pts) {
                     if (!last || Before(*last, pts))
                         last = pts;
                 });
+        return last;
+    };
+    // The end, window by window from the last sector back: the next
+    // track's pregap and the margins hold no stamp.
+    std::optional<std::int64_t> last;
+    std::int64_t empty = count; // no stamp from here on
+    while (!last && empty > firstAt && count - empty < kTailSearch) {
+        last = highest(empty - kEdgeSectors, empty);
+        if (!last)
+            empty -= kEdgeSectors;
+    }
+    // Past that, a long stretch of other data (a lone BIN's last track
+    // runs to the file's end): windows further back, each gap twice the
+    // one before, until one holds a stamp, then the gap between it and
+    // the last empty one halved until a window is left.
+    for (std::int64_t gap = kEdgeSectors; !last && empty > firstAt; gap *= 2) {
+        const std::int64_t end = std::max(empty - gap, firstAt);
+        if (!highest(end - kEdgeSectors, end)) {
+            empty = end - kEdgeSectors;
+            continue;
+        }
+        std::int64_t full = end; // the window ending here holds a stamp
+        while (empty - full > kEdgeSectors) {
+            const std::int64_t middle = full + (empty - full) / 2;
+            (highest(middle - kEdgeSectors, middle) ? full : empty) = middle;
+        }
+        last = highest(full - kEdgeSectors, empty);
+    }
     if (!last)
         return std::nullopt;
     return PlayTime{*first, *last};
