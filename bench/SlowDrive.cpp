@@ -34,9 +34,9 @@ public:
                 return false;
             }
         for (int i = 0; i < count; ++i) {
-            std::uint8_t* sector = out + std::size_t(i) * disc::kRawSectorSize;
-            std::fill_n(sector, disc::kRawSectorSize, 0);
-            disc::WriteRawHeader(lsn + i, disc::kMode2, sector);
+            std::uint8_t* sector = out + std::size_t(i) * sevrin::kSectorSize;
+            std::fill_n(sector, sevrin::kSectorSize, 0);
+            disc::WriteRawHeader(lsn + i, sevrin::kMode2, sector);
         }
         return true;
     }

@@ -18,7 +18,7 @@ constexpr std::size_t kKeptSectors = 7000;
 // in batches again: a minute of play.
 constexpr int kLongestCleanRun = 60 * 75;
 // Sync, header and both subheader copies: all that a mend changes.
-constexpr std::size_t kMendedBytes = kSyncSize + kHeaderSize + 8;
+constexpr std::size_t kMendedBytes = kDataFieldOffset;
 
 void Sleep(std::chrono::milliseconds wait) {
     std::this_thread::sleep_for(wait);
@@ -35,7 +35,7 @@ CDiscTrackSource::CDiscTrackSource(CDiscReader& reader, int track, int firstLsn,
                                    RetryPolicy retry)
     : reader_(reader), track_(track), firstLsn_(firstLsn),
       sectorCount_(std::max(0, lastLsn - firstLsn + 1)), retry_(std::move(retry)),
-      budget_(retry_.budget ? retry_.budget : &ownBudget_), partial_(kRawSectorSize) {
+      budget_(retry_.budget ? retry_.budget : &ownBudget_), partial_(kSectorSize) {
     if (!retry_.sleep)
         retry_.sleep = Sleep;
     if (!retry_.clock)
@@ -48,7 +48,7 @@ CDiscTrackSource::CDiscTrackSource(CDiscReader& reader, int track, int firstLsn,
 }
 
 std::int64_t CDiscTrackSource::Size() {
-    return std::int64_t(sectorCount_) * std::int64_t(kRawSectorSize);
+    return std::int64_t(sectorCount_) * std::int64_t(kSectorSize);
 }
 
 std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
@@ -61,12 +61,11 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
     auto* out = static_cast<std::uint8_t*>(buffer);
     // In one piece when the reader can; a failure is sorted out below,
     // sector by sector.
-    const int firstIndex = int(offset / std::int64_t(kRawSectorSize));
-    if (reader_.ReadBytes(firstLsn_ + firstIndex,
-                          std::size_t(offset % std::int64_t(kRawSectorSize)), std::size_t(wanted),
-                          out)) {
+    const int firstIndex = int(offset / std::int64_t(kSectorSize));
+    if (reader_.ReadBytes(firstLsn_ + firstIndex, std::size_t(offset % std::int64_t(kSectorSize)),
+                          std::size_t(wanted), out)) {
         // Each sector counts once, in the read that holds its first byte.
-        const std::int64_t sector = std::int64_t(kRawSectorSize);
+        const std::int64_t sector = std::int64_t(kSectorSize);
         const std::int64_t firstStart = (offset + sector - 1) / sector;
         const std::int64_t lastStart = (offset + wanted - 1) / sector;
         if (lastStart >= firstStart)
@@ -77,15 +76,15 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
     std::int64_t done = 0;
     while (done < wanted) {
         const std::int64_t at = offset + done;
-        const int index = int(at / std::int64_t(kRawSectorSize));
-        const std::size_t within = std::size_t(at % std::int64_t(kRawSectorSize));
+        const int index = int(at / std::int64_t(kSectorSize));
+        const std::size_t within = std::size_t(at % std::int64_t(kSectorSize));
         const std::int64_t left = wanted - done;
-        if (within == 0 && left >= std::int64_t(kRawSectorSize)) {
+        if (within == 0 && left >= std::int64_t(kSectorSize)) {
             // Whole sectors go straight into the caller's buffer.
             const int whole =
-                int(std::min<std::int64_t>(left / std::int64_t(kRawSectorSize), kBatchSectors));
+                int(std::min<std::int64_t>(left / std::int64_t(kSectorSize), kBatchSectors));
             ReadSectors(index, whole, out + done);
-            done += std::int64_t(whole) * std::int64_t(kRawSectorSize);
+            done += std::int64_t(whole) * std::int64_t(kSectorSize);
             continue;
         }
         if (partialIndex_ != index) {
@@ -93,7 +92,7 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
             partialIndex_ = index;
         }
         const std::size_t piece =
-            std::size_t(std::min<std::int64_t>(left, std::int64_t(kRawSectorSize - within)));
+            std::size_t(std::min<std::int64_t>(left, std::int64_t(kSectorSize - within)));
         std::memcpy(out + done, partial_.data() + within, piece);
         done += std::int64_t(piece);
     }
@@ -108,7 +107,7 @@ void CDiscTrackSource::JudgeHeaders() {
 void CDiscTrackSource::JudgeSpan(std::int64_t offset, std::uint8_t* out, std::int64_t count) {
     if (judged_.empty() || count <= 0)
         return;
-    const std::int64_t sector = std::int64_t(kRawSectorSize);
+    const std::int64_t sector = std::int64_t(kSectorSize);
     std::vector<std::uint8_t> whole;
     const int last = int((offset + count - 1) / sector);
     for (int index = int(offset / sector); index <= last; ++index) {
@@ -117,7 +116,7 @@ void CDiscTrackSource::JudgeSpan(std::int64_t offset, std::uint8_t* out, std::in
         const std::size_t within = std::size_t(from - start);
         const std::size_t length = std::size_t(std::min(offset + count, start + sector) - from);
         std::uint8_t* piece = out + (from - offset);
-        if (length == kRawSectorSize) {
+        if (length == kSectorSize) {
             JudgeSector(index, piece);
             continue;
         }
@@ -129,7 +128,7 @@ void CDiscTrackSource::JudgeSpan(std::int64_t offset, std::uint8_t* out, std::in
                 judged = Judged::kSound;
                 continue;
             }
-            whole.resize(kRawSectorSize);
+            whole.resize(kSectorSize);
             if (!WholeSector(index, whole.data()))
                 continue;
             JudgeSector(index, whole.data());
@@ -157,7 +156,7 @@ void CDiscTrackSource::JudgeSpan(std::int64_t offset, std::uint8_t* out, std::in
 void CDiscTrackSource::JudgeSector(int index, std::uint8_t* sector) {
     switch (judged_[std::size_t(index)]) {
     case Judged::kUntrusted:
-        std::memset(sector, 0, kRawSectorSize);
+        std::memset(sector, 0, kSectorSize);
         return;
     case Judged::kRepaired:
         std::memcpy(sector, mended_[index].data(), kMendedBytes);
@@ -183,12 +182,12 @@ void CDiscTrackSource::JudgeSector(int index, std::uint8_t* sector) {
 
 bool CDiscTrackSource::WholeSector(int index, std::uint8_t* out) {
     if (partialIndex_ == index) {
-        std::memcpy(out, partial_.data(), kRawSectorSize);
+        std::memcpy(out, partial_.data(), kSectorSize);
         return true;
     }
     // A sector passed over is zeros, and is not read again.
     if (passedIndexes_.count(index)) {
-        std::memset(out, 0, kRawSectorSize);
+        std::memset(out, 0, kSectorSize);
         return true;
     }
     return reader_.ReadRaw(firstLsn_ + index, 1, out);
@@ -198,7 +197,7 @@ void CDiscTrackSource::ReadSectors(int first, int count, std::uint8_t* out) {
     int i = 0;
     while (i < count) {
         const int index = first + i;
-        std::uint8_t* at = out + std::size_t(i) * kRawSectorSize;
+        std::uint8_t* at = out + std::size_t(i) * kSectorSize;
         // A run of sectors that read before goes in one piece.
         int run = 0;
         while (i + run < count &&
@@ -218,7 +217,7 @@ void CDiscTrackSource::ReadSectors(int first, int count, std::uint8_t* out) {
         // a time.
         const int single = std::max(run, 1);
         for (int k = 0; k < single; ++k)
-            HandOn(index + k, at + std::size_t(k) * kRawSectorSize);
+            HandOn(index + k, at + std::size_t(k) * kSectorSize);
         i += single;
     }
 }
@@ -238,7 +237,7 @@ void CDiscTrackSource::HandOn(int index, std::uint8_t* out) {
         return;
     case State::kRescued:
         if (auto kept = kept_.find(index); kept != kept_.end()) {
-            std::memcpy(out, kept->second.data(), kRawSectorSize);
+            std::memcpy(out, kept->second.data(), kSectorSize);
             ++sectorsRead_;
             return;
         }
@@ -261,7 +260,7 @@ void CDiscTrackSource::HandOn(int index, std::uint8_t* out) {
 }
 
 void CDiscTrackSource::PassOver(int index, std::uint8_t* out) {
-    std::memset(out, 0, kRawSectorSize);
+    std::memset(out, 0, kSectorSize);
     if (passedIndexes_.insert(index).second)
         passed_.push_back({track_, firstLsn_ + index, index});
 }
@@ -279,7 +278,7 @@ void CDiscTrackSource::Rescue(int first) {
 }
 
 void CDiscTrackSource::Survey(int first) {
-    std::vector<std::uint8_t> scratch(std::size_t(kBatchSectors) * kRawSectorSize);
+    std::vector<std::uint8_t> scratch(std::size_t(kBatchSectors) * kSectorSize);
     // A sector that has just failed for the first time: once more, then
     // skip ahead from it.
     auto freshFailure = [&](int index) {
@@ -344,7 +343,7 @@ void CDiscTrackSource::Survey(int first) {
 // The end of a skipped run is often good again: read back from it until a
 // sector fails, so that the rounds do not spend time there first.
 void CDiscTrackSource::Trim() {
-    std::vector<std::uint8_t> sector(kRawSectorSize);
+    std::vector<std::uint8_t> sector(kSectorSize);
     for (int end = sectorCount_ - 1; end >= 0; --end) {
         if (states_[std::size_t(end)] != State::kSkipped)
             continue;
@@ -368,7 +367,7 @@ void CDiscTrackSource::Trim() {
 // first try, then one more try of each failed sector a round, until every
 // sector had its tries or the time is spent.
 void CDiscTrackSource::GoBack() {
-    std::vector<std::uint8_t> sector(kRawSectorSize);
+    std::vector<std::uint8_t> sector(kSectorSize);
     for (int round = 1; round <= retry_.attempts; ++round) {
         for (int index = 0; index < sectorCount_; ++index) {
             const State state = states_[std::size_t(index)];
@@ -414,9 +413,8 @@ bool CDiscTrackSource::TryAgain(int index, std::uint8_t* out) {
 
 void CDiscTrackSource::Keep(int index, const std::uint8_t* sector) {
     states_[std::size_t(index)] = State::kRescued;
-    ++rescued_;
     if (kept_.size() < kKeptSectors)
-        kept_[index].assign(sector, sector + kRawSectorSize);
+        kept_[index].assign(sector, sector + kSectorSize);
 }
 
 bool CDiscTrackSource::TimeLeft() const {

@@ -72,9 +72,6 @@ public:
     // True once sectors were asked for and none at all could be read: the
     // conversion has nothing of the track and must end as failed.
     bool NothingRead() const { return sectorsRead_ == 0 && !passed_.empty(); }
-    // Sectors that the going back read after they had failed or been
-    // skipped.
-    int Rescued() const { return rescued_; }
 
 private:
     enum class State : std::uint8_t {
@@ -129,7 +126,6 @@ private:
     std::vector<PassedSector> passed_;
     std::set<int> passedIndexes_;
     std::int64_t sectorsRead_ = 0;
-    int rescued_ = 0;
     KeptRule rule_ = KeptRule::kTrack;
     enum class Judged : std::uint8_t { kNot, kSound, kRepaired, kUntrusted };
     std::vector<Judged> judged_; // empty unless headers are judged

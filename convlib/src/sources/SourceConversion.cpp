@@ -155,21 +155,8 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     }
     lastWasTrack_ = true;
     platform::ClearFileFailure();
-    const ConversionEntry* found = catalog_.Find(entry, discError_);
-    disc::CDiscImage* open = found ? catalog_.OpenDisc(entry.source) : nullptr;
-    const disc::DiscTrack* track = nullptr;
-    disc::DiscTrack item;
-    if (open && entry.kind == EntryKind::kTrack) {
-        track = open->FindTrack(entry.number);
-    } else if (open && entry.kind == EntryKind::kSegment) {
-        // A segment item is read as a track is: the run of sectors of the
-        // first track that its file covers.
-        if (const disc::SegmentItem* segment = open->FindSegment(entry.number)) {
-            item = open->SegmentRun(*segment);
-            track = &item;
-        }
-    }
-    if (!track) {
+    const std::optional<EntryOnDisc> found = catalog_.Resolve(entry, discError_);
+    if (!found) {
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.
         sevrin::ClearCancel();
@@ -179,9 +166,9 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     }
     disc::RetryPolicy retry = retry_;
     if (!retry.budget)
-        retry.budget = &open->Budget();
-    int result = ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_,
-                              entry.kind == EntryKind::kSegment);
+        retry.budget = &found->disc->Budget();
+    int result = ConvertTrack(found->disc->Reader(), found->run, destination, window_, output,
+                              retry, &track_, found->segmentItem);
     lastError_ = TakeTrackError();
     if (result == 1)
         lastError_ = 0;

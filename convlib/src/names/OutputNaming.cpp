@@ -1,5 +1,7 @@
 #include "sevrin/OutputNaming.h"
 
+#include "sevrin/SourceConversion.h"
+
 namespace sevrin {
 
 std::string CutAtExtension(const std::string& base) {
@@ -24,7 +26,39 @@ std::string AudioStreamExtension(int stream) {
 }
 
 std::string StreamOutputName(const std::string& destinationBase, const std::string& extension) {
-    return OutputName(CutAtExtension(destinationBase), extension.c_str());
+    return OutputName(destinationBase, extension.c_str());
+}
+
+namespace {
+
+void AddAudioNames(std::vector<std::string>& names, const std::string& base) {
+    for (int stream = 1; stream < kAudioStreams; ++stream)
+        names.push_back(StreamOutputName(base, AudioStreamExtension(stream)));
+}
+
+} // namespace
+
+std::vector<std::string> OutputNames(sources::OutputKind kind, const std::string& base) {
+    using sources::OutputKind;
+    std::vector<std::string> names;
+    switch (kind) {
+    case OutputKind::kSystemStream:
+        names = {base + kSystemExtension};
+        break;
+    case OutputKind::kAudio:
+        names = {StreamOutputName(base, AudioStreamExtension(0))};
+        AddAudioNames(names, base);
+        break;
+    case OutputKind::kVideo:
+        names = {StreamOutputName(base, kVideoExtension)};
+        break;
+    case OutputKind::kAudioVideo:
+        names = {StreamOutputName(base, AudioStreamExtension(0)),
+                 StreamOutputName(base, kVideoExtension)};
+        AddAudioNames(names, base);
+        break;
+    }
+    return names;
 }
 
 } // namespace sevrin
