@@ -243,3 +243,39 @@ TEST_F(ImageFormats, RawMode1BinAloneIsRefusedForItsFileSystem) {
     EXPECT_EQ(nullptr, CDiscImage::Open(At("mode1.bin"), error));
     EXPECT_NE(std::string::npos, error.find("its file system names no MPEG track file")) << error;
 }
+
+// A BIN the user names whose sheet beside it names a data file that is
+// missing: the sheet's layout is read over the BIN, with a note. The sheet
+// named itself still fails, and so does one that names another file too.
+TEST_F(ImageFormats, ANamedBinIsReadThroughItsSheetThatLostItsDataFile) {
+    std::filesystem::create_directories(At("renamed"));
+    std::filesystem::copy_file(At("vcd.bin"), At("renamed/p1.bin"));
+    std::ifstream in(At("vcd.cue"));
+    std::string cue((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    cue.replace(cue.find("vcd.bin"), 7, "BOING.BIN");
+    std::ofstream(At("renamed/p1.cue")) << cue;
+    auto reference = OpenOk(At("vcd.cue"));
+    auto disc = OpenOk(At("renamed/p1.bin"));
+    ASSERT_TRUE(reference && disc);
+    ASSERT_EQ(reference->Tracks().size(), disc->Tracks().size());
+    for (std::size_t i = 0; i < disc->Tracks().size(); ++i) {
+        EXPECT_EQ(reference->Tracks()[i].firstLsn, disc->Tracks()[i].firstLsn);
+        EXPECT_EQ(reference->Tracks()[i].lastLsn, disc->Tracks()[i].lastLsn);
+        EXPECT_EQ(reference->Tracks()[i].kind, disc->Tracks()[i].kind);
+    }
+    ASSERT_EQ(1u, disc->Notes().size());
+    EXPECT_EQ("data file \"BOING.BIN\" is missing; read p1.bin, the file named, in its place",
+              disc->Notes()[0]);
+
+    std::string error;
+    DiscError code = DiscError::kNone;
+    EXPECT_FALSE(CDiscImage::Open(At("renamed/p1.cue"), error, &code));
+    EXPECT_EQ(DiscError::kMissingFile, code);
+    EXPECT_NE(std::string::npos, error.find("\"BOING.BIN\", which is missing")) << error;
+    // A second file named: which one the BIN stands for is no longer plain.
+    std::filesystem::copy_file(At("vcd.bin"), At("renamed/other.bin"));
+    std::ofstream(At("renamed/p1.cue"), std::ios::app)
+        << "FILE \"other.bin\" BINARY\n  TRACK 04 MODE2/2352\n    INDEX 01 00:00:00\n";
+    EXPECT_FALSE(CDiscImage::Open(At("renamed/p1.bin"), error, &code));
+    EXPECT_EQ(DiscError::kMissingFile, code);
+}

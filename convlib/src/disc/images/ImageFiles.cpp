@@ -104,28 +104,71 @@ std::string DataBeside(const std::string& sheet, const char* extension) {
     return BaseOf(sheet.substr(0, sheet.size() - ExtensionOf(sheet).size()) + extension);
 }
 
-bool OpenSheet(const std::string& sheet, const std::string& extension, OpenedImage& image,
-               std::string& error, DiscError& code) {
+// The sheet's own lookup, and in the place of a data file it names that
+// is missing, the data file the user named beside it (one such name only).
+class CNamedDataLookup final : public CFileLookup {
+public:
+    CNamedDataLookup(CFileLookup& inner, std::string named)
+        : inner_(inner), named_(std::move(named)) {}
+    bool Find(const std::string& spelled, DataFile& file, std::vector<std::string>& notes,
+              std::string& error, DiscError& code) override {
+        if (inner_.Find(spelled, file, notes, error, code))
+            return true;
+        if (code != DiscError::kMissingFile || (!taken_.empty() && taken_ != spelled))
+            return false;
+        struct stat st {};
+        if (::stat(named_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        file = {spelled, named_, st.st_size};
+        if (taken_.empty())
+            notes.push_back("data file \"" + EscapeForDisplay(spelled) + "\" is missing; read " +
+                            EscapeForDisplay(BaseOf(named_)) + ", the file named, in its place");
+        taken_ = spelled;
+        error.clear();
+        code = DiscError::kNone;
+        return true;
+    }
+
+private:
+    CFileLookup& inner_;
+    std::string named_;
+    std::string taken_;
+};
+
+bool ParseSheet(const std::string& sheet, const std::string& extension, const std::string& bytes,
+                std::int64_t size, std::int64_t offset, CFileLookup& lookup, ImageTable& table,
+                ParseError& parse) {
+    if (extension == ".cue")
+        return ParseCue(bytes, lookup, table, parse);
+    if (extension == ".toc")
+        return ParseToc(bytes, lookup, table, parse);
+    if (extension == ".ccd")
+        return ParseCcd(bytes, DataBeside(sheet, ".img"), lookup, table, parse);
+    if (extension == ".mds")
+        return ParseMds(bytes, DataBeside(sheet, ".mdf"), lookup, table, parse);
+    return ParseNrg(bytes, offset, size, BaseOf(sheet), lookup, table, parse);
+}
+
+// named: the data file the user named, whose sheet this is; empty when the
+// sheet itself was named.
+bool OpenSheet(const std::string& sheet, const std::string& extension, const std::string& named,
+               OpenedImage& image, std::string& error, DiscError& code) {
     std::string bytes;
     std::int64_t size = 0, offset = 0;
-    const bool nero = extension == ".nrg";
-    if (!ReadSheet(sheet, bytes, &size, &offset, nero, error, code))
+    if (!ReadSheet(sheet, bytes, &size, &offset, extension == ".nrg", error, code))
         return false;
     CFolderLookup lookup(FolderOf(sheet));
     ParseError parse;
-    bool ok = false;
-    if (extension == ".cue")
-        ok = ParseCue(bytes, lookup, image.table, parse);
-    else if (extension == ".toc")
-        ok = ParseToc(bytes, lookup, image.table, parse);
-    else if (extension == ".ccd")
-        ok = ParseCcd(bytes, DataBeside(sheet, ".img"), lookup, image.table, parse);
-    else if (extension == ".mds")
-        ok = ParseMds(bytes, DataBeside(sheet, ".mdf"), lookup, image.table, parse);
-    else if (nero)
-        ok = ParseNrg(bytes, offset, size, BaseOf(sheet), lookup, image.table, parse);
-    if (!ok)
-        return Fail(sheet, parse.code, parse.text, error, code);
+    if (!ParseSheet(sheet, extension, bytes, size, offset, lookup, image.table, parse)) {
+        // A sheet that has lost its data file still lays out the one the
+        // user named, when that is the only file it names.
+        CNamedDataLookup instead(lookup, named);
+        ParseError again;
+        if (named.empty() || parse.code != DiscError::kMissingFile ||
+            !ParseSheet(sheet, extension, bytes, size, offset, instead, image.table, again) ||
+            image.table.files.size() != 1)
+            return Fail(sheet, parse.code, parse.text, error, code);
+    }
     return OpenFiles(sheet, image, error, code);
 }
 
@@ -177,10 +220,10 @@ bool OpenImageFile(const std::string& path, OpenedImage& image, std::string& err
         for (const char* extension : kind->sheets)
             if (extension)
                 if (const std::string sheet = Beside(path, extension); !sheet.empty())
-                    return OpenSheet(sheet, extension, image, error, code);
+                    return OpenSheet(sheet, extension, path, image, error, code);
         return OpenLone(path, image, error, code);
     }
-    return OpenSheet(path, ExtensionOf(path), image, error, code);
+    return OpenSheet(path, ExtensionOf(path), {}, image, error, code);
 }
 
 bool PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image, std::string& error) {
