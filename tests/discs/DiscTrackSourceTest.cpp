@@ -116,6 +116,16 @@ Bytes Zeroed(Bytes bytes, std::initializer_list<int> lsns) {
     return Zeroed<std::initializer_list<int>>(std::move(bytes), lsns);
 }
 
+// count sectors that never read, from `first` on, one every `step`.
+std::vector<int> FailScattered(FailingReader& reader, int count, int first, int step) {
+    std::vector<int> bad;
+    for (int i = 0; i < count; ++i)
+        bad.push_back(first + step * i);
+    for (int lsn : bad)
+        reader.failures[lsn] = -1;
+    return bad;
+}
+
 std::vector<int> LsnsOf(const std::vector<PassedSector>& passed) {
     std::vector<int> lsns;
     for (const PassedSector& sector : passed)
@@ -350,11 +360,7 @@ TEST(DiscTrackRecovery, TheTimeBoundIsSharedByTheTracksOfADisc) {
     constexpr int kTrack = 3000;
     FailingReader reader(kTrack);
     reader.failCost = kFailCost;
-    std::vector<int> bad;
-    for (int i = 0; i < 50; ++i)
-        bad.push_back(kFirstLsn + 30 + 59 * i);
-    for (int lsn : bad)
-        reader.failures[lsn] = -1;
+    const std::vector<int> bad = FailScattered(reader, 50, kFirstLsn + 30, 59);
     Waits waits;
     waits.clockOf = &reader;
     RecoveryBudget disc;
@@ -474,11 +480,7 @@ TEST(DiscTrackRecovery, ScatteredFailuresCostTheBoundPlusOneReadEach) {
         SCOPED_TRACE(seconds);
         FailingReader reader(kTrack);
         reader.failCost = kSlowFailure;
-        std::vector<int> bad;
-        for (int i = 0; i < kBad; ++i)
-            bad.push_back(kFirstLsn + 5 + 10 * i);
-        for (int lsn : bad)
-            reader.failures[lsn] = -1;
+        const std::vector<int> bad = FailScattered(reader, kBad, kFirstLsn + 5, 10);
         Waits waits;
         waits.clockOf = &reader;
         RecoveryBudget disc;
