@@ -33,8 +33,17 @@ bool IsForm2(const std::uint8_t* subheader) {
     return (subheader[kSubmode] & kSubmodeForm2) != 0;
 }
 
+// Nothing after the header: a Mode 0 sector, or a gap some tools write
+// with a sync and a header. It carries nothing to lose.
+bool IsEmpty(const std::uint8_t* sector) {
+    const std::uint8_t* body = sector + kSubheaderOffset;
+    return body[0] == 0 && std::memcmp(body, body + 1, kMode2SectorSize - 1) == 0;
+}
+
 // A sector that is what its header says, though not Form 2.
 bool IsGenuineOtherSector(const std::uint8_t* sector) {
+    if (IsEmpty(sector))
+        return true;
     if (sector[kModeOffset] == kMode1)
         return EdcMatches(sector, 0, kMode1EdcOffset);
     return sector[kModeOffset] == kMode2 && CopiesAgree(sector) &&

@@ -28,8 +28,9 @@ bool HeaderLooksSound(const std::uint8_t* rawSector);
 
 // Judges a raw 2352-byte sector of such a track and mends it in place:
 // the subheader copy with which the EDC matches goes into both places and
-// the mode byte becomes 2. A Form 1 or Mode 1 sector whose own EDC matches
-// is what it says and no fault.
+// the mode byte becomes 2. A Form 1 or Mode 1 sector whose own EDC matches,
+// and a sector of nothing but zeros after its header, are what they say
+// and no fault.
 HeaderVerdict RepairForm2Header(std::uint8_t* rawSector);
 
 } // namespace sevrin::disc
