@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/sevrin-slow-drive-XXXXXX";
     if (!::mkdtemp(folder))
         return 1;
-    sevrin::sources::ConvertTrack(drive, track, std::string(folder) + "/track.mpg", nullptr,
+    sevrin::CallContext call;
+    sevrin::sources::ConvertTrack(drive, track, std::string(folder) + "/track.mpg", call,
                                   sevrin::sources::OutputKind::kSystemStream, policy, &report);
     ::rmdir(folder);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;

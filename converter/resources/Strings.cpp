@@ -219,35 +219,41 @@ constexpr Resource kStrings[] = {
     {2609, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs"},
     {2610, "Vérification interrompue."},
     {2611, "Check interrupted."},
-    {2640, "%1 : piste %2, secteur %3 (disque %4, à %5) : copies du sous-en-tête différentes, "
+    {2640, "Sans flux audio, rien n'a été écrit : %1."},
+    {2641, "No audio stream, nothing written: %1."},
+    {2642, "Sans flux vidéo, rien n'a été écrit : %1."},
+    {2643, "No video stream, nothing written: %1."},
+    {2644, "Sans flux audio ni vidéo, rien n'a été écrit : %1."},
+    {2645, "No audio or video stream, nothing written: %1."},
+    {2660, "%1 : piste %2, secteur %3 (disque %4, à %5) : copies du sous-en-tête différentes, "
            "réparé par l'EDC"},
-    {2641, "%1: track %2, sector %3 (disc %4, at %5): subheader copies disagree, mended by the "
+    {2661, "%1: track %2, sector %3 (disc %4, at %5): subheader copies disagree, mended by the "
            "EDC"},
-    {2642, "%1 : piste %2, secteur %3 (disque %4, à %5) : copies du sous-en-tête différentes, "
+    {2662, "%1 : piste %2, secteur %3 (disque %4, à %5) : copies du sous-en-tête différentes, "
            "rien ne prouve laquelle est juste, secteur sauté"},
-    {2643, "%1: track %2, sector %3 (disc %4, at %5): subheader copies disagree, nothing proves "
+    {2663, "%1: track %2, sector %3 (disc %4, at %5): subheader copies disagree, nothing proves "
            "which is right, sector passed over"},
-    {2644, "%1 : piste %2, secteur %3 (disque %4, à %5) : l'en-tête dit autre chose que Forme 2, "
+    {2664, "%1 : piste %2, secteur %3 (disque %4, à %5) : l'en-tête dit autre chose que Forme 2, "
            "réparé par l'EDC"},
-    {2645, "%1: track %2, sector %3 (disc %4, at %5): header says not Form 2, mended by the EDC"},
-    {2646, "%1 : piste %2, secteur %3 (disque %4, à %5) : l'en-tête dit autre chose que Forme 2, "
+    {2665, "%1: track %2, sector %3 (disc %4, at %5): header says not Form 2, mended by the EDC"},
+    {2666, "%1 : piste %2, secteur %3 (disque %4, à %5) : l'en-tête dit autre chose que Forme 2, "
            "rien ne le répare, secteur sauté"},
-    {2647, "%1: track %2, sector %3 (disc %4, at %5): header says not Form 2, nothing proves it "
+    {2667, "%1: track %2, sector %3 (disc %4, at %5): header says not Form 2, nothing proves it "
            "mended, sector passed over"},
-    {2648, "%1 : %2 secteurs lus, %3 EDC comparés, %4 illisibles, %5 EDC faux, %6 en-têtes "
+    {2668, "%1 : %2 secteurs lus, %3 EDC comparés, %4 illisibles, %5 EDC faux, %6 en-têtes "
            "fautifs (%7 réparés)"},
-    {2649, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs, %6 damaged "
+    {2669, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs, %6 damaged "
            "headers (%7 mended)"},
     {2700, "Commande de lecture (%1)\nListe %1\nliste %1\n (pas un départ)\nlecture de %1\n"
            "sélection sur %1\nfin\n%1 commandes\n%1 fois\nsans fin\nun choix attend sa fin\n"
-           "%1 au plus chacun\npuis attente : %1\npause aux marques : %1\nprécédent\n"
+           "durée %1\npuis attente : %1\npause aux marques : %1\nprécédent\n"
            "suivant\nretour\npar défaut\naprès %1\n%1 s\nrien\n%2 entrée %1\n"
            "le choix de l'entrée en cours\nle choix de l'entrée en cours, sans touches "
            "numériques\naucune liste (en %1)\ndisque suivant %1, avec %2\narrêt\n"
            "élément %1 (réservé)\n%1 : %2\n%1 : les mêmes listes\nentrée %1"},
     {2701, "Playback control (%1)\nList %1\nlist %1\n (not a start)\nplay %1\n"
            "selection over %1\nend\n%1 commands\n%1 times\nfor ever\n"
-           "a choice waits for its end\nat most %1 each\nthen wait %1\npause %1 where marked\n"
+           "a choice waits for its end\nplay time %1\nthen wait %1\npause %1 where marked\n"
            "previous\nnext\nreturn\ndefault\nafter %1\n%1 s\nnothing\n%2 entry %1\n"
            "the choice of the entry playing\nthe choice of the entry playing, no number keys\n"
            "no list (at %1)\nnext disc %1, showing %2\nstop\nitem %1 (reserved)\n"

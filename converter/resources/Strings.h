@@ -112,11 +112,15 @@ enum StringId : int {
     kIdsCheckWrongEdc = 2606,
     kIdsCheckSummary = 2608,
     kIdsCheckStopped = 2610,
-    kIdsCheckCopiesMended = 2640,
-    kIdsCheckCopiesPassedOver = 2642,
-    kIdsCheckNotForm2Mended = 2644,
-    kIdsCheckNotForm2PassedOver = 2646,
-    kIdsCheckHeadersSummary = 2648,
+    kIdsCheckCopiesMended = 2660,
+    kIdsCheckCopiesPassedOver = 2662,
+    kIdsCheckNotForm2Mended = 2664,
+    kIdsCheckNotForm2PassedOver = 2666,
+    kIdsCheckHeadersSummary = 2668,
+    // Entries without the stream chosen, in the summary.
+    kIdsNoAudioStream = 2640,
+    kIdsNoVideoStream = 2642,
+    kIdsNoStreams = 2644,
     // --list: the words of the playback control, one a line.
     kIdsListPlayback = 2700,
 };

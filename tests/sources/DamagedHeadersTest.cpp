@@ -166,9 +166,10 @@ TEST_P(DamagedHeaders, ConversionAndCheckOfTheTrack) {
     DamagingReader reader(disc_->Reader(), track_.firstLsn + damaged_, c.damage);
     TempDir dir;
     TrackReport report;
-    ASSERT_EQ(1, ConvertTrack(reader, track_, dir / "track.mpg", nullptr, OutputKind::kSystemStream,
+    sevrin::CallContext call;
+    ASSERT_EQ(1, ConvertTrack(reader, track_, dir / "track.mpg", call, OutputKind::kSystemStream,
                               {}, &report));
-    EXPECT_EQ(0, sevrin::sources::TakeTrackError());
+    EXPECT_EQ(0, call.error);
     const Bytes stream = datfix::ReadFileBytes(dir / "track.mpg");
     EXPECT_TRUE(ExpectedStream(c, dir.Path().string()) == stream);
     if (c.seen == Seen::kWhole) {
