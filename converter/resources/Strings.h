@@ -117,6 +117,8 @@ enum StringId : int {
     kIdsCheckNotForm2Mended = 2664,
     kIdsCheckNotForm2PassedOver = 2666,
     kIdsCheckHeadersSummary = 2668,
+    kIdsCheckSumMatches = 2612,
+    kIdsCheckSumDiffers = 2614,
     // Entries without the stream chosen, in the summary.
     kIdsNoAudioStream = 2640,
     kIdsNoVideoStream = 2642,

@@ -185,8 +185,8 @@ TEST(SourceNames, OneCutRuleGivesTheExtensionTheStemAndTheDatRule) {
 
 // The texts list the images from the one table, in its order.
 TEST(SourceNames, TheImageExtensionsAreListedFromTheirTable) {
-    EXPECT_EQ(".cue, .toc, .nrg, .ccd, .mds, .bin, .img, .mdf", ImageExtensionList(", "));
-    EXPECT_EQ("*.cue *.toc *.nrg *.ccd *.mds *.bin *.img *.mdf", ImageExtensionList(" ", "*"));
+    EXPECT_EQ(".cue, .toc, .nrg, .ccd, .mds, .chd, .bin, .img, .mdf", ImageExtensionList(", "));
+    EXPECT_EQ("*.cue *.toc *.nrg *.ccd *.mds *.chd *.bin *.img *.mdf", ImageExtensionList(" ", "*"));
     for (const ImageExtension& image : kImageExtensions) {
         const ImageExtension* found = FindImageExtension(std::string("/m/A") + image.extension);
         ASSERT_NE(nullptr, found) << image.extension;

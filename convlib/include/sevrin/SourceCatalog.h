@@ -98,6 +98,10 @@ struct SourceListing {
 inline constexpr const char kTrackSeparator[] = " \u00b7 ";
 
 std::string TrackEntryText(const std::string& disc, const std::string& name);
+// An image of 2048-byte sectors (.iso) of a Video CD or Super Video CD,
+// which cannot hold its MPEG tracks: why, and what to convert instead.
+// Empty for any other file.
+std::string ExplainVideoCdIso(const std::string& path);
 // A DAT file's entry, from its path alone (nothing is read: sectors 0,
 // bytes -1).
 ConversionEntry DatFileEntry(const std::string& path);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "DiscImage.h"
+#include "IsoImage.h"
 #include "platform/Files.h"
 #include "sevrin/CdSector.h"
 #include "sevrin/Escape.h"
@@ -115,6 +116,10 @@ void AddFileNameNotes(const disc::CDiscImage& disc, std::vector<std::string>& no
 
 std::string TrackEntryText(const std::string& disc, const std::string& name) {
     return disc + kTrackSeparator + name;
+}
+
+std::string ExplainVideoCdIso(const std::string& path) {
+    return disc::ExplainIsoImage(path);
 }
 
 ConversionEntry DatFileEntry(const std::string& path) {
