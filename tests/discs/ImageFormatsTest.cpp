@@ -60,10 +60,9 @@ TempDir* ImageFormats::dir_ = nullptr;
 std::vector<imgfix::Layout>* ImageFormats::layouts_ = nullptr;
 
 std::unique_ptr<CDiscImage> OpenOk(const std::string& path) {
-    std::string error;
-    auto disc = CDiscImage::Open(path, error);
-    EXPECT_TRUE(disc) << error;
-    return disc;
+    auto opened = CDiscImage::Open(path);
+    EXPECT_TRUE(opened) << opened.Error().message;
+    return opened ? std::move(*opened) : nullptr;
 }
 
 Bytes ReadTrack(CDiscImage& disc, const DiscTrack& track, std::size_t chunk) {
@@ -252,8 +251,9 @@ TEST_F(ImageFormats, RawMode1BinAloneIsRefusedForItsFileSystem) {
     }
     std::ofstream(At("mode1.bin"), std::ios::binary)
         .write(reinterpret_cast<const char*>(mode1.data()), std::streamsize(mode1.size()));
-    std::string error;
-    EXPECT_EQ(nullptr, CDiscImage::Open(At("mode1.bin"), error));
+    const auto opened = CDiscImage::Open(At("mode1.bin"));
+    EXPECT_FALSE(opened);
+    const std::string& error = opened.Error().message;
     EXPECT_NE(std::string::npos, error.find("its file system names no MPEG track file")) << error;
 }
 
@@ -280,15 +280,16 @@ TEST_F(ImageFormats, ANamedBinIsReadThroughItsSheetThatLostItsDataFile) {
     EXPECT_EQ("data file \"BOING.BIN\" is missing; read p1.bin, the file named, in its place",
               disc->Notes()[0]);
 
-    std::string error;
-    DiscError code = DiscError::kNone;
-    EXPECT_FALSE(CDiscImage::Open(At("renamed/p1.cue"), error, &code));
-    EXPECT_EQ(DiscError::kMissingFile, code);
-    EXPECT_NE(std::string::npos, error.find("\"BOING.BIN\", which is missing")) << error;
+    auto sheet = CDiscImage::Open(At("renamed/p1.cue"));
+    ASSERT_FALSE(sheet);
+    EXPECT_EQ(DiscError::kMissingFile, sheet.Error().code);
+    EXPECT_NE(std::string::npos, sheet.Error().message.find("\"BOING.BIN\", which is missing"))
+        << sheet.Error().message;
     // A second file named: which one the BIN stands for is no longer plain.
     std::filesystem::copy_file(At("vcd.bin"), At("renamed/other.bin"));
     std::ofstream(At("renamed/p1.cue"), std::ios::app)
         << "FILE \"other.bin\" BINARY\n  TRACK 04 MODE2/2352\n    INDEX 01 00:00:00\n";
-    EXPECT_FALSE(CDiscImage::Open(At("renamed/p1.bin"), error, &code));
-    EXPECT_EQ(DiscError::kMissingFile, code);
+    auto two = CDiscImage::Open(At("renamed/p1.bin"));
+    ASSERT_FALSE(two);
+    EXPECT_EQ(DiscError::kMissingFile, two.Error().code);
 }

@@ -119,9 +119,9 @@ protected:
     void SetUp() override {
         DiscFixture::SetUp();
         sevtest::ResetLibraryState();
-        std::string error;
-        disc_ = CDiscImage::Open(At("vcd.cue"), error);
-        ASSERT_TRUE(disc_) << error;
+        auto opened = CDiscImage::Open(At("vcd.cue"));
+        ASSERT_TRUE(opened) << opened.Error().message;
+        disc_ = std::move(*opened);
         for (const DiscTrack& track : disc_->Tracks())
             if (track.name == "AVSEQ01")
                 track_ = track;
