@@ -276,6 +276,16 @@ constexpr ErrorMeaning kErrorMeanings[] = {
     {513, kIdsErrMemory}, {514, kIdsErrRead},   {769, kIdsErrStream},
 };
 
+// The lookup is a binary search: a text put out of order would be found by
+// no id, silently.
+constexpr bool IdsAscend() {
+    for (std::size_t i = 1; i < std::size(kStrings); ++i)
+        if (kStrings[i - 1].id >= kStrings[i].id)
+            return false;
+    return true;
+}
+static_assert(IdsAscend(), "the string table's ids must ascend");
+
 // The English filters sit one id below the French ones.
 constexpr int kIdsFiltersEnglish = 2113;
 
