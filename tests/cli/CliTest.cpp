@@ -665,6 +665,35 @@ TEST_F(Cli, ListingWhatIsNoSourceIsBadUsage) {
               Run({"--list", "folder"}).err);
 }
 
+// An ISO image of a Video CD's folders is refused with why, listed or
+// converted; the DAT file it holds is named; an ISO of other files is no
+// source.
+TEST_F(Cli, AnIsoOfAVideoCdSaysWhatToConvertInstead) {
+    fs::create_directories(dir_ / "copy/VCD");
+    std::ofstream(dir_ / "copy/VCD/INFO.VCD") << "VIDEO_CD";
+    fs::create_directories(dir_ / "copy/MPEGAV");
+    fs::copy_file(MakeDat("a.dat"), dir_ / "copy/MPEGAV/AVSEQ01.DAT");
+    fs::create_directories(dir_ / "other");
+    std::ofstream(dir_ / "other/README.TXT") << "text";
+    for (const char* folder : {"copy", "other"})
+        ASSERT_EQ(0, std::system(("genisoimage -quiet -o '" + (dir_ / folder).string() + ".iso' '" +
+                                  (dir_ / folder).string() + "' 2>/dev/null")
+                                     .c_str()));
+    const std::string said = "ravelin-cli: copy.iso: is an image of 2048-byte sectors of a Video "
+                             "CD: it holds only the 2048-byte parts of the disc";
+    const std::string named = "its MPEGAV/AVSEQ01.DAT holds a DAT file with the RIFF header";
+    Result listed = Run({"--list", "copy.iso"});
+    EXPECT_EQ(2, listed.status);
+    EXPECT_EQ(0u, listed.err.find(said)) << listed.err;
+    EXPECT_NE(std::string::npos, listed.err.find(named)) << listed.err;
+    Result converted = Run({"-o", "out", "copy.iso"});
+    EXPECT_NE(0, converted.status);
+    EXPECT_EQ(0u, converted.err.find(said)) << converted.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    EXPECT_EQ("ravelin-cli: other.iso: neither a DAT file (no RIFF header) nor a disc image\n",
+              Run({"--list", "other.iso"}).err);
+}
+
 // Names with control characters (a sheet's name, a DAT file's) never reach
 // the terminal raw: listed, in JSON, and in every message.
 TEST_F(Cli, EverythingPrintedIsEscaped) {
@@ -1225,6 +1254,41 @@ std::string Ffmpeg(const std::string& arguments) {
 }
 
 } // namespace
+
+// A CHD lists as its BIN/CUE; --check reads it whole against the SHA-1 it
+// records, and a damaged hunk makes both the SHA-1 and its sectors fail.
+TEST_F(Cli, ACHDListsAsItsBinCueAndChecksItsSha1) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    ASSERT_EQ(0, std::system(("'" MAKE_CHD_IMAGES "' '" + (Images() / "").string() +
+                              "' >/dev/null 2>&1")
+                                 .c_str()));
+    const fs::path chd = Images() / "chd/vcd-cdzl.chd";
+    Result cue = Run({"--list", "--json", (Images() / "vcd.cue").string()});
+    Result listed = Run({"--list", "--json", chd.string()});
+    ASSERT_EQ(0, listed.status) << listed.err;
+    const auto want = ListedTracks(dir_, cue.out), got = ListedTracks(dir_, listed.out);
+    ASSERT_EQ(2u, got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(want[i].name, got[i].name);
+        EXPECT_EQ(want[i].first, got[i].first);
+        EXPECT_EQ(want[i].sectors, got[i].sectors);
+    }
+    Result good = Run({"--check", chd.string()});
+    EXPECT_EQ(0, good.status) << good.err;
+    EXPECT_EQ(0u, good.out.find(chd.string() + ": the SHA-1 of the data that the image records "
+                                               "matches\n"))
+        << good.out;
+    datfix::Bytes bytes = datfix::ReadFileBytes(chd);
+    bytes[bytes.size() / 2] ^= 0x5A;
+    std::ofstream(dir_ / "bad.chd", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    Result bad = Run({"--check", "bad.chd"});
+    EXPECT_NE(0, bad.status);
+    EXPECT_EQ(0u, bad.out.find("bad.chd: the SHA-1 of the data that the image records does not "
+                               "match (1 hunks unreadable)\n"))
+        << bad.out;
+    EXPECT_NE(std::string::npos, bad.out.find(" unreadable")) << bad.out;
+}
 
 TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
     ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";

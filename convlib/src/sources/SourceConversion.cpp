@@ -151,7 +151,7 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     if (!retry.budget)
         retry.budget = &found->disc->Budget();
     const int result = ConvertTrack(found->disc->Reader(), found->run, destination, call, output,
-                                    retry, &track_, found->segmentItem);
+                                    retry, &track_, found->IsSegmentItem());
     last_ = call;
     return result;
 }
