@@ -19,6 +19,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1183,6 +1184,55 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(std::vector<std::string>{c.other}, left);
         fs::remove(dir_ / "out" / c.other);
+    }
+}
+
+// A signal that comes when every entry is done, while the summary is
+// written, still ends the run with 130, and the outputs stay. Standard
+// output is a full pipe, so the child waits in the summary's write, a
+// state the test sees before it signals.
+TEST_F(Cli, ASignalAfterTheLastEntryStillEnds130) {
+    MakeDat("a.dat");
+    // Whether the child waits in a write to its standard output.
+    auto writesStdout = [](pid_t pid) {
+        std::istringstream call(ReadText("/proc/" + std::to_string(pid) + "/syscall"));
+        std::string number, fd;
+        call >> number >> fd;
+        return number == std::to_string(SYS_write) && fd == "0x1";
+    };
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(::strsignal(signal));
+        fs::remove(dir_ / "out" / "a.mpg");
+        int ends[2];
+        ASSERT_EQ(0, ::pipe2(ends, O_CLOEXEC));
+        ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        const char byte = 'x';
+        while (::write(ends[1], &byte, 1) == 1) {
+        }
+        ::fcntl(ends[1], F_SETFL, 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setsid();
+            ::dup2(ends[1], 1);
+            ::dup2(::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            Exec({"-y", "-o", "out", "a.dat"});
+        }
+        ::close(ends[1]);
+        // Bounded: a child that never gets there fails the test, not hangs it.
+        bool waiting = false;
+        for (int wait = 0; wait < 100000 && !waiting; ++wait)
+            if (!(waiting = writesStdout(pid)))
+                ::usleep(200);
+        EXPECT_TRUE(waiting);
+        ::kill(pid, signal);
+        std::vector<char> drained(1 << 16);
+        while (::read(ends[0], drained.data(), drained.size()) > 0) {
+        }
+        ::close(ends[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_EQ(130, StatusOf(status));
+        EXPECT_GT(fs::file_size(dir_ / "out" / "a.mpg"), 0u);
     }
 }
 
