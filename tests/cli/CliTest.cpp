@@ -1732,23 +1732,24 @@ TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
     ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
     using Files = std::vector<std::pair<const char*, const char*>>;
     const std::pair<const char*, Files> discs[] = {
-        {"svcd",
+        {"svcd.cue",
          {{"AVSEQ01.mpg", "svcd01.mpg"},
           {"ITEM0001.mpg", "sstill.mpg"},
           {"ITEM0002.mpg", "sclip.mpg"}}},
-        {"vcd20",
+        {"vcd20.cue",
          {{"AVSEQ01.mpg", "avseq01.mpg"},
           {"AVSEQ02.mpg", "avseq02.mpg"},
           {"ITEM0001.mpg", "still.mpg"},
           {"ITEM0002.mpg", "hires.mpg"},
           {"ITEM0003.mpg", "clip.mpg"}}},
+        // The item ends with the first track's last sector.
+        {"pregap/edge.toc", {{"AVSEQ01.mpg", "long.mpg"}, {"ITEM0001.mpg", "edgeclip.mpg"}}},
     };
-    for (const auto& [stem, expected] : discs) {
-        SCOPED_TRACE(stem);
-        const fs::path out = dir_ / "out" / stem;
+    for (const auto& [image, expected] : discs) {
+        SCOPED_TRACE(image);
+        const fs::path out = dir_ / "out" / fs::path(image).stem();
         fs::create_directories(out);
-        Result r =
-            Run({"-o", out.string(), (TheWholeDiscs() / (std::string(stem) + ".cue")).string()});
+        Result r = Run({"-o", out.string(), (TheWholeDiscs() / image).string()});
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_TRUE(Has(r.out, "Converted files : " + std::to_string(expected.size()))) << r.out;
         const std::vector<std::string> files = FilesUnder(out);
