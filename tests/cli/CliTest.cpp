@@ -2236,6 +2236,18 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
     char shown[16];
     std::snprintf(shown, sizeof shown, "0:%05.2f", std::floor(play * 100) / 100);
     EXPECT_TRUE(Has(r.out, std::string("Video CD      523    ") + shown + "\n")) << r.out << shown;
+
+    // Past a minute, the seconds keep two digits: a track whose stamps
+    // span 65 s.
+    const std::string edge = (TheWholeDiscs() / "edge.cue").string();
+    r = Run({"--list", "--json", edge});
+    ASSERT_EQ(0, r.status) << r.err;
+    const double minute = std::atof(
+        OverJson(dir_, r.out, "print(d['sources'][0]['tracks'][0]['playSeconds'])").c_str());
+    ASSERT_GE(minute, 65.0);
+    ASSERT_LT(minute, 65.01);
+    r = Run({"--list", edge});
+    EXPECT_TRUE(Has(r.out, "    1:05.00\n")) << r.out;
 }
 
 // The tables of --list keep their columns in French, whose headings and
