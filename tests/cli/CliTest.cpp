@@ -2157,6 +2157,34 @@ TEST_F(Cli, PartsOfATrackHoldingItsPregapAreNumberedFromOne) {
     EXPECT_TRUE(joined == whole);
 }
 
+// A track that the entry table leaves out (ENTRIES.VCD cut to the entries
+// of AVSEQ01) still has its entry at its first sector: a row under "Entry
+// points", and one chapter, which ends with the track's play time.
+TEST_F(Cli, ATrackTheEntryTableLeavesOutHasItsEntryAtSector0) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    // The count of entries, in the data field of ENTRIES.VCD at sector 151.
+    constexpr std::size_t kEntryCountAt = 151 * datfix::kSectorSize + 24 + 10;
+    const fs::path cue = EditedWholeDisc(dir_ / "cut", "vcd20", [](datfix::Bytes& bin) {
+        ASSERT_EQ(5, bin[kEntryCountAt + 1]);
+        bin[kEntryCountAt + 1] = 3;
+    });
+    Result r = Run({"--list", cue.string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "\nAVSEQ01  3     158  ")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nAVSEQ02  1       0  ")) << r.out;
+    EXPECT_FALSE(Has(r.out, "\nAVSEQ02  2")) << r.out;
+
+    r = Run({"--chapters", "-t", "AVSEQ02", "-o", "out", cue.string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string metadata = ReadText(dir_ / "out" / "vcd20" / "AVSEQ02.ffmeta");
+    const std::vector<double> starts = ChapterStarts(metadata);
+    ASSERT_EQ(1u, starts.size()) << metadata;
+    const std::size_t end = metadata.find("\nEND=");
+    ASSERT_NE(std::string::npos, end) << metadata;
+    // AVSEQ02 plays 2 s.
+    EXPECT_NEAR(2.0, std::atof(metadata.c_str() + end + 5) / 90000.0 - starts[0], 0.1) << metadata;
+}
+
 // A second audio stream has a file of its own, with -f audio as with both.
 TEST_F(Cli, EveryAudioStreamOfATrackIsWritten) {
     ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
