@@ -17,10 +17,25 @@ namespace {
 
 constexpr int kExitFaults = kExitNotAllDone;
 
+using sevrin::disc::SectorFault;
+
+int FaultText(const SectorFault& fault) {
+    switch (fault.kind) {
+    case SectorFault::Kind::kUnreadable:
+        return kIdsCheckUnreadable;
+    case SectorFault::Kind::kWrongEdc:
+        return kIdsCheckWrongEdc;
+    case SectorFault::Kind::kCopiesDisagree:
+        return fault.repaired ? kIdsCheckCopiesMended : kIdsCheckCopiesPassedOver;
+    case SectorFault::Kind::kNotForm2:
+        break;
+    }
+    return fault.repaired ? kIdsCheckNotForm2Mended : kIdsCheckNotForm2PassedOver;
+}
+
 std::string FaultLine(const std::string& entry, const sevrin::disc::TrackCheck& check,
-                      const sevrin::disc::SectorFault& fault, int language) {
-    const int id = fault.kind == sevrin::disc::SectorFault::Kind::kUnreadable ? kIdsCheckUnreadable
-                                                                              : kIdsCheckWrongEdc;
+                      const SectorFault& fault, int language) {
+    const int id = FaultText(fault);
     return FormatString(LoadString(id, language),
                         {entry, std::to_string(check.track), std::to_string(fault.sectorInTrack),
                          std::to_string(fault.lsn),
@@ -46,15 +61,14 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
 
     int status = kExitDone;
     for (const std::string& path : options.files) {
-        std::string error;
-        const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
-        if (listing && listing->kind == sevrin::sources::SourceKind::kDatFile) {
+        auto listing = catalog.Describe(path);
+        if (listing && listing->kind == sevrin::sources::SourceKind::kDatFile)
             // A DAT file is no disc: it has no sector to read through one.
-            listing = nullptr;
-            error = path + ": not a disc image or a CD drive";
-        }
+            listing = sevrin::Failure{sevrin::disc::DiscError::kNotDisc,
+                                      path + ": not a disc image or a CD drive"};
         if (!listing) {
-            std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeMessage(error).c_str());
+            std::fprintf(stderr, "%s%s\n", kProgramPrefix,
+                         sevrin::EscapeMessage(listing.Error().message).c_str());
             status = kExitFaults;
             continue;
         }
@@ -85,32 +99,38 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
         }
         for (std::size_t index : *chosen) {
             const sevrin::sources::ConversionEntry& entry = listing->entries[index];
-            sevrin::disc::TrackCheck check;
-            if (!sevrin::sources::CheckEntry(catalog, entry, policy, &check, error)) {
+            const auto checked = sevrin::sources::CheckEntry(catalog, entry, policy);
+            if (!checked) {
                 std::fprintf(stderr, "%s%s\n", kProgramPrefix,
-                             sevrin::EscapeMessage(error).c_str());
+                             sevrin::EscapeMessage(checked.Error().message).c_str());
                 status = kExitFaults;
                 continue;
             }
+            const sevrin::disc::TrackCheck& check = *checked;
             if (check.stopped || interrupted) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "%s%s\n", kProgramPrefix,
                              LoadString(kIdsCheckStopped, language).c_str());
                 return kExitCancelled;
             }
-            std::int64_t unreadable = 0;
+            std::int64_t unreadable = 0, wrongEdcs = 0, headers = 0, mended = 0;
             for (const auto& fault : check.faults) {
-                unreadable += fault.kind == sevrin::disc::SectorFault::Kind::kUnreadable;
+                unreadable += fault.kind == SectorFault::Kind::kUnreadable;
+                wrongEdcs += fault.kind == SectorFault::Kind::kWrongEdc;
+                mended += fault.repaired;
                 std::printf("%s\n",
                             FaultLine(sevrin::EscapeForDisplay(entry.text), check, fault, language)
                                 .c_str());
             }
+            headers = std::int64_t(check.faults.size()) - unreadable - wrongEdcs;
+            // Damaged headers are counted where there are some.
             std::printf(
                 "%s\n",
-                FormatString(LoadString(kIdsCheckSummary, language),
-                             {sevrin::EscapeForDisplay(entry.text), std::to_string(check.sectors),
-                              std::to_string(check.edcsCompared), std::to_string(unreadable),
-                              std::to_string(std::int64_t(check.faults.size()) - unreadable)})
+                FormatString(
+                    LoadString(headers ? kIdsCheckHeadersSummary : kIdsCheckSummary, language),
+                    {sevrin::EscapeForDisplay(entry.text), std::to_string(check.sectors),
+                     std::to_string(check.edcsCompared), std::to_string(unreadable),
+                     std::to_string(wrongEdcs), std::to_string(headers), std::to_string(mended)})
                     .c_str());
             if (!check.faults.empty())
                 status = kExitFaults;

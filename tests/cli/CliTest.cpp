@@ -1084,11 +1084,14 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         const char* output;
         const char* other; // an earlier output of another format, to be kept
         int signal;
+        const char* read = nullptr; // the file read, when the source is not
     } cases[] = {{"system", "big.dat", "big.mpg", "big.vbs", SIGINT},
                  {"audio", "big.dat", "big.abs", "big.vbs", SIGINT},
                  {"video", "big.dat", "big.vbs", "big.abs", SIGTERM},
                  {"system", "big.dat", "big.mpg", "big.abs", SIGHUP},
-                 {"system", "last.dat", "last.mpg", "last.vbs", SIGINT}};
+                 {"system", "last.dat", "last.mpg", "last.vbs", SIGINT},
+                 // A disc's track: its second track holds the sectors.
+                 {"system", "big.cue", "big/TRACK02.mpg", "big.vbs", SIGINT, "big.bin"}};
     constexpr std::uintmax_t kHole = std::uintmax_t(1) << 28;
     // More than the reader holds at once, and the few bytes the program
     // reads besides its source.
@@ -1108,6 +1111,21 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         const datfix::Bytes bytes = tail.WithoutRiffHeader().Contents();
         std::ofstream(dir_ / "big.dat", std::ios::binary | std::ios::app)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        // The same sectors, hole and tail as the second track of an image.
+        datfix::Bytes head(holeFrom);
+        std::ifstream(dir_ / "big.dat", std::ios::binary)
+            .read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+        const std::size_t riff = datfix::kRiffHeaderSize;
+        std::ofstream(dir_ / "big.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(head.data() + riff),
+                   std::streamsize(head.size() - riff));
+        // Whole sectors of zeros, so that the tail is read as sectors.
+        fs::resize_file(dir_ / "big.bin", holeFrom - riff + kHole / 2352 * 2352);
+        std::ofstream(dir_ / "big.bin", std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(dir_ / "big.cue") << "FILE \"big.bin\" BINARY\n"
+                                           "  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                                           "  TRACK 02 MODE2/2352\n    INDEX 01 00:00:02\n";
     }
     MakeDat("small.dat");
     const std::string folder = (dir_ / "out").string() + "/";
@@ -1132,7 +1150,7 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + c.source);
-        const std::string source = fs::canonical(dir_ / c.source).string();
+        const std::string source = fs::canonical(dir_ / (c.read ? c.read : c.source)).string();
         std::ofstream(dir_ / "out" / c.other) << "keep";
         fs::path out = dir_ / "stdout";
         // A busy machine may let the child cross the hole before the test
@@ -2049,6 +2067,55 @@ TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
     r = Run({"--retry-time", "-3", "movie.cue"});
     EXPECT_EQ(2, r.status);
     EXPECT_TRUE(Has(r.err, "bad retry time '-3'")) << r.err;
+}
+
+// A damaged header in the middle of a track: one its EDC mends converts
+// whole and passes, the check names it mended and ends with 1; one nothing
+// mends is passed over as an unreadable sector is.
+TEST_F(Cli, DamagedHeadersAreMendedOrPassedOverAndNamedByTheCheck) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    WriteCueFor(dir_ / "movie.cue", "movie.bin");
+    const auto damage = [&](const std::function<void(std::uint8_t*)>& change) {
+        datfix::Bytes bin = datfix::ReadFileBytes((Images() / "vcd.bin").string());
+        change(bin.data() + 600 * datfix::kSectorSize);
+        std::ofstream(dir_ / "movie.bin", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
+    };
+    const std::string at = "movie.cue \u00b7 AVSEQ01: track 2, sector 150 (disc 600, at 0:02.00): ";
+
+    damage([](std::uint8_t* sector) { sector[19] = 0; });
+    Result r = Run({"-t", "AVSEQ01", "-f", "system", "-y", "-o", "out", "movie.cue"});
+    EXPECT_EQ(0, r.status) << r.err << r.out;
+    EXPECT_TRUE(Has(r.out, "Conversion passed.")) << r.out;
+    EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq01.mpg").string()),
+              datfix::ReadFileBytes((dir_ / "out/movie/AVSEQ01.mpg").string()));
+    r = Run({"--check", "-t", "AVSEQ01", "movie.cue"});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, at + "subheader copies disagree, mended by the EDC\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "AVSEQ01: 373 sectors read, 373 EDCs compared, 0 unreadable, 0 wrong "
+                           "EDCs, 1 damaged headers (1 mended)\n"))
+        << r.out;
+
+    damage([](std::uint8_t* sector) {
+        sector[18] &= ~0x20;
+        sector[22] &= ~0x20;
+    });
+    r = Run({"-t", "AVSEQ01", "-f", "system", "-y", "-o", "out", "movie.cue"});
+    EXPECT_EQ(1, r.status) << r.err << r.out;
+    EXPECT_TRUE(Has(r.out, "Outputs with gaps: AVSEQ01.mpg, where 1 unreadable sectors are "
+                           "missing.\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.err, "AVSEQ01: 1 unreadable sectors passed over, track 2, sectors 150 (disc "
+                           "600, at 0:02.00)"))
+        << r.err;
+    r = Run({"--check", "-t", "AVSEQ01", "movie.cue"});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, at + "header says not Form 2, nothing proves it mended, sector passed "
+                                "over\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "372 EDCs compared, 0 unreadable, 0 wrong EDCs, 1 damaged headers (0 "
+                           "mended)\n"))
+        << r.out;
 }
 
 namespace {

@@ -73,7 +73,7 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(made_) << "ffmpeg, vcdimager or chdman failed"; }
     static std::string At(const std::string& name) { return *dir_ / name; }
-    static bool ReadLayout(const std::string& name, ChdLayout& layout, ParseError& error) {
+    static bool ReadLayout(const std::string& name, ChdLayout& layout, sevrin::Failure& error) {
         MemoryBytes bytes(datfix::ReadFileBytes(At(name)));
         ImageTable table;
         return ReadChdFile(bytes, name, layout, table, error);
@@ -186,8 +186,8 @@ TEST_F(ChdImages, TheMapsOfChdmansFilesCountTheHunksChdmanCounts) {
                              "chd/vcd-none.chd", "chd/vcd-hs97920.chd"}) {
         SCOPED_TRACE(name);
         ChdLayout layout;
-        ParseError error;
-        ASSERT_TRUE(ReadLayout(name, layout, error)) << error.text;
+        sevrin::Failure error;
+        ASSERT_TRUE(ReadLayout(name, layout, error)) << error.message;
         std::map<std::string, int> ours;
         for (const ChdHunk& hunk : layout.hunks) {
             if (hunk.kind == HunkKind::kSelf)
@@ -223,8 +223,8 @@ TEST_F(ChdImages, HunksGiveTheRecordedSha1AndADamagedOneIsAnUnreadableStretch) {
           "chd/vcd-v4.chd", "chd/vcd-v3.chd"}) {
         SCOPED_TRACE(name);
         ChdLayout layout;
-        ParseError error;
-        ASSERT_TRUE(ReadLayout(name, layout, error)) << error.text;
+        sevrin::Failure error;
+        ASSERT_TRUE(ReadLayout(name, layout, error)) << error.message;
         CChdData data(std::make_unique<MemoryBytes>(datfix::ReadFileBytes(At(name))), layout, {});
         // chdman records no SHA-1 in a file it leaves uncompressed.
         const bool none = std::string(name) == "chd/vcd-none.chd";
@@ -236,7 +236,7 @@ TEST_F(ChdImages, HunksGiveTheRecordedSha1AndADamagedOneIsAnUnreadableStretch) {
     // Hunk 60 (sectors 480 to 487, in track 2) of the deflated file.
     Bytes bytes = datfix::ReadFileBytes(At("chd/vcd-cdzl.chd"));
     ChdLayout layout;
-    ParseError error;
+    sevrin::Failure error;
     ASSERT_TRUE(ReadLayout("chd/vcd-cdzl.chd", layout, error));
     const ChdHunk& hunk = layout.hunks[60];
     ASSERT_EQ(HunkKind::kCompressed, hunk.kind);
@@ -248,10 +248,12 @@ TEST_F(ChdImages, HunksGiveTheRecordedSha1AndADamagedOneIsAnUnreadableStretch) {
     EXPECT_EQ(ImageSumCheck::Result::kDiffers, sum.result);
     EXPECT_EQ(1, sum.unreadable);
 
-    std::string text;
-    auto disc = CDiscImage::Open(At("damaged.chd"), text);
-    auto reference = CDiscImage::Open(At("vcd.cue"), text);
-    ASSERT_TRUE(disc && reference) << text;
+    auto opened = CDiscImage::Open(At("damaged.chd"));
+    ASSERT_TRUE(opened) << opened.Error().message;
+    auto referenceOpened = CDiscImage::Open(At("vcd.cue"));
+    ASSERT_TRUE(referenceOpened) << referenceOpened.Error().message;
+    const auto& disc = *opened;
+    const auto& reference = *referenceOpened;
     ASSERT_TRUE(disc->FindTrack(2));
     const DiscTrack& track = *disc->FindTrack(2);
     RetryPolicy policy;
@@ -270,6 +272,57 @@ TEST_F(ChdImages, HunksGiveTheRecordedSha1AndADamagedOneIsAnUnreadableStretch) {
     ASSERT_TRUE(disc->Reader().ReadRaw(488, 2, got.data()));
     ASSERT_TRUE(reference->Reader().ReadRaw(488, 2, want.data()));
     EXPECT_TRUE(got == want);
+}
+
+// An audio track (its samples kept big-endian, in FLAC hunks) behind a
+// pregap the BIN does not store: the CHD gives the BIN/CUE's tracks and
+// every sector of its disc, the pregap's zeros and the samples' byte order.
+TEST_F(ChdImages, AnAudioTrackBehindAnUnstoredPregapReadsAsItsBinCue) {
+    const std::string pcm = At("sine.pcm");
+    ASSERT_EQ(0, std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                              "sine=frequency=440:duration=1:sample_rate=44100 -ac 2 -f s16le '" +
+                              pcm + "'")
+                                 .c_str()));
+    Bytes bin = datfix::ReadFileBytes(At("vcd.bin"));
+    const Bytes samples = datfix::ReadFileBytes(pcm);
+    ASSERT_GE(samples.size(), 75 * 2352u);
+    bin.insert(bin.end(), samples.begin(), samples.begin() + 75 * 2352);
+    std::ofstream(At("audio.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
+    std::ifstream in(At("vcd.cue"));
+    std::string cue((std::istreambuf_iterator<char>(in)), {});
+    cue.replace(cue.find("vcd.bin"), 7, "audio.bin");
+    const std::int64_t at = std::int64_t(bin.size() / 2352 - 75);
+    char index[16];
+    std::snprintf(index, sizeof index, "%02d:%02d:%02d", int(at / 4500), int(at / 75 % 60),
+                  int(at % 75));
+    std::ofstream(At("audio.cue"))
+        << cue << "  TRACK 04 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 " << index << "\n";
+    ASSERT_EQ(0, std::system(("chdman createcd -f -i '" + At("audio.cue") + "' -o '" +
+                              At("audio.chd") + "' >/dev/null 2>&1")
+                                 .c_str()));
+    auto referenceOpened = CDiscImage::Open(At("audio.cue"));
+    auto chdOpened = CDiscImage::Open(At("audio.chd"));
+    ASSERT_TRUE(referenceOpened) << referenceOpened.Error().message;
+    ASSERT_TRUE(chdOpened) << chdOpened.Error().message;
+    const auto& reference = *referenceOpened;
+    const auto& chd = *chdOpened;
+    ASSERT_EQ(reference->Tracks().size(), chd->Tracks().size());
+    const DiscTrack& audio = reference->Tracks().back();
+    EXPECT_EQ(at + 150, audio.firstLsn);
+    for (std::size_t i = 0; i < chd->Tracks().size(); ++i) {
+        EXPECT_EQ(reference->Tracks()[i].firstLsn, chd->Tracks()[i].firstLsn);
+        EXPECT_EQ(reference->Tracks()[i].lastLsn, chd->Tracks()[i].lastLsn);
+    }
+    Bytes want(2352), got(2352);
+    for (int lsn = 0; lsn <= audio.lastLsn; ++lsn) {
+        ASSERT_TRUE(reference->Reader().ReadRaw(lsn, 1, want.data())) << lsn;
+        ASSERT_TRUE(chd->Reader().ReadRaw(lsn, 1, got.data())) << lsn;
+        ASSERT_TRUE(want == got) << lsn;
+    }
+    // The samples as ffmpeg wrote them, little-endian.
+    ASSERT_TRUE(chd->Reader().ReadRaw(audio.firstLsn, 1, got.data()));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), samples.begin()));
 }
 
 // Files no reader should take: each refused with what is wrong.
@@ -305,10 +358,17 @@ TEST_F(ChdImages, CutDeltaAndForeignFilesAreRefusedWithTheReason) {
         MemoryBytes file(bytes);
         ChdLayout layout;
         ImageTable table;
-        ParseError error;
+        sevrin::Failure error;
         EXPECT_FALSE(ReadChdFile(file, "vcd.chd", layout, table, error));
-        EXPECT_NE(std::string::npos, error.text.find(c.says)) << error.text;
+        EXPECT_NE(std::string::npos, error.message.find(c.says)) << error.message;
     }
+    // chdman's own delta of the same disc: every hunk from its parent.
+    const auto delta = CDiscImage::Open(At("chd/delta.chd"));
+    EXPECT_FALSE(delta);
+    EXPECT_EQ(At("chd/delta.chd") +
+                  ": is a delta of a parent CHD file, which it needs for its data: not read; "
+                  "\"chdman copy\" with the parent (-ip) makes a whole one",
+              delta.Error().message);
 }
 
 // The parity chdman's cdzl and cdlz drop and we rebuild, against the

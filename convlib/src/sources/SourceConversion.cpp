@@ -103,6 +103,8 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                                   std::move(policy));
     if (segmentItem)
         source.SetRule(KeptRule::kSegmentItem);
+    if (segmentItem || track.kind != disc::TrackKind::kNone)
+        source.JudgeHeaders();
     int result = ConvertSource(source, output, destination, call);
     const bool cancelled = reader.Cancelled();
     // Sectors that were all passed over give a walk without a kept sector,
@@ -124,7 +126,7 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
 
 int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
                               const std::string& destination) {
-    discError_.clear();
+    sourceFailure_ = {};
     lastWasTrack_ = false;
     track_ = TrackReport{};
     CallContext call{progress_, &cancel_};
@@ -137,8 +139,9 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     }
     lastWasTrack_ = true;
     platform::ClearFileFailure();
-    const std::optional<EntryOnDisc> found = catalog_.Resolve(entry, discError_);
+    const Result<EntryOnDisc> found = catalog_.Resolve(entry);
     if (!found) {
+        sourceFailure_ = found.Error();
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.
         call.Fail(MPEGERR_OPEN);
@@ -154,6 +157,14 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
                                     retry, &track_, found->IsSegmentItem());
     last_ = call;
     return result;
+}
+
+CallFailure CSourceConverter::LastFailure() const {
+    if (!last_.Failed())
+        return {};
+    CallFailure failure{last_.error, last_.fileFailure, sourceFailure_.message};
+    failure.unreadable = lastWasTrack_ && track_.nothingRead;
+    return failure;
 }
 
 } // namespace sevrin::sources

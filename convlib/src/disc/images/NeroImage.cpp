@@ -42,6 +42,19 @@ const NeroMode* FindMode(std::uint32_t code) {
     return nullptr;
 }
 
+// A disc-at-once entry keeps its mode in one byte. Some writers put it a
+// byte later, behind a zero that would read as Mode 1 of 2048-byte
+// sectors: the entry's sector size tells the two apart.
+const NeroMode* FindDaoMode(std::uint8_t code, std::uint8_t next, int sectorSize) {
+    const NeroMode* mode = FindMode(code);
+    if (mode && mode->sectorSize == sectorSize)
+        return mode;
+    if (code == 0)
+        if (const NeroMode* late = FindMode(next); late && late->sectorSize == sectorSize)
+            return late;
+    return mode;
+}
+
 int FromBcd(std::uint8_t value) {
     return (value >> 4) * 10 + (value & 0x0F);
 }
@@ -53,7 +66,7 @@ bool IsBcd(std::uint8_t value) {
 class CNeroParser {
 public:
     CNeroParser(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
-                ImageTable& table, ParseError& error)
+                ImageTable& table, Failure& error)
         : fields_(tail), tailOffset_(tailOffset), fileSize_(fileSize), table_(table),
           error_(error) {}
 
@@ -173,15 +186,16 @@ private:
             const std::uint64_t at = body + kHeader + i * entry;
             const int number = first + int(i);
             const int sectorSize = fields_.Be16(at + 12);
-            const NeroMode* mode = FindMode(fields_.Be16(at + 14));
+            const std::uint8_t code = fields_.U8(at + 14);
+            const NeroMode* mode = FindDaoMode(code, fields_.U8(at + 15), sectorSize);
             const auto offset = [&](int which) {
                 return wide ? fields_.Be64(at + 18 + std::uint64_t(which) * 8)
                             : std::uint64_t(fields_.Be32(at + 18 + std::uint64_t(which) * 4));
             };
             const std::uint64_t index0 = offset(0), index1 = offset(1), end = offset(2);
             if (!mode)
-                return Fail(TrackText(number) + " is of Nero mode " +
-                            std::to_string(fields_.Be16(at + 14)) + ", which is not read");
+                return Fail(TrackText(number) + " is of Nero mode " + std::to_string(code) +
+                            ", which is not read");
             if (sectorSize != kSectorSize && sectorSize != kMode2SectorSize &&
                 sectorSize != kUserDataSize && sectorSize != kSubchannelSectorSize)
                 return Fail(TrackText(number) + " has sectors of " + std::to_string(sectorSize) +
@@ -254,23 +268,25 @@ private:
     std::int64_t tailOffset_;
     std::int64_t fileSize_;
     ImageTable& table_;
-    ParseError& error_;
+    Failure& error_;
     int file_ = 0;
     std::map<int, std::int64_t> index1_;
 };
 
 } // namespace
 
-bool ParseNrg(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
-              const std::string& image, CFileLookup& files, ImageTable& table, ParseError& error) {
+Result<void> ParseNrg(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
+                      const std::string& image, CFileLookup& files, ImageTable& table) {
     table = {};
     if (tailOffset < 0 || fileSize < tailOffset ||
         std::uint64_t(fileSize - tailOffset) != tail.size())
-        return error.Fail(DiscError::kMalformedSheet, "its table cannot be read");
-    const int file = AddFile(table, files, image, error);
+        return Failure{DiscError::kMalformedSheet, "its table cannot be read"};
+    Failure failure;
+    const int file = AddFile(table, files, image, failure);
     if (file < 0)
-        return false;
-    return CNeroParser(tail, tailOffset, fileSize, table, error).Parse(file);
+        return failure;
+    const bool parsed = CNeroParser(tail, tailOffset, fileSize, table, failure).Parse(file);
+    return ResultOf(parsed, std::move(failure));
 }
 
 } // namespace sevrin::disc::images
