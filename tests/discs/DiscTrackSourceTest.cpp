@@ -217,6 +217,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, DiscTrackFailures,
                              return name;
                          });
 
+// A sector that read in the survey may fail when it is handed on (a drive
+// warming up, a scratch read at an angle): it gets the tries the count
+// allows, with a wait before each try again on a drive and none on an
+// image file. A passed-over sector is reported once, however often the
+// caller reads it.
+TEST(DiscTrackSource, ASectorFailingOnlyWhenHandedOnGetsItsTriesAndIsReportedOnce) {
+    struct Case {
+        const char* name;
+        bool spins;
+        int attempts;
+        std::size_t waits;
+    };
+    const int rescueLsn = kFirstLsn + 3, laterLsn = kFirstLsn + 20;
+    for (const Case& c : {Case{"drive", true, 3, 2}, Case{"image file", false, 3, 0},
+                          Case{"drive, one try", true, 1, 0}}) {
+        SCOPED_TRACE(c.name);
+        FailingReader reader;
+        reader.spins = c.spins;
+        reader.failures[rescueLsn] = -1;
+        Waits waits;
+        CDiscTrackSource source(reader, 2, kFirstLsn, kFirstLsn + kSectors - 1,
+                                waits.Policy(c.attempts));
+        // The failure at sector 3 surveys the whole track: sector 20 reads.
+        Bytes head(std::size_t(10) * 2352);
+        ASSERT_EQ(std::int64_t(head.size()), source.ReadAt(0, head.data(), head.size()));
+        ASSERT_EQ(0, reader.failedTries[laterLsn]);
+        reader.failures[laterLsn] = -1;
+        reader.failedTries.clear();
+        waits.waits.clear();
+        Bytes rest(std::size_t(kSectors - 10) * 2352);
+        ASSERT_EQ(std::int64_t(rest.size()),
+                  source.ReadAt(std::int64_t(head.size()), rest.data(), rest.size()));
+        EXPECT_EQ(c.attempts, reader.failedTries[laterLsn]);
+        EXPECT_EQ(c.waits, waits.waits.size());
+        EXPECT_TRUE(std::all_of(rest.begin() + 10 * 2352, rest.begin() + 11 * 2352,
+                                [](std::uint8_t byte) { return byte == 0; }));
+        // Both passed-over sectors read again, whole and in part.
+        Bytes again(2352);
+        for (int lsn : {rescueLsn, laterLsn, rescueLsn})
+            for (std::size_t size : {std::size_t(2352), std::size_t(100)})
+                EXPECT_EQ(std::int64_t(size),
+                          source.ReadAt(std::int64_t(lsn - kFirstLsn) * 2352, again.data(), size));
+        EXPECT_EQ((std::vector<int>{rescueLsn, laterLsn}), LsnsOf(source.PassedOver()));
+    }
+}
+
 TEST(DiscTrackSource, NothingReadWhenEverySectorFails) {
     FailingReader reader;
     for (int i = 0; i < kSectors; ++i)
