@@ -53,6 +53,8 @@ constexpr FormatName kFormats[] = {
     {"audio", kModeAudio},
     {"video", kModeVideo},
     {"both", kModeAudioVideo},
+    {"mkv", kModeMatroska},
+    {"mp4", kModeMp4},
 };
 
 int Usage(int language, bool error) {

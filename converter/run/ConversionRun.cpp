@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/Files.h"
+#include "sevrin/Film.h"
 #include "sevrin/OutputNaming.h"
 #include "sevrin/Sevrin.h"
 
@@ -17,7 +18,7 @@ constexpr const char* kDatExtension = ".dat";
 constexpr std::size_t kDatExtensionLength = 4;
 
 bool ValidMode(int mode) {
-    return mode >= kModeSystem && mode <= kModeAudioVideo;
+    return mode >= kModeSystem && mode <= kModeMp4;
 }
 
 char Lower(char c) {
@@ -75,6 +76,15 @@ std::vector<std::string> OutputNames(int mode, const std::string& base) {
         names = {StreamOutputName(base, AudioStreamExtension(0)),
                  StreamOutputName(base, kVideoExtension)};
         AddAudioNames(names, base);
+        break;
+    case kModeMatroska:
+    case kModeMp4:
+        // A still item gives pictures in place of the film.
+        names = {StreamOutputName(base, sevrin::FilmExtension(mode == kModeMatroska
+                                                                  ? sevrin::FilmContainer::kMatroska
+                                                                  : sevrin::FilmContainer::kMp4)),
+                 StreamOutputName(base, sevrin::StillPictureExtension(0)),
+                 StreamOutputName(base, sevrin::StillPictureExtension(1))};
         break;
     default:
         break;

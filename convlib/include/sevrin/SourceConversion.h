@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sevrin/DiscTypes.h"
+#include "sevrin/Film.h"
 #include "sevrin/SourceCatalog.h"
 
 namespace sevrin::disc {
@@ -29,6 +30,10 @@ enum class OutputKind {
     kAudio = 1,
     kVideo = 2,
     kAudioVideo = 3,
+    // A film of the video and audio streams, copied into a container
+    // (".mkv", ".mp4" after the base); a still item's pictures (".png").
+    kMatroska = 4,
+    kMp4 = 5,
 };
 
 // Consecutive sectors of one track passed over, by their place in the track
@@ -67,9 +72,11 @@ struct TrackReport {
 // The policy's time bound counts against its budget (the disc's when
 // CSourceConverter converts). A segment item (segmentItem: track is the run
 // of sectors of its file) keeps its stills, which a track would pass over.
+// A film gets the chapters given.
 int ConvertTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, OutputKind output,
-                 const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem = false);
+                 const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem = false,
+                 const std::vector<FilmChapter>& chapters = {});
 // The error code of the latest track conversion, cleared by the call.
 std::uint16_t TakeTrackError();
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/Film.h"
 #include "sevrin/SourceConversion.h"
 #include "sevrin/StreamTimes.h"
 
@@ -47,6 +48,9 @@ struct TrackTimes {
     std::vector<EntryTime> entries;
     std::optional<PlayTime> play;
 };
+// A film's chapters at the entry points, "Chapter 1" and on.
+std::vector<FilmChapter> EntryChapters(const std::vector<EntryTime>& entries);
+
 // The times of a track entry of the catalog; none, with error set, when it
 // is no track entry or its disc cannot be opened.
 std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry,

@@ -5,12 +5,14 @@
 #include <thread>
 
 #include "DiscImage.h"
+#include "FilmConversion.h"
 #include "LibraryState.h"
 #include "Walks.h"
 #include "platform/Files.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 #include "sevrin/SourceReport.h"
+#include "sevrin/TrackChapters.h"
 
 namespace sevrin::sources {
 
@@ -72,8 +74,14 @@ void WaitBetweenTries(std::chrono::milliseconds wait) {
 // The one place where what is written becomes the walk and its stream
 // selector.
 int ConvertSource(CSectorSource& source, OutputKind output, const std::string& destination,
-                  void* progressWindow) {
+                  void* progressWindow, const std::vector<FilmChapter>& chapters = {}) {
     switch (output) {
+    case OutputKind::kMatroska:
+        return film::ConvertFilm(source, destination, progressWindow, FilmContainer::kMatroska,
+                                 chapters);
+    case OutputKind::kMp4:
+        return film::ConvertFilm(source, destination, progressWindow, FilmContainer::kMp4,
+                                 chapters);
     case OutputKind::kSystemStream:
         return ConvertSystemStream(source, destination, progressWindow);
     case OutputKind::kAudio:
@@ -103,7 +111,8 @@ std::uint16_t TakeTrackError() {
 
 int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, OutputKind output,
-                 const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem) {
+                 const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem,
+                 const std::vector<FilmChapter>& chapters) {
     // A failure of this call that is no file's leaves no earlier call's
     // file failure to be read as its reason.
     platform::ClearFileFailure();
@@ -121,7 +130,7 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                                   std::move(policy));
     if (segmentItem)
         source.SetRule(KeptRule::kSegmentItem);
-    int result = ConvertSource(source, output, destination, progressWindow);
+    int result = ConvertSource(source, output, destination, progressWindow, chapters);
     const bool cancelled = reader.Cancelled();
     // Sectors that were all passed over give a walk without a kept sector,
     // which the walk counts as done: nothing of the track was converted.
@@ -178,8 +187,14 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     disc::RetryPolicy retry = retry_;
     if (!retry.budget)
         retry.budget = &open->Budget();
+    // A track's film has a chapter at each of its entry points.
+    std::vector<FilmChapter> chapters;
+    const bool film = output == OutputKind::kMatroska || output == OutputKind::kMp4;
+    if (film && entry.kind == EntryKind::kTrack)
+        if (auto times = TrackTimesOf(catalog_, entry, discError_))
+            chapters = EntryChapters(times->entries);
     int result = ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_,
-                              entry.kind == EntryKind::kSegment);
+                              entry.kind == EntryKind::kSegment, chapters);
     lastError_ = TakeTrackError();
     if (result == 1)
         lastError_ = 0;

@@ -36,6 +36,13 @@ std::vector<std::int64_t> EntrySectorsOf(const disc::CDiscImage& disc,
 
 } // namespace
 
+std::vector<FilmChapter> EntryChapters(const std::vector<EntryTime>& entries) {
+    std::vector<FilmChapter> chapters;
+    for (const EntryTime& entry : entries)
+        chapters.push_back({entry.ticks, "Chapter " + std::to_string(chapters.size() + 1)});
+    return chapters;
+}
+
 std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry,
                                        std::string& error) {
     const disc::DiscTrack* track = nullptr;

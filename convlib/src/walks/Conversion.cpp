@@ -80,6 +80,11 @@ int ConvertElementaryStreams(CSectorSource& source, const std::string& destinati
     });
 }
 
+int ConvertWithWalk(CSectorSource& source, const std::function<void(CFileStream&)>& walk,
+                    std::int32_t readerCapacity) {
+    return RunConversion(source, readerCapacity, walk);
+}
+
 // A named pipe is refused without waiting for a writer.
 int ConvertDatFile(const std::string& path, const std::function<int(CSectorSource&)>& convert) {
     SetError(0);

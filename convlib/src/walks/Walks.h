@@ -30,6 +30,10 @@ int ConvertElementaryStreams(CSectorSource& source, const std::string& destinati
                              void* progressWindow, int streamSelector,
                              std::int32_t readerCapacity = kReaderCapacity);
 
+// The same frame around any walk of the reader: the film's too.
+int ConvertWithWalk(CSectorSource& source, const std::function<void(CFileStream&)>& walk,
+                    std::int32_t readerCapacity = kReaderCapacity);
+
 // A conversion over the DAT file at path, as the exports make it: error
 // code 0, the file opened for the call (MPEGERR_OPEN when it cannot be,
 // which also ends a pending cancel request), closed after the conversion

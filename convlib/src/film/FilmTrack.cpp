@@ -1,0 +1,150 @@
+#include "FilmTrack.h"
+
+#include <algorithm>
+
+namespace sevrin::film {
+
+namespace {
+
+// The opening stretch read before the film's streams are made: long enough
+// for every stream of a disc's track to have begun.
+constexpr std::size_t kProbeBytes = 1024 * 1024;
+constexpr std::int64_t kTicksPerSecond = 90000;
+constexpr int kIntraPicture = 1;
+constexpr int kBidirectionalPicture = 3;
+
+} // namespace
+
+CFilmTrack::CFilmTrack(FilmStreams& film, std::int64_t start)
+    : film_(film), start_(start), video_([this](StreamUnit&& unit) { Take(-1, std::move(unit)); }) {
+}
+
+bool CFilmTrack::Video(const std::uint8_t* data, std::size_t count, const PacketStamps& stamps) {
+    video_.Add(data, count, stamps);
+    return !failed_;
+}
+
+bool CFilmTrack::Audio(int stream, const std::uint8_t* data, std::size_t count,
+                       const PacketStamps& stamps) {
+    auto& frames = audio_[std::size_t(stream)];
+    if (!frames)
+        frames.emplace([this, stream](StreamUnit&& unit) { Take(stream, std::move(unit)); });
+    frames->Add(data, count, stamps);
+    return !failed_;
+}
+
+void CFilmTrack::Take(int stream, StreamUnit&& unit) {
+    if (failed_)
+        return;
+    if (open_) {
+        failed_ = !Send(stream, unit);
+        return;
+    }
+    heldBytes_ += unit.bytes.size();
+    held_.push_back({stream, std::move(unit)});
+    if (heldBytes_ >= kProbeBytes)
+        failed_ = !BeginFilm();
+}
+
+bool CFilmTrack::Finish() {
+    video_.Finish();
+    for (auto& frames : audio_)
+        if (frames)
+            frames->Finish();
+    if (!failed_ && !open_)
+        failed_ = !BeginFilm();
+    return !failed_;
+}
+
+bool CFilmTrack::BeginFilm() {
+    open_ = true;
+    if (!film_.begun) {
+        if (video_.Format().known)
+            film_.video = film_.muxer.AddVideo(video_.Format());
+        for (int n = 0; n < kAudioStreams; ++n)
+            if (audio_[std::size_t(n)] && audio_[std::size_t(n)]->Format().known)
+                film_.audio[std::size_t(n)] =
+                    film_.muxer.AddAudio(audio_[std::size_t(n)]->Format());
+        for (std::size_t k = 0; k < film_.chapters.size(); ++k) {
+            const std::int64_t end = k + 1 < film_.chapters.size() ? film_.chapters[k + 1].ticks
+                                                                   : film_.chapters[k].ticks;
+            film_.muxer.AddChapter(film_.chapters[k].ticks, end, film_.chapters[k].title);
+        }
+        // A track without a stream makes no film.
+        const bool any = film_.video >= 0 || std::any_of(film_.audio.begin(), film_.audio.end(),
+                                                         [](int index) { return index >= 0; });
+        if (any && !film_.muxer.Begin())
+            return false;
+        film_.begun = any;
+    }
+    // The track's first presentation time: the lowest stamp of its opening.
+    for (const Held& held : held_)
+        if (held.unit.stamps.hasPts &&
+            (!origin_ || StampDifference(held.unit.stamps.pts, *origin_) < 0))
+            origin_ = held.unit.stamps.pts;
+    clock_.Start(origin_.value_or(0), start_);
+    while (!held_.empty()) {
+        if (!Send(held_.front().stream, held_.front().unit))
+            return false;
+        held_.pop_front();
+    }
+    return true;
+}
+
+bool CFilmTrack::Send(int stream, StreamUnit& unit) {
+    return stream < 0 ? SendVideo(unit) : SendAudio(stream, unit);
+}
+
+bool CFilmTrack::SendVideo(StreamUnit& unit) {
+    if (film_.video < 0)
+        return true;
+    VideoTiming& t = videoTime_;
+    const std::int64_t picture = video_.Format().PictureTicks();
+    const std::int64_t tref = unit.temporalReference;
+    const bool opens = !t.started || unit.opensGroup;
+    std::optional<std::int64_t> expected;
+    if (t.started)
+        expected = (unit.opensGroup ? t.maxPts + picture : t.groupBase) + tref * picture;
+    std::int64_t pts =
+        unit.stamps.hasPts ? clock_.Place(unit.stamps.pts, expected) : expected.value_or(start_);
+    if (opens)
+        t.groupBase = pts - tref * picture;
+    std::int64_t dts = pts;
+    const bool anchor = unit.pictureType != kBidirectionalPicture && unit.pictureType != 0;
+    if (unit.stamps.hasPts && unit.stamps.hasDts)
+        dts = pts - StampDifference(unit.stamps.pts, unit.stamps.dts);
+    else if (anchor)
+        dts = t.lastAnchor.value_or(pts - picture);
+    if (anchor)
+        t.lastAnchor = pts;
+    // Decode times only increase, and no picture shows before it is decoded.
+    if (t.started && dts <= t.lastDts)
+        dts = t.lastDts + 1;
+    pts = std::max(pts, dts);
+    t.lastDts = dts;
+    t.maxPts = t.started ? std::max(t.maxPts, pts) : pts;
+    t.started = true;
+    film_.endTicks = std::max(film_.endTicks, pts + picture);
+    return film_.muxer.Write(film_.video, unit.bytes, pts, dts, picture,
+                             unit.pictureType == kIntraPicture);
+}
+
+bool CFilmTrack::SendAudio(int stream, StreamUnit& unit) {
+    const int index = film_.audio[std::size_t(stream)];
+    if (index < 0)
+        return true;
+    AudioTiming& t = audioTime_[std::size_t(stream)];
+    const AudioFormat& format = audio_[std::size_t(stream)]->Format();
+    const std::int64_t length = std::int64_t(unit.samples) * kTicksPerSecond / format.sampleRate;
+    std::int64_t pts =
+        unit.stamps.hasPts ? clock_.Place(unit.stamps.pts, t.next) : t.next.value_or(start_);
+    if (t.started && pts <= t.lastDts)
+        pts = t.lastDts + 1;
+    t.lastDts = pts;
+    t.started = true;
+    t.next = pts + length;
+    film_.endTicks = std::max(film_.endTicks, pts + length);
+    return film_.muxer.Write(index, unit.bytes, pts, pts, length, true);
+}
+
+} // namespace sevrin::film
