@@ -1,0 +1,224 @@
+// Tracks and motion items of whole discs as films (Matroska and MP4): the
+// streams come back out of them byte for byte, their times are what
+// players need, their chapters lie at the entry points, and a cancel
+// leaves no film.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "StreamDiscs.h"
+#include "platform/Messages.h"
+#include "sevrin/Sevrin.h"
+#include "sevrin/SourceConversion.h"
+#include "sevrin/TrackChapters.h"
+
+using namespace sevrin::sources;
+using sevtest::TempDir;
+
+namespace {
+
+class Films : public sourcetest::StreamDiscFixture {
+protected:
+    void SetUp() override {
+        StreamDiscFixture::SetUp();
+        sevtest::ResetLibraryState();
+    }
+    CSourceCatalog catalog_;
+};
+
+struct Piece {
+    const char* cue;
+    const char* name;
+    const char* videoFormat; // ffmpeg's muxer of the video stream
+    int audioStreams;
+};
+// Video CD PAL and NTSC, a motion item, Super Video CD, two audio streams.
+const Piece kPieces[] = {
+    {"vcd20.cue", "AVSEQ01", "mpeg1video", 1},  {"vcd20.cue", "AVSEQ02", "mpeg1video", 1},
+    {"vcd20.cue", "ITEM0003", "mpeg1video", 1}, {"svcd.cue", "AVSEQ01", "mpeg2video", 1},
+    {"svcd2a.cue", "AVSEQ01", "mpeg2video", 2},
+};
+const OutputKind kFilms[] = {OutputKind::kMatroska, OutputKind::kMp4};
+
+const char* ExtensionOf(OutputKind kind) {
+    return kind == OutputKind::kMatroska ? ".mkv" : ".mp4";
+}
+
+// The start of the video stream, then of each audio stream.
+std::vector<double> StreamStarts(const std::string& file);
+
+// One value a line, as ffprobe prints the entries asked for.
+std::vector<double> ProbeAll(const std::string& file, const std::string& args) {
+    std::vector<double> values;
+    const auto text =
+        sourcetest::Output("ffprobe -v error " + args + " -of default=noprint_wrappers=1:nokey=1 " +
+                           sevtest::Quote(file));
+    std::istringstream lines(text.value_or(""));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line != "N/A")
+            values.push_back(std::atof(line.c_str()));
+    return values;
+}
+
+std::vector<double> StreamStarts(const std::string& file) {
+    std::vector<double> starts =
+        ProbeAll(file, "-select_streams v -show_entries stream=start_time");
+    for (double start : ProbeAll(file, "-select_streams a -show_entries stream=start_time"))
+        starts.push_back(start);
+    return starts;
+}
+
+TEST_F(Films, GiveBackEveryStreamByteForByte) {
+    for (const Piece& piece : kPieces) {
+        SCOPED_TRACE(std::string(piece.cue) + " " + piece.name);
+        TempDir dir;
+        const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At(piece.cue), piece.name);
+        ASSERT_TRUE(entry);
+        CSourceConverter converter(catalog_, nullptr);
+        const std::string base = dir / piece.name;
+        ASSERT_EQ(1, converter.Convert(entry->id, OutputKind::kAudioVideo, base));
+        for (OutputKind kind : kFilms) {
+            SCOPED_TRACE(ExtensionOf(kind));
+            ASSERT_EQ(1, converter.Convert(entry->id, kind, base));
+            const std::string film = base + ExtensionOf(kind);
+            const datfix::Bytes video =
+                sourcetest::FfmpegStream(film, "0:v:0", piece.videoFormat, dir.Path());
+            ASSERT_FALSE(video.empty());
+            EXPECT_TRUE(video == datfix::ReadFileBytes(base + ".vbs"));
+            for (int n = 0; n < piece.audioStreams; ++n) {
+                const std::string abs =
+                    base + (n == 0 ? ".abs" : "-" + std::to_string(n + 1) + ".abs");
+                const datfix::Bytes audio =
+                    sourcetest::FfmpegStream(film, "0:a:" + std::to_string(n), "mp2", dir.Path());
+                ASSERT_FALSE(audio.empty());
+                EXPECT_TRUE(audio == datfix::ReadFileBytes(abs)) << "audio stream " << n;
+            }
+            EXPECT_EQ(std::size_t(piece.audioStreams),
+                      ProbeAll(film, "-select_streams a -show_entries stream=index").size());
+            if (kind == OutputKind::kMatroska)
+                EXPECT_EQ(0, sevtest::RunQuiet("mkvmerge --identify " + sevtest::Quote(film)));
+        }
+    }
+}
+
+TEST_F(Films, TimeTheirStreamsAsTheDiscDoes) {
+    for (const Piece& piece : kPieces) {
+        SCOPED_TRACE(std::string(piece.cue) + " " + piece.name);
+        TempDir dir;
+        const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At(piece.cue), piece.name);
+        ASSERT_TRUE(entry);
+        CSourceConverter converter(catalog_, nullptr);
+        const std::string base = dir / piece.name;
+        ASSERT_EQ(1, converter.SysExtract(entry->id, base + ".mpg"));
+        const double pictures =
+            ProbeAll(base + ".mpg", "-count_frames -select_streams v -show_entries "
+                                    "stream=nb_read_frames")
+                .at(0);
+        // Each stream's first time on the disc, less the track's first.
+        const std::vector<double> discStarts = StreamStarts(base + ".mpg");
+        const double discFirst = *std::min_element(discStarts.begin(), discStarts.end());
+        sevrin::disc::CDiscImage* disc = catalog_.OpenDisc(entry->id.source);
+        ASSERT_TRUE(disc);
+        std::optional<sevrin::PlayTime> play;
+        if (entry->IsTrack())
+            play =
+                sevrin::StreamPlayTime(*disc->MakeTrackSource(*disc->FindTrack(entry->id.number)));
+        else
+            play = SegmentPlayTimeOf(catalog_, entry->id);
+        ASSERT_TRUE(play);
+        for (OutputKind kind : kFilms) {
+            SCOPED_TRACE(ExtensionOf(kind));
+            ASSERT_EQ(1, converter.Convert(entry->id, kind, base));
+            const std::string film = base + ExtensionOf(kind);
+            EXPECT_EQ(pictures, ProbeAll(film, "-count_frames -select_streams v -show_entries "
+                                               "stream=nb_read_frames")
+                                    .at(0));
+            const double duration = ProbeAll(film, "-show_entries format=duration").at(0);
+            EXPECT_NEAR(play->Seconds(), duration, 0.05);
+            const std::vector<double> starts = StreamStarts(film);
+            ASSERT_EQ(discStarts.size(), starts.size());
+            for (std::size_t s = 0; s < starts.size(); ++s)
+                EXPECT_NEAR(discStarts[s] - discFirst, starts[s], 0.001) << "stream " << s;
+            // Matroska holds no decode times: ffmpeg's reader guesses those
+            // of an MPEG-1 stream without B pictures from its display times
+            // and warns about its own guess (as it does for a film that
+            // ffmpeg itself makes of the same stream). MP4 carries them.
+            if (kind == OutputKind::kMatroska && std::string(piece.videoFormat) == "mpeg1video")
+                continue;
+            // Decode times only increase in each stream.
+            for (std::size_t s = 0; s < starts.size(); ++s) {
+                const std::vector<double> dts =
+                    ProbeAll(film, "-select_streams " + std::string(s == 0 ? "v" : "a:") +
+                                       (s == 0 ? "" : std::to_string(s - 1)) +
+                                       " -show_entries packet=dts_time");
+                ASSERT_FALSE(dts.empty());
+                for (std::size_t k = 1; k < dts.size(); ++k)
+                    ASSERT_LT(dts[k - 1], dts[k]) << "stream " << s << " packet " << k;
+            }
+            EXPECT_EQ("",
+                      sourcetest::Output("ffmpeg -nostdin -v warning -i " + sevtest::Quote(film) +
+                                         " -map 0 -c copy -f null - 2>&1")
+                          .value_or("ffmpeg failed"));
+        }
+    }
+}
+
+TEST_F(Films, HaveAChapterAtEachEntryPoint) {
+    for (const char* cue : {"vcdch.cue", "svcd.cue"}) {
+        SCOPED_TRACE(cue);
+        TempDir dir;
+        const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At(cue), "AVSEQ01");
+        ASSERT_TRUE(entry);
+        std::string error;
+        const auto times = TrackTimesOf(catalog_, entry->id, error);
+        ASSERT_TRUE(times);
+        ASSERT_GT(times->entries.size(), 2u);
+        CSourceConverter converter(catalog_, nullptr);
+        for (OutputKind kind : kFilms) {
+            SCOPED_TRACE(ExtensionOf(kind));
+            ASSERT_EQ(1, converter.Convert(entry->id, kind, dir / "AVSEQ01"));
+            const std::string film = dir / (std::string("AVSEQ01") + ExtensionOf(kind));
+            const std::vector<double> starts = ProbeAll(film, "-show_entries chapter=start_time");
+            ASSERT_EQ(times->entries.size(), starts.size());
+            for (std::size_t k = 0; k < starts.size(); ++k)
+                EXPECT_NEAR(times->entries[k].Seconds(), starts[k], 0.001);
+            const auto titles = sourcetest::Output(
+                "ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 " +
+                sevtest::Quote(film));
+            EXPECT_EQ("Chapter 1\nChapter 2\nChapter 3\n", titles.value_or("").substr(0, 30));
+        }
+    }
+}
+
+// Asks for a cancel at the first report past a percentage.
+struct CancellingWindow : platform::Window {
+    platform::MessageId id = platform::RegisterWindowMessage(IDM_CONVERT_PERCENT);
+    unsigned at = 50;
+    std::intptr_t OnMessage(platform::MessageId message, std::uintptr_t percent,
+                            std::intptr_t) override {
+        if (message == id && percent >= at) {
+            CancelConversion();
+            at = 1000;
+        }
+        return 0;
+    }
+};
+
+TEST_F(Films, CancelledLeaveNothingUnderTheirNames) {
+    TempDir dir;
+    const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At("svcd.cue"), "AVSEQ01");
+    ASSERT_TRUE(entry);
+    for (OutputKind kind : kFilms) {
+        SCOPED_TRACE(ExtensionOf(kind));
+        CancellingWindow window;
+        CSourceConverter converter(catalog_, window.Handle());
+        converter.Convert(entry->id, kind, dir / "AVSEQ01");
+        EXPECT_EQ(1000u, window.at) << "the cancel came during the call";
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    }
+}
+
+} // namespace
