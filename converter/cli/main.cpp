@@ -49,12 +49,8 @@ struct FormatName {
     int mode;
 };
 constexpr FormatName kFormats[] = {
-    {"system", kModeSystem},
-    {"audio", kModeAudio},
-    {"video", kModeVideo},
-    {"both", kModeAudioVideo},
-    {"mkv", kModeMatroska},
-    {"mp4", kModeMp4},
+    {"system", kModeSystem},   {"audio", kModeAudio},  {"video", kModeVideo},
+    {"both", kModeAudioVideo}, {"mkv", kModeMatroska}, {"mp4", kModeMp4},
 };
 
 int Usage(int language, bool error) {

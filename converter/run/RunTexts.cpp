@@ -86,9 +86,9 @@ std::string PassedOverLine(const EntryReport& report, const std::string& shown, 
         };
         if (i > 0)
             ranges += ", ";
-        ranges +=
-            FormatString(where, {span(range.firstInTrack, range.lastInTrack),
-                                 span(range.firstLsn, range.lastLsn), sevrin::sources::FormatDuration(range.firstInTrack)});
+        ranges += FormatString(where, {span(range.firstInTrack, range.lastInTrack),
+                                       span(range.firstLsn, range.lastLsn),
+                                       sevrin::sources::FormatDuration(range.firstInTrack)});
     }
     if (report.passedOver.size() > kShownRanges)
         ranges += FormatString1(LoadString(kIdsPassedOverMore, language),

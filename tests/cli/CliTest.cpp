@@ -299,7 +299,7 @@ TEST_F(Cli, OptionsMayFollowTheFiles) {
 TEST_F(Cli, HelpAndVersion) {
     Result help = Run({"--help"});
     EXPECT_EQ(0, help.status);
-    EXPECT_TRUE(Has(help.out, "Usage: ravelin-cli [-f system|audio|video|both]"));
+    EXPECT_TRUE(Has(help.out, "Usage: ravelin-cli [-f system|audio|video|both|mkv|mp4]"));
     Result version = Run({"--version"});
     EXPECT_EQ(0, version.status);
     EXPECT_EQ("ravelin-cli 1.1\n", version.out);

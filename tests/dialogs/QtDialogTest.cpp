@@ -279,7 +279,9 @@ TEST_P(LanguageTest, MainDialogFromItsTemplate) {
     EXPECT_FALSE(ControlOf(dialog.get(), kIdHelp)->isEnabled());
     EXPECT_TRUE(ControlOf(dialog.get(), kIdAbout)->isVisible());
     auto* formats = ControlOf<QComboBox>(dialog.get(), kIdFormatList);
-    ASSERT_EQ(formats->count(), 4);
+    // The four streams first, then the film.
+    ASSERT_EQ(formats->count(), 5);
+    EXPECT_EQ(formats->itemText(4), QStringLiteral("Matroska (MKV)"));
     EXPECT_EQ(formats->currentIndex(), 0);
     EXPECT_EQ(formats->currentText(), language == kFrench ? QStringLiteral("MPEG-1 Système (VCD)")
                                                           : QStringLiteral("MPEG-1 System (VCD)"));
@@ -321,8 +323,10 @@ TEST_P(LanguageTest, InsertThroughTheFileDialog) {
     EXPECT_EQ(filters,
               language == kFrench
                   ? QStringList({"Fichiers DAT (*.dat)",
-                                 "Images de disque (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)", "Tout fichier (*)"})
-                  : QStringList({"DAT Files (*.dat)", "Disc images (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)",
+                                 "Images de disque (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)",
+                                 "Tout fichier (*)"})
+                  : QStringList({"DAT Files (*.dat)",
+                                 "Disc images (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)",
                                  "All Files (*)"}));
     // Full paths, case kept, sorted ignoring case.
     EXPECT_EQ(Entries(dialog.get()),
