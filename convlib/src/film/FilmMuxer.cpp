@@ -144,7 +144,13 @@ void CFilmMuxer::AddChapter(std::int64_t start, std::int64_t end, const std::str
 }
 
 bool CFilmMuxer::Begin() {
-    if (avformat_write_header(context_, nullptr) < 0) {
+    // Matroska's checksums of every element cost more than the whole
+    // walk; players do not need them.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "write_crc32", "0", 0);
+    const int result = avformat_write_header(context_, &options);
+    av_dict_free(&options);
+    if (result < 0) {
         SetError(MPEGERR_STREAM);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "VideoPictures.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sevrin::film {
 
@@ -46,20 +47,27 @@ void CVideoPictures::Add(const std::uint8_t* data, std::size_t count, const Pack
     const std::int64_t from = emitted_ + std::int64_t(pending_.size());
     stamps_.Add(from, from + std::int64_t(count), stamps);
     pending_.insert(pending_.end(), data, data + count);
+    // Start codes are 00 00 01: the 01 is looked for, at memchr's speed.
     std::size_t i = scanned_;
     while (i + kLookahead <= pending_.size()) {
-        const std::uint8_t* p = pending_.data() + i;
-        if (p[2] > 1) {
-            i += 3;
-        } else if (p[0] == 0 && p[1] == 0 && p[2] == 1) {
-            // A cut moves what follows to the front of pending_.
-            const std::size_t before = pending_.size();
-            OnStartCode(i, p[3]);
-            i -= before - pending_.size();
-            i += 4;
-        } else {
-            ++i;
+        const std::uint8_t* from = pending_.data() + i + 2;
+        const auto* one = static_cast<const std::uint8_t*>(
+            std::memchr(from, 1, pending_.size() - kLookahead + 1 - i));
+        if (!one) {
+            i = pending_.size() - kLookahead + 1;
+            break;
         }
+        i = std::size_t(one - pending_.data()) - 2;
+        const std::uint8_t* p = pending_.data() + i;
+        if (p[0] != 0 || p[1] != 0) {
+            ++i;
+            continue;
+        }
+        // A cut moves what follows to the front of pending_.
+        const std::size_t before = pending_.size();
+        OnStartCode(i, p[3]);
+        i -= before - pending_.size();
+        i += 4;
     }
     scanned_ = i;
 }
