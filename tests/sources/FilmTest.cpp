@@ -98,8 +98,9 @@ TEST_F(Films, GiveBackEveryStreamByteForByte) {
             }
             EXPECT_EQ(std::size_t(piece.audioStreams),
                       ProbeAll(film, "-select_streams a -show_entries stream=index").size());
-            if (kind == OutputKind::kMatroska)
+            if (kind == OutputKind::kMatroska) {
                 EXPECT_EQ(0, sevtest::RunQuiet("mkvmerge --identify " + sevtest::Quote(film)));
+            }
         }
     }
 }
