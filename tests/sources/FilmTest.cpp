@@ -194,6 +194,55 @@ TEST_F(Films, HaveAChapterAtEachEntryPoint) {
     }
 }
 
+// A still item's pictures, each decoded and shown with square pixels at
+// its 4:3 display aspect; a normal and a high-resolution still give both.
+TEST_F(Films, StillsBecomePicturesAtTheirDisplayAspect) {
+    struct Picture {
+        const char* coded; // the picture's video stream, as ffmpeg copies it out
+        int width, height;
+    };
+    struct Case {
+        const char* cue;
+        const char* item;
+        std::vector<Picture> pictures;
+    };
+    const Case cases[] = {
+        {"vcd20.cue", "ITEM0001", {{"still.m1v", 384, 288}}},
+        {"vcd20.cue", "ITEM0002", {{"hires.m1v", 768, 576}}},
+        {"svcd.cue", "ITEM0001", {{"sstill.m2v", 768, 576}}},
+        {"lohi.cue", "ITEM0001", {{"still.m1v", 384, 288}, {"hires.m1v", 768, 576}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cue) + " " + c.item);
+        TempDir dir;
+        const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At(c.cue), c.item);
+        ASSERT_TRUE(entry);
+        CSourceConverter converter(catalog_, nullptr);
+        ASSERT_EQ(1, converter.Convert(entry->id, OutputKind::kMatroska, dir / c.item));
+        for (std::size_t n = 0; n < c.pictures.size(); ++n) {
+            const Picture& want = c.pictures[n];
+            const std::string png =
+                dir / (c.item + (n == 0 ? std::string() : "-" + std::to_string(n + 1)) + ".png");
+            SCOPED_TRACE(png);
+            EXPECT_EQ((std::vector<double>{double(want.width), double(want.height)}),
+                      ProbeAll(png, "-show_entries stream=width,height"));
+            // The picture is ffmpeg's decoding of the still, scaled alike.
+            const auto psnr = sourcetest::Output(
+                "ffmpeg -nostdin -i " + sevtest::Quote(At(want.coded)) + " -i " +
+                sevtest::Quote(png) + " -lavfi \"[0:v]scale=" + std::to_string(want.width) + ":" +
+                std::to_string(want.height) +
+                ":flags=bicubic,format=rgb24[a];[a][1:v]psnr\" -f null - 2>&1 | grep -o "
+                "'average:[0-9.inf]*'");
+            ASSERT_TRUE(psnr);
+            const std::string value = psnr->substr(psnr->find(':') + 1);
+            EXPECT_TRUE(value.rfind("inf", 0) == 0 || std::atof(value.c_str()) > 35.0) << *psnr;
+        }
+        EXPECT_FALSE(std::filesystem::exists(
+            dir / (c.item + std::string("-") + std::to_string(c.pictures.size() + 1) + ".png")));
+        EXPECT_FALSE(std::filesystem::exists(dir / (c.item + std::string(".mkv"))));
+    }
+}
+
 // Asks for a cancel at the first report past a percentage.
 struct CancellingWindow : platform::Window {
     platform::MessageId id = platform::RegisterWindowMessage(IDM_CONVERT_PERCENT);
