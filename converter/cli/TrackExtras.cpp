@@ -22,7 +22,7 @@ int ExtrasConverter::Convert(const RunEntry& entry, src::OutputKind output,
                              const std::string& destination) {
     // Beside the outputs, wherever the run puts them.
     const std::string base = sevrin::CutAtExtension(destination);
-    return WithExtras(inner_.Convert(entry, output, destination), entry, base);
+    return WithExtras(inner_.Convert(entry, output, destination), entry, base, output);
 }
 
 ConversionFailure ExtrasConverter::LastFailure() const {
@@ -39,7 +39,8 @@ bool ExtrasConverter::MayWrite(const std::vector<std::string>& names) {
     return true;
 }
 
-int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::string& base) {
+int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::string& base,
+                                src::OutputKind output) {
     failure_.reset();
     // A DAT file lists no entry points.
     if (result != 1 || !entry.IsTrack() || (!options_.chapters && !options_.split) ||
@@ -61,12 +62,15 @@ int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::st
         }
     }
     if (options_.split && !CancelRequested()) {
+        // A film's parts are films too.
+        const bool film = output == src::OutputKind::kMatroska || output == src::OutputKind::kMp4;
+        const src::OutputKind partsKind = film ? output : src::OutputKind::kSystemStream;
         std::vector<std::string> parts;
         const std::size_t count = src::SplitParts(entry.sectors, times->entrySectors).size();
         for (std::size_t k = 0; k < count; ++k)
-            parts.push_back(sevrin::SplitPartName(base, int(k)));
+            parts.push_back(src::PartName(base, int(k), partsKind));
         if (MayWrite(parts) && src::SplitEntry(catalog_, entry.id, base, nullptr, nullptr,
-                                               RetryPolicyOf(options_)) != 1) {
+                                               RetryPolicyOf(options_), partsKind) != 1) {
             failure_ = ConversionFailure{src::TakeTrackError(), platform::LastFileFailure()};
             return 0;
         }

@@ -194,6 +194,29 @@ TEST_F(Films, HaveAChapterAtEachEntryPoint) {
     }
 }
 
+// Cut at its entry points, a track gives one film a part, whose video
+// streams one after the other are the track's.
+TEST_F(Films, PartsAtTheEntryPointsAreFilmsThatJoinIntoTheTrack) {
+    TempDir dir;
+    const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At("vcdch.cue"), "AVSEQ01");
+    ASSERT_TRUE(entry);
+    CSourceConverter converter(catalog_, nullptr);
+    ASSERT_EQ(1, converter.Convert(entry->id, OutputKind::kVideo, dir / "AVSEQ01"));
+    std::vector<std::string> written;
+    ASSERT_EQ(1, SplitEntry(catalog_, entry->id, dir / "AVSEQ01", nullptr, &written, {},
+                            OutputKind::kMatroska));
+    ASSERT_EQ(4u, written.size());
+    datfix::Bytes joined;
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        EXPECT_EQ(dir / ("AVSEQ01-0" + std::to_string(k + 1) + ".mkv"), written[k]);
+        const datfix::Bytes part =
+            sourcetest::FfmpegStream(written[k], "0:v:0", "mpeg1video", dir.Path());
+        ASSERT_FALSE(part.empty());
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    EXPECT_TRUE(joined == datfix::ReadFileBytes(dir / "AVSEQ01.vbs"));
+}
+
 // A still item's pictures, each decoded and shown with square pixels at
 // its 4:3 display aspect; a normal and a high-resolution still give both.
 TEST_F(Films, StillsBecomePicturesAtTheirDisplayAspect) {

@@ -36,10 +36,15 @@ std::vector<SplitPart> SplitParts(std::int64_t trackSectors, std::vector<std::in
 // first part that fails or is cancelled (CancelConversion). The result,
 // error code and report as ConvertTrack's for the part that ran last;
 // `written` gets the name of each part that succeeded.
+// A film kind (kMatroska, kMp4) makes each part a film of that kind, named
+// PartName.
 int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                const std::vector<std::int64_t>& entrySectors, const std::string& base,
                void* progressWindow, const disc::RetryPolicy& retry, TrackReport* report,
-               std::vector<std::string>* written);
+               std::vector<std::string>* written, OutputKind output = OutputKind::kSystemStream);
+// The name of part k of base written as output: SplitPartName's, with the
+// film's extension for a film.
+std::string PartName(const std::string& base, int part, OutputKind output);
 
 struct TrackTimes {
     // The track's entry points in the disc's entry table, as sectors from
@@ -66,6 +71,6 @@ std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
                void* progressWindow, std::vector<std::string>* written,
-               const disc::RetryPolicy& retry = {});
+               const disc::RetryPolicy& retry = {}, OutputKind output = OutputKind::kSystemStream);
 
 } // namespace sevrin::sources

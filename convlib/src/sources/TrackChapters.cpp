@@ -74,7 +74,7 @@ std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
                void* progressWindow, std::vector<std::string>* written,
-               const disc::RetryPolicy& retry) {
+               const disc::RetryPolicy& retry, OutputKind output) {
     std::string error;
     const disc::DiscTrack* track = nullptr;
     disc::CDiscImage* disc = DiscOf(catalog, entry, &track, error);
@@ -88,7 +88,7 @@ int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string&
     if (!policy.budget)
         policy.budget = &disc->Budget();
     return SplitTrack(disc->Reader(), *track, sectors, base, progressWindow, policy, nullptr,
-                      written);
+                      written, output);
 }
 
 } // namespace sevrin::sources
