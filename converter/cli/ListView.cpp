@@ -136,6 +136,367 @@ template <typename T, typename F> std::string JsonArray(const std::vector<T>& va
     return out + "]";
 }
 
+using sevrin::disc::kWaitForever;
+using sevrin::disc::PlaybackControl;
+using sevrin::disc::PlayItem;
+using sevrin::disc::PlayItemKind;
+using sevrin::disc::PsdLink;
+using sevrin::disc::PsdLinkKind;
+using sevrin::disc::PsdList;
+using sevrin::disc::PsdListKind;
+
+constexpr double kPlayTimeUnitsPerSecond = 15;
+
+// The name --list gives a track or an item of the disc, raw.
+std::string TrackNameOf(const ListedSource& source, int discTrack) {
+    for (const ListedTrack& track : source.tracks)
+        if (track.discTrack == discTrack)
+            return track.name;
+    char name[16];
+    std::snprintf(name, sizeof name, "TRACK%02d", discTrack);
+    return name;
+}
+
+std::string ItemNameOf(const ListedSource& source, int number) {
+    for (const ListedItem& item : source.items)
+        if (item.number == number)
+            return item.name;
+    char name[16];
+    std::snprintf(name, sizeof name, "ITEM%04d", number);
+    return name;
+}
+
+std::optional<double> PlayTimeSeconds(const PsdList& list) {
+    if (list.playTime == 0)
+        return std::nullopt;
+    return list.playTime / kPlayTimeUnitsPerSecond;
+}
+
+// The lines of kIdsListPlayback.
+enum PlaybackWord {
+    kWordTitle,
+    kWordList,
+    kWordLink,
+    kWordNotAStart,
+    kWordPlay,
+    kWordSelection,
+    kWordEnd,
+    kWordCommands,
+    kWordTimes,
+    kWordForever,
+    kWordJumpAtEnd,
+    kWordAtMost,
+    kWordThenWait,
+    kWordPause,
+    kWordPrevious,
+    kWordNext,
+    kWordReturn,
+    kWordDefault,
+    kWordAfter,
+    kWordSeconds,
+    kWordNothing,
+    kWordEntryOf,
+    kWordMultiDefault,
+    kWordMultiDefaultNoNumbers,
+    kWordBroken,
+    kWordNextDisc,
+    kWordStop,
+    kWordReserved,
+    kWordLabel,
+    kWordSameLists,
+    kWordEntry,
+    kWordCount,
+};
+
+// The playback control in the language's words, a few lines a list.
+class PlaybackText {
+public:
+    PlaybackText(const ListedSource& source, int language)
+        : source_(source), words_(Words(kIdsListPlayback, language, kWordCount)) {}
+
+    std::string Section(const PlaybackControl& control) const {
+        return Say(kWordTitle, control.psdFile) + "\n" + Lists(control);
+    }
+    // The extended lists in full, or a line when they say the same.
+    std::string Extended(const PlaybackControl& control, const PlaybackControl& plain) const {
+        if (Lists(control) == Lists(plain))
+            return Say(kWordSameLists, control.psdFile) + "\n";
+        return Section(control);
+    }
+
+private:
+    std::string Say(PlaybackWord word, const std::string& arg = "",
+                    const std::string& arg2 = "") const {
+        return FormatString(words_[word], {arg, arg2});
+    }
+
+    std::string Lists(const PlaybackControl& control) const {
+        std::string text;
+        for (const PsdList& list : control.lists)
+            text += ListLines(control, list);
+        return text;
+    }
+
+    std::string Item(const PlayItem& item) const {
+        switch (item.kind) {
+        case PlayItemKind::kTrack:
+            return sevrin::EscapeForDisplay(TrackNameOf(source_, item.number));
+        case PlayItemKind::kEntry:
+            if (item.track > 0)
+                return Say(kWordEntryOf, std::to_string(item.index),
+                           sevrin::EscapeForDisplay(TrackNameOf(source_, item.track)));
+            return Say(kWordEntry, std::to_string(item.number));
+        case PlayItemKind::kSegment:
+            return sevrin::EscapeForDisplay(ItemNameOf(source_, item.number));
+        case PlayItemKind::kReserved:
+            return Say(kWordReserved, std::to_string(item.number));
+        case PlayItemKind::kNothing:
+            break;
+        }
+        return Say(kWordNothing);
+    }
+
+    std::string ListName(const PsdList& list, PlaybackWord word) const {
+        return Say(word, list.id > 0 ? std::to_string(list.id) : "@" + std::to_string(list.offset));
+    }
+
+    std::string Link(const PlaybackControl& control, const PsdLink& link) const {
+        switch (link.kind) {
+        case PsdLinkKind::kList:
+            return ListName(control.lists[std::size_t(link.list)], kWordLink);
+        case PsdLinkKind::kMultiDefault:
+            return Say(kWordMultiDefault);
+        case PsdLinkKind::kMultiDefaultNoNumbers:
+            return Say(kWordMultiDefaultNoNumbers);
+        case PsdLinkKind::kBroken:
+            return Say(kWordBroken, std::to_string(link.offset));
+        case PsdLinkKind::kNone:
+            break;
+        }
+        return Say(kWordNothing);
+    }
+
+    std::string Seconds(int seconds) const {
+        return seconds == kWaitForever ? Say(kWordForever)
+                                       : Say(kWordSeconds, std::to_string(seconds));
+    }
+
+    // "  previous: list 3, next: list 2 ..." of the buttons that lead somewhere.
+    std::string Buttons(const PlaybackControl& control, const PsdList& list) const {
+        const std::pair<PlaybackWord, const PsdLink*> buttons[] = {
+            {kWordPrevious, &list.previous},
+            {kWordNext, &list.next},
+            {kWordReturn, &list.back},
+            {kWordDefault, &list.defaultLink}};
+        std::string line;
+        for (const auto& [word, link] : buttons)
+            if (link->kind != PsdLinkKind::kNone)
+                line +=
+                    (line.empty() ? "  " : ", ") + Say(kWordLabel, Say(word), Link(control, *link));
+        return line.empty() ? line : line + "\n";
+    }
+
+    // "List 2: play AVSEQ01; then wait 70 s" and the lines of its links.
+    std::string ListLines(const PlaybackControl& control, const PsdList& list) const {
+        std::string what, links;
+        switch (list.kind) {
+        case PsdListKind::kPlayList: {
+            std::string items;
+            for (const PlayItem& item : list.items)
+                items += (items.empty() ? "" : ", ") + Item(item);
+            what = Say(kWordPlay, items);
+            if (const auto play = PlayTimeSeconds(list)) {
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%.2f", *play);
+                what += "; " + Say(kWordAtMost, Say(kWordSeconds, seconds));
+            }
+            if (list.wait != 0)
+                what += "; " + Say(kWordThenWait, Seconds(list.wait));
+            if (list.autoWait != 0)
+                what += "; " + Say(kWordPause, Seconds(list.autoWait));
+            links = Buttons(control, list);
+            break;
+        }
+        case PsdListKind::kSelectionList:
+        case PsdListKind::kExtendedSelectionList: {
+            what = Say(kWordSelection, Item(list.item));
+            if (list.loops != 1)
+                what += ", " + (list.loops == 0 ? Say(kWordForever)
+                                                : Say(kWordTimes, std::to_string(list.loops)));
+            if (list.jumpAtEnd)
+                what += "; " + Say(kWordJumpAtEnd);
+            std::string choices;
+            for (std::size_t i = 0; i < list.choices.size(); ++i)
+                choices +=
+                    (i ? ", " : "  ") + Say(kWordLabel, std::to_string(list.firstChoice + int(i)),
+                                            Link(control, list.choices[i]));
+            links = (choices.empty() ? "" : choices + "\n") + Buttons(control, list);
+            if (list.timeoutLink.kind != PsdLinkKind::kNone)
+                links += "  " +
+                         Say(kWordLabel, Say(kWordAfter, Seconds(list.timeout)),
+                             Link(control, list.timeoutLink)) +
+                         "\n";
+            break;
+        }
+        case PsdListKind::kEndList:
+            what = Say(kWordEnd);
+            if (list.nextDisc > 0)
+                what += "; " + Say(kWordNextDisc, std::to_string(list.nextDisc),
+                                   Item(list.changeDiscItem));
+            break;
+        case PsdListKind::kCommandList:
+            what = Say(kWordCommands, std::to_string(list.commands));
+            break;
+        }
+        const std::string name =
+            ListName(list, kWordList) + (list.rejected ? Say(kWordNotAStart) : "");
+        return Say(kWordLabel, name, what) + "\n" + links;
+    }
+
+    const ListedSource& source_;
+    std::vector<std::string> words_;
+};
+
+std::string JsonWait(int seconds) {
+    return seconds == kWaitForever ? JsonEscaped("forever") : JsonNumber(seconds);
+}
+
+// The playback control as JSON: each list by its offset, links by the id
+// and offset of the list they lead to.
+class PlaybackJson {
+public:
+    explicit PlaybackJson(const ListedSource& source) : source_(source) {}
+
+    std::string Control(const std::optional<PlaybackControl>& control,
+                        const std::optional<PlaybackControl>& extended) const {
+        if (!control)
+            return "null";
+        return JsonObject()
+            .Add("file", JsonString(control->psdFile))
+            .Add("lists", Lists(*control))
+            .Add("extended", extended ? JsonObject()
+                                            .Add("file", JsonString(extended->psdFile))
+                                            .Add("lists", Lists(*extended))
+                                            .Done()
+                                      : "null")
+            .Done();
+    }
+
+private:
+    std::string Lists(const PlaybackControl& control) const {
+        return JsonArray(control.lists, [&](const PsdList& list) { return List(control, list); });
+    }
+
+    std::string Item(const PlayItem& item) const {
+        JsonObject object;
+        switch (item.kind) {
+        case PlayItemKind::kNothing:
+            return "null";
+        case PlayItemKind::kTrack:
+            return object.Add("kind", JsonEscaped("track"))
+                .Add("number", JsonNumber(item.number))
+                .Add("name", JsonString(TrackNameOf(source_, item.number)))
+                .Done();
+        case PlayItemKind::kEntry:
+            return object.Add("kind", JsonEscaped("entry"))
+                .Add("number", JsonNumber(item.number))
+                .Add("track", JsonPositive(item.track))
+                .Add("name", item.track > 0 ? JsonString(TrackNameOf(source_, item.track)) : "null")
+                .Add("index", JsonPositive(item.index))
+                .Done();
+        case PlayItemKind::kSegment:
+            return object.Add("kind", JsonEscaped("segment"))
+                .Add("number", JsonNumber(item.number))
+                .Add("name", JsonString(ItemNameOf(source_, item.number)))
+                .Done();
+        case PlayItemKind::kReserved:
+            break;
+        }
+        return object.Add("kind", JsonEscaped("reserved"))
+            .Add("number", JsonNumber(item.number))
+            .Done();
+    }
+
+    static std::string Link(const PlaybackControl& control, const PsdLink& link) {
+        switch (link.kind) {
+        case PsdLinkKind::kNone:
+            return "null";
+        case PsdLinkKind::kList:
+            return JsonObject()
+                .Add("kind", JsonEscaped("list"))
+                .Add("list", JsonPositive(control.lists[std::size_t(link.list)].id))
+                .Add("offset", JsonNumber(link.offset))
+                .Done();
+        case PsdLinkKind::kMultiDefault:
+            return JsonObject().Add("kind", JsonEscaped("entry-choice")).Done();
+        case PsdLinkKind::kMultiDefaultNoNumbers:
+            return JsonObject().Add("kind", JsonEscaped("entry-choice-no-numbers")).Done();
+        case PsdLinkKind::kBroken:
+            break;
+        }
+        return JsonObject()
+            .Add("kind", JsonEscaped("broken"))
+            .Add("offset", JsonNumber(link.offset))
+            .Done();
+    }
+
+    std::string List(const PlaybackControl& control, const PsdList& list) const {
+        static const char* const kKinds[] = {"play", "selection", "extended-selection", "end",
+                                             "command"};
+        JsonObject object;
+        object.Add("kind", JsonEscaped(kKinds[int(list.kind)]))
+            .Add("list", JsonPositive(list.id))
+            .Add("offset", JsonNumber(list.offset))
+            .Add("rejected", list.rejected ? "true" : "false");
+        auto buttons = [&] {
+            object.Add("previous", Link(control, list.previous))
+                .Add("next", Link(control, list.next))
+                .Add("return", Link(control, list.back));
+        };
+        switch (list.kind) {
+        case PsdListKind::kPlayList:
+            buttons();
+            object
+                .Add("items",
+                     JsonArray(list.items, [&](const PlayItem& item) { return Item(item); }))
+                .Add("playSeconds", JsonSeconds(PlayTimeSeconds(list)))
+                .Add("wait", JsonWait(list.wait))
+                .Add("autoWait", JsonWait(list.autoWait));
+            break;
+        case PsdListKind::kSelectionList:
+        case PsdListKind::kExtendedSelectionList: {
+            buttons();
+            std::vector<std::string> choices;
+            for (std::size_t i = 0; i < list.choices.size(); ++i)
+                choices.push_back(JsonObject()
+                                      .Add("number", JsonNumber(list.firstChoice + int(i)))
+                                      .Add("to", Link(control, list.choices[i]))
+                                      .Done());
+            object.Add("default", Link(control, list.defaultLink))
+                .Add("item", Item(list.item))
+                .Add("loops", list.loops == 0 ? JsonEscaped("forever") : JsonNumber(list.loops))
+                .Add("jumpAtEnd", list.jumpAtEnd ? "true" : "false")
+                .Add("choices", JsonArray(choices, [](const std::string& c) { return c; }))
+                .Add("timeout", JsonObject()
+                                    .Add("seconds", JsonWait(list.timeout))
+                                    .Add("to", Link(control, list.timeoutLink))
+                                    .Done());
+            break;
+        }
+        case PsdListKind::kEndList:
+            object.Add("nextDisc", JsonPositive(list.nextDisc))
+                .Add("changeDiscItem", Item(list.changeDiscItem));
+            break;
+        case PsdListKind::kCommandList:
+            object.Add("commands", JsonNumber(list.commands));
+            break;
+        }
+        return object.Done();
+    }
+
+    const ListedSource& source_;
+};
+
 } // namespace
 
 std::string FormatSeconds(const std::optional<double>& seconds) {
@@ -186,6 +547,12 @@ std::string ListText(const ListedSource& source, int language) {
         text += "\n" + LoadString(kIdsListEntriesTitle, language) + "\n";
         text += Table(entries, {false, true, true, true});
     }
+    if (source.playback) {
+        const PlaybackText playback(source, language);
+        text += "\n" + playback.Section(*source.playback);
+        if (source.extendedPlayback)
+            text += playback.Extended(*source.extendedPlayback, *source.playback);
+    }
     return text;
 }
 
@@ -235,6 +602,7 @@ std::string ListJson(const std::vector<ListedSource>& sources) {
             .Add("disc", disc)
             .Add("tracks", JsonArray(source.tracks, track))
             .Add("segmentItems", JsonArray(source.items, item))
+            .Add("playback", PlaybackJson(source).Control(source.playback, source.extendedPlayback))
             .Add("notes", JsonArray(source.notes, JsonEscaped))
             .Done();
     };

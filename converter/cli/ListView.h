@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/DiscInfo.h"
+
 namespace ravelin::cli {
 
 struct ListedEntryPoint {
@@ -52,6 +54,10 @@ struct ListedSource {
     std::optional<ListedDisc> disc;
     std::vector<ListedTrack> tracks;
     std::vector<ListedItem> items;
+    // The disc's menus and play lists, from PSD and LOT and from their
+    // extended twins; none when the disc has no PSD.
+    std::optional<sevrin::disc::PlaybackControl> playback;
+    std::optional<sevrin::disc::PlaybackControl> extendedPlayback;
     // How an image was read (a data file found under another case, one
     // outside its sheet's folder); already escaped.
     std::vector<std::string> notes;
@@ -64,7 +70,7 @@ std::string FormatSeconds(const std::optional<double>& seconds);
 std::string ListText(const ListedSource& source, int language);
 
 // Every source as one JSON document:
-// {"sources": [{"path", "kind", "disc", "tracks", "segmentItems", "notes"}]};
+// {"sources": [{"path", "kind", "disc", "tracks", "segmentItems", "playback", "notes"}]};
 // the shape is in the README.
 std::string ListJson(const std::vector<ListedSource>& sources);
 

@@ -107,7 +107,7 @@ TerminalUi::TerminalUi(const Options& options, RunState& state, int language)
     : options_(options), state_(state), language_(language),
       showProgress_(::isatty(STDERR_FILENO) == 1) {}
 
-RunEntry TerminalUi::Entry(int index) {
+const RunEntry& TerminalUi::Entry(int index) {
     return options_.entries.at(std::size_t(index));
 }
 

@@ -52,7 +52,7 @@ public:
     int OutputsWithGaps() const { return int(gapOutputs_.size()); }
 
     int EntryCount() override { return int(options_.entries.size()); }
-    RunEntry Entry(int index) override;
+    const RunEntry& Entry(int index) override;
     int SelectedFormat() override { return options_.mode; }
     DestinationChoice ChooseDestination(const std::string& initialFolder) override;
     void DrainMessageQueue() override;

@@ -20,8 +20,14 @@ constexpr const char* kChapterExtension = ".ffmeta";
 
 int ExtrasConverter::Convert(const RunEntry& entry, src::OutputKind output,
                              const std::string& destination) {
-    // Beside the outputs, wherever the run puts them.
-    const std::string base = sevrin::CutAtExtension(destination);
+    // Beside the outputs, wherever the run puts them: the run's destination
+    // is the base, or the system stream's file made of it.
+    const std::string system = sevrin::kSystemExtension;
+    const bool named =
+        output == src::OutputKind::kSystemStream && destination.size() >= system.size() &&
+        destination.compare(destination.size() - system.size(), system.size(), system) == 0;
+    const std::string base =
+        named ? destination.substr(0, destination.size() - system.size()) : destination;
     return WithExtras(inner_.Convert(entry, output, destination), entry, base, output);
 }
 

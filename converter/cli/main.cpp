@@ -23,6 +23,7 @@
 #include "run/SourceCheck.h"
 #include "sevrin/Escape.h"
 #include "sevrin/SourceCatalog.h"
+#include "sevrin/SourceNames.h"
 #include "sevrin/SourceReport.h"
 #include "sevrin/TrackChapters.h"
 
@@ -54,7 +55,9 @@ constexpr FormatName kFormats[] = {
 };
 
 int Usage(int language, bool error) {
-    std::fputs(LoadString(kIdsCliUsage, language).c_str(), error ? stderr : stdout);
+    const std::string usage = FormatString1(LoadString(kIdsCliUsage, language),
+                                            sevrin::sources::ImageExtensionList(", "));
+    std::fputs(usage.c_str(), error ? stderr : stdout);
     return error ? kExitUsage : kExitDone;
 }
 
@@ -178,8 +181,11 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
     shown.sourceKind = listing.kind == SourceKind::kDatFile ? "dat"
                        : listing.kind == SourceKind::kImage ? "image"
                                                             : "drive";
-    if (listing.kind != SourceKind::kDatFile)
+    if (listing.kind != SourceKind::kDatFile) {
         shown.disc = DiscOf(listing.info);
+        shown.playback = listing.info.playback;
+        shown.extendedPlayback = listing.info.extendedPlayback;
+    }
     int sequence = 0;
     for (const sevrin::sources::ConversionEntry& entry : listing.entries) {
         // A part of a disc that is no track: its segment items.

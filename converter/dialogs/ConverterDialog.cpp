@@ -29,6 +29,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/Strings.h"
 #include "run/SourceCheck.h"
+#include "sevrin/SourceNames.h"
 
 namespace dialogs {
 
@@ -93,8 +94,12 @@ private:
 namespace {
 
 // Entries keep the path's own bytes: a name that is not valid UTF-8 still
-// names its file.
+// names its file. Each item holds its entry's id: its source's bytes, its
+// kind and its number.
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kSourceRole = Qt::UserRole + 1;
+constexpr int kKindRole = Qt::UserRole + 2;
+constexpr int kNumberRole = Qt::UserRole + 3;
 
 QString PathText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
@@ -123,7 +128,8 @@ QStringList NameFilters(const std::string& filters) {
 
 CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* parent)
     : QDialog(parent), dialogs::RunDialog(language), language_(language), icon_(icon),
-      rules_(*this, dialogSettings_), converter_(catalog_, progressWindow_.Handle()),
+      rules_(*this, dialogSettings_, catalog_, language),
+      converter_(catalog_, progressWindow_.Handle()),
       run_(state_, *this, system_, runSettings_, converter_) {
     progressWindow_.Attach(&run_);
     int id = language == ravelin::kLanguageFrench ? resources::kMainDialogFrench
@@ -244,43 +250,22 @@ QString CConverterDialog::ShownEntryText(int position) const {
     return entryDelegate_->ShownText(position);
 }
 
-std::vector<std::string> CConverterDialog::EntriesOf(const std::vector<std::string>& paths) {
-    std::vector<std::string> entries;
-    std::string errors;
-    for (const std::string& path : paths) {
-        if (ravelin::SourceProblem problem = ravelin::CheckSource(path, false);
-            problem != ravelin::SourceProblem::kNone) {
-            errors += "\n" + ravelin::SourceProblemText(problem, path, language_);
-            continue;
-        }
-        sevrin::sources::SourceEntries found = catalog_.EntriesOf(path);
-        if (!found.error.empty())
-            errors += "\n" + found.error;
-        for (ravelin::RunEntry& entry : found.entries) {
-            entries.push_back(entry.text);
-            listed_[entry.text] = std::move(entry);
-        }
-    }
-    if (!errors.empty()) {
-        const std::string text =
-            ravelin::LoadString(ravelin::kIdsSourcesNotAdded, language_) + errors;
-        // Sources of the command line come before the window shows: the box
-        // waits for it.
-        if (isVisible())
+void CConverterDialog::SayNotAdded(const std::string& text) {
+    // Sources of the command line come before the window shows: the box
+    // waits for it.
+    if (isVisible())
+        ShowMessage(text, ravelin::kApplicationTitle, dialogs::MessageIcon::kExclamation);
+    else
+        QTimer::singleShot(0, this, [this, text] {
             ShowMessage(text, ravelin::kApplicationTitle, dialogs::MessageIcon::kExclamation);
-        else
-            QTimer::singleShot(0, this, [this, text] {
-                ShowMessage(text, ravelin::kApplicationTitle, dialogs::MessageIcon::kExclamation);
-            });
-    }
-    return entries;
+        });
 }
 
 int CConverterDialog::AddFiles(const QStringList& paths) {
     std::vector<std::string> candidates;
     for (const QString& path : paths)
         candidates.push_back(PathBytes(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
-    return rules_.InsertPaths(EntriesOf(candidates));
+    return rules_.InsertSources(candidates);
 }
 
 void CConverterDialog::Insert() {
@@ -348,15 +333,31 @@ std::string CConverterDialog::EntryText(int position) {
     return item ? item->data(kPathRole).toByteArray().toStdString() : std::string();
 }
 
-ravelin::RunEntry CConverterDialog::Entry(int position) {
-    const std::string text = EntryText(position);
-    auto it = listed_.find(text);
-    return it != listed_.end() ? it->second : sevrin::sources::DatFileEntry(text);
+const ravelin::RunEntry& CConverterDialog::Entry(int position) {
+    QListWidgetItem* item = fileList_->item(position);
+    sevrin::sources::EntryId id;
+    if (item) {
+        id.source = item->data(kSourceRole).toByteArray().toStdString();
+        id.kind = sevrin::sources::EntryKind(item->data(kKindRole).toInt());
+        id.number = item->data(kNumberRole).toInt();
+    }
+    std::string error;
+    if (const ravelin::RunEntry* entry = catalog_.Find(id, error))
+        return *entry;
+    // Its conversion then says what is wrong.
+    ravelin::RunEntry& unlisted = unlisted_.emplace_back();
+    unlisted.id = id;
+    unlisted.text = EntryText(position);
+    return unlisted;
 }
 
-void CConverterDialog::InsertEntry(int position, const std::string& text) {
+void CConverterDialog::InsertEntry(int position, const ravelin::RunEntry& entry) {
+    const std::string& text = entry.text;
     auto* item = new QListWidgetItem(PathText(text));
     item->setData(kPathRole, QByteArray::fromStdString(text));
+    item->setData(kSourceRole, QByteArray::fromStdString(entry.id.source));
+    item->setData(kKindRole, int(entry.id.kind));
+    item->setData(kNumberRole, entry.id.number);
     // The list shows the path elided: the tip shows the whole one.
     item->setToolTip(item->text());
     fileList_->insertItem(position, item);
@@ -420,9 +421,11 @@ std::optional<std::vector<std::string>> CConverterDialog::ChooseFiles(const std:
     // Disc images are offered beside DAT files.
     QStringList filters = NameFilters(ravelin::LoadString(ravelin::kIdsFilters, language_));
     const qsizetype after = std::min<qsizetype>(1, filters.size());
-    filters = filters.mid(0, after) +
-              NameFilters(ravelin::LoadString(ravelin::kIdsImageFilter, language_)) +
-              filters.mid(after);
+    filters =
+        filters.mid(0, after) +
+        NameFilters(ravelin::FormatString1(ravelin::LoadString(ravelin::kIdsImageFilter, language_),
+                                           sevrin::sources::ImageExtensionList(" ", "*"))) +
+        filters.mid(after);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("DAT"));
     if (dialog.exec() != QDialog::Accepted)
@@ -430,7 +433,7 @@ std::optional<std::vector<std::string>> CConverterDialog::ChooseFiles(const std:
     std::vector<std::string> paths;
     for (const QString& path : dialog.selectedFiles())
         paths.push_back(PathBytes(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
-    return EntriesOf(paths);
+    return paths;
 }
 
 void CConverterDialog::SetEntrySelected(int index, bool selected) {

@@ -3,6 +3,7 @@
 // commands, the two progress bars, and the conversion run behind Start.
 #include <QDialog>
 #include <QIcon>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,8 +66,8 @@ public:
     // dialogs::DialogView and dialogs::RunDialog.
     int EntryCount() override;
     std::string EntryText(int position) override;
-    ravelin::RunEntry Entry(int position) override;
-    void InsertEntry(int position, const std::string& text) override;
+    const ravelin::RunEntry& Entry(int position) override;
+    void InsertEntry(int position, const ravelin::RunEntry& entry) override;
     void DeleteEntry(int position) override;
     void DeleteAllEntries() override;
     std::vector<int> SelectedPositions() override;
@@ -78,6 +79,7 @@ public:
     int FormatCount() override;
     void DrainMessageQueue() override;
     std::optional<std::vector<std::string>> ChooseFiles(const std::string& folder) override;
+    void SayNotAdded(const std::string& text) override;
 
     void SetEntrySelected(int index, bool selected) override;
     void DeselectAllEntries() override;
@@ -104,11 +106,6 @@ private:
     QWidget* Control(int id) const;
     QProgressBar* Bar(int id) const;
     void AddWindowMenuAbout();
-    // Full paths as the texts of their entries, which it keeps for the run:
-    // a DAT file's path as it is, a disc's MPEG tracks one entry each. What
-    // is left out (a disc that cannot be opened, a missing path, a folder, a
-    // device that is no drive, a pipe) is said, with why, in one message box.
-    std::vector<std::string> EntriesOf(const std::vector<std::string>& paths);
     // The template's controls and where it put them: the list and its
     // frame grow with the window, the bars follow its bottom, the commands
     // its right side.
@@ -126,6 +123,12 @@ private:
 
     dialogs::QtMessagePump pump_;
     dialogs::ProfileDialogSettings dialogSettings_;
+    // The discs listed, kept open for their tracks' conversions; each list
+    // item holds its entry's id, which the catalog resolves.
+    sevrin::sources::CSourceCatalog catalog_;
+    // Entries the catalog no longer lists (a disc that went away), as their
+    // ids make them, kept while the run reads them.
+    std::deque<ravelin::RunEntry> unlisted_;
     dialogs::DialogRules rules_;
 
     ravelin::RunState state_;
@@ -133,10 +136,6 @@ private:
     ravelin::ProfileRunSettings runSettings_;
     // The window that the library's progress reports are sent to.
     ravelin::ProgressWindow progressWindow_;
-    // The discs listed, kept open for their tracks' conversions.
-    sevrin::sources::CSourceCatalog catalog_;
-    // The entry behind each text the list has been given.
-    std::map<std::string, ravelin::RunEntry> listed_;
     ravelin::SevrinConverter converter_;
     ravelin::ConversionRun run_;
 };

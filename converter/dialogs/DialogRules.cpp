@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "resources/DialogTemplates.h"
+#include "resources/Strings.h"
+#include "run/SourceCheck.h"
 
 namespace dialogs {
 
@@ -54,25 +56,56 @@ void DialogRules::Insert() {
     auto chosen = view_.ChooseFiles(settings_.Source());
     if (!chosen || chosen->empty())
         return;
-    InsertPaths(*chosen);
-    settings_.SetSource(FolderWithSlash(chosen->front()));
+    const std::vector<sevrin::sources::ConversionEntry> entries = ListSources(*chosen);
+    if (entries.empty())
+        return;
+    InsertEntries(entries);
+    settings_.SetSource(FolderWithSlash(entries.front().id.source));
 }
 
-int DialogRules::InsertPaths(const std::vector<std::string>& paths) {
+int DialogRules::InsertSources(const std::vector<std::string>& paths) {
+    if (removing_)
+        return 0;
+    return InsertEntries(ListSources(paths));
+}
+
+std::vector<sevrin::sources::ConversionEntry>
+DialogRules::ListSources(const std::vector<std::string>& paths) {
+    std::vector<sevrin::sources::ConversionEntry> entries;
+    std::string errors;
+    for (const std::string& path : paths) {
+        if (ravelin::SourceProblem problem = ravelin::CheckSource(path, false);
+            problem != ravelin::SourceProblem::kNone) {
+            errors += "\n" + ravelin::SourceProblemText(problem, path, language_);
+            continue;
+        }
+        sevrin::sources::SourceEntries found = catalog_.EntriesOf(path);
+        if (!found.error.empty())
+            errors += "\n" + found.error;
+        for (sevrin::sources::ConversionEntry& entry : found.entries)
+            entries.push_back(std::move(entry));
+    }
+    if (!errors.empty())
+        view_.SayNotAdded(ravelin::LoadString(ravelin::kIdsSourcesNotAdded, language_) + errors);
+    return entries;
+}
+
+int DialogRules::InsertEntries(const std::vector<sevrin::sources::ConversionEntry>& entries) {
     if (removing_)
         return 0;
     int added = 0;
-    for (const std::string& path : paths)
-        if (InsertCandidate(path))
+    for (const sevrin::sources::ConversionEntry& entry : entries)
+        if (InsertCandidate(entry))
             ++added;
     if (view_.EntryCount() > 0)
         EnableListCommands(true);
     return added;
 }
 
-bool DialogRules::InsertCandidate(const std::string& path) {
+bool DialogRules::InsertCandidate(const sevrin::sources::ConversionEntry& entry) {
     // Any length: the library copies paths whole, and Linux paths run
     // beyond the 259 characters of the classic dialog.
+    const std::string& path = entry.text;
     if (path.empty())
         return false;
     int count = view_.EntryCount();
@@ -87,7 +120,7 @@ bool DialogRules::InsertCandidate(const std::string& path) {
         if (position == count && CompareIgnoringCase(path, entry) < 0)
             position = i;
     }
-    view_.InsertEntry(position, path);
+    view_.InsertEntry(position, entry);
     return true;
 }
 

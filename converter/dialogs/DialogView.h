@@ -6,16 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/SourceCatalog.h"
+
 namespace dialogs {
 
 class DialogView {
 public:
     virtual ~DialogView() = default;
 
-    // The file list, in display order.
+    // The file list, in display order: each entry shows its text and keeps
+    // its id.
     virtual int EntryCount() = 0;
     virtual std::string EntryText(int position) = 0;
-    virtual void InsertEntry(int position, const std::string& text) = 0;
+    virtual void InsertEntry(int position, const sevrin::sources::ConversionEntry& entry) = 0;
     virtual void DeleteEntry(int position) = 0;
     virtual void DeleteAllEntries() = 0;
     // Positions of the selected entries, ascending.
@@ -34,6 +37,9 @@ public:
     // The Insert file dialog, opening in folder: the full paths chosen, or
     // nothing when the user cancels.
     virtual std::optional<std::vector<std::string>> ChooseFiles(const std::string& folder) = 0;
+    // What was left out of an insertion, with why, one source a line after
+    // the heading: said in one message box.
+    virtual void SayNotAdded(const std::string& text) = 0;
 };
 
 // The settings that the dialog reads and writes; each call reaches the

@@ -52,7 +52,7 @@ constexpr Resource kStrings[] = {
            "        ravelin-cli --list [--json] SOURCE...\n"
            "        ravelin-cli --check [-t N|NOM[,...]] [--retry-time S] SOURCE...\n"
            "Convertit des pistes de Vidéo CD et de Super Vidéo CD en MPEG : fichiers DAT,\n"
-           "images de disque (.cue, .toc, .nrg, .ccd, .mds, .bin, .img, .mdf) et lecteurs\n"
+           "images de disque (%1) et lecteurs\n"
            "de CD.\n"
            "  -f FORMAT    system (.mpg, par défaut), audio (.abs), video (.vbs), both,\n"
            "               mkv ou mp4 (un film : les flux copiés, avec chapitres ; une image\n"
@@ -80,7 +80,7 @@ constexpr Resource kStrings[] = {
            "       ravelin-cli --list [--json] SOURCE...\n"
            "       ravelin-cli --check [-t N|NAME[,...]] [--retry-time S] SOURCE...\n"
            "Converts Video CD and Super Video CD tracks to MPEG: DAT files, disc images\n"
-           "(.cue, .toc, .nrg, .ccd, .mds, .bin, .img, .mdf) and CD drives.\n"
+           "(%1) and CD drives.\n"
            "  -f FORMAT    system (.mpg, the default), audio (.abs), video (.vbs), both,\n"
            "               mkv or mp4 (a film: the streams copied, with chapters; a still\n"
            "               as .png)\n"
@@ -167,8 +167,8 @@ constexpr Resource kStrings[] = {
     {2275, "%1 (disc %2, at %3)"},
     {2276, " et %1 autres"},
     {2277, " and %1 more"},
-    {2278, "Images de disque\n*.cue *.toc *.nrg *.ccd *.mds *.bin *.img\n"},
-    {2279, "Disc images\n*.cue *.toc *.nrg *.ccd *.mds *.bin *.img\n"},
+    {2278, "Images de disque\n%1\n"},
+    {2279, "Disc images\n%1\n"},
     {2280, "Piste\nNom\nType\nSecteurs\nDurée"},
     {2281, "Track\nName\nKind\nSectors\nDuration"},
     {2282, "Vidéo CD\nSuper Vidéo CD\n-"},
@@ -225,6 +225,20 @@ constexpr Resource kStrings[] = {
     {2609, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs"},
     {2610, "Vérification interrompue."},
     {2611, "Check interrupted."},
+    {2700, "Commande de lecture (%1)\nListe %1\nliste %1\n (pas un départ)\nlecture de %1\n"
+           "sélection sur %1\nfin\n%1 commandes\n%1 fois\nsans fin\nun choix attend sa fin\n"
+           "%1 au plus chacun\npuis attente : %1\npause aux marques : %1\nprécédent\n"
+           "suivant\nretour\npar défaut\naprès %1\n%1 s\nrien\n%2 entrée %1\n"
+           "le choix de l'entrée en cours\nle choix de l'entrée en cours, sans touches "
+           "numériques\naucune liste (en %1)\ndisque suivant %1, avec %2\narrêt\n"
+           "élément %1 (réservé)\n%1 : %2\n%1 : les mêmes listes\nentrée %1"},
+    {2701, "Playback control (%1)\nList %1\nlist %1\n (not a start)\nplay %1\n"
+           "selection over %1\nend\n%1 commands\n%1 times\nfor ever\n"
+           "a choice waits for its end\nat most %1 each\nthen wait %1\npause %1 where marked\n"
+           "previous\nnext\nreturn\ndefault\nafter %1\n%1 s\nnothing\n%2 entry %1\n"
+           "the choice of the entry playing\nthe choice of the entry playing, no number keys\n"
+           "no list (at %1)\nnext disc %1, showing %2\nstop\nitem %1 (reserved)\n"
+           "%1: %2\n%1: the same lists\nentry %1"},
 };
 
 // Library error codes and the French ids of their meanings.

@@ -34,7 +34,7 @@ enum StringId : int {
     // The chosen destination folder could not be made current.
     kIdsFolderNotCurrent = 2152,
 
-    // Texts of ravelin-cli.
+    // Texts of ravelin-cli; %1 of the usage is the disc images' extensions.
     kIdsCliUsage = 2200,
     kIdsCliNotDat = 2202,
     kIdsCliNoRoom = 2204,
@@ -73,7 +73,8 @@ enum StringId : int {
     kIdsPassedOver = 2272,
     kIdsPassedOverWhere = 2274,
     kIdsPassedOverMore = 2276,
-    // The Insert dialog's filter for disc images, shown after the DAT one.
+    // The Insert dialog's filter for disc images, shown after the DAT one;
+    // %1 is the images' patterns.
     kIdsImageFilter = 2278,
     // The --list table: headings, then the kinds, one a line.
     kIdsTrackHeadings = 2280,
@@ -111,6 +112,8 @@ enum StringId : int {
     kIdsCheckWrongEdc = 2606,
     kIdsCheckSummary = 2608,
     kIdsCheckStopped = 2610,
+    // --list: the words of the playback control, one a line.
+    kIdsListPlayback = 2700,
 };
 
 // The text stored under a resource id; empty when there is none.

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "platform/Files.h"
-#include "sevrin/Film.h"
 #include "sevrin/OutputNaming.h"
 #include "sevrin/Sevrin.h"
+#include "sevrin/SourceNames.h"
 
 namespace ravelin {
 
@@ -14,82 +14,18 @@ namespace {
 
 constexpr int kFullPercent = 100;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
-constexpr const char* kDatExtension = ".dat";
-constexpr std::size_t kDatExtensionLength = 4;
 
 bool ValidMode(int mode) {
     return mode >= kModeSystem && mode <= kModeMp4;
 }
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-} // namespace
-
-bool IsDatEntry(const std::string& entry) {
-    if (entry.size() < kDatExtensionLength)
-        return false;
-    std::size_t from = entry.size() - kDatExtensionLength;
-    for (std::size_t i = 0; i < kDatExtensionLength; ++i)
-        if (Lower(entry[from + i]) != kDatExtension[i])
-            return false;
-    return true;
-}
-
-std::string OutputBase(const std::string& folder, const std::string& entry) {
-    std::size_t slash = entry.rfind('/');
-    std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
-    if (name.size() >= kDatExtensionLength)
-        name.resize(name.size() - kDatExtensionLength);
-    return folder + name;
-}
-
-namespace {
-
-// Every audio stream's file: how many streams a track holds is known only
-// once it has been read, so each name that one could write is asked about.
-void AddAudioNames(std::vector<std::string>& names, const std::string& base) {
-    for (int stream = 1; stream < sevrin::kAudioStreams; ++stream)
-        names.push_back(sevrin::StreamOutputName(base, sevrin::AudioStreamExtension(stream)));
-}
-
 } // namespace
 
 std::vector<std::string> OutputNames(int mode, const std::string& base) {
-    using sevrin::AudioStreamExtension;
-    using sevrin::kVideoExtension;
-    using sevrin::StreamOutputName;
-    std::vector<std::string> names;
-    switch (mode) {
-    case kModeSystem:
-        names = {base + ".mpg"};
-        break;
-    case kModeAudio:
-        names = {StreamOutputName(base, AudioStreamExtension(0))};
-        AddAudioNames(names, base);
-        break;
-    case kModeVideo:
-        names = {StreamOutputName(base, kVideoExtension)};
-        break;
-    case kModeAudioVideo:
-        names = {StreamOutputName(base, AudioStreamExtension(0)),
-                 StreamOutputName(base, kVideoExtension)};
-        AddAudioNames(names, base);
-        break;
-    case kModeMatroska:
-    case kModeMp4:
-        // A still item gives pictures in place of the film.
-        names = {StreamOutputName(base, sevrin::FilmExtension(mode == kModeMatroska
-                                                                  ? sevrin::FilmContainer::kMatroska
-                                                                  : sevrin::FilmContainer::kMp4)),
-                 StreamOutputName(base, sevrin::StillPictureExtension(0)),
-                 StreamOutputName(base, sevrin::StillPictureExtension(1))};
-        break;
-    default:
-        break;
-    }
-    return names;
+    if (!ValidMode(mode))
+        return {};
+    // The modes are the library's outputs, in the same order.
+    return sevrin::OutputNames(sevrin::sources::OutputKind(mode), base);
 }
 
 ConversionRun::ConversionRun(RunState& state, RunUi& ui, RunSystem& system, RunSettings& settings,
@@ -261,16 +197,16 @@ std::optional<ConversionRun::Placement> ConversionRun::PlacementOf(const Pass& p
         const std::string folder = pass.folder + entry.folder + "/";
         return Placement{folder, folder + entry.name, true};
     }
-    if (!IsDatEntry(entry.id.source))
+    if (!sevrin::sources::IsDatName(entry.id.source))
         return std::nullopt;
-    return Placement{pass.folder, OutputBase(pass.folder, entry.id.source), false};
+    return Placement{pass.folder, pass.folder + entry.name, false};
 }
 
 bool ConversionRun::OutputsApart(Pass& pass) {
     // Every output of the run, by the first entry that would write it.
     std::map<std::string, std::string> writers;
     for (int i = 0; i < pass.entryCount; ++i) {
-        const RunEntry entry = ui_.Entry(i);
+        const RunEntry& entry = ui_.Entry(i);
         const std::optional<Placement> placement = PlacementOf(pass, entry);
         if (!placement)
             continue;
@@ -297,7 +233,7 @@ bool ConversionRun::MayOverwrite(const std::vector<std::string>& outputs, std::s
 
 void ConversionRun::TakeEntry(Pass& pass) {
     const int index = pass.index;
-    const RunEntry entry = ui_.Entry(index);
+    const RunEntry& entry = ui_.Entry(index);
     const std::optional<Placement> placement = PlacementOf(pass, entry);
     if (!placement) {
         PassOver();

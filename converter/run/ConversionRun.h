@@ -109,13 +109,9 @@ private:
     bool inCall_ = false; // a conversion call is running
 };
 
-// Names of the outputs of one entry.
-// "/out/" + "/cd/MPEGAV/AVSEQ01.DAT" gives "/out/AVSEQ01"; an entry without
-// "/" is taken whole as the file name.
-std::string OutputBase(const std::string& folder, const std::string& entry);
-// Every output of the mode, as the library names it (empty for kModeNone).
+// Every output of the mode, as the library names it (empty for kModeNone):
+// the base is the entry's folder and its name ("/out/" and "movie.part1"
+// of "/m/movie.part1.dat"; "/out/vcd/" and "AVSEQ01" of a track).
 std::vector<std::string> OutputNames(int mode, const std::string& base);
-// Whether the entry names a DAT file (".dat", any case).
-bool IsDatEntry(const std::string& entry);
 
 } // namespace ravelin

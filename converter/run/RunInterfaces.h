@@ -111,7 +111,8 @@ public:
     virtual ~RunUi() = default;
 
     virtual int EntryCount() = 0;
-    virtual RunEntry Entry(int index) = 0;
+    // The entry stays as it is while the run takes it.
+    virtual const RunEntry& Entry(int index) = 0;
     // kModeNone when no format is selected.
     virtual int SelectedFormat() = 0;
     // The destination folder dialog, opening in initialFolder (the process's

@@ -1,29 +1,25 @@
 #include "run/SourceCheck.h"
 
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "resources/Strings.h"
-#include "sevrin/SourceCatalog.h"
+#include "sevrin/SourceNames.h"
 
 namespace ravelin {
 
 namespace {
-
-constexpr char kRiff[] = "RIFF";
-constexpr std::size_t kRiffSize = 4;
 
 bool StartsWithRiff(const std::string& path) {
     // Not blocking: the file may have become a pipe since it was looked at.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
-    char head[kRiffSize] = {};
+    char head[sevrin::sources::kRiffTagSize] = {};
     const ssize_t got = ::read(fd, head, sizeof head);
     ::close(fd);
-    return got == ssize_t(kRiffSize) && std::memcmp(head, kRiff, kRiffSize) == 0;
+    return got > 0 && sevrin::sources::IsRiffHead(head, std::size_t(got));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 #include <pty.h>
 #include <sched.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
@@ -723,6 +724,18 @@ TEST_F(Cli, HiddenNamesAreTheLibrarysNames) {
     Result kept = Run({"-f", "both", "-n", "-o", "out", ".hidden.dat"});
     EXPECT_EQ(0, kept.status);
     EXPECT_EQ("ravelin-cli: out/.hidden.abs: exists, kept\n", kept.err);
+}
+
+// A name with more dots than its extension's keeps them in every format.
+TEST_F(Cli, EveryFormatNamesTheOutputsAfterTheNameWithoutItsExtension) {
+    MakeDat("movie.part1.dat");
+    ASSERT_EQ(0, Run({"-f", "system", "-o", "out", "movie.part1.dat"}).status);
+    ASSERT_EQ(0, Run({"-f", "both", "-o", "out", "movie.part1.dat"}).status);
+    std::set<std::string> names;
+    for (const auto& file : fs::directory_iterator(dir_ / "out"))
+        names.insert(file.path().filename().string());
+    EXPECT_EQ((std::set<std::string>{"movie.part1.abs", "movie.part1.mpg", "movie.part1.vbs"}),
+              names);
 }
 
 // A DAT in which the walk keeps no sector: the library succeeds and writes
@@ -2050,4 +2063,113 @@ TEST_F(Cli, ListShowsTheDiscAndItsSegmentItems) {
               testfix::NamesIn(dir_ / "out" / "vcd20"));
     EXPECT_EQ(datfix::ReadFileBytes((discs.folder.Path() / "clip.mpg").string()),
               datfix::ReadFileBytes((dir_ / "out" / "vcd20" / "ITEM0003.mpg").string()));
+}
+
+// --list --json reads the playback control as vcd-info does: every list of
+// PSD and EXT/PSD_X at its offset, with its id, buttons, items, times,
+// choices, timeout and end, on Video CD and Super Video CD discs with
+// menus, and on one of a single play list. The same fields are taken from
+// vcd-info's text and from the JSON, and compared.
+TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    // One line a list: offset, kind, id, rejected, then by kind.
+    const std::string ours =
+        "def link(l):\n"
+        "    if l is None: return 'none'\n"
+        "    return {'list': str(l.get('offset')), 'entry-choice': 'multi',\n"
+        "            'entry-choice-no-numbers': 'multi-no-num'}.get(l['kind'], 'broken')\n"
+        "def item(i):\n"
+        "    if i is None: return 0\n"
+        "    return i['number'] + {'track': 0, 'entry': 99, 'segment': 999}.get(i['kind'], 0)\n"
+        "def wait(w): return -1 if w == 'forever' else w\n"
+        "def lists(p):\n"
+        "    for l in p['lists']:\n"
+        "        k = l['kind']\n"
+        "        out = [l['offset'], k]\n"
+        "        if k == 'play':\n"
+        "            t = l['playSeconds']\n"
+        "            out += [l['list'], l['rejected'], link(l['previous']), link(l['next']),\n"
+        "                    link(l['return']), round(t * 15) if t else 0, wait(l['wait']),\n"
+        "                    wait(l['autoWait'])] + [item(i) for i in l['items']]\n"
+        "        elif k in ('selection', 'extended-selection'):\n"
+        "            c = l['choices']\n"
+        "            out += [l['list'], l['rejected'], c[0]['number'] if c else '-',\n"
+        "                    link(l['previous']), link(l['next']), link(l['return']),\n"
+        "                    link(l['default']), link(l['timeout']['to']),\n"
+        "                    wait(l['timeout']['seconds']), l['loops'], l['jumpAtEnd'],\n"
+        "                    item(l['item'])] + [link(x['to']) for x in c]\n"
+        "        else:\n"
+        "            out += [l['nextDisc'] or 0, item(l['changeDiscItem'])]\n"
+        "        print(*out)\n"
+        "p = d['sources'][0]['playback']\n"
+        "print(p['file'])\n"
+        "lists(p)\n"
+        "if p['extended']:\n"
+        "    print(p['extended']['file'])\n"
+        "    lists(p['extended'])\n";
+    const std::string theirs =
+        "import re\n"
+        "def link(t):\n"
+        "    if t == 'disabled': return 'none'\n"
+        "    if t.startswith('multi_def_no_num'): return 'multi-no-num'\n"
+        "    if t.startswith('multi_def'): return 'multi'\n"
+        "    return str(int(re.search(r'@0x([0-9a-f]+)', t).group(1), 16))\n"
+        "def fields(line):\n"
+        "    return dict(f.strip().split(': ', 1) for f in line.split(' | '))\n"
+        "def item(t): return int(re.search(r'\\(0x([0-9a-f]+)\\)', t).group(1), 16)\n"
+        "kinds = {'play list': 'play', 'selection list': 'selection',\n"
+        "         'extended selection list': 'extended-selection', 'end list': 'end'}\n"
+        "out = None\n"
+        "def flush():\n"
+        "    if out: print(*out)\n"
+        "for line in open(sys.argv[1]).read().split('\\n'):\n"
+        "    s = line.strip()\n"
+        "    m = re.match(r'PSD\\[\\d+\\] \\(LID\\[\\d+\\] @0x([0-9a-f]+)\\): (.*) descriptor', s)\n"
+        "    if re.match(r'^(VCD|SVCD|EXT)/PSD', s):\n"
+        "        flush(); out = None; print(s)\n"
+        "    elif m:\n"
+        "        flush(); kind = kinds[m.group(2)]\n"
+        "        out = [int(m.group(1), 16), kind]; items = []\n"
+        "        if kind == 'end': out += [0, 0]\n"
+        "    elif s.startswith('NOI:') or s.startswith('Flags:'):\n"
+        "        f = fields(s); lid = f.get('LID#') or f['LID']\n"
+        "        out += [int(lid.split()[0]), 'yes' in lid]\n"
+        "        if 'BSN' in f: out.append(int(f['BSN']) if int(f['NOS']) else '-')\n"
+        "    elif s.startswith('prev:') or s.startswith('default:'):\n"
+        "        out += [link(v) for v in fields(s).values()]\n"
+        "    elif s.startswith('playtime:'):\n"
+        "        f = fields(s)\n"
+        "        out += [int(f['playtime'].split('/')[0]), int(f['wait'].rstrip('s')),\n"
+        "                int(f['autowait'].rstrip('s'))]\n"
+        "    elif s.startswith('wait:'):\n"
+        "        f = fields(s); loop = f['loop'].split()\n"
+        "        out += [int(f['wait'].split()[0]), int(loop[0]) or 'forever', 'yes' in f['loop']]\n"
+        "    elif s.startswith('play-item'):\n"
+        "        out.append(item(s))\n"
+        "    elif s.startswith('ofs['):\n"
+        "        out.append(link(s.split(': ', 1)[1]))\n"
+        "    elif s.startswith('next disc number:'):\n"
+        "        out[2] = int(s.split()[3])\n"
+        "    elif s.startswith('change picture item:'):\n"
+        "        out[3] = item(s)\n"
+        "flush()\n";
+    for (const char* disc : {"menu", "smenu", "vcd20"}) {
+        SCOPED_TRACE(disc);
+        const std::string cue = (TheWholeDiscs() / (std::string(disc) + ".cue")).string();
+        const Result r = Run({"--list", "--json", cue});
+        ASSERT_EQ(0, r.status) << r.err;
+        const fs::path printed = dir_ / "vcd-info.txt";
+        ASSERT_EQ(0, std::system(("vcd-info -B -q -c '" + cue + "' -p >'" + printed.string() +
+                                  "' 2>/dev/null")
+                                     .c_str()));
+        const std::string read = OverJson(dir_, r.out, ours);
+        std::ofstream(dir_ / "theirs.py") << "import sys\n" << theirs;
+        const fs::path out = dir_ / "theirs.out";
+        ASSERT_EQ(0, std::system(("python3 '" + (dir_ / "theirs.py").string() + "' '" +
+                                  printed.string() + "' >'" + out.string() + "' 2>&1")
+                                     .c_str()))
+            << ReadText(out);
+        EXPECT_EQ(ReadText(out), read) << ReadText(printed);
+        EXPECT_NE(std::string::npos, read.find(" play ")) << read;
+    }
 }

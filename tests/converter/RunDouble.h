@@ -73,7 +73,10 @@ public:
     std::map<std::string, Track> tracks;
 
     int EntryCount() override { return int(entries.size()); }
-    RunEntry Entry(int index) override {
+    // What Entry gave, kept as the run reads it.
+    std::map<int, RunEntry> given;
+    const RunEntry& Entry(int index) override { return given[index] = Made(index); }
+    RunEntry Made(int index) {
         const std::string& text = entries.at(std::size_t(index));
         auto it = tracks.find(text);
         if (it == tracks.end())
@@ -82,8 +85,8 @@ public:
         track.id = {it->second.disc, sevrin::sources::EntryKind::kTrack, 10 + index};
         track.text = text;
         track.name = it->second.name;
-        track.folder = sevrin::sources::DiscFolderName(it->second.disc,
-                                                       sevrin::sources::SourceKind::kImage);
+        track.folder =
+            sevrin::sources::DiscFolderName(it->second.disc, sevrin::sources::SourceKind::kImage);
         track.bytes = it->second.bytes.value_or(-1);
         return track;
     }

@@ -160,8 +160,8 @@ TEST(Run, AcceptingTheOverwriteConverts) {
     EXPECT_EQ(1u, rig.converter.calls.size());
 }
 
-// The question names only an output the library would write: of the DAT
-// file ".dat" it makes no ".abs", so a hidden ".abs" there is no output's.
+// A file named ".dat" has no extension, so no name to give outputs: it is
+// passed over, and a hidden ".abs" beside it is nobody's output.
 TEST(Run, NoOverwriteQuestionForAStreamTheLibraryWouldNotName) {
     Rig rig;
     rig.List({"/vcd/.dat"});
@@ -169,6 +169,7 @@ TEST(Run, NoOverwriteQuestionForAStreamTheLibraryWouldNotName) {
     rig.system.files["/out/.abs"] = 5;
     rig.run.Start();
     EXPECT_TRUE(rig.ui.questions.empty());
+    EXPECT_EQ(1, rig.run.Outcome().notDat);
     EXPECT_EQ(5, rig.system.files["/out/.abs"]);
 }
 
@@ -487,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
 // with the audio, a file for every audio stream a track may hold.
 std::vector<std::string> WithEveryAudioStream(std::vector<std::string> names) {
     for (int n = 2; n <= 32; ++n)
-        names.push_back("/out/my-" + std::to_string(n) + ".abs");
+        names.push_back("/out/my.track-" + std::to_string(n) + ".abs");
     return names;
 }
 struct CancelCase {
@@ -506,25 +507,26 @@ TEST_P(RunCancelDeletes, OnlyTheOutputsOfTheMode) {
     rig.List({"/vcd/my.track.dat"});
     rig.ui.format = c.mode;
     // Outputs of an earlier run of the other formats.
-    for (const char* other : {"/out/my.abs", "/out/my.vbs", "/out/my.track.mpg"})
+    for (const char* other : {"/out/my.track.abs", "/out/my.track.vbs", "/out/my.track.mpg"})
         if (std::find(c.deleted.begin(), c.deleted.end(), other) == c.deleted.end())
             rig.system.files[other] = 9;
     rig.converter.scripts = {{{0, 10, 20}, 1, 1}};
     rig.run.Start();
     EXPECT_EQ(c.deleted, rig.system.deleted);
-    for (const char* other : {"/out/my.abs", "/out/my.vbs", "/out/my.track.mpg"}) {
+    for (const char* other : {"/out/my.track.abs", "/out/my.track.vbs", "/out/my.track.mpg"}) {
         if (std::find(c.deleted.begin(), c.deleted.end(), other) == c.deleted.end()) {
             EXPECT_EQ(9, rig.system.files[other]) << other;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, RunCancelDeletes,
-                         ::testing::Values(CancelCase{0, {"/out/my.track.mpg"}},
-                                           CancelCase{1, WithEveryAudioStream({"/out/my.abs"})},
-                                           CancelCase{2, {"/out/my.vbs"}},
-                                           CancelCase{3, WithEveryAudioStream({"/out/my.abs",
-                                                                               "/out/my.vbs"})}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RunCancelDeletes,
+    ::testing::Values(CancelCase{0, {"/out/my.track.mpg"}},
+                      CancelCase{1, WithEveryAudioStream({"/out/my.track.abs"})},
+                      CancelCase{2, {"/out/my.track.vbs"}},
+                      CancelCase{
+                          3, WithEveryAudioStream({"/out/my.track.abs", "/out/my.track.vbs"})}));
 
 TEST(Run, WithoutAFormatNothingIsConvertedAndTheUserIsTold) {
     for (int language : {1, 33}) {
@@ -557,9 +559,53 @@ TEST(RunProgress, ReportsOfOneFileAddUpAndZeroStartsANewFile) {
     EXPECT_EQ(50, rig.ui.bars[kIdFileProgress]);
 }
 
-TEST(RunNames, OutputBaseAndLibraryNames) {
-    EXPECT_EQ("/out/AVSEQ01", OutputBase("/out/", "/cd/MPEGAV/AVSEQ01.DAT"));
-    EXPECT_EQ("/out/x", OutputBase("/out/", "x.dat"));
+// One cut rule for every name a run makes: a DAT file's outputs are named
+// after its name without its last extension, whatever the format; a name
+// without ".dat" as that extension is no DAT file.
+TEST(RunNames, EveryFormatNamesADatFilesOutputsAfterItsNameWithoutItsExtension) {
+    struct Case {
+        const char* source;
+        const char* base; // null: passed over as no DAT file
+    };
+    const Case cases[] = {
+        {"/m/movie.part1.dat", "/out/movie.part1"},
+        {"/cd/MPEGAV/AVSEQ01.DAT", "/out/AVSEQ01"},
+        {"/m/a.b.c.Dat", "/out/a.b.c"},
+        {"/m.dir/x.dat", "/out/x"},
+        {"/m/.hidden.dat", "/out/.hidden"},
+        {"/m/..x.y.dat", "/out/..x.y"},
+        {"/m/.dat", nullptr},
+        {"/m/..dat", nullptr},
+        {"/m/movie.dat.mpg", nullptr},
+        {"/m/bdat", nullptr},
+    };
+    struct Format {
+        int mode;
+        const char* first; // what follows the base in the first name the library writes
+    };
+    for (const Format f : {Format{kModeSystem, ".mpg"}, Format{kModeAudio, ".abs"},
+                           Format{kModeVideo, ".vbs"}, Format{kModeAudioVideo, ".abs"}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.source) + " mode " + std::to_string(f.mode));
+            Rig rig;
+            rig.List({c.source});
+            rig.ui.format = f.mode;
+            rig.run.Start();
+            if (!c.base) {
+                EXPECT_TRUE(rig.converter.calls.empty());
+                EXPECT_EQ(1, rig.run.Outcome().notDat);
+                continue;
+            }
+            ASSERT_EQ(1u, rig.converter.calls.size());
+            const std::string base = c.base;
+            EXPECT_EQ(f.mode == kModeSystem ? base + ".mpg" : base,
+                      rig.converter.calls[0].destination);
+            EXPECT_EQ(base + f.first, OutputNames(f.mode, base).front());
+        }
+}
+
+// The names the library gives a base, as the run checks and deletes them.
+TEST(RunNames, EveryOutputOfAModeByTheLibrarysNames) {
     using Names = std::vector<std::string>;
     const auto first = [](int mode, const std::string& base, std::size_t count) {
         Names names = OutputNames(mode, base);
@@ -567,20 +613,17 @@ TEST(RunNames, OutputBaseAndLibraryNames) {
         return names;
     };
     EXPECT_EQ((Names{"/out/a.b.mpg"}), OutputNames(kModeSystem, "/out/a.b"));
-    EXPECT_EQ((Names{"/my.dir/a.abs", "/my.dir/a.vbs", "/my.dir/a-2.abs"}),
+    EXPECT_EQ((Names{"/my.dir/a.b.abs", "/my.dir/a.b.vbs", "/my.dir/a.b-2.abs"}),
               first(kModeAudioVideo, "/my.dir/a.b", 3));
     EXPECT_EQ((Names{"/out/.hidden.abs", "/out/.hidden-2.abs"}),
               first(kModeAudio, "/out/.hidden", 2));
-    EXPECT_EQ((Names{"/out/..a.vbs"}), OutputNames(kModeVideo, "/out/..a.b"));
-    // A base that names no file (the DAT file ".dat"): the library makes no
-    // stream output of it, so there is no name to check.
+    EXPECT_EQ(32u, OutputNames(kModeAudio, "/out/a").size());
+    // A base that names no file: the library makes no stream output of it,
+    // so there is no name to check.
     for (int mode : {kModeAudio, kModeVideo, kModeAudioVideo})
         for (const std::string& name : OutputNames(mode, "/out/"))
             EXPECT_EQ("", name) << mode;
     EXPECT_TRUE(OutputNames(kModeNone, "/out/a").empty());
-    EXPECT_TRUE(IsDatEntry("/a/B.dAt"));
-    EXPECT_FALSE(IsDatEntry("/a/bdat"));
-    EXPECT_FALSE(IsDatEntry("dat"));
 }
 
 // A library that reports only changes may send no 0 for the first file of
@@ -863,7 +906,7 @@ TEST(RunTracks, EachDiscHasAFolderAndNoTwoEntriesWriteOneFile) {
               rig.system.freeBytesAsked.end());
 
     // One disc by two names, two DAT files of one name, and names that
-    // only the demultiplexer's cut makes one: nothing converted, no
+    // differ only in their extension's case: nothing converted, no
     // question, no summary.
     struct Case {
         int mode;
@@ -874,7 +917,7 @@ TEST(RunTracks, EachDiscHasAFolderAndNoTwoEntriesWriteOneFile) {
          {"/m/vcd.cue \u00b7 AVSEQ01", "/m/vcd.bin \u00b7 AVSEQ01"},
          "/out/vcd/AVSEQ01.mpg"},
         {kModeSystem, {"/cd1/AVSEQ01.DAT", "/cd2/AVSEQ01.DAT"}, "/out/AVSEQ01.mpg"},
-        {kModeVideo, {"/a/x.1.dat", "/a/x.2.dat"}, "/out/x.vbs"},
+        {kModeVideo, {"/a/x.dat", "/b/x.DAT"}, "/out/x.vbs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);

@@ -24,13 +24,14 @@ TEST(PackHeader, GivesTheKindAndTheLengthUpToTheFirstPacket) {
     Bytes noPack = oddMpeg1;
     noPack[3] = 0xBB;
     std::vector<Case> cases = {
-        {"MPEG-1", datfix::MakePack(0x000001E0, Bytes{0x0F}, payload), sevrin::PackKind::Mpeg1, 12},
-        {"MPEG-1 unmarked", oddMpeg1, sevrin::PackKind::Mpeg1, 12},
-        {"no pack", noPack, sevrin::PackKind::None, 4},
+        {"MPEG-1", datfix::MakePack(0x000001E0, Bytes{0x0F}, payload), sevrin::PackKind::kMpeg1,
+         12},
+        {"MPEG-1 unmarked", oddMpeg1, sevrin::PackKind::kMpeg1, 12},
+        {"no pack", noPack, sevrin::PackKind::kNone, 4},
     };
     for (int stuffing = 0; stuffing <= 7; ++stuffing)
         cases.push_back({"MPEG-2", datfix::MakeMpeg2Pack(0x000001C0, {}, payload, stuffing),
-                         sevrin::PackKind::Mpeg2, 14 + stuffing});
+                         sevrin::PackKind::kMpeg2, 14 + stuffing});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.length));
         MemorySource source(c.field, false);
@@ -40,8 +41,8 @@ TEST(PackHeader, GivesTheKindAndTheLengthUpToTheFirstPacket) {
         EXPECT_EQ(c.kind, pack.kind);
         EXPECT_EQ(c.length, pack.length);
         EXPECT_EQ(c.length, reader.GetFilePosition());
-        if (c.kind != sevrin::PackKind::None) {
-            EXPECT_EQ(c.kind == sevrin::PackKind::Mpeg2 ? 0x000001C0u : 0x000001E0u,
+        if (c.kind != sevrin::PackKind::kNone) {
+            EXPECT_EQ(c.kind == sevrin::PackKind::kMpeg2 ? 0x000001C0u : 0x000001E0u,
                       reader.ReadLong());
         }
         reader.Unlock();

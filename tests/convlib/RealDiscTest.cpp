@@ -10,10 +10,10 @@
 
 #include "DatWriter.h"
 #include "Ffmpeg.h"
-#include "KeptSector.h"
 #include "TestSources.h"
 #include "TestSupport.h"
 #include "Walks.h"
+#include "sevrin/CdSector.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevtest;

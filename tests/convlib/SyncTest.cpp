@@ -6,12 +6,12 @@
 
 #include "DatWriter.h"
 #include "FileStream.h"
-#include "KeptSector.h"
 #include "LibraryState.h"
 #include "SyncSearch.h"
 #include "TestSources.h"
 #include "TestSupport.h"
 #include "WalkModel.h"
+#include "sevrin/CdSector.h"
 
 using namespace sevtest;
 using datfix::Bytes;
@@ -145,6 +145,71 @@ TEST(Sync, ASegmentItemAlsoKeepsItsStillsAndItsEmptySectors) {
         SCOPED_TRACE(c.subheader);
         EXPECT_EQ(c.track, sevrin::IsKeptSector(c.subheader, KeptRule::kTrack));
         EXPECT_EQ(c.item, sevrin::IsKeptSector(c.subheader, KeptRule::kSegmentItem));
+    }
+}
+
+// The probe of a track's kind takes the first pack of a sector the walk
+// keeps: the same channels, codings and subheader copies.
+TEST(Sync, TheFirstPackProbeLooksOnlyAtSectorsTheWalkKeeps) {
+    using sevrin::KeptRule;
+    using sevrin::PackKind;
+    const Bytes mpeg1 = datfix::MakePack(0x000001E0, Bytes{0x0F}, Bytes(16, 0x11));
+    const Bytes mpeg2 = datfix::MakeMpeg2Pack(0x000001C0, Bytes{}, Bytes(16, 0x22));
+    const Bytes none;
+    const datfix::Subheader still{1, 1, 0x62, 0x1F};
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        datfix::Subheader subheader;
+        datfix::Subheader copy;
+        const Bytes& data;
+        PackKind track;
+        PackKind item;
+    };
+    const Case cases[] = {
+        {"Video CD video", 2, datfix::kVideoSubheader, datfix::kVideoSubheader, mpeg1,
+         PackKind::kMpeg1, PackKind::kMpeg1},
+        {"Super Video CD video", 2, datfix::kSvcdVideoSubheader, datfix::kSvcdVideoSubheader, mpeg2,
+         PackKind::kMpeg2, PackKind::kMpeg2},
+        {"second audio stream in channel 2",
+         2,
+         {1, 2, 0x64, 0x80},
+         {1, 2, 0x64, 0x80},
+         mpeg2,
+         PackKind::kMpeg2,
+         PackKind::kMpeg2},
+        {"Video CD audio in channel 2",
+         2,
+         {1, 2, 0x64, 0x7F},
+         {1, 2, 0x64, 0x7F},
+         mpeg1,
+         PackKind::kNone,
+         PackKind::kNone},
+        {"still", 2, still, still, mpeg1, PackKind::kNone, PackKind::kMpeg1},
+        {"empty sector", 2, datfix::kEmptySubheader, datfix::kEmptySubheader, none, PackKind::kNone,
+         PackKind::kNone},
+        {"copies differ", 2, datfix::kVideoSubheader, still, mpeg1, PackKind::kNone,
+         PackKind::kNone},
+        {"Form 1",
+         2,
+         {1, 1, 0x08, 0x00},
+         {1, 1, 0x08, 0x00},
+         mpeg1,
+         PackKind::kNone,
+         PackKind::kNone},
+        {"mode 1", 1, datfix::kVideoSubheader, datfix::kVideoSubheader, mpeg1, PackKind::kNone,
+         PackKind::kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        datfix::SectorParts parts;
+        parts.mode = c.mode;
+        parts.subheader = c.subheader;
+        parts.subheaderCopy = c.copy;
+        parts.data = c.data;
+        const Bytes sector = datfix::MakeSector(parts, 0);
+        EXPECT_EQ(c.track, sevrin::FirstPackKind(sector.data(), KeptRule::kTrack));
+        EXPECT_EQ(c.item, sevrin::FirstPackKind(sector.data(), KeptRule::kSegmentItem));
     }
 }
 

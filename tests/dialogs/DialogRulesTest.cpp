@@ -1,12 +1,17 @@
 // The main dialog's rules over a scripted double of its window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "DialogRules.h"
 #include "resources/DialogTemplates.h"
+#include "resources/Strings.h"
+#include "run/SourceCheck.h"
 
 using dialogs::DialogRules;
 using namespace resources;
@@ -29,13 +34,18 @@ public:
     std::vector<std::string> askedFolders;
     std::function<void()> onDrain;
 
+    std::vector<sevrin::sources::EntryId> ids;
+    std::vector<std::string> notAdded;
+
     int EntryCount() override { return int(entries.size()); }
     std::string EntryText(int position) override { return entries.at(std::size_t(position)); }
-    void InsertEntry(int position, const std::string& text) override {
-        entries.insert(entries.begin() + position, text);
+    void InsertEntry(int position, const sevrin::sources::ConversionEntry& entry) override {
+        entries.insert(entries.begin() + position, entry.text);
+        ids.insert(ids.begin() + position, entry.id);
     }
     void DeleteEntry(int position) override {
         entries.erase(entries.begin() + position);
+        ids.erase(ids.begin() + position);
         // The list moves later selections up, as a list control does.
         std::set<int> moved;
         for (int s : selected)
@@ -45,6 +55,7 @@ public:
     }
     void DeleteAllEntries() override {
         entries.clear();
+        ids.clear();
         selected.clear();
     }
     std::vector<int> SelectedPositions() override { return {selected.begin(), selected.end()}; }
@@ -63,6 +74,7 @@ public:
         askedFolders.push_back(folder);
         return answer;
     }
+    void SayNotAdded(const std::string& text) override { notAdded.push_back(text); }
 
     bool ListCommandsEnabled(bool expected) {
         return enabled[kIdRemove] == expected && enabled[kIdNew] == expected &&
@@ -83,15 +95,45 @@ public:
     }
 };
 
+// DAT files' entries, from their paths alone.
+std::vector<sevrin::sources::ConversionEntry> Dats(const std::vector<std::string>& paths) {
+    std::vector<sevrin::sources::ConversionEntry> entries;
+    for (const std::string& path : paths)
+        entries.push_back(sevrin::sources::DatFileEntry(path));
+    return entries;
+}
+
 class DialogRulesTest : public ::testing::Test {
 protected:
     ScriptedView view;
     ScriptedSettings settings;
-    DialogRules rules{view, settings};
+    sevrin::sources::CSourceCatalog catalog;
+    DialogRules rules{view, settings, catalog, 1};
+    // A scratch folder for files the file dialog chooses.
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dialog-rules-XXXXXX");
+        ASSERT_TRUE(::mkdtemp(pattern.data()));
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Makes the files and gives their paths.
+    std::vector<std::string> Files(const std::vector<std::string>& names) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) {
+            const std::filesystem::path path = dir / name;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path) << "RIFF";
+            paths.push_back(path.string());
+        }
+        return paths;
+    }
 
     void Fill(std::vector<std::string> paths) {
         rules.Initialise();
-        ASSERT_EQ(rules.InsertPaths(paths), int(paths.size()));
+        ASSERT_EQ(rules.InsertEntries(Dats(paths)), int(paths.size()));
     }
 };
 
@@ -127,20 +169,48 @@ TEST_F(DialogRulesTest, StoredModeOutsideTheFormatsSelectsNothing) {
 TEST_F(DialogRulesTest, InsertKeepsTheCaseOfThePathAndStoresItsFolder) {
     rules.Initialise();
     settings.source = "/media/";
-    view.answer = std::vector<std::string>{"/media/cdrom/MPEGAV/AVSEQ01.DAT"};
+    view.answer = Files({"cdrom/MPEGAV/AVSEQ01.DAT"});
     rules.Insert();
     ASSERT_EQ(view.askedFolders, std::vector<std::string>{"/media/"});
-    EXPECT_EQ(view.entries, std::vector<std::string>{"/media/cdrom/MPEGAV/AVSEQ01.DAT"});
-    EXPECT_EQ(settings.source, "/media/cdrom/MPEGAV/");
+    EXPECT_EQ(view.entries, *view.answer);
+    EXPECT_EQ(view.ids, std::vector<sevrin::sources::EntryId>{{view.answer->front()}});
+    EXPECT_EQ(settings.source, (dir / "cdrom/MPEGAV/").string());
     EXPECT_TRUE(view.ListCommandsEnabled(true));
+    EXPECT_TRUE(view.notAdded.empty());
 }
 
-TEST_F(DialogRulesTest, InsertFromTheRootStoresOneSlash) {
+TEST(FolderWithSlash, OfTheRootIsOneSlash) {
+    EXPECT_EQ("/", dialogs::FolderWithSlash("/a.dat"));
+    EXPECT_EQ("/v/w/", dialogs::FolderWithSlash("/v/w/a.dat"));
+    EXPECT_EQ("", dialogs::FolderWithSlash("a.dat"));
+}
+
+// What is no source is said in one box, each with why; the others are
+// added, and the folder of the first added becomes "Source".
+TEST_F(DialogRulesTest, WhatIsNoSourceIsSaidAndTheRestAdded) {
     rules.Initialise();
-    view.answer = std::vector<std::string>{"/a.dat", "/b.dat"};
+    const std::string missing = (dir / "missing.dat").string();
+    std::filesystem::create_directory(dir / "folder.dat");
+    const std::vector<std::string> added = Files({"b/a.dat"});
+    view.answer = std::vector<std::string>{missing, (dir / "folder.dat").string(), added[0]};
     rules.Insert();
-    EXPECT_EQ(view.entries, (std::vector<std::string>{"/a.dat", "/b.dat"}));
-    EXPECT_EQ(settings.source, "/");
+    EXPECT_EQ(view.entries, added);
+    EXPECT_EQ(settings.source, (dir / "b/").string());
+    ASSERT_EQ(1u, view.notAdded.size());
+    const std::string& said = view.notAdded[0];
+    EXPECT_EQ(0u, said.find(ravelin::LoadString(ravelin::kIdsSourcesNotAdded, 1))) << said;
+    for (const std::string& problem :
+         {ravelin::SourceProblemText(ravelin::SourceProblem::kMissing, missing, 1),
+          ravelin::SourceProblemText(ravelin::SourceProblem::kFolder, (dir / "folder.dat").string(),
+                                     1)})
+        EXPECT_NE(std::string::npos, said.find("\n" + problem)) << said;
+
+    // Nothing chosen is a source: the list and "Source" stay as they are.
+    view.answer = std::vector<std::string>{missing};
+    rules.Insert();
+    EXPECT_EQ(view.entries, added);
+    EXPECT_EQ(settings.sourceWrites, 1);
+    EXPECT_EQ(2u, view.notAdded.size());
 }
 
 TEST_F(DialogRulesTest, CancelledFileDialogChangesNothing) {
@@ -155,19 +225,20 @@ TEST_F(DialogRulesTest, CancelledFileDialogChangesNothing) {
 
 TEST_F(DialogRulesTest, ListSortsAscendingIgnoringCase) {
     rules.Initialise();
-    view.answer = std::vector<std::string>{"/v/b.dat"};
+    view.answer = Files({"v/b.dat"});
     rules.Insert();
-    view.answer = std::vector<std::string>{"/v/C.DAT", "/v/A.dat", "/v/avseq02.dat"};
+    view.answer = Files({"v/C.DAT", "v/A.dat", "v/avseq02.dat"});
     rules.Insert();
+    const std::string v = (dir / "v/").string();
     EXPECT_EQ(view.entries,
-              (std::vector<std::string>{"/v/A.dat", "/v/avseq02.dat", "/v/b.dat", "/v/C.DAT"}));
+              (std::vector<std::string>{v + "A.dat", v + "avseq02.dat", v + "b.dat", v + "C.DAT"}));
 }
 
 TEST_F(DialogRulesTest, OnlyTheVerySamePathIsADuplicate) {
     Fill({"/v/a.dat.bak", "/v/b.dat"});
     // The same path again adds nothing; a path that an entry merely extends,
     // and one that differs in case, name other files and are added.
-    EXPECT_EQ(rules.InsertPaths({"/v/b.dat", "/v/a.dat", "/v/B.DAT"}), 2);
+    EXPECT_EQ(rules.InsertEntries(Dats({"/v/b.dat", "/v/a.dat", "/v/B.DAT"})), 2);
     EXPECT_EQ(view.entries,
               (std::vector<std::string>{"/v/a.dat", "/v/a.dat.bak", "/v/b.dat", "/v/B.DAT"}));
 }
@@ -179,7 +250,7 @@ TEST_F(DialogRulesTest, PathsOfAnyLengthAreTaken) {
     std::string at259 = "/" + std::string(254, 'x') + ".dat";
     ASSERT_EQ(259u, at259.size());
     std::string longer = "/" + std::string(300, 'y') + "/" + std::string(200, 'z') + ".dat";
-    EXPECT_EQ(rules.InsertPaths({at259, longer, ""}), 2);
+    EXPECT_EQ(rules.InsertEntries(Dats({at259, longer, ""})), 2);
     EXPECT_EQ(view.entries, (std::vector<std::string>{at259, longer}));
 }
 
@@ -213,7 +284,7 @@ TEST_F(DialogRulesTest, ListCommandsWaitWhileRemoveDrainsTheQueue) {
     // Clicks that arrive while Remove drains the queue.
     view.onDrain = [this] {
         rules.New();
-        rules.InsertPaths({"/v/00.dat"});
+        rules.InsertEntries(Dats({"/v/00.dat"}));
         view.answer = std::vector<std::string>{"/v/01.dat"};
         rules.Insert();
         rules.Remove();

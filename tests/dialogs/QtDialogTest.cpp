@@ -320,14 +320,15 @@ TEST_P(LanguageTest, InsertThroughTheFileDialog) {
                          ? QStringLiteral("Ajouter des flux VidéoCD DAT à convertir")
                          : QStringLiteral("Add VideoCD DAT files to convert"));
     EXPECT_EQ(folder, in.path());
-    EXPECT_EQ(filters,
-              language == kFrench
-                  ? QStringList({"Fichiers DAT (*.dat)",
-                                 "Images de disque (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)",
-                                 "Tout fichier (*)"})
-                  : QStringList({"DAT Files (*.dat)",
-                                 "Disc images (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img)",
-                                 "All Files (*)"}));
+    EXPECT_EQ(
+        filters,
+        language == kFrench
+            ? QStringList({"Fichiers DAT (*.dat)",
+                           "Images de disque (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img *.mdf)",
+                           "Tout fichier (*)"})
+            : QStringList({"DAT Files (*.dat)",
+                           "Disc images (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img *.mdf)",
+                           "All Files (*)"}));
     // Full paths, case kept, sorted ignoring case.
     EXPECT_EQ(Entries(dialog.get()),
               (std::vector<QString>{in.filePath("a.dat"), in.filePath("B.DAT")}));
@@ -513,7 +514,7 @@ TEST_F(QtDialogTest, TheListGrowsWithTheWindowAndEntriesLoseTheirFolderFirst) {
     const QStringList entries = {folder + "/movie-cd1.cue" + dot + "AVSEQ01",
                                  folder + "/movie-cd2.cue" + dot + "AVSEQ01"};
     for (int i = 0; i < 2; ++i)
-        dialog->InsertEntry(i, entries[i].toStdString());
+        dialog->InsertEntry(i, sevrin::sources::DatFileEntry(entries[i].toStdString()));
     QApplication::processEvents();
     for (int i = 0; i < 2; ++i) {
         const QString shown = dialog->ShownEntryText(i);

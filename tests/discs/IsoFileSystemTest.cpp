@@ -10,6 +10,7 @@
 #include "IsoFileSystem.h"
 
 using namespace sevrin::disc;
+using sevrin::kUserDataSize;
 
 namespace {
 

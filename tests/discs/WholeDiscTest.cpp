@@ -11,8 +11,11 @@
 
 #include "DatWriter.h"
 #include "DiscImage.h"
+#include "IsoFileSystem.h"
+#include "PsdLayout.h"
 #include "TestSupport.h"
 #include "Walks.h"
+#include "sevrin/CdSector.h"
 #include "sevrin/Sevrin.h"
 
 using namespace sevrin::disc;
@@ -240,7 +243,7 @@ TEST_F(WholeDiscs, SegmentItemsConvertToWhatWasMastered) {
             SCOPED_TRACE(want.name);
             EXPECT_EQ(want.number, item.number);
             EXPECT_EQ(want.name, item.name);
-            EXPECT_EQ(want.kind, item.kind) << SegmentKindName(item.kind);
+            EXPECT_EQ(want.kind, item.kind) << int(item.kind);
             EXPECT_TRUE(item.pal);
             EXPECT_EQ(want.firstLsn, item.firstLsn);
             EXPECT_EQ(want.sectors, item.sectors);
@@ -277,6 +280,23 @@ TEST_F(WholeDiscs, TwoAudioStreamDiscHasNoItemsAndOneEntry) {
     EXPECT_EQ(disc->Tracks()[1].firstLsn, disc->EntryPoints()[0].lsn);
 }
 
+// vcdimager puts a Super Video CD's second audio stream in channel 2: the
+// probe of a track's kind and the walk agree that those sectors are MPEG.
+TEST_F(WholeDiscs, ASecondAudioStreamInChannel2IsMpegToTheProbeAndTheWalk) {
+    auto disc = Open("svcd2a.cue");
+    ASSERT_TRUE(disc);
+    auto source = disc->MakeTrackSource(disc->Tracks()[1]);
+    const Bytes track = ReadAll(*source);
+    int channel2 = 0;
+    for (std::size_t at = 0; at + sevrin::kSectorSize <= track.size(); at += sevrin::kSectorSize) {
+        const std::uint8_t* sector = track.data() + at;
+        const bool pack = sevrin::FirstPackKind(sector) == sevrin::PackKind::kMpeg2;
+        EXPECT_EQ(pack, sevrin::IsKeptRawSector(sector)) << "sector " << at / sevrin::kSectorSize;
+        channel2 += pack && sector[17] == 2;
+    }
+    EXPECT_GT(channel2, 0);
+}
+
 // Discs of every kind vcdimager masters, told apart by their INFO file.
 TEST_F(WholeDiscs, EveryKindOfDiscIsToldApart) {
     const std::pair<const char*, DiscKind> discs[] = {{"vcd11.cue", DiscKind::kVideoCd11},
@@ -290,4 +310,90 @@ TEST_F(WholeDiscs, EveryKindOfDiscIsToldApart) {
         EXPECT_EQ(kind, disc->Info().kind) << DiscKindName(disc->Info().kind);
         EXPECT_EQ("AVSEQ01", disc->Tracks()[1].name);
     }
+}
+
+namespace {
+
+// A file of a disc's first track, as its bytes.
+Bytes DiscFile(CDiscImage& disc, const char* folder, const char* name) {
+    const UserDataRead read = UserDataOf(disc.Reader());
+    IsoVolume volume;
+    Bytes bytes;
+    EXPECT_EQ(IsoStatus::kOk, ReadIsoVolume(read, volume));
+    const IsoFile* file = volume.Find(folder, name);
+    EXPECT_TRUE(file) << folder << "/" << name;
+    if (file)
+        EXPECT_TRUE(ReadIsoFile(read, *file, 1 << 20, bytes));
+    return bytes;
+}
+
+} // namespace
+
+// The PSD and LOT files vcdxbuild wrote for the menus of make-whole-discs
+// are byte for byte what the published layout says of those menus (so the
+// layout fixture is true), and the disc reads them as those menus.
+TEST_F(WholeDiscs, MenusAreWhatThePublishedLayoutSays) {
+    using psdfix::kOff;
+    // menu.xml: a selection list, two play lists (one rejected), an end
+    // list; in PSD_X the selection list is extended, with empty areas.
+    psdfix::Psd::Selection menu;
+    menu.prev = 7, menu.next = 4, menu.back = 9, menu.byDefault = 7, menu.timeoutLink = 4;
+    menu.timeout = 5, menu.loop = 0x83, menu.item = 1000, menu.choices = {4, 7, 0};
+    psdfix::Psd psd;
+    psd.SelectionList(menu)
+        .PlayList(2, 0, 7, 0, 68, 61, 80, {2, 101})
+        .PlayList(0x8003, kOff, 9, 0, 0, 255, 0, {3})
+        .EndList();
+    menu.type = 0x1A, menu.prev = 10, menu.next = 7, menu.back = 12, menu.byDefault = 10;
+    menu.timeoutLink = 7, menu.choices = {7, 10, 0};
+    menu.areas.assign(7, psdfix::Area{});
+    psdfix::Psd extended;
+    extended.SelectionList(menu)
+        .PlayList(2, 0, 10, 0, 68, 61, 80, {2, 101})
+        .PlayList(0x8003, kOff, 12, 0, 0, 255, 0, {3})
+        .EndList();
+    // smenu.xml: a Super Video CD's selection list carries its areas and
+    // its default is by entry point, number keys off; the end list leads
+    // to disc 2.
+    psdfix::Psd::Selection smenu;
+    smenu.flags = 1, smenu.prev = 9, smenu.next = 6, smenu.back = 11, smenu.byDefault = 0xFFFD;
+    smenu.timeoutLink = 6, smenu.timeout = 66, smenu.loop = 2, smenu.item = 2;
+    smenu.choices = {6, 9};
+    smenu.areas = {{}, {1, 2, 3, 4}, {}, {}, {10, 20, 100, 120}, {}};
+    psdfix::Psd super;
+    super.SelectionList(smenu)
+        .PlayList(2, 0, 9, 0, 68, 61, 80, {2, 101})
+        .PlayList(0x8003, kOff, 11, 0, 0, 255, 0, {3})
+        .EndList(2, 1000);
+
+    auto vcd = Open("menu.cue");
+    auto svcd = Open("smenu.cue");
+    ASSERT_TRUE(vcd && svcd);
+    EXPECT_EQ(psd.bytes, DiscFile(*vcd, "VCD", "PSD.VCD"));
+    EXPECT_EQ(psdfix::Lot({{1, 0}, {2, 4}, {4, 9}}), DiscFile(*vcd, "VCD", "LOT.VCD"));
+    EXPECT_EQ(extended.bytes, DiscFile(*vcd, "EXT", "PSD_X.VCD"));
+    EXPECT_EQ(psdfix::Lot({{1, 0}, {2, 7}, {4, 12}}), DiscFile(*vcd, "EXT", "LOT_X.VCD"));
+    EXPECT_EQ(super.bytes, DiscFile(*svcd, "SVCD", "PSD.SVD"));
+    EXPECT_EQ(psdfix::Lot({{1, 0}, {2, 6}, {4, 11}}), DiscFile(*svcd, "SVCD", "LOT.SVD"));
+
+    // Read from the disc: its files named, entries placed in their tracks.
+    const DiscInfo& info = vcd->Info();
+    ASSERT_TRUE(info.playback && info.extendedPlayback);
+    EXPECT_EQ("VCD/PSD.VCD", info.playback->psdFile);
+    EXPECT_EQ("EXT/PSD_X.VCD", info.extendedPlayback->psdFile);
+    ASSERT_EQ(4u, info.playback->lists.size());
+    EXPECT_EQ(PsdListKind::kExtendedSelectionList, info.extendedPlayback->lists[0].kind);
+    const PlayItem entry = info.playback->lists[1].items[1];
+    EXPECT_EQ(PlayItemKind::kEntry, entry.kind);
+    EXPECT_EQ(2, entry.track);
+    EXPECT_EQ(2, entry.index);
+    ASSERT_TRUE(svcd->Info().playback);
+    EXPECT_EQ("SVCD/PSD.SVD", svcd->Info().playback->psdFile);
+    EXPECT_FALSE(svcd->Info().extendedPlayback);
+    EXPECT_EQ(PsdLinkKind::kMultiDefaultNoNumbers,
+              svcd->Info().playback->lists[0].defaultLink.kind);
+    // A disc without a PSD has no playback control.
+    auto plain = Open("svcd2a.cue");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->Info().playback);
 }

@@ -8,3 +8,7 @@ vcd_add_fuzzer(disc_files_fuzzer
 vcd_add_fuzzer(vcd_files_fuzzer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/VideoCdFilesFuzz.cpp
   LIBS sevrin_core_internals)
+# The playback control from a crafted PSD and LOT (playback_files_fuzzer).
+vcd_add_fuzzer(playback_files_fuzzer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlaybackFilesFuzz.cpp
+  LIBS sevrin_core_internals)

@@ -55,10 +55,6 @@ TEST_F(CatalogNames, EachEntryOfACraftedDiscFindsItsOwnTrack) {
             const ConversionEntry* found = catalog.Find(entry.id, error);
             ASSERT_TRUE(found) << error;
             EXPECT_EQ(entry.name, found->name);
-            // What a front end asks for by number is that track alone.
-            const SourceEntries chosen = catalog.EntriesOf(cue, {track});
-            ASSERT_EQ(1u, chosen.entries.size());
-            EXPECT_EQ(entry.name, chosen.entries[0].name);
         }
     }
 }

@@ -129,12 +129,14 @@ TEST_F(Catalog, DiscsThatCannotBeOpenedGiveTheDiscModulesText) {
 
 TEST(SourceKinds, AreTakenFromTheExtensionOrTheDevice) {
     const std::pair<const char*, SourceKind> cases[] = {
-        {"/m/movie.cue", SourceKind::kImage},       {"/m/MOVIE.CUE", SourceKind::kImage},
-        {"/m/movie.bin", SourceKind::kImage},       {"/m/movie.nrg", SourceKind::kImage},
-        {"/m/movie.toc", SourceKind::kImage},       {"/m/AVSEQ01.DAT", SourceKind::kDatFile},
-        {"/m/AVSEQ01.MPG", SourceKind::kDatFile},   {"/m/cue", SourceKind::kDatFile},
-        {"/m.cue/file", SourceKind::kDatFile},      {"movie.cue", SourceKind::kImage},
-        {"/dev/no-such-drive", SourceKind::kDrive},
+        {"/m/movie.cue", SourceKind::kImage},     {"/m/MOVIE.CUE", SourceKind::kImage},
+        {"/m/movie.bin", SourceKind::kImage},     {"/m/movie.nrg", SourceKind::kImage},
+        {"/m/movie.toc", SourceKind::kImage},     {"/m/AVSEQ01.DAT", SourceKind::kDatFile},
+        {"/m/AVSEQ01.MPG", SourceKind::kDatFile}, {"/m/cue", SourceKind::kDatFile},
+        {"/m.cue/file", SourceKind::kDatFile},    {"movie.cue", SourceKind::kImage},
+        {"/m/movie.img", SourceKind::kImage},     {"/m/movie.MDF", SourceKind::kImage},
+        {"/m/movie.ccd", SourceKind::kImage},     {"/m/movie.mds", SourceKind::kImage},
+        {"/m/.cue", SourceKind::kDatFile},        {"/dev/no-such-drive", SourceKind::kDrive},
     };
     for (const auto& [path, kind] : cases)
         EXPECT_EQ(kind, KindOfPath(path)) << path;
@@ -145,6 +147,57 @@ TEST(SourceKinds, AreTakenFromTheExtensionOrTheDevice) {
     if (testfix::MakeBlockDevice(device)) {
         EXPECT_EQ(SourceKind::kDrive, KindOfPath(device)) << device;
     }
+}
+
+// The one cut rule of a source's name: the extension is from the file
+// name's last "." that is not one of its leading dots.
+TEST(SourceNames, OneCutRuleGivesTheExtensionTheStemAndTheDatRule) {
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* stem;
+        bool dat;
+    };
+    const Case cases[] = {
+        {"/m/movie.part1.dat", ".dat", "movie.part1", true},
+        {"/cd/MPEGAV/AVSEQ01.DAT", ".dat", "AVSEQ01", true},
+        {"a.b.DaT", ".dat", "a.b", true},
+        {"/m/.hidden.dat", ".dat", ".hidden", true},
+        {"/m/..x.y.dat", ".dat", "..x.y", true},
+        {"/m/.dat", "", ".dat", false},
+        {"/m/..dat", "", "..dat", false},
+        {"/m/.hidden", "", ".hidden", false},
+        {"/m/movie.dat.mpg", ".mpg", "movie.dat", false},
+        {"/m.dat/movie", "", "movie", false},
+        {"/m/bdat", "", "bdat", false},
+        {"/m/x.", ".", "x", false},
+        {"/m/", "", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.extension, ExtensionOf(c.path)) << c.path;
+        EXPECT_EQ(c.stem, StemOf(c.path)) << c.path;
+        EXPECT_EQ(c.dat, IsDatName(c.path)) << c.path;
+    }
+    EXPECT_TRUE(IsRiffHead("RIFF\x10", 5));
+    EXPECT_FALSE(IsRiffHead("RIF", 3));
+    EXPECT_FALSE(IsRiffHead("riff", 4));
+}
+
+// The texts list the images from the one table, in its order.
+TEST(SourceNames, TheImageExtensionsAreListedFromTheirTable) {
+    EXPECT_EQ(".cue, .toc, .nrg, .ccd, .mds, .bin, .img, .mdf", ImageExtensionList(", "));
+    EXPECT_EQ("*.cue *.toc *.nrg *.ccd *.mds *.bin *.img *.mdf", ImageExtensionList(" ", "*"));
+    for (const ImageExtension& image : kImageExtensions) {
+        const ImageExtension* found = FindImageExtension(std::string("/m/A") + image.extension);
+        ASSERT_NE(nullptr, found) << image.extension;
+        EXPECT_STREQ(image.extension, found->extension);
+        // A data file's sheets are images too.
+        for (const char* sheet : image.sheets)
+            if (sheet)
+                EXPECT_EQ(ImageRole::kSheet, FindImageExtension(std::string("x") + sheet)->role)
+                    << sheet;
+    }
+    EXPECT_EQ(nullptr, FindImageExtension("/m/movie.dat"));
 }
 
 TEST(DiscFolders, AreTheImagesNameOrTheDrivesVolumeIdWhenItIsSafe) {
@@ -189,38 +242,23 @@ TEST_F(Catalog, SourcesGiveTheirEntries) {
     CopyVideoCd(dir.Path().string(), "movie");
     CSourceCatalog catalog;
     // A DAT file is its path, read by nothing: a missing one fails at its
-    // conversion; tracks asked for do not concern it.
-    SourceEntries dat = catalog.EntriesOf(dir / "MPEGAV/AVSEQ01.DAT", {7});
+    // conversion.
+    SourceEntries dat = catalog.EntriesOf(dir / "MPEGAV/AVSEQ01.DAT");
     EXPECT_TRUE(dat.error.empty());
-    EXPECT_EQ(0, dat.missingTrack);
     ASSERT_EQ(1u, dat.entries.size());
     EXPECT_EQ(dir / "MPEGAV/AVSEQ01.DAT", dat.entries[0].text);
     EXPECT_EQ(EntryKind::kDatFile, dat.entries[0].id.kind);
     EXPECT_EQ("AVSEQ01", dat.entries[0].name);
 
-    struct Case {
-        std::vector<int> tracks;
-        std::vector<std::string> names;
-        int missing;
-    };
-    const Case cases[] = {
-        {{}, {"AVSEQ01", "AVSEQ02"}, 0},
-        {{3}, {"AVSEQ02"}, 0},
-        {{3, 2}, {"AVSEQ01", "AVSEQ02"}, 0},
-        // The file system track is no entry.
-        {{2, 1, 9}, {}, 1},
-    };
-    for (const Case& c : cases) {
-        SourceEntries disc = catalog.EntriesOf(dir / "movie.cue", c.tracks);
-        EXPECT_TRUE(disc.error.empty()) << disc.error;
-        EXPECT_EQ(c.missing, disc.missingTrack);
-        std::vector<std::string> names;
-        for (const ConversionEntry& entry : disc.entries) {
-            EXPECT_EQ(dir / "movie.cue", entry.id.source);
-            names.push_back(entry.name);
-        }
-        EXPECT_EQ(c.names, names);
+    // The file system track is no entry.
+    SourceEntries disc = catalog.EntriesOf(dir / "movie.cue");
+    EXPECT_TRUE(disc.error.empty()) << disc.error;
+    std::vector<std::string> names;
+    for (const ConversionEntry& entry : disc.entries) {
+        EXPECT_EQ(dir / "movie.cue", entry.id.source);
+        names.push_back(entry.name);
     }
+    EXPECT_EQ((std::vector<std::string>{"AVSEQ01", "AVSEQ02"}), names);
 
     SourceEntries gone = catalog.EntriesOf(dir / "gone.cue");
     EXPECT_TRUE(gone.entries.empty());
@@ -252,10 +290,18 @@ TEST_F(Catalog, FindsTheEntryOfAnId) {
     EXPECT_FALSE(error.empty());
     std::filesystem::rename(dir / "movie.bin", dir / "moved.bin");
     EXPECT_NE(nullptr, catalog.Find(track(2), error)) << "kept open";
-    catalog.Forget(dir / "movie.cue");
-    EXPECT_EQ(nullptr, catalog.OpenDisc(dir / "movie.cue"));
-    EXPECT_EQ(nullptr, catalog.Find(track(2), error));
-    EXPECT_NE(std::string::npos, error.find("movie.bin")) << error;
+    // An id resolves to its open disc and its sectors in one call, without
+    // opening the disc again.
+    const std::optional<EntryOnDisc> on = catalog.Resolve(track(3), error);
+    ASSERT_TRUE(on) << error;
+    EXPECT_EQ(disc, on->disc);
+    EXPECT_EQ(entry, on->entry);
+    EXPECT_EQ(3, on->run.number);
+    EXPECT_EQ(disc->FindTrack(3)->firstLsn, on->run.firstLsn);
+    EXPECT_FALSE(on->segmentItem);
+    EXPECT_FALSE(catalog.Resolve(track(9), error));
+    EXPECT_FALSE(catalog.Resolve(EntryId{dir / "MPEGAV/AVSEQ01.DAT"}, error));
+    EXPECT_FALSE(error.empty());
 
     // A DAT file is its path, even one that looks like a track's text.
     const std::string odd = dir / "movie.cue \u00b7 AVSEQ01";

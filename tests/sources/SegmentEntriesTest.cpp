@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "DatWriter.h"
+#include "DiscImage.h"
 #include "TestSupport.h"
 #include "platform/Messages.h"
 #include "sevrin/SourceCatalog.h"
@@ -85,11 +86,18 @@ TEST_F(SegmentEntries, AreListedAfterTheTracks) {
         ASSERT_TRUE(found) << error;
         EXPECT_EQ(entry.name, found->name);
     }
-    // Track numbers choose tracks only, never the item of that number.
-    SourceEntries chosen = catalog.EntriesOf(cue, {2});
-    ASSERT_EQ(1u, chosen.entries.size());
-    EXPECT_EQ("AVSEQ01", chosen.entries[0].name);
-    EXPECT_EQ(1, catalog.EntriesOf(cue, {1}).missingTrack);
+    // A segment item resolves to the run of the first track that its file
+    // covers, with the rule that keeps its stills.
+    const sevrin::disc::CDiscImage* disc = catalog.OpenDisc(cue);
+    ASSERT_TRUE(disc);
+    const sevrin::disc::SegmentItem& first = disc->Segments().front();
+    const std::optional<EntryOnDisc> item =
+        catalog.Resolve({cue, EntryKind::kSegment, first.number}, error);
+    ASSERT_TRUE(item) << error;
+    EXPECT_TRUE(item->segmentItem);
+    EXPECT_EQ(disc->Tracks().front().number, item->run.number);
+    EXPECT_EQ(first.firstLsn, item->run.firstLsn);
+    EXPECT_EQ(first.LastLsn(), item->run.lastLsn);
     EXPECT_EQ(5u, catalog.EntriesOf(cue).entries.size());
     EXPECT_EQ(nullptr, catalog.Find({cue, EntryKind::kSegment, 4}, error));
     EXPECT_NE(std::string::npos, error.find("has no segment item 4")) << error;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/CdSector.h"
+
 namespace sevrin::disc {
 
 // What the first MPEG pack of a track says it is.
@@ -54,8 +56,8 @@ struct RecoveryBudget {
 };
 
 inline constexpr std::chrono::milliseconds kDefaultRecoveryTime = std::chrono::minutes(3);
-// A second of play: 75 sectors.
-inline constexpr int kLongestSkip = 75;
+// A second of play.
+inline constexpr int kLongestSkip = kSectorsPerSecond;
 
 // How a track's unreadable sectors are rescued (DiscTrackSource.h).
 struct RetryPolicy {

@@ -1,12 +1,19 @@
 #pragma once
-// The names of the demultiplexer's outputs, made from the caller's base;
-// front ends ask here what the library will name.
+// The names of the outputs, made from a base (the folder and the name
+// without extension); front ends ask here what a conversion will name.
 #include <string>
+#include <vector>
+
+namespace sevrin::sources {
+enum class OutputKind;
+}
 
 namespace sevrin {
 
-// The base cut before the first "." of its last path component that follows
-// the component's leading dots; a base without one is used whole.
+// The exports' rule for the base they are given: cut before the first "."
+// of its last path component that follows the component's leading dots; a
+// base without one is used whole. The run's bases need no cut: they are
+// made from names without extension (sevrin/SourceNames.h).
 std::string CutAtExtension(const std::string& base);
 // base + extension; empty (no output can be made) when base names nothing.
 std::string OutputName(const std::string& base, const char* extension);
@@ -19,9 +26,16 @@ inline constexpr int kAudioStreams = 32;
 std::string AudioStreamExtension(int stream);
 // The video stream's extension.
 inline constexpr char kVideoExtension[] = ".vbs";
-// The name of an elementary stream's output made from the caller's
-// destination base: the base cut at its extension, then the stream's
+// The system stream's extension.
+inline constexpr char kSystemExtension[] = ".mpg";
+// The name of an elementary stream's output: the base, then the stream's
 // extension; empty when the base names nothing.
 std::string StreamOutputName(const std::string& destinationBase, const std::string& extension);
+
+// Every output a conversion of that kind may write from base, the one
+// named first that a caller passes as a system stream's destination;
+// every audio stream's (how many streams a track holds is known only once
+// it is read). Empty for a kind that writes nothing.
+std::vector<std::string> OutputNames(sources::OutputKind kind, const std::string& base);
 
 } // namespace sevrin

@@ -19,18 +19,13 @@
 
 #include "sevrin/DiscInfo.h"
 #include "sevrin/DiscTypes.h"
+#include "sevrin/SourceNames.h"
 
 namespace sevrin::disc {
 class CDiscImage;
 }
 
 namespace sevrin::sources {
-
-enum class SourceKind {
-    kDatFile, // anything that is not an image or a drive: converted as a DAT file
-    kImage,   // .cue, .toc, .nrg, .ccd, .mds, or a data file .bin, .img, .mdf
-    kDrive,   // a block device, or a path under /dev/ that is not there
-};
 
 // What in a source an entry converts: the whole DAT file, or one track of
 // a disc; a part of another kind (a segment item, a chapter) gets a kind of
@@ -60,7 +55,7 @@ struct ConversionEntry {
     std::string text;
     // The outputs' name without extension: the track's name ("AVSEQ01", or
     // "TRACK03" for a track that no file names), the DAT file's name
-    // without its extension.
+    // without its extension (StemOf: "movie.part1" of "movie.part1.dat").
     std::string name;
     disc::TrackKind kind = disc::TrackKind::kNone;
     // A segment item's kind (still, high-resolution still, motion).
@@ -101,17 +96,7 @@ struct SourceListing {
 // Between a disc's path and a track's name in an entry's text.
 inline constexpr const char kTrackSeparator[] = " \u00b7 ";
 
-// What path is, from the file system and its extension (nothing is read);
-// a path under /dev/ that is not there is a drive.
-SourceKind KindOfPath(const std::string& path);
 std::string TrackEntryText(const std::string& disc, const std::string& name);
-// The folder of a disc's outputs, so that two discs' tracks of one name
-// never meet: an image's file name without its extension
-// ("/media/movie-cd1.cue" gives "movie-cd1"; the whole name when nothing
-// would be left, "..cue"); a drive's volume id when it is made of A-Z, 0-9,
-// '_' and '.' alone and is not "." or "..", else its device name ("sr0").
-std::string DiscFolderName(const std::string& path, SourceKind kind,
-                           const std::string& volumeId = {});
 // A DAT file's entry, from its path alone (nothing is read: sectors 0,
 // bytes -1).
 ConversionEntry DatFileEntry(const std::string& path);
@@ -121,9 +106,19 @@ struct SourceEntries {
     std::vector<ConversionEntry> entries;
     // The disc cannot be opened: the disc module's text; else empty.
     std::string error;
-    // The first track asked for that the disc does not have as an MPEG
-    // track; else 0. The disc then gives no entry.
-    int missingTrack = 0;
+};
+
+// What a track or a segment item reads on its disc, as the catalog keeps
+// the disc open.
+struct EntryOnDisc {
+    const ConversionEntry* entry = nullptr;
+    disc::CDiscImage* disc = nullptr;
+    // The sectors read: the track, or the run of the first track that a
+    // segment item's file covers.
+    disc::DiscTrack run;
+    // The kept-sector rule: a segment item keeps its stills, which a
+    // track passes over.
+    bool segmentItem = false;
 };
 
 class CSourceCatalog {
@@ -141,17 +136,20 @@ public:
                                   disc::DiscError* code = nullptr);
     // A source as entries: a DAT file's one entry (DatFileEntry: a missing
     // or unreadable one fails at its conversion), a disc's MPEG tracks in
-    // disc order and then its segment items; only the tracks of `tracks`
-    // when it is not empty.
-    SourceEntries EntriesOf(const std::string& path, const std::vector<int>& tracks = {});
-    // The entry of id as the catalog lists it: a track opens its disc if it
-    // is not open yet. Null, with the reason, when the disc cannot be
-    // opened or has no such track.
+    // disc order and then its segment items.
+    SourceEntries EntriesOf(const std::string& path);
+    // The entry of id as the catalog lists it, which stays in place until
+    // Describe is asked of its source again: a track opens its disc if it
+    // is not open yet, a DAT file is read when it was not listed yet. Null, with the reason, when
+    // the disc cannot be opened or has no such track.
     const ConversionEntry* Find(const EntryId& id, std::string& error);
+    // A track's or a segment item's disc, sectors and kept-sector rule in
+    // one call (the disc is opened if it is not open yet, once). Nothing,
+    // with the reason, for a DAT file, a disc that cannot be opened, or
+    // an entry the disc does not have.
+    std::optional<EntryOnDisc> Resolve(const EntryId& id, std::string& error);
     // The open disc of an image or drive that Describe or Find opened.
     disc::CDiscImage* OpenDisc(const std::string& path);
-    // Closes a disc (a drive whose disc was changed is read afresh).
-    void Forget(const std::string& path);
 
 private:
     struct Cached {

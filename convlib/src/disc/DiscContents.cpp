@@ -5,6 +5,7 @@
 #include <set>
 
 #include "DiscImage.h"
+#include "PlaybackFiles.h"
 
 namespace sevrin::disc {
 
@@ -22,11 +23,15 @@ struct FileChoice {
     const char* name;
 };
 
-// The file of the first of these folders that has it.
-const IsoFile* FindFirst(const IsoVolume& volume, std::initializer_list<FileChoice> choices) {
+// The file of the first of these folders that has it, and its path.
+const IsoFile* FindFirst(const IsoVolume& volume, std::initializer_list<FileChoice> choices,
+                         std::string* path = nullptr) {
     for (const FileChoice& choice : choices)
-        if (const IsoFile* file = volume.Find(choice.folder, choice.name))
+        if (const IsoFile* file = volume.Find(choice.folder, choice.name)) {
+            if (path)
+                *path = std::string(choice.folder) + "/" + choice.name;
             return file;
+        }
     return nullptr;
 }
 
@@ -171,7 +176,7 @@ std::vector<EntryPoint> EntriesOf(const std::vector<EntryRecord>& records,
             record.lsn > track->lastLsn)
             continue;
         EntryPoint entry;
-        entry.number = int(entries.size()) + 1;
+        entry.number = record.number;
         entry.track = record.track;
         entry.lsn = record.lsn;
         entry.index = ++perTrack[record.track];
@@ -195,6 +200,42 @@ void StretchLastTrack(const IsoVolume& volume, const std::vector<std::int64_t>& 
     const std::int64_t end = std::min(extentEnds.back(), bound);
     if (end > last.lastLsn)
         last.lastLsn = int(end);
+}
+
+// The lists of a PSD and its LOT, when the disc has the PSD.
+std::optional<PlaybackControl> PlaybackOf(const UserDataRead& read, const IsoVolume& volume,
+                                          int offsetMultiplier,
+                                          std::initializer_list<FileChoice> psdChoices,
+                                          std::initializer_list<FileChoice> lotChoices) {
+    std::string psdFile;
+    std::vector<std::uint8_t> psd, lot;
+    if (!ReadFile(read, FindFirst(volume, psdChoices, &psdFile), kMaxPsdBytes, psd))
+        return std::nullopt;
+    if (!ReadFile(read, FindFirst(volume, lotChoices), kMaxLotBytes, lot))
+        lot.clear();
+    PlaybackControl control =
+        ReadPlaybackControl(psd.data(), psd.size(), lot.data(), lot.size(), offsetMultiplier);
+    control.psdFile = psdFile;
+    return control;
+}
+
+// Each entry a list plays, with its track and place there.
+void PlaceEntries(const std::vector<EntryPoint>& entries, PlaybackControl& control) {
+    auto place = [&](PlayItem& item) {
+        if (item.kind != PlayItemKind::kEntry)
+            return;
+        for (const EntryPoint& entry : entries)
+            if (entry.number == item.number) {
+                item.track = entry.track;
+                item.index = entry.index;
+            }
+    };
+    for (PsdList& list : control.lists) {
+        place(list.item);
+        place(list.changeDiscItem);
+        for (PlayItem& item : list.items)
+            place(item);
+    }
 }
 
 } // namespace
@@ -298,11 +339,21 @@ DiscContents ReadDiscContents(const UserDataRead& read, std::vector<DiscTrack>& 
                  bytes))
         info.listIds = CountLotEntries(bytes.data(), bytes.size());
 
+    info.playback = PlaybackOf(read, volume, hasInfo ? infoFile.offsetMultiplier : 0,
+                               {{"VCD", "PSD.VCD"}, {"SVCD", "PSD.SVD"}},
+                               {{"VCD", "LOT.VCD"}, {"SVCD", "LOT.SVD"}});
+    info.extendedPlayback = PlaybackOf(read, volume, hasInfo ? infoFile.offsetMultiplier : 0,
+                                       {{"EXT", "PSD_X.VCD"}, {"EXT", "PSD_X.SVD"}},
+                                       {{"EXT", "LOT_X.VCD"}, {"EXT", "LOT_X.SVD"}});
+
     std::vector<EntryRecord> records;
     if (ReadFile(read, FindFirst(volume, {{"VCD", "ENTRIES.VCD"}, {"SVCD", "ENTRIES.SVD"}}),
                  kUserDataSize, bytes) &&
         ParseEntriesFile(bytes.data(), bytes.size(), records))
         contents.entries = EntriesOf(records, tracks);
+    for (std::optional<PlaybackControl>* control : {&info.playback, &info.extendedPlayback})
+        if (*control)
+            PlaceEntries(contents.entries, **control);
 
     contents.segments = SegmentsOf(volume, hasInfo ? &infoFile : nullptr, tracks.front());
     MakeNamesUnique(tracks, contents.segments);

@@ -13,13 +13,14 @@
 #include "IsoFileSystem.h"
 #include "images/ImageFiles.h"
 #include "sevrin/Escape.h"
+#include "sevrin/SourceNames.h"
 
 namespace sevrin::disc {
 
 namespace {
 
-// How far into a track the first MPEG pack is looked for: a Video CD track
-// opens with a margin of a few dozen empty sectors.
+// How far the first MPEG pack is looked for: a Video CD track opens with a
+// margin of a few dozen empty sectors.
 constexpr int kKindScanSectors = 600;
 constexpr int kKindScanBatch = 16;
 
@@ -50,14 +51,22 @@ std::vector<int> MpegFileStarts(CDiscReader& reader) {
 }
 
 TrackKind KindOf(CDiscReader& reader, const DiscTrack& track) {
-    std::vector<std::uint8_t> buffer(kKindScanBatch * kRawSectorSize);
-    const int end = std::min(track.Sectors(), kKindScanSectors);
+    return TrackKindOfFirstPack(track.Sectors(), [&](int index, int count, std::uint8_t* out) {
+        return reader.ReadRaw(track.firstLsn + index, count, out);
+    });
+}
+
+} // namespace
+
+TrackKind TrackKindOfFirstPack(int sectors, const SectorRunRead& read) {
+    std::vector<std::uint8_t> buffer(std::size_t(kKindScanBatch) * kSectorSize);
+    const int end = std::min(sectors, kKindScanSectors);
     for (int at = 0; at < end; at += kKindScanBatch) {
         const int count = std::min(kKindScanBatch, end - at);
-        if (!reader.ReadRaw(track.firstLsn + at, count, buffer.data()))
+        if (!read(at, count, buffer.data()))
             continue;
         for (int i = 0; i < count; ++i) {
-            switch (FirstPackKind(buffer.data() + std::size_t(i) * kRawSectorSize)) {
+            switch (FirstPackKind(buffer.data() + std::size_t(i) * kSectorSize)) {
             case PackKind::kMpeg1:
                 return TrackKind::kVideoCd;
             case PackKind::kMpeg2:
@@ -69,8 +78,6 @@ TrackKind KindOf(CDiscReader& reader, const DiscTrack& track) {
     }
     return TrackKind::kNone;
 }
-
-} // namespace
 
 const char* TrackKindName(TrackKind kind) {
     switch (kind) {
@@ -98,7 +105,7 @@ public:
                         EscapeForDisplay(path) + ": cannot be opened: " + std::strerror(errno));
         if (S_ISBLK(st.st_mode))
             return OpenDrive(std::move(disc), path);
-        if (!S_ISREG(st.st_mode) || !images::IsImageName(path))
+        if (!S_ISREG(st.st_mode) || !sources::IsImageName(path))
             return NotDisc(path);
         return OpenImage(std::move(disc), path);
     }
@@ -112,10 +119,9 @@ private:
     }
 
     std::unique_ptr<CDiscImage> NotDisc(const std::string& path) {
-        return Fail(DiscError::kNotDisc,
-                    EscapeForDisplay(path) +
-                        ": neither a disc image (.cue, .toc, .nrg, .ccd, .mds, .bin, .img) "
-                        "nor a CD drive");
+        return Fail(DiscError::kNotDisc, EscapeForDisplay(path) + ": neither a disc image (" +
+                                             sources::ImageExtensionList(", ") +
+                                             ") nor a CD drive");
     }
 
     std::unique_ptr<CDiscImage> OpenImage(std::unique_ptr<CDiscImage> disc,
@@ -214,7 +220,7 @@ private:
     // A drive is read with READ CD, or by Mode 2 reads with sync and header
     // rebuilt when it does not take READ CD.
     static void ChooseDriveReader(CDiscImage& disc) {
-        std::vector<std::uint8_t> sector(kRawSectorSize);
+        std::vector<std::uint8_t> sector(kSectorSize);
         const DiscTrack* probe = nullptr;
         for (const auto& track : disc.tracks_)
             if (track.number != disc.tracks_.front().number &&

@@ -12,6 +12,7 @@
 //           ... convert *source; report source->PassedOver();
 //           ... fail the track when source->NothingRead()
 //       }
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +24,18 @@
 
 namespace sevrin::disc {
 
+// Reads count raw sectors from the index'th on into out; false when it
+// cannot.
+using SectorRunRead = std::function<bool(int index, int count, std::uint8_t* out)>;
+// The kind of a track or DAT file of that many sectors: that of the first
+// MPEG pack among its first sectors, by the probe the walks agree with.
+// Sectors that cannot be read are passed over.
+TrackKind TrackKindOfFirstPack(int sectors, const SectorRunRead& read);
+
 class CDiscImage {
 public:
-    // Opens path: a .cue, .toc, .nrg, .ccd or .mds image, a .bin, .img or
-    // .mdf (through its sheet when one lies beside it), or a block device. On failure returns null, with error set to a
+    // Opens path: a disc image (sevrin/SourceNames.h: a sheet, or a data
+    // file through its sheet when one lies beside it), or a block device. On failure returns null, with error set to a
     // text naming the file and what is wrong, and errorCode (if given).
     static std::unique_ptr<CDiscImage> Open(const std::string& path, std::string& error,
                                             DiscError* errorCode = nullptr);

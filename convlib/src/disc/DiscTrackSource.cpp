@@ -30,7 +30,7 @@ CDiscTrackSource::CDiscTrackSource(CDiscReader& reader, int track, int firstLsn,
                                    RetryPolicy retry)
     : reader_(reader), track_(track), firstLsn_(firstLsn),
       sectorCount_(std::max(0, lastLsn - firstLsn + 1)), retry_(std::move(retry)),
-      budget_(retry_.budget ? retry_.budget : &ownBudget_), partial_(kRawSectorSize) {
+      budget_(retry_.budget ? retry_.budget : &ownBudget_), partial_(kSectorSize) {
     if (!retry_.sleep)
         retry_.sleep = Sleep;
     if (!retry_.clock)
@@ -43,7 +43,7 @@ CDiscTrackSource::CDiscTrackSource(CDiscReader& reader, int track, int firstLsn,
 }
 
 std::int64_t CDiscTrackSource::Size() {
-    return std::int64_t(sectorCount_) * std::int64_t(kRawSectorSize);
+    return std::int64_t(sectorCount_) * std::int64_t(kSectorSize);
 }
 
 std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
@@ -56,12 +56,11 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
     auto* out = static_cast<std::uint8_t*>(buffer);
     // In one piece when the reader can; a failure is sorted out below,
     // sector by sector.
-    const int firstIndex = int(offset / std::int64_t(kRawSectorSize));
-    if (reader_.ReadBytes(firstLsn_ + firstIndex,
-                          std::size_t(offset % std::int64_t(kRawSectorSize)), std::size_t(wanted),
-                          out)) {
+    const int firstIndex = int(offset / std::int64_t(kSectorSize));
+    if (reader_.ReadBytes(firstLsn_ + firstIndex, std::size_t(offset % std::int64_t(kSectorSize)),
+                          std::size_t(wanted), out)) {
         // Each sector counts once, in the read that holds its first byte.
-        const std::int64_t sector = std::int64_t(kRawSectorSize);
+        const std::int64_t sector = std::int64_t(kSectorSize);
         const std::int64_t firstStart = (offset + sector - 1) / sector;
         const std::int64_t lastStart = (offset + wanted - 1) / sector;
         if (lastStart >= firstStart)
@@ -71,15 +70,15 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
     std::int64_t done = 0;
     while (done < wanted) {
         const std::int64_t at = offset + done;
-        const int index = int(at / std::int64_t(kRawSectorSize));
-        const std::size_t within = std::size_t(at % std::int64_t(kRawSectorSize));
+        const int index = int(at / std::int64_t(kSectorSize));
+        const std::size_t within = std::size_t(at % std::int64_t(kSectorSize));
         const std::int64_t left = wanted - done;
-        if (within == 0 && left >= std::int64_t(kRawSectorSize)) {
+        if (within == 0 && left >= std::int64_t(kSectorSize)) {
             // Whole sectors go straight into the caller's buffer.
             const int whole =
-                int(std::min<std::int64_t>(left / std::int64_t(kRawSectorSize), kBatchSectors));
+                int(std::min<std::int64_t>(left / std::int64_t(kSectorSize), kBatchSectors));
             ReadSectors(index, whole, out + done);
-            done += std::int64_t(whole) * std::int64_t(kRawSectorSize);
+            done += std::int64_t(whole) * std::int64_t(kSectorSize);
             continue;
         }
         if (partialIndex_ != index) {
@@ -87,7 +86,7 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
             partialIndex_ = index;
         }
         const std::size_t piece =
-            std::size_t(std::min<std::int64_t>(left, std::int64_t(kRawSectorSize - within)));
+            std::size_t(std::min<std::int64_t>(left, std::int64_t(kSectorSize - within)));
         std::memcpy(out + done, partial_.data() + within, piece);
         done += std::int64_t(piece);
     }
@@ -98,7 +97,7 @@ void CDiscTrackSource::ReadSectors(int first, int count, std::uint8_t* out) {
     int i = 0;
     while (i < count) {
         const int index = first + i;
-        std::uint8_t* at = out + std::size_t(i) * kRawSectorSize;
+        std::uint8_t* at = out + std::size_t(i) * kSectorSize;
         // A run of sectors that read before goes in one piece.
         int run = 0;
         while (i + run < count &&
@@ -118,7 +117,7 @@ void CDiscTrackSource::ReadSectors(int first, int count, std::uint8_t* out) {
         // a time.
         const int single = std::max(run, 1);
         for (int k = 0; k < single; ++k)
-            HandOn(index + k, at + std::size_t(k) * kRawSectorSize);
+            HandOn(index + k, at + std::size_t(k) * kSectorSize);
         i += single;
     }
 }
@@ -138,7 +137,7 @@ void CDiscTrackSource::HandOn(int index, std::uint8_t* out) {
         return;
     case State::kRescued:
         if (auto kept = kept_.find(index); kept != kept_.end()) {
-            std::memcpy(out, kept->second.data(), kRawSectorSize);
+            std::memcpy(out, kept->second.data(), kSectorSize);
             ++sectorsRead_;
             return;
         }
@@ -161,7 +160,7 @@ void CDiscTrackSource::HandOn(int index, std::uint8_t* out) {
 }
 
 void CDiscTrackSource::PassOver(int index, std::uint8_t* out) {
-    std::memset(out, 0, kRawSectorSize);
+    std::memset(out, 0, kSectorSize);
     if (passedIndexes_.insert(index).second)
         passed_.push_back({track_, firstLsn_ + index, index});
 }
@@ -179,7 +178,7 @@ void CDiscTrackSource::Rescue(int first) {
 }
 
 void CDiscTrackSource::Survey(int first) {
-    std::vector<std::uint8_t> scratch(std::size_t(kBatchSectors) * kRawSectorSize);
+    std::vector<std::uint8_t> scratch(std::size_t(kBatchSectors) * kSectorSize);
     // A sector that has just failed for the first time: once more, then
     // skip ahead from it.
     auto freshFailure = [&](int index) {
@@ -239,7 +238,7 @@ void CDiscTrackSource::Survey(int first) {
 // The end of a skipped run is often good again: read back from it until a
 // sector fails, so that the rounds do not spend time there first.
 void CDiscTrackSource::Trim() {
-    std::vector<std::uint8_t> sector(kRawSectorSize);
+    std::vector<std::uint8_t> sector(kSectorSize);
     for (int end = sectorCount_ - 1; end >= 0; --end) {
         if (states_[std::size_t(end)] != State::kSkipped)
             continue;
@@ -263,7 +262,7 @@ void CDiscTrackSource::Trim() {
 // first try, then one more try of each failed sector a round, until every
 // sector had its tries or the time is spent.
 void CDiscTrackSource::GoBack() {
-    std::vector<std::uint8_t> sector(kRawSectorSize);
+    std::vector<std::uint8_t> sector(kSectorSize);
     for (int round = 1; round <= retry_.attempts; ++round) {
         for (int index = 0; index < sectorCount_; ++index) {
             const State state = states_[std::size_t(index)];
@@ -309,9 +308,8 @@ bool CDiscTrackSource::TryAgain(int index, std::uint8_t* out) {
 
 void CDiscTrackSource::Keep(int index, const std::uint8_t* sector) {
     states_[std::size_t(index)] = State::kRescued;
-    ++rescued_;
     if (kept_.size() < kKeptSectors)
-        kept_[index].assign(sector, sector + kRawSectorSize);
+        kept_[index].assign(sector, sector + kSectorSize);
 }
 
 bool CDiscTrackSource::TimeLeft() const {

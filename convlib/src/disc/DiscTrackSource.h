@@ -53,9 +53,6 @@ public:
     // True once sectors were asked for and none at all could be read: the
     // conversion has nothing of the track and must end as failed.
     bool NothingRead() const { return sectorsRead_ == 0 && !passed_.empty(); }
-    // Sectors that the going back read after they had failed or been
-    // skipped.
-    int Rescued() const { return rescued_; }
 
 private:
     enum class State : std::uint8_t {
@@ -102,7 +99,6 @@ private:
     std::vector<PassedSector> passed_;
     std::set<int> passedIndexes_;
     std::int64_t sectorsRead_ = 0;
-    int rescued_ = 0;
     KeptRule rule_ = KeptRule::kTrack;
     // The sector that a read starting or ending inside it was served from.
     std::vector<std::uint8_t> partial_;

@@ -34,16 +34,6 @@ constexpr std::size_t kNameLengthAt = 32;
 constexpr std::size_t kNameAt = 33;
 constexpr std::uint8_t kFolderFlag = 0x02;
 
-// Offsets in a raw sector.
-constexpr std::size_t kModeAt = 15;
-constexpr std::size_t kMode1DataAt = 16;
-constexpr std::size_t kSubheaderAt = 16;
-constexpr std::size_t kForm1DataAt = 24;
-constexpr std::uint8_t kForm2Flag = 0x20;
-
-constexpr std::array<std::uint8_t, kSyncSize> kSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
 std::uint32_t Little32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
@@ -119,16 +109,16 @@ bool ReadFolder(const UserDataRead& read, const IsoFile& folder, std::vector<Iso
 } // namespace
 
 bool UserDataOfRawSector(const std::uint8_t* raw, std::uint8_t* out) {
-    if (!std::equal(kSync.begin(), kSync.end(), raw))
+    if (!HasSync(raw))
         return false;
-    switch (raw[kModeAt]) {
-    case 1:
-        std::memcpy(out, raw + kMode1DataAt, kUserDataSize);
+    switch (raw[kModeOffset]) {
+    case kMode1:
+        std::memcpy(out, raw + kMode1DataOffset, kUserDataSize);
         return true;
     case kMode2:
-        if (raw[kSubheaderAt + 2] & kForm2Flag)
+        if (raw[kSubheaderOffset + 2] & kSubmodeForm2)
             return false;
-        std::memcpy(out, raw + kForm1DataAt, kUserDataSize);
+        std::memcpy(out, raw + kDataFieldOffset, kUserDataSize);
         return true;
     default:
         return false;
@@ -137,7 +127,7 @@ bool UserDataOfRawSector(const std::uint8_t* raw, std::uint8_t* out) {
 
 UserDataRead UserDataOf(CDiscReader& reader) {
     return [&reader](int lsn, std::uint8_t* out) {
-        std::array<std::uint8_t, kRawSectorSize> raw{};
+        std::array<std::uint8_t, kSectorSize> raw{};
         return reader.ReadRaw(lsn, 1, raw.data()) && UserDataOfRawSector(raw.data(), out);
     };
 }
@@ -204,7 +194,8 @@ bool ReadIsoFile(const UserDataRead& read, const IsoFile& file, std::size_t maxB
     for (std::size_t done = 0; done < bytes; done += kUserDataSize) {
         if (!read(file.lsn + int(done / kUserDataSize), block.data()))
             return false;
-        std::memcpy(out.data() + done, block.data(), std::min(kUserDataSize, bytes - done));
+        std::memcpy(out.data() + done, block.data(),
+                    std::min(std::size_t(kUserDataSize), bytes - done));
     }
     return true;
 }

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/CdSector.h"
+
 namespace sevrin::disc {
 
 class CDiscReader;
-
-inline constexpr std::size_t kUserDataSize = 2048;
 
 // Reads the 2048 bytes of user data of the sector at lsn (Mode 1, or Mode 2
 // Form 1) into out; false when it cannot be read or is not such a sector.

@@ -20,7 +20,7 @@ TrackCheck CheckTrack(CDiscReader& reader, const DiscTrack& track, const RetryPo
     TrackCheck check;
     check.track = track.number;
     CDiscTrackSource source(reader, track.number, track.firstLsn, track.lastLsn, policy);
-    std::vector<std::uint8_t> buffer(std::size_t(kSectorsARead) * kRawSectorSize);
+    std::vector<std::uint8_t> buffer(std::size_t(kSectorsARead) * kSectorSize);
     const int sectors = track.Sectors();
     for (int first = 0; first < sectors; first += kSectorsARead) {
         if (policy.stop && policy.stop()) {
@@ -28,14 +28,14 @@ TrackCheck CheckTrack(CDiscReader& reader, const DiscTrack& track, const RetryPo
             break;
         }
         const int count = std::min(kSectorsARead, sectors - first);
-        const std::int64_t want = std::int64_t(count) * std::int64_t(kRawSectorSize);
-        if (source.ReadAt(std::int64_t(first) * std::int64_t(kRawSectorSize), buffer.data(),
+        const std::int64_t want = std::int64_t(count) * std::int64_t(kSectorSize);
+        if (source.ReadAt(std::int64_t(first) * std::int64_t(kSectorSize), buffer.data(),
                           std::size_t(want)) != want)
             break;
         check.sectors += count;
         // A sector passed over is zeros: no sync, nothing compared.
         for (int i = 0; i < count; ++i) {
-            switch (CheckForm2Edc(buffer.data() + std::size_t(i) * kRawSectorSize)) {
+            switch (CheckForm2Edc(buffer.data() + std::size_t(i) * kSectorSize)) {
             case Form2Edc::kWrong:
                 check.faults.push_back(
                     {SectorFault::Kind::kWrongEdc, first + i, track.firstLsn + first + i});

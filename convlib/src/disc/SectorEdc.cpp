@@ -17,9 +17,9 @@ constexpr std::uint32_t kReflectedPolynomial = 0xD8018001u; // 0x8001801B, bits 
 constexpr std::uint64_t kPolynomial = 0x18001801Bull;       // with its x^32 term
 constexpr int kSlices = 16;
 
-constexpr std::size_t kCoveredFirst = kSyncSize + kHeaderSize;
-constexpr std::size_t kStoredAt = 2348;
-constexpr std::uint8_t kForm2Bit = 0x20;
+// A Form 2 sector's EDC covers its subheaders and data field.
+constexpr std::size_t kCoveredFirst = kSubheaderOffset;
+constexpr std::size_t kStoredAt = kEdcOffset;
 
 using Tables = std::array<std::array<std::uint32_t, 256>, kSlices>;
 
@@ -211,10 +211,8 @@ std::uint32_t Edc(const std::uint8_t* bytes, std::size_t size) {
 }
 
 Form2Edc CheckForm2Edc(const std::uint8_t* rawSector) {
-    static constexpr std::uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    if (std::memcmp(rawSector, kSync, kSyncSize) != 0 || rawSector[kSyncSize + 3] != kMode2 ||
-        (rawSector[kCoveredFirst + 2] & kForm2Bit) == 0)
+    if (!HasSync(rawSector) || rawSector[kModeOffset] != kMode2 ||
+        (rawSector[kSubheaderOffset + 2] & kSubmodeForm2) == 0)
         return Form2Edc::kNotForm2;
     const std::uint32_t stored = Little32(rawSector + kStoredAt);
     if (stored == 0)

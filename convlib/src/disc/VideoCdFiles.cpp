@@ -48,10 +48,6 @@ constexpr int kDefaultOffsetMultiplier = 8;
 constexpr std::size_t kLotReserved = 2;
 constexpr std::uint16_t kLotUnused = 0xFFFF;
 
-std::uint16_t Big16(const std::uint8_t* p) {
-    return std::uint16_t(p[0] << 8 | p[1]);
-}
-
 std::uint32_t Big32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
            std::uint32_t(p[3]);
@@ -113,6 +109,10 @@ SegmentContent ContentOf(std::uint8_t slot) {
 
 } // namespace
 
+std::uint16_t Big16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] << 8 | p[1]);
+}
+
 const char* DiscKindName(DiscKind kind) {
     switch (kind) {
     case DiscKind::kVideoCd10:
@@ -131,27 +131,11 @@ const char* DiscKindName(DiscKind kind) {
     return "unknown";
 }
 
-const char* SegmentKindName(SegmentKind kind) {
-    switch (kind) {
-    case SegmentKind::kAudioOnly:
-        return "audio only";
-    case SegmentKind::kStill:
-        return "still";
-    case SegmentKind::kHighResStill:
-        return "high-resolution still";
-    case SegmentKind::kMotion:
-        return "motion";
-    case SegmentKind::kUnknown:
-        break;
-    }
-    return "unknown";
-}
-
 int LsnOfBcdMsf(std::uint8_t minute, std::uint8_t second, std::uint8_t frame) {
     const int m = FromBcd(minute), s = FromBcd(second), f = FromBcd(frame);
-    if (m < 0 || s < 0 || f < 0 || s >= 60 || f >= kSectorsPerSecond)
+    if (m < 0 || s < 0 || f < 0 || s >= kSecondsPerMinute || f >= kSectorsPerSecond)
         return -1;
-    const int lsn = (m * 60 + s) * kSectorsPerSecond + f - kAddressOffset;
+    const int lsn = int(SectorsOfPosition(m, s, f)) - kAddressOffset;
     return lsn < 0 ? -1 : lsn;
 }
 
@@ -204,7 +188,7 @@ bool ParseEntriesFile(const std::uint8_t* data, std::size_t size,
         const int lsn = LsnOfBcdMsf(entry[1], entry[2], entry[3]);
         if (track < 1 || lsn < 0)
             continue;
-        entries.push_back({track, lsn});
+        entries.push_back({track, lsn, int(i) + 1});
     }
     return true;
 }

@@ -57,6 +57,7 @@ bool ParseInfoFile(const std::uint8_t* data, std::size_t size, InfoFile& info);
 struct EntryRecord {
     int track = 0; // the disc's track, 2 for the first sequence
     int lsn = 0;
+    int number = 0; // its place in the file, 1 for the first
 };
 
 // At most 500 entries: what the file's 2048 bytes hold.
@@ -74,6 +75,9 @@ PsdCounts CountPsdLists(const std::uint8_t* psd, std::size_t size, int offsetMul
                         bool superVideoCd);
 // LOT offsets that are in use (not 0xFFFF).
 int CountLotEntries(const std::uint8_t* lot, std::size_t size);
+
+// The big-endian word at p, as every field of these files is.
+std::uint16_t Big16(const std::uint8_t* p);
 
 // BCD minute, second, frame to a sector address; -1 when not BCD or before
 // the disc's first sector.

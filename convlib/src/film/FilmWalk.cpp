@@ -2,9 +2,9 @@
 
 #include "LibraryState.h"
 #include "PackHeader.h"
-#include "SectorLayout.h"
 #include "SectorPass.h"
 #include "WriteBatch.h"
+#include "sevrin/CdSector.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin::film {
@@ -41,14 +41,14 @@ void WalkFilmPackets(CFileStream& reader, void* progressWindow, CPacketHandler& 
         if (pass == PassResult::Skipped)
             continue;
         const PackHeader pack = ReadPackHeader(reader);
-        if (pack.kind == PackKind::None) {
+        if (pack.kind == PackKind::kNone) {
             reader.Skip(kDataFieldSize - pack.length + kEdcSize);
             continue;
         }
         // Room: the data field's bytes after the packet's length field.
         std::int32_t used = pack.length;
         std::uint32_t code = reader.ReadLong();
-        if (pack.kind == PackKind::Mpeg2 && code == kSystemHeader) {
+        if (pack.kind == PackKind::kMpeg2 && code == kSystemHeader) {
             const std::uint16_t headerLength = reader.ReadWord();
             if (headerLength > kDataFieldSize - used - 2 * kCodeAndLength) {
                 reader.Skip(kDataFieldSize - used - kCodeAndLength + kEdcSize);
@@ -68,7 +68,7 @@ void WalkFilmPackets(CFileStream& reader, void* progressWindow, CPacketHandler& 
         const auto room = std::uint16_t(kDataFieldSize - used - kCodeAndLength);
         std::uint16_t size = 0;
         PacketStamps stamps;
-        const bool parsed = pack.kind == PackKind::Mpeg1
+        const bool parsed = pack.kind == PackKind::kMpeg1
                                 ? ParsePacketHeader(reader, size, room, &stamps)
                                 : ParsePesHeader(reader, size, room, &stamps);
         payload.clear();

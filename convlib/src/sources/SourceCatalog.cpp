@@ -3,53 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <set>
-#include <sys/stat.h>
 
 #include "DiscImage.h"
-#include "DiscSector.h"
-#include "images/ImageFiles.h"
 #include "platform/Files.h"
+#include "sevrin/CdSector.h"
 #include "sevrin/Escape.h"
 
 namespace sevrin::sources {
 
 namespace {
 
-// A Windows CD file system shows a track as a RIFF/CDXA file: a 44-byte
-// header, then the raw sectors.
-constexpr std::int64_t kRiffHeaderSize = 44;
 // The first sector of a DAT file is looked for this far in.
 constexpr std::size_t kSyncSearchBytes = 4096;
-// As for a disc's track: a track opens with a margin of empty sectors.
-constexpr int kKindScanSectors = 600;
-constexpr int kKindScanBatch = 16;
-// A drive that is not there (no disc, unplugged) is still a drive: its
-// open says what is wrong.
-constexpr const char* kDevices = "/dev/";
-
-constexpr std::array<std::uint8_t, disc::kSyncSize> kSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
-// "/cd/MPEGAV/AVSEQ01.DAT" -> "AVSEQ01": the name the run gives its outputs.
-std::string DatName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name;
-}
-
-disc::TrackKind KindOfPack(disc::PackKind pack) {
-    switch (pack) {
-    case disc::PackKind::kMpeg1:
-        return disc::TrackKind::kVideoCd;
-    case disc::PackKind::kMpeg2:
-        return disc::TrackKind::kSuperVideoCd;
-    case disc::PackKind::kNone:
-        break;
-    }
-    return disc::TrackKind::kNone;
-}
 
 // The first MPEG pack among the DAT file's first sectors, found from the
 // first sync pattern on (a listing, not a conversion: no resync).
@@ -62,22 +27,15 @@ disc::TrackKind DatKind(platform::File& file) {
     const auto sync = std::search(head.begin(), end, kSync.begin(), kSync.end());
     if (sync == end)
         return disc::TrackKind::kNone;
-    std::int64_t offset = sync - head.begin();
-    std::vector<std::uint8_t> batch(kKindScanBatch * disc::kRawSectorSize);
-    for (int scanned = 0; scanned < kKindScanSectors; scanned += kKindScanBatch) {
-        const std::int64_t read = file.ReadAt(offset, batch.data(), batch.size());
-        const int sectors = read > 0 ? int(read / std::int64_t(disc::kRawSectorSize)) : 0;
-        for (int i = 0; i < sectors; ++i) {
-            const auto kind = KindOfPack(
-                disc::FirstPackKind(batch.data() + std::size_t(i) * disc::kRawSectorSize));
-            if (kind != disc::TrackKind::kNone)
-                return kind;
-        }
-        if (sectors < kKindScanBatch)
-            break;
-        offset += read;
-    }
-    return disc::TrackKind::kNone;
+    const std::int64_t offset = sync - head.begin();
+    const std::int64_t sectors = (file.Size() - offset) / kSectorSize;
+    return disc::TrackKindOfFirstPack(
+        int(std::min<std::int64_t>(sectors, INT32_MAX)),
+        [&](int index, int count, std::uint8_t* out) {
+            const std::int64_t bytes = std::int64_t(count) * kSectorSize;
+            return file.ReadAt(offset + std::int64_t(index) * kSectorSize, out,
+                               std::size_t(bytes)) == bytes;
+        });
 }
 
 ConversionEntry DescribeDat(const std::string& path) {
@@ -87,7 +45,7 @@ ConversionEntry DescribeDat(const std::string& path) {
         return entry;
     entry.bytes = file.Size();
     if (entry.bytes > kRiffHeaderSize)
-        entry.sectors = (entry.bytes - kRiffHeaderSize) / std::int64_t(disc::kRawSectorSize);
+        entry.sectors = (entry.bytes - kRiffHeaderSize) / std::int64_t(kSectorSize);
     entry.kind = DatKind(file);
     return entry;
 }
@@ -109,7 +67,7 @@ std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc, SourceKin
         entry.folder = folder;
         entry.kind = track.kind;
         entry.sectors = track.Sectors();
-        entry.bytes = entry.sectors * std::int64_t(disc::kRawSectorSize);
+        entry.bytes = entry.sectors * std::int64_t(kSectorSize);
         entries.push_back(std::move(entry));
     }
     const disc::DiscKind discKind = disc.Info().kind;
@@ -124,7 +82,7 @@ std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc, SourceKin
         entry.kind = superVideoCd ? disc::TrackKind::kSuperVideoCd : disc::TrackKind::kVideoCd;
         entry.segment = item.kind;
         entry.sectors = item.sectors;
-        entry.bytes = entry.sectors * std::int64_t(disc::kRawSectorSize);
+        entry.bytes = entry.sectors * std::int64_t(kSectorSize);
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -146,47 +104,20 @@ void AddFileNameNotes(const disc::CDiscImage& disc, std::vector<std::string>& no
 
 } // namespace
 
-SourceKind KindOfPath(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 ? S_ISBLK(st.st_mode) : path.rfind(kDevices, 0) == 0)
-        return SourceKind::kDrive;
-    return disc::images::IsImageName(path) ? SourceKind::kImage : SourceKind::kDatFile;
-}
-
 std::string TrackEntryText(const std::string& disc, const std::string& name) {
     return disc + kTrackSeparator + name;
-}
-
-std::string DiscFolderName(const std::string& path, SourceKind kind, const std::string& volumeId) {
-    const std::size_t slash = path.rfind('/');
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (kind == SourceKind::kDrive) {
-        // A volume id is the disc's own text: used only when it cannot
-        // climb out of the destination or confuse a terminal.
-        const bool safe =
-            !volumeId.empty() && volumeId != "." && volumeId != ".." &&
-            std::all_of(volumeId.begin(), volumeId.end(), [](char c) {
-                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
-            });
-        return safe ? volumeId : file;
-    }
-    const std::size_t dot = file.rfind('.');
-    const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
-    if (stem.empty() || stem == "." || stem == "..")
-        return file;
-    return stem;
 }
 
 ConversionEntry DatFileEntry(const std::string& path) {
     ConversionEntry entry;
     entry.id = {path, EntryKind::kDatFile, 0};
     entry.text = path;
-    entry.name = DatName(path);
+    entry.name = StemOf(path);
     return entry;
 }
 
 std::int64_t ConversionEntry::Hundredths() const {
-    return sectors * 100 / disc::kSectorsPerSecond;
+    return sectors * 100 / kSectorsPerSecond;
 }
 
 CSourceCatalog::CSourceCatalog() = default;
@@ -218,31 +149,14 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
     return &cached.listing;
 }
 
-SourceEntries CSourceCatalog::EntriesOf(const std::string& path, const std::vector<int>& tracks) {
+SourceEntries CSourceCatalog::EntriesOf(const std::string& path) {
     SourceEntries found;
     if (KindOfPath(path) == SourceKind::kDatFile) {
         found.entries.push_back(DatFileEntry(path));
         return found;
     }
-    const SourceListing* listing = Describe(path, found.error);
-    if (!listing)
-        return found;
-    // Numbers given are tracks' numbers; segment items come with all tracks.
-    const auto chosen = [&](const ConversionEntry& entry) {
-        return tracks.empty() || (entry.IsTrack() && std::find(tracks.begin(), tracks.end(),
-                                                               entry.id.number) != tracks.end());
-    };
-    for (int number : tracks)
-        if (std::none_of(listing->entries.begin(), listing->entries.end(),
-                         [&](const ConversionEntry& entry) {
-                             return entry.IsTrack() && entry.id.number == number;
-                         })) {
-            found.missingTrack = number;
-            return found;
-        }
-    for (const ConversionEntry& entry : listing->entries)
-        if (chosen(entry))
-            found.entries.push_back(entry);
+    if (const SourceListing* listing = Describe(path, found.error))
+        found.entries = listing->entries;
     return found;
 }
 
@@ -252,6 +166,10 @@ const ConversionEntry* CSourceCatalog::Find(const EntryId& id, std::string& erro
             error = id.source + ": a disc is converted by its tracks, one entry each";
             return nullptr;
         }
+        // A DAT file listed before is not read again: its entry stays where
+        // a caller holds it.
+        if (auto it = cache_.find(id.source); it != cache_.end() && !it->second.disc)
+            return &it->second.listing.entries.front();
         const SourceListing* listing = Describe(id.source, error);
         return listing ? &listing->entries.front() : nullptr;
     }
@@ -272,8 +190,29 @@ disc::CDiscImage* CSourceCatalog::OpenDisc(const std::string& path) {
     return it == cache_.end() ? nullptr : it->second.disc.get();
 }
 
-void CSourceCatalog::Forget(const std::string& path) {
-    cache_.erase(path);
+std::optional<EntryOnDisc> CSourceCatalog::Resolve(const EntryId& id, std::string& error) {
+    if (id.kind == EntryKind::kDatFile) {
+        error = id.source + ": not a track or a segment item of a disc";
+        return std::nullopt;
+    }
+    const ConversionEntry* entry = Find(id, error);
+    disc::CDiscImage* disc = entry ? OpenDisc(id.source) : nullptr;
+    if (!disc)
+        return std::nullopt;
+    EntryOnDisc found{entry, disc, {}, id.kind == EntryKind::kSegment};
+    // A segment item is read as a track is: the run of sectors of the first
+    // track that its file covers.
+    if (const disc::DiscTrack* track = found.segmentItem ? nullptr : disc->FindTrack(id.number))
+        found.run = *track;
+    else if (const disc::SegmentItem* item =
+                 found.segmentItem ? disc->FindSegment(id.number) : nullptr)
+        found.run = disc->SegmentRun(*item);
+    else {
+        // The listing is the disc's own: a disc read afresh may differ.
+        error = entry->text + ": no longer on its disc";
+        return std::nullopt;
+    }
+    return found;
 }
 
 } // namespace sevrin::sources

@@ -162,21 +162,8 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     }
     lastWasTrack_ = true;
     platform::ClearFileFailure();
-    const ConversionEntry* found = catalog_.Find(entry, discError_);
-    disc::CDiscImage* open = found ? catalog_.OpenDisc(entry.source) : nullptr;
-    const disc::DiscTrack* track = nullptr;
-    disc::DiscTrack item;
-    if (open && entry.kind == EntryKind::kTrack) {
-        track = open->FindTrack(entry.number);
-    } else if (open && entry.kind == EntryKind::kSegment) {
-        // A segment item is read as a track is: the run of sectors of the
-        // first track that its file covers.
-        if (const disc::SegmentItem* segment = open->FindSegment(entry.number)) {
-            item = open->SegmentRun(*segment);
-            track = &item;
-        }
-    }
-    if (!track) {
+    const std::optional<EntryOnDisc> found = catalog_.Resolve(entry, discError_);
+    if (!found) {
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.
         sevrin::ClearCancel();
@@ -186,15 +173,15 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     }
     disc::RetryPolicy retry = retry_;
     if (!retry.budget)
-        retry.budget = &open->Budget();
+        retry.budget = &found->disc->Budget();
     // A track's film has a chapter at each of its entry points.
     std::vector<FilmChapter> chapters;
     const bool film = output == OutputKind::kMatroska || output == OutputKind::kMp4;
     if (film && entry.kind == EntryKind::kTrack)
         if (auto times = TrackTimesOf(catalog_, entry, discError_))
             chapters = EntryChapters(times->entries);
-    int result = ConvertTrack(open->Reader(), *track, destination, window_, output, retry, &track_,
-                              entry.kind == EntryKind::kSegment, chapters);
+    int result = ConvertTrack(found->disc->Reader(), found->run, destination, window_, output,
+                              retry, &track_, found->segmentItem, chapters);
     lastError_ = TakeTrackError();
     if (result == 1)
         lastError_ = 0;

@@ -4,13 +4,12 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "DiscSector.h"
+#include "sevrin/CdSector.h"
 
 namespace sevrin::sources {
 
 std::string FormatDuration(std::int64_t sectors) {
-    const std::int64_t hundredths =
-        std::max<std::int64_t>(0, sectors) * 100 / disc::kSectorsPerSecond;
+    const std::int64_t hundredths = std::max<std::int64_t>(0, sectors) * 100 / kSectorsPerSecond;
     char text[32];
     std::snprintf(text, sizeof text, "%" PRId64 ":%02d.%02d", hundredths / 6000,
                   int(hundredths / 100 % 60), int(hundredths % 100));

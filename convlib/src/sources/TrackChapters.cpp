@@ -9,18 +9,15 @@ namespace sevrin::sources {
 
 namespace {
 
-// The open disc and track of a track entry, or null with error set.
-disc::CDiscImage* DiscOf(CSourceCatalog& catalog, const EntryId& entry,
-                         const disc::DiscTrack** track, std::string& error) {
-    const ConversionEntry* found = catalog.Find(entry, error);
-    if (!found || !found->IsTrack()) {
-        if (found)
-            error = found->text + ": not a track of a disc";
-        return nullptr;
+// The open disc and track of a track entry, or nothing with error set.
+std::optional<EntryOnDisc> TrackOf(CSourceCatalog& catalog, const EntryId& entry,
+                                   std::string& error) {
+    std::optional<EntryOnDisc> found = catalog.Resolve(entry, error);
+    if (found && found->segmentItem) {
+        error = found->entry->text + ": not a track of a disc";
+        return std::nullopt;
     }
-    disc::CDiscImage* open = catalog.OpenDisc(entry.source);
-    *track = open ? open->FindTrack(entry.number) : nullptr;
-    return *track ? open : nullptr;
+    return found;
 }
 
 // The track's entry points in the disc's entry table, as sectors from the
@@ -45,16 +42,15 @@ std::vector<FilmChapter> EntryChapters(const std::vector<EntryTime>& entries) {
 
 std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry,
                                        std::string& error) {
-    const disc::DiscTrack* track = nullptr;
-    disc::CDiscImage* disc = DiscOf(catalog, entry, &track, error);
-    if (!disc)
+    const std::optional<EntryOnDisc> track = TrackOf(catalog, entry, error);
+    if (!track)
         return std::nullopt;
     TrackTimes times;
-    times.entrySectors = EntrySectorsOf(*disc, *track);
+    times.entrySectors = EntrySectorsOf(*track->disc, track->run);
     // A track that the table does not list starts where it is played from.
     if (times.entrySectors.empty())
         times.entrySectors.push_back(0);
-    auto source = disc->MakeTrackSource(*track);
+    auto source = track->disc->MakeTrackSource(track->run);
     times.entries = EntryTimes(*source, times.entrySectors);
     times.play = StreamPlayTime(*source);
     return times;
@@ -62,33 +58,28 @@ std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& e
 
 std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId& entry) {
     std::string error;
-    const ConversionEntry* found = catalog.Find(entry, error);
-    disc::CDiscImage* open = found ? catalog.OpenDisc(entry.source) : nullptr;
-    if (!open || found->id.kind != EntryKind::kSegment)
+    const std::optional<EntryOnDisc> item = catalog.Resolve(entry, error);
+    if (!item || !item->segmentItem)
         return std::nullopt;
-    for (const disc::SegmentItem& item : open->Segments())
-        if (item.number == entry.number)
-            return StreamPlayTime(*open->MakeSegmentSource(item));
-    return std::nullopt;
+    return StreamPlayTime(*item->disc->MakeSegmentSource(*item->disc->FindSegment(entry.number)));
 }
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
                void* progressWindow, std::vector<std::string>* written,
                const disc::RetryPolicy& retry, OutputKind output) {
     std::string error;
-    const disc::DiscTrack* track = nullptr;
-    disc::CDiscImage* disc = DiscOf(catalog, entry, &track, error);
-    if (!disc) {
+    const std::optional<EntryOnDisc> track = TrackOf(catalog, entry, error);
+    if (!track) {
         sevrin::SetError(MPEGERR_OPEN);
         return 0;
     }
-    const std::vector<std::int64_t> sectors = EntrySectorsOf(*disc, *track);
+    const std::vector<std::int64_t> sectors = EntrySectorsOf(*track->disc, track->run);
     // The parts spend the disc's one budget, as its tracks do.
     disc::RetryPolicy policy = retry;
     if (!policy.budget)
-        policy.budget = &disc->Budget();
-    return SplitTrack(disc->Reader(), *track, sectors, base, progressWindow, policy, nullptr,
-                      written, output);
+        policy.budget = &track->disc->Budget();
+    return SplitTrack(track->disc->Reader(), track->run, sectors, base, progressWindow, policy,
+                      nullptr, written, output);
 }
 
 } // namespace sevrin::sources

@@ -43,7 +43,10 @@ int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
         part.lastLsn = track.firstLsn + int(parts[k].end) - 1;
         const std::string name = PartName(base, int(k), output);
         const unsigned requests = CancelRequests();
-        result = ConvertTrack(reader, part, name, progressWindow, output, retry, report);
+        // A film is named from its base, the system stream as given.
+        const bool film = output == OutputKind::kMatroska || output == OutputKind::kMp4;
+        result = ConvertTrack(reader, part, film ? CutAtExtension(name) : name, progressWindow,
+                              output, retry, report);
         if (result == 1 && written)
             written->push_back(name);
         // A cancelled part ends the split: the parts after it are not begun.

@@ -7,6 +7,7 @@
 #include "Outputs.h"
 #include "Walks.h"
 #include "platform/Files.h"
+#include "sevrin/OutputNaming.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {
@@ -110,8 +111,10 @@ int ConvertDatSystemStream(const std::string& path, const std::string& destinati
 
 int ConvertDatElementaryStreams(const std::string& path, const std::string& destinationBase,
                                 void* progressWindow, int streamSelector) {
+    // The exports' base is cut at its extension; the walk uses its base whole.
+    const std::string base = CutAtExtension(destinationBase);
     return ConvertDatFile(path, [&](CSectorSource& dat) {
-        return ConvertElementaryStreams(dat, destinationBase, progressWindow, streamSelector);
+        return ConvertElementaryStreams(dat, base, progressWindow, streamSelector);
     });
 }
 

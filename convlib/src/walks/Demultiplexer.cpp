@@ -8,10 +8,10 @@
 #include "Outputs.h"
 #include "PackHeader.h"
 #include "PacketHeader.h"
-#include "SectorLayout.h"
 #include "SectorPass.h"
 #include "Walks.h"
 #include "platform/Files.h"
+#include "sevrin/CdSector.h"
 #include "sevrin/OutputNaming.h"
 #include "sevrin/Sevrin.h"
 
@@ -97,7 +97,7 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         if (pass == PassResult::Skipped)
             continue;
         const PackHeader pack = ReadPackHeader(reader);
-        if (pack.kind == PackKind::None) {
+        if (pack.kind == PackKind::kNone) {
             reader.Skip(kDataFieldSize - pack.length + kEdcSize);
             continue;
         }
@@ -107,7 +107,7 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         std::uint32_t code = reader.ReadLong();
         // An MPEG-2 pack may begin with the system header; the stream's
         // packet follows it.
-        if (pack.kind == PackKind::Mpeg2 && code == kSystemHeader) {
+        if (pack.kind == PackKind::kMpeg2 && code == kSystemHeader) {
             const std::uint16_t headerLength = reader.ReadWord();
             if (headerLength > RoomAfterLength(used) - kStartCodeSize - kLengthFieldSize) {
                 reader.Skip(RoomAfterLength(used) + kEdcSize);
@@ -136,8 +136,8 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         reader.Unread(kLengthFieldSize);
         const std::uint16_t room = RoomAfterLength(used);
         std::uint16_t payload = 0;
-        const bool parsed = pack.kind == PackKind::Mpeg1 ? ParsePacketHeader(reader, payload, room)
-                                                         : ParsePesHeader(reader, payload, room);
+        const bool parsed = pack.kind == PackKind::kMpeg1 ? ParsePacketHeader(reader, payload, room)
+                                                          : ParsePesHeader(reader, payload, room);
         if (!parsed) {
             SetError(MPEGERR_STREAM);
             break;

@@ -20,16 +20,16 @@ constexpr std::uint8_t kStuffingLengthMask = 0x07;
 
 PackHeader ReadPackHeader(CFileStream& reader) {
     if (reader.ReadLong() != kPackStartCode)
-        return {PackKind::None, kStartCodeSize};
+        return {PackKind::kNone, kStartCodeSize};
     const std::uint8_t* field = reader.Data() + reader.Position() - kStartCodeSize;
     if ((field[kStartCodeSize] & kPackMarkerMask) != kMpeg2PackMarker) {
         reader.Advance(kMpeg1PackHeaderSize - kStartCodeSize);
-        return {PackKind::Mpeg1, kMpeg1PackHeaderSize};
+        return {PackKind::kMpeg1, kMpeg1PackHeaderSize};
     }
     const std::int32_t length =
         kMpeg2PackHeaderSize + (field[kMpeg2StuffingByte] & kStuffingLengthMask);
     reader.Advance(length - kStartCodeSize);
-    return {PackKind::Mpeg2, length};
+    return {PackKind::kMpeg2, length};
 }
 
 } // namespace sevrin

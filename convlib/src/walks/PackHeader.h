@@ -5,13 +5,12 @@
 #include <cstdint>
 
 #include "FileStream.h"
+#include "sevrin/CdSector.h"
 
 namespace sevrin {
 
-enum class PackKind { None, Mpeg1, Mpeg2 };
-
 struct PackHeader {
-    PackKind kind = PackKind::None;
+    PackKind kind = PackKind::kNone;
     // Bytes from the start code to the first packet; 4 when there is no
     // pack (the start code read).
     std::int32_t length = 0;

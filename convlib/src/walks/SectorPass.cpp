@@ -1,9 +1,8 @@
 #include "SectorPass.h"
 
-#include "KeptSector.h"
 #include "LibraryState.h"
-#include "SectorLayout.h"
 #include "SyncSearch.h"
+#include "sevrin/CdSector.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <optional>
 
-#include "KeptSector.h"
 #include "platform/Files.h"
+#include "sevrin/CdSector.h"
 
 namespace sevrin {
 

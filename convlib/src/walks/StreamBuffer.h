@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SectorLayout.h"
 #include "platform/MemoryBlock.h"
+#include "sevrin/CdSector.h"
 
 namespace sevrin {
 

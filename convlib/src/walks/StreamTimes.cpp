@@ -6,18 +6,14 @@
 #include <array>
 #include <cstdio>
 
-#include "KeptSector.h"
-#include "SectorLayout.h"
 #include "SectorSource.h"
 #include "platform/Files.h"
+#include "sevrin/CdSector.h"
 
 namespace sevrin {
 
 namespace {
 
-constexpr std::int32_t kSubheaderOffset = 16;
-constexpr std::int32_t kModeOffset = 15;
-constexpr std::int32_t kDataFieldOffset = 24;
 constexpr std::uint32_t kPackStartCode = 0x000001BA;
 constexpr std::uint32_t kStartCodePrefix = 0x000001;
 constexpr std::uint8_t kFirstAudioStream = 0xC0;
@@ -27,10 +23,10 @@ constexpr std::int32_t kMpeg2PackSize = 14;
 // The clock and time stamps count 33 bits and wrap.
 constexpr std::int64_t kClockWrap = std::int64_t(1) << 33;
 // How far the time stamps of a track's start and end are looked for: a
-// few seconds of a Video CD (75 sectors a second).
-constexpr std::int64_t kEdgeSectors = 300;
-// How far after an entry's sector its pack is looked for.
-constexpr std::int64_t kEntrySearch = 75;
+// few seconds of a Video CD.
+constexpr std::int64_t kEdgeSectors = 4 * kSectorsPerSecond;
+// How far after an entry's sector its pack is looked for: a second.
+constexpr std::int64_t kEntrySearch = kSectorsPerSecond;
 // A DAT file's sectors begin within its first bytes, after the RIFF header.
 constexpr std::size_t kRiffSearch = 4096;
 
@@ -67,7 +63,7 @@ public:
             const std::int64_t got = source_.ReadAt(0, head.data(), head.size());
             start_ = -1;
             for (std::int64_t at = 0; at + kSyncSize <= got && start_ < 0; ++at)
-                if (IsSync(head.data() + at))
+                if (HasSync(head.data() + at))
                     start_ = at;
         }
         count_ = start_ < 0 || size < start_ ? 0 : (size - start_) / kSectorSize;
@@ -82,21 +78,12 @@ public:
         if (source_.ReadAt(start_ + index * kSectorSize, sector_.data(), sector_.size()) !=
             kSectorSize)
             return nullptr;
-        const std::uint8_t* s = sector_.data();
-        if (!IsSync(s) || s[kModeOffset] != kMode2 ||
-            Long(s + kSubheaderOffset) != Long(s + kSubheaderOffset + 4) ||
-            !IsKeptSector(Long(s + kSubheaderOffset)))
+        if (!IsKeptRawSector(sector_.data()))
             return nullptr;
-        return s + kDataFieldOffset;
+        return sector_.data() + kDataFieldOffset;
     }
 
 private:
-    static bool IsSync(const std::uint8_t* p) {
-        if (p[0] != 0x00 || p[kSyncSize - 1] != 0x00)
-            return false;
-        return std::all_of(p + 1, p + kSyncSize - 1, [](std::uint8_t b) { return b == 0xFF; });
-    }
-
     CSectorSource& source_;
     std::int64_t start_ = 0;
     std::int64_t count_ = 0;

@@ -9,10 +9,16 @@ namespace sevrin {
 
 namespace {
 
-constexpr std::uint32_t kSyncFirst = 0x00FFFFFF;
-constexpr std::uint32_t kSyncMiddle = 0xFFFFFFFF;
-constexpr std::uint32_t kSyncLast = 0xFFFFFF00;
-constexpr int kSyncOnes = 10;
+// The sync pattern as the three longs a reader reads, and the run of 0xFF
+// between its two zero bytes.
+constexpr std::uint32_t SyncLong(std::size_t at) {
+    return std::uint32_t(kSync[at]) << 24 | std::uint32_t(kSync[at + 1]) << 16 |
+           std::uint32_t(kSync[at + 2]) << 8 | kSync[at + 3];
+}
+constexpr std::uint32_t kSyncFirst = SyncLong(0);
+constexpr std::uint32_t kSyncMiddle = SyncLong(4);
+constexpr std::uint32_t kSyncLast = SyncLong(8);
+constexpr int kSyncOnes = kSyncSize - 2;
 // The search reads a byte only while this many are buffered.
 constexpr std::int32_t kSearchLookahead = 4;
 
@@ -57,9 +63,7 @@ bool CheckSync(CFileStream& reader) {
     }
     // The common case, a sector right after the previous one, in one
     // compare; otherwise the longs one by one, for where the check stops.
-    static constexpr std::uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    if (reader.Data() && std::memcmp(reader.Data() + reader.Position(), kSync, kSyncSize) == 0) {
+    if (reader.Data() && HasSync(reader.Data() + reader.Position())) {
         reader.Advance(kSyncSize);
         return true;
     }

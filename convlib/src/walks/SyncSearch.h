@@ -1,7 +1,7 @@
 #pragma once
 // Finding the raw CD-ROM XA sectors of a source by their sync pattern.
 #include "FileStream.h"
-#include "SectorLayout.h"
+#include "sevrin/CdSector.h"
 
 namespace sevrin {
 

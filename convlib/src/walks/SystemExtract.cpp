@@ -2,10 +2,10 @@
 // sector goes to the output.
 #include "LibraryState.h"
 #include "Outputs.h"
-#include "SectorLayout.h"
 #include "SectorPass.h"
 #include "Walks.h"
 #include "platform/Files.h"
+#include "sevrin/CdSector.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {

@@ -41,6 +41,8 @@ int ConvertWithWalk(CSectorSource& source, const std::function<void(CFileStream&
 int ConvertDatFile(const std::string& path, const std::function<int(CSectorSource&)>& convert);
 int ConvertDatSystemStream(const std::string& path, const std::string& destination,
                            void* progressWindow);
+// The exports' elementary streams: destinationBase is cut at its
+// extension (CutAtExtension) before the walk names the outputs from it.
 int ConvertDatElementaryStreams(const std::string& path, const std::string& destinationBase,
                                 void* progressWindow, int streamSelector);
 

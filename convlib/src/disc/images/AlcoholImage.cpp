@@ -88,7 +88,7 @@ bool ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files
                          : mode == kMode1   ? TrackMode::kMode1
                                             : TrackMode::kMode2;
             track.sectorSize = fields.Le16(at + 16);
-            if (track.sectorSize != kRawSector && track.sectorSize != kSubchannelSector)
+            if (track.sectorSize != kSectorSize && track.sectorSize != kSubchannelSectorSize)
                 return fail(TrackText(point) + " has sectors of " +
                             std::to_string(track.sectorSize) + " bytes (2352 or 2448 are read)");
             track.lsn = std::int32_t(fields.Le32(at + 36));

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "images/SheetText.h"
-#include "sevrin/Escape.h"
 #include "images/Sheets.h"
+#include "sevrin/Escape.h"
 
 namespace sevrin::disc::images {
 
@@ -83,8 +83,9 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
             std::int64_t number = 0;
             if (name.rfind("ENTRY ", 0) == 0) {
                 if (!ParseCount(std::string_view(name).substr(6), number) || number >= kMaxEntries)
-                    return error.Fail(DiscError::kMalformedSheet,
-                                      where + "[" + EscapeForDisplay(name) + "] is no entry number");
+                    return error.Fail(DiscError::kMalformedSheet, where + "[" +
+                                                                      EscapeForDisplay(name) +
+                                                                      "] is no entry number");
                 section = Section::kEntry;
                 current = int(number);
                 if (entries.count(current))
@@ -95,8 +96,9 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
             } else if (name.rfind("TRACK ", 0) == 0) {
                 if (!ParseCount(std::string_view(name).substr(6), number) || number < 1 ||
                     number > kMaxTrackNumber)
-                    return error.Fail(DiscError::kMalformedSheet,
-                                      where + "[" + EscapeForDisplay(name) + "] is no track number");
+                    return error.Fail(DiscError::kMalformedSheet, where + "[" +
+                                                                      EscapeForDisplay(name) +
+                                                                      "] is no track number");
                 section = Section::kTrack;
                 current = int(number);
             } else {
@@ -121,8 +123,9 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
             continue; // INDEX 0=, INDEX 1=, ...
         std::int64_t number = 0;
         if (!ParseValue(value, number))
-            return error.Fail(DiscError::kMalformedSheet,
-                              where + EscapeForDisplay(key) + "=" + EscapeForDisplay(value) + " is no number");
+            return error.Fail(DiscError::kMalformedSheet, where + EscapeForDisplay(key) + "=" +
+                                                              EscapeForDisplay(value) +
+                                                              " is no number");
         if (section == Section::kEntry)
             entries[current].keys[name] = number;
         else
@@ -132,7 +135,7 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
     const int file = AddFile(table, files, img, error);
     if (file < 0)
         return false;
-    const std::int64_t imgSectors = table.files[std::size_t(file)].size / kRawSector;
+    const std::int64_t imgSectors = table.files[std::size_t(file)].size / kSectorSize;
     std::map<int, std::int64_t> starts; // track -> address
     std::map<int, int> controls;
     std::int64_t leadOut = -1;
@@ -190,7 +193,7 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
             track.mode = !data                     ? TrackMode::kAudio
                          : discType == kXaDiscType ? TrackMode::kMode2
                                                    : TrackMode::kMode1;
-        track.pieces.push_back({file, track.lsn * kRawSector, end - track.lsn});
+        track.pieces.push_back({file, track.lsn * kSectorSize, end - track.lsn});
         table.tracks.push_back(track);
     }
     return CheckTable(table, error);

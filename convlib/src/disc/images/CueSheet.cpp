@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "images/SheetText.h"
-#include "sevrin/Escape.h"
 #include "images/Sheets.h"
+#include "sevrin/Escape.h"
 
 namespace sevrin::disc::images {
 
@@ -17,11 +17,11 @@ struct CueMode {
 };
 
 constexpr CueMode kModes[] = {
-    {"MODE2/2352", TrackMode::kMode2, kRawSector},
-    {"MODE2/2336", TrackMode::kMode2, kMode2Sector},
-    {"MODE1/2352", TrackMode::kMode1, kRawSector},
-    {"MODE1/2048", TrackMode::kMode1, kUserDataSector},
-    {"AUDIO", TrackMode::kAudio, kRawSector},
+    {"MODE2/2352", TrackMode::kMode2, kSectorSize},
+    {"MODE2/2336", TrackMode::kMode2, kMode2SectorSize},
+    {"MODE1/2352", TrackMode::kMode1, kSectorSize},
+    {"MODE1/2048", TrackMode::kMode1, kUserDataSize},
+    {"AUDIO", TrackMode::kAudio, kSectorSize},
 };
 
 // Lines a player reads and a converter has no use for.
@@ -33,7 +33,7 @@ constexpr const char* kIgnored[] = {"REM",        "CATALOG",  "TITLE",   "PERFOR
 struct CueTrack {
     int number = 0;
     TrackMode mode = TrackMode::kMode2;
-    int sectorSize = kRawSector;
+    int sectorSize = kSectorSize;
     int file = -1; // of index 1
     int fileOfIndex0 = -1;
     std::int64_t index0 = -1; // in sectors from its file's start
@@ -89,7 +89,8 @@ private:
         if (w.size() != 3)
             return Fail("FILE takes a name and a type");
         if (!SameWord(w[2], "BINARY") && !SameWord(w[2], "MOTOROLA"))
-            return Fail("FILE \"" + EscapeForDisplay(w[1]) + "\" is of type " + EscapeForDisplay(w[2]) +
+            return Fail("FILE \"" + EscapeForDisplay(w[1]) + "\" is of type " +
+                        EscapeForDisplay(w[2]) +
                         ": only BINARY and MOTOROLA files hold a disc's sectors");
         file_ = AddFile(table_, files_, w[1], error_);
         if (file_ < 0)
@@ -112,7 +113,8 @@ private:
             if (SameWord(w[2], m.name))
                 mode = &m;
         if (!mode)
-            return Fail("track " + std::to_string(number) + " is of mode " + EscapeForDisplay(w[2]) +
+            return Fail("track " + std::to_string(number) + " is of mode " +
+                        EscapeForDisplay(w[2]) +
                         ", which is not read (MODE2/2352, MODE2/2336, MODE1/2352, "
                         "MODE1/2048 or AUDIO)");
         track.mode = mode->mode;
@@ -133,8 +135,8 @@ private:
         const std::string name = TrackText(track.number);
         if (number > 0 && track.lastIndex >= 0 && at < track.lastIndex &&
             (number > 1 || track.fileOfIndex0 == file_))
-            return Fail(name + ": INDEX " + EscapeForDisplay(w[1]) + " at " + EscapeForDisplay(w[2]) +
-                        " goes back before the index before it");
+            return Fail(name + ": INDEX " + EscapeForDisplay(w[1]) + " at " +
+                        EscapeForDisplay(w[2]) + " goes back before the index before it");
         if (number == 0) {
             if (track.index0 >= 0 || track.index1 >= 0)
                 return Fail(name + ": INDEX 00 comes first, once");

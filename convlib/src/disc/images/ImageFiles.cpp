@@ -8,8 +8,9 @@
 
 #include "DiscSector.h"
 #include "images/SheetText.h"
-#include "sevrin/Escape.h"
 #include "images/Sheets.h"
+#include "sevrin/Escape.h"
+#include "sevrin/SourceNames.h"
 
 namespace sevrin::disc::images {
 
@@ -17,19 +18,7 @@ namespace {
 
 constexpr int kDescriptorSector = 16;
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-std::string ExtensionOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return Lower(path.substr(dot));
-}
+using sources::ExtensionOf;
 
 bool IsRegular(const std::string& path) {
     struct stat st {};
@@ -146,7 +135,7 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return Fail(path, DiscError::kCannotOpen, std::strerror(errno), error, code);
-    const std::int64_t sectors = st.st_size / kRawSector;
+    const std::int64_t sectors = st.st_size / kSectorSize;
     if (sectors <= kDescriptorSector)
         return Fail(path, DiscError::kMalformedSheet,
                     "no sheet lies beside it and it is too short for a disc image of raw sectors",
@@ -160,17 +149,15 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
     image.table.tracks.push_back(whole);
     if (!OpenFiles(path, image, error, code))
         return false;
-    std::uint8_t sector[kRawSectorSize];
-    static constexpr std::uint8_t kSync[kSyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    if (!image.reader->ReadRaw(0, 1, sector) || std::memcmp(sector, kSync, kSyncSize) != 0)
+    std::uint8_t sector[kSectorSize];
+    if (!image.reader->ReadRaw(0, 1, sector) || !HasSync(sector))
         return Fail(path, DiscError::kMalformedSheet,
                     "no sheet lies beside it and it does not begin with a raw sector's sync: "
                     "not a raw disc image",
                     error, code);
     const bool descriptor = image.reader->ReadRaw(kDescriptorSector, 1, sector) &&
-                            (std::memcmp(sector + 24 + 1, "CD001", 5) == 0 ||
-                             std::memcmp(sector + 16 + 1, "CD001", 5) == 0);
+                            (std::memcmp(sector + kDataFieldOffset + 1, "CD001", 5) == 0 ||
+                             std::memcmp(sector + kMode1DataOffset + 1, "CD001", 5) == 0);
     if (!descriptor)
         return Fail(path, DiscError::kMalformedSheet,
                     "no sheet lies beside it and it holds no ISO 9660 descriptor at sector 16: "
@@ -182,31 +169,18 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
 
 } // namespace
 
-bool IsImageName(const std::string& path) {
-    const std::string extension = ExtensionOf(path);
-    for (const char* image : {".cue", ".toc", ".nrg", ".ccd", ".mds", ".bin", ".img", ".mdf"})
-        if (extension == image)
-            return true;
-    return false;
-}
-
 bool OpenImageFile(const std::string& path, OpenedImage& image, std::string& error,
                    DiscError& code) {
-    const std::string extension = ExtensionOf(path);
-    if (extension == ".bin" || extension == ".img" || extension == ".mdf") {
+    const sources::ImageExtension* kind = sources::FindImageExtension(path);
+    if (kind && kind->role == sources::ImageRole::kData) {
         // A data file beside its sheet opens through the sheet.
-        struct Sheet {
-            const char* data;
-            const char* sheet;
-        };
-        for (const Sheet s : {Sheet{".bin", ".cue"}, Sheet{".bin", ".toc"}, Sheet{".img", ".ccd"},
-                              Sheet{".img", ".cue"}, Sheet{".mdf", ".mds"}})
-            if (extension == s.data)
-                if (const std::string sheet = Beside(path, s.sheet); !sheet.empty())
-                    return OpenSheet(sheet, s.sheet, image, error, code);
+        for (const char* extension : kind->sheets)
+            if (extension)
+                if (const std::string sheet = Beside(path, extension); !sheet.empty())
+                    return OpenSheet(sheet, extension, image, error, code);
         return OpenLone(path, image, error, code);
     }
-    return OpenSheet(path, extension, image, error, code);
+    return OpenSheet(path, ExtensionOf(path), image, error, code);
 }
 
 bool PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image, std::string& error) {
@@ -229,7 +203,7 @@ bool PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image, std::st
         ImageTrack track;
         track.number = int(i + 1);
         track.lsn = at[i];
-        track.pieces.push_back({0, at[i] * kRawSector, at[i + 1] - at[i]});
+        track.pieces.push_back({0, at[i] * kSectorSize, at[i + 1] - at[i]});
         table.tracks.push_back(track);
     }
     return true;

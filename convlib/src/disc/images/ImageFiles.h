@@ -17,11 +17,8 @@ struct OpenedImage {
     bool lone = false;
 };
 
-// True when path's extension is one of an image: .cue .toc .nrg .ccd .mds,
-// or a data file .bin .img .mdf.
-bool IsImageName(const std::string& path);
-
-// Opens the image at path, a regular file. False with error (naming the
+// Opens the image at path, a regular file named as a disc image
+// (sevrin/SourceNames.h). False with error (naming the
 // file and what is wrong) and code.
 bool OpenImageFile(const std::string& path, OpenedImage& image, std::string& error,
                    DiscError& code);

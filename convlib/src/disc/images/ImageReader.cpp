@@ -17,8 +17,7 @@ namespace {
 // Sectors are read this many at a time, two pieces each at most (IOV_MAX
 // is 1024).
 constexpr int kRunSectors = 256;
-constexpr std::size_t kSubchannelBytes = kSubchannelSector - kRawSector;
-constexpr std::uint8_t kMode1 = 1;
+constexpr std::size_t kSubchannelBytes = kSubchannelSectorSize - kSectorSize;
 
 // One read of a file's bytes into pieces; what was read, -1 on failure.
 std::int64_t ReadPieces(platform::File& file, std::int64_t offset, const iovec* pieces, int count) {
@@ -33,7 +32,7 @@ std::int64_t ReadPieces(platform::File& file, std::int64_t offset, const iovec* 
 
 CImageReader::CImageReader(const ImageTable& table, std::vector<platform::File> files)
     : extents_(ExtentsOf(table)), files_(std::move(files)), iov_(2 * kRunSectors),
-      scrap_(kSubchannelBytes), sector_(kRawSectorSize) {
+      scrap_(kSubchannelBytes), sector_(kSectorSize) {
     for (auto& file : files_)
         if (file.IsOpen())
             (void)::posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -61,14 +60,14 @@ int CImageReader::ReadRun(const Extent& extent, std::int64_t lsn, const Slots& s
                                              extent.lsn + extent.sectors - lsn));
     if (extent.file < 0) {
         for (int i = 0; i < n; ++i)
-            std::memset(slots[first + i], 0, kRawSectorSize);
+            std::memset(slots[first + i], 0, kSectorSize);
         return n;
     }
     switch (extent.sectorSize) {
-    case kRawSector:
-    case kMode2Sector:
-    case kSubchannelSector:
-    case kUserDataSector:
+    case kSectorSize:
+    case kMode2SectorSize:
+    case kSubchannelSectorSize:
+    case kUserDataSize:
         break;
     default:
         return 0;
@@ -80,20 +79,22 @@ int CImageReader::ReadRun(const Extent& extent, std::int64_t lsn, const Slots& s
     // lacks are written after. A subchannel is read into the start of the
     // next slot, which the next sector's bytes then overwrite, or into a
     // scrap where no slot follows: a piece a sector instead of two.
-    const bool sub = extent.sectorSize == kSubchannelSector;
-    const bool raw = extent.sectorSize == kRawSector || sub;
+    const bool sub = extent.sectorSize == kSubchannelSectorSize;
+    const bool raw = extent.sectorSize == kSectorSize || sub;
     const std::size_t from = raw ? 0 : kSyncSize + kHeaderSize;
-    const std::size_t stored = raw ? kRawSectorSize : std::size_t(extent.sectorSize);
+    const std::size_t stored = raw ? kSectorSize : std::size_t(extent.sectorSize);
     int pieces = 0;
     for (int i = 0; i < n; ++i) {
         std::uint8_t* slot = slots[first + i] + from;
-        const bool followed = i + 1 < n && slots[first + i + 1] == slot + kRawSectorSize;
+        const bool followed = i + 1 < n && slots[first + i + 1] == slot + kSectorSize;
         iovec* last = pieces > 0 ? &iov_[std::size_t(pieces - 1)] : nullptr;
         if (sub) {
-            iov_[std::size_t(pieces++)] = {slot, followed ? std::size_t(kSubchannelSector) : kRawSectorSize};
+            iov_[std::size_t(pieces++)] = {slot, followed ? std::size_t(kSubchannelSectorSize)
+                                                          : kSectorSize};
             if (!followed)
                 iov_[std::size_t(pieces++)] = {scrap_.data(), scrap_.size()};
-        } else if (raw && last && static_cast<std::uint8_t*>(last->iov_base) + last->iov_len == slot) {
+        } else if (raw && last &&
+                   static_cast<std::uint8_t*>(last->iov_base) + last->iov_len == slot) {
             last->iov_len += stored; // 2352-byte sectors side by side: one piece
         } else {
             iov_[std::size_t(pieces++)] = {slot, stored};
@@ -104,12 +105,12 @@ int CImageReader::ReadRun(const Extent& extent, std::int64_t lsn, const Slots& s
         return 0;
     for (int i = 0; !raw && i < n; ++i) {
         std::uint8_t* slot = slots[first + i];
-        if (extent.sectorSize == kMode2Sector) {
+        if (extent.sectorSize == kMode2SectorSize) {
             WriteRawHeader(int(lsn + i), kMode2, slot);
         } else {
             WriteRawHeader(int(lsn + i), kMode1, slot);
-            std::memset(slot + kSyncSize + kHeaderSize + kUserDataSector, 0,
-                        kRawSectorSize - kSyncSize - kHeaderSize - kUserDataSector);
+            std::memset(slot + kSyncSize + kHeaderSize + kUserDataSize, 0,
+                        kSectorSize - kSyncSize - kHeaderSize - kUserDataSize);
         }
     }
     return n;
@@ -123,7 +124,7 @@ bool CImageReader::Read(std::int64_t lsn, const Slots& slots) {
         if (extent) {
             done = ReadRun(*extent, lsn + i, slots, i);
         } else if (gap) {
-            std::memset(slots[i], 0, kRawSectorSize);
+            std::memset(slots[i], 0, kSectorSize);
             done = 1;
         }
         if (done <= 0)
@@ -150,26 +151,26 @@ bool CImageReader::Sector(std::int64_t lsn) {
 }
 
 bool CImageReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) {
-    if (lsn < 0 || within >= kRawSectorSize)
+    if (lsn < 0 || within >= kSectorSize)
         return false;
     bool gap = false;
     const Extent* extent = Find(lsn, &gap);
     if (!extent)
         return false;
     const std::int64_t endLsn =
-        lsn + std::int64_t((within + count + kRawSectorSize - 1) / kRawSectorSize);
-    if (extent->file >= 0 && extent->sectorSize == kRawSector &&
+        lsn + std::int64_t((within + count + kSectorSize - 1) / kSectorSize);
+    if (extent->file >= 0 && extent->sectorSize == kSectorSize &&
         endLsn <= extent->lsn + extent->sectors) {
         // In one piece: the common case of a BIN, straight into the buffer.
         const std::int64_t at =
-            extent->offset + (lsn - extent->lsn) * kRawSector + std::int64_t(within);
+            extent->offset + (lsn - extent->lsn) * kSectorSize + std::int64_t(within);
         return files_[std::size_t(extent->file)].ReadAt(at, out, count) == std::int64_t(count);
     }
     std::int64_t at = lsn;
     if (within > 0) {
         if (!Sector(at))
             return false;
-        const std::size_t piece = std::min(count, kRawSectorSize - within);
+        const std::size_t piece = std::min(count, kSectorSize - within);
         std::memcpy(out, sector_.data() + within, piece);
         out += piece;
         count -= piece;
@@ -177,15 +178,15 @@ bool CImageReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std
     }
     // The whole sectors, and the one the span ends inside (kept for the
     // read that begins there), in one read.
-    const std::size_t whole = count / kRawSectorSize;
-    const std::size_t rest = count % kRawSectorSize;
+    const std::size_t whole = count / kSectorSize;
+    const std::size_t rest = count % kSectorSize;
     if (rest > 0)
         sectorLsn_ = -1;
     if (!Read(at, {out, int(whole), rest > 0 ? sector_.data() : nullptr}))
         return false;
     if (rest > 0) {
         sectorLsn_ = at + std::int64_t(whole);
-        std::memcpy(out + whole * kRawSectorSize, sector_.data(), rest);
+        std::memcpy(out + whole * kSectorSize, sector_.data(), rest);
     }
     return true;
 }

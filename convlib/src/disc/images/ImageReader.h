@@ -37,7 +37,7 @@ private:
         std::uint8_t* tail;
         int Total() const { return count + (tail ? 1 : 0); }
         std::uint8_t* operator[](int i) const {
-            return i < count ? out + std::size_t(i) * kRawSectorSize : tail;
+            return i < count ? out + std::size_t(i) * kSectorSize : tail;
         }
     };
     // The sectors from lsn on into their slots.

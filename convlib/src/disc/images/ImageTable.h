@@ -6,17 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/CdSector.h"
 #include "sevrin/DiscTypes.h"
 
 namespace sevrin::disc::images {
 
 enum class TrackMode { kMode2, kMode1, kAudio };
 
-// Bytes a sector takes in a data file.
-inline constexpr int kRawSector = 2352;        // sync, header, 2336 bytes
-inline constexpr int kMode2Sector = 2336;      // no sync, no header
-inline constexpr int kUserDataSector = 2048;   // Mode 1 user data only
-inline constexpr int kSubchannelSector = 2448; // raw sector, then 96 bytes of subchannel
 inline constexpr int kMaxTrackNumber = 99;
 // Far more sectors than any disc has (about 20 GB of them): a table that
 // says more is not believed, and no address or length overflows.
@@ -39,7 +35,7 @@ struct Piece {
 struct ImageTrack {
     int number = 0;
     TrackMode mode = TrackMode::kMode2;
-    int sectorSize = kRawSector;
+    int sectorSize = kSectorSize;
     // The track's sectors in disc order, its pregap first.
     std::vector<Piece> pieces;
     // Sectors before index 1, where the track's address is.
@@ -127,7 +123,7 @@ struct Extent {
     std::int64_t sectors = 0;
     int file = -1; // -1: not stored
     std::int64_t offset = 0;
-    int sectorSize = kRawSector;
+    int sectorSize = kSectorSize;
     TrackMode mode = TrackMode::kMode2;
 };
 

@@ -7,16 +7,16 @@
 
 #include "images/BinaryFields.h"
 #include "images/SheetText.h"
-#include "sevrin/Escape.h"
 #include "images/Sheets.h"
+#include "sevrin/Escape.h"
 
 namespace sevrin::disc::images {
 
 namespace {
 
 constexpr int kMaxChunks = 10000;
-constexpr int kAddressOffset = 150;
-constexpr std::int64_t kTaoGap = 150;
+// A track written at once leaves the 2-second gap before the next.
+constexpr std::int64_t kTaoGap = kAddressOffset;
 
 struct NeroMode {
     int code;
@@ -25,10 +25,14 @@ struct NeroMode {
 };
 
 constexpr NeroMode kModes[] = {
-    {0x00, TrackMode::kMode1, kUserDataSector},   {0x03, TrackMode::kMode2, kMode2Sector},
-    {0x05, TrackMode::kMode1, kRawSector},        {0x06, TrackMode::kMode2, kRawSector},
-    {0x07, TrackMode::kAudio, kRawSector},        {0x0F, TrackMode::kMode1, kSubchannelSector},
-    {0x10, TrackMode::kAudio, kSubchannelSector}, {0x11, TrackMode::kMode2, kSubchannelSector},
+    {0x00, TrackMode::kMode1, kUserDataSize},
+    {0x03, TrackMode::kMode2, kMode2SectorSize},
+    {0x05, TrackMode::kMode1, kSectorSize},
+    {0x06, TrackMode::kMode2, kSectorSize},
+    {0x07, TrackMode::kAudio, kSectorSize},
+    {0x0F, TrackMode::kMode1, kSubchannelSectorSize},
+    {0x10, TrackMode::kAudio, kSubchannelSectorSize},
+    {0x11, TrackMode::kMode2, kSubchannelSectorSize},
 };
 
 const NeroMode* FindMode(std::uint32_t code) {
@@ -145,8 +149,7 @@ private:
                                    f = fields_.U8(at + 7);
                 if (!IsBcd(m) || !IsBcd(s) || !IsBcd(f))
                     return Fail("its cue chunk holds an address that is no BCD");
-                lsn =
-                    (std::int64_t(FromBcd(m)) * 60 + FromBcd(s)) * 75 + FromBcd(f) - kAddressOffset;
+                lsn = SectorsOfPosition(FromBcd(m), FromBcd(s), FromBcd(f)) - kAddressOffset;
             }
             index1_[FromBcd(track)] = lsn;
         }
@@ -179,8 +182,8 @@ private:
             if (!mode)
                 return Fail(TrackText(number) + " is of Nero mode " +
                             std::to_string(fields_.Be16(at + 14)) + ", which is not read");
-            if (sectorSize != kRawSector && sectorSize != kMode2Sector &&
-                sectorSize != kUserDataSector && sectorSize != kSubchannelSector)
+            if (sectorSize != kSectorSize && sectorSize != kMode2SectorSize &&
+                sectorSize != kUserDataSize && sectorSize != kSubchannelSectorSize)
                 return Fail(TrackText(number) + " has sectors of " + std::to_string(sectorSize) +
                             " bytes (2048, 2336, 2352 or 2448 are read)");
             if (index0 > index1 || index1 > end)

@@ -2,11 +2,12 @@
 
 #include <cctype>
 
+#include "sevrin/CdSector.h"
+
 namespace sevrin::disc::images {
 
 namespace {
 
-constexpr int kFramesPerSecond = 75;
 constexpr std::int64_t kMaxCount = std::int64_t(1) << 50;
 
 } // namespace
@@ -90,9 +91,9 @@ bool ParseMsf(std::string_view text, std::int64_t& sectors) {
         !ParseCount(text.substr(first + 1, second - first - 1), seconds) ||
         !ParseCount(text.substr(second + 1), frames))
         return false;
-    if (minutes > 999 || seconds >= 60 || frames >= kFramesPerSecond)
+    if (minutes > 999 || seconds >= kSecondsPerMinute || frames >= kSectorsPerSecond)
         return false;
-    sectors = (minutes * 60 + seconds) * kFramesPerSecond + frames;
+    sectors = SectorsOfPosition(minutes, seconds, frames);
     return true;
 }
 

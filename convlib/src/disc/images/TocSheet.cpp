@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "images/SheetText.h"
-#include "sevrin/Escape.h"
 #include "images/Sheets.h"
+#include "sevrin/Escape.h"
 
 namespace sevrin::disc::images {
 
@@ -23,12 +23,12 @@ struct TocMode {
 };
 
 constexpr TocMode kModes[] = {
-    {"MODE2_RAW", TrackMode::kMode2, kRawSector},
-    {"MODE2_FORM_MIX", TrackMode::kMode2, kMode2Sector},
-    {"MODE2", TrackMode::kMode2, kMode2Sector},
-    {"MODE1_RAW", TrackMode::kMode1, kRawSector},
-    {"MODE1", TrackMode::kMode1, kUserDataSector},
-    {"AUDIO", TrackMode::kAudio, kRawSector},
+    {"MODE2_RAW", TrackMode::kMode2, kSectorSize},
+    {"MODE2_FORM_MIX", TrackMode::kMode2, kMode2SectorSize},
+    {"MODE2", TrackMode::kMode2, kMode2SectorSize},
+    {"MODE1_RAW", TrackMode::kMode1, kSectorSize},
+    {"MODE1", TrackMode::kMode1, kUserDataSize},
+    {"AUDIO", TrackMode::kAudio, kSectorSize},
     {"MODE0", TrackMode::kMode1, 0},
     {"MODE2_FORM1", TrackMode::kMode2, 0},
     {"MODE2_FORM2", TrackMode::kMode2, 0},
@@ -59,7 +59,8 @@ public:
             const Token& token = Next();
             const std::string& word = token.text;
             if (token.quoted)
-                return Fail(token, "a name \"" + EscapeForDisplay(word) + "\" where a command belongs");
+                return Fail(token,
+                            "a name \"" + EscapeForDisplay(word) + "\" where a command belongs");
             if (word == "TRACK") {
                 if (!Track())
                     return false;
@@ -215,7 +216,7 @@ private:
         int size = mode->sectorSize;
         if (const Token* sub = Peek(); sub && (sub->text == "RW" || sub->text == "RW_RAW")) {
             Next();
-            if (size != kRawSector)
+            if (size != kSectorSize)
                 return Fail(*sub, "subchannel data is read after 2352-byte sectors only");
             size += kSubchannelBytes;
         }
@@ -358,7 +359,7 @@ private:
     bool startSeen_ = false;
     ImageTrack track_;
     TrackMode mode_ = TrackMode::kMode2;
-    int sectorSize_ = kRawSector;
+    int sectorSize_ = kSectorSize;
 };
 
 } // namespace
