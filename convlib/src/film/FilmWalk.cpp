@@ -1,10 +1,9 @@
 #include "FilmWalk.h"
 
 #include "LibraryState.h"
-#include "PackHeader.h"
+#include "PacketStart.h"
 #include "SectorPass.h"
 #include "WriteBatch.h"
-#include "sevrin/CdSector.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin::film {
@@ -12,9 +11,7 @@ namespace sevrin::film {
 namespace {
 
 constexpr std::uint32_t kPacketPrefix = 0x00000100;
-constexpr std::uint32_t kSystemHeader = 0x000001BB;
 constexpr std::uint8_t kFirstStreamId = 0xC0;
-constexpr std::int32_t kCodeAndLength = 6;
 
 class VectorSink final : public CByteSink {
 public:
@@ -40,43 +37,23 @@ void WalkFilmPackets(CFileStream& reader, void* progressWindow, CPacketHandler& 
             break;
         if (pass == PassResult::Skipped)
             continue;
-        const PackHeader pack = ReadPackHeader(reader);
-        if (pack.kind == PackKind::kNone) {
-            reader.Skip(kDataFieldSize - pack.length + kEdcSize);
+        const std::optional<PacketStart> start = ReadPacketStart(reader);
+        if (!start)
+            continue;
+        const std::uint8_t id = std::uint8_t(start->code);
+        if ((start->code & 0xFFFFFF00) != kPacketPrefix || id < kFirstStreamId) {
+            SkipPacket(reader, *start);
             continue;
         }
-        // Room: the data field's bytes after the packet's length field.
-        std::int32_t used = pack.length;
-        std::uint32_t code = reader.ReadLong();
-        if (pack.kind == PackKind::kMpeg2 && code == kSystemHeader) {
-            const std::uint16_t headerLength = reader.ReadWord();
-            if (headerLength > kDataFieldSize - used - 2 * kCodeAndLength) {
-                reader.Skip(kDataFieldSize - used - kCodeAndLength + kEdcSize);
-                continue;
-            }
-            reader.Advance(headerLength);
-            used += kCodeAndLength + headerLength;
-            code = reader.ReadLong();
-        }
-        const std::uint8_t id = std::uint8_t(code);
-        if ((code & 0xFFFFFF00) != kPacketPrefix || id < kFirstStreamId) {
-            reader.Skip(kDataFieldSize - used - 4 + kEdcSize);
-            continue;
-        }
-        const std::uint16_t length = reader.ReadWord();
-        reader.Unread(2);
-        const auto room = std::uint16_t(kDataFieldSize - used - kCodeAndLength);
-        std::uint16_t size = 0;
+        PacketBody body;
         PacketStamps stamps;
-        const bool parsed = pack.kind == PackKind::kMpeg1
-                                ? ParsePacketHeader(reader, size, room, &stamps)
-                                : ParsePesHeader(reader, size, room, &stamps);
         payload.clear();
-        if (!parsed || !reader.CopyToFile(size, sink)) {
+        if (!ReadPacketBody(reader, *start, body, &stamps) ||
+            !reader.CopyToFile(body.payload, sink)) {
             SetError(MPEGERR_STREAM);
             break;
         }
-        reader.Advance(room - length + kEdcSize);
+        reader.Advance(body.after);
         if (!handler.Packet(id, stamps, payload))
             break;
     }
