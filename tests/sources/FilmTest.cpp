@@ -11,6 +11,7 @@
 
 #include "StreamDiscs.h"
 #include "platform/Messages.h"
+#include "sevrin/FilmJoin.h"
 #include "sevrin/Sevrin.h"
 #include "sevrin/SourceConversion.h"
 #include "sevrin/TrackChapters.h"
@@ -215,6 +216,128 @@ TEST_F(Films, PartsAtTheEntryPointsAreFilmsThatJoinIntoTheTrack) {
         joined.insert(joined.end(), part.begin(), part.end());
     }
     EXPECT_TRUE(joined == datfix::ReadFileBytes(dir / "AVSEQ01.vbs"));
+}
+
+// Tracks and discs joined into one film: the video streams one after the
+// other (a repeated opening once), chapters at each track's start and entry
+// point, the discs of a set in their volumes' order.
+TEST_F(Films, JoinTracksAndDiscsIntoOneFilm) {
+    struct Case {
+        std::vector<const char*> discs;
+        // The tracks' .vbs in the film's order, and how many opening
+        // groups of pictures (15 pictures) of the second one are dropped.
+        std::vector<std::pair<const char*, const char*>> tracks;
+        std::size_t droppedGroups;
+        const char* note; // a part of the plan's note, or none
+    };
+    const Case cases[] = {
+        {{"saga1.cue"}, {{"saga1.cue", "AVSEQ01"}, {"saga1.cue", "AVSEQ02"}}, 0, nullptr},
+        {{"saga2.cue", "saga1.cue"},
+         {{"saga1.cue", "AVSEQ01"}, {"saga1.cue", "AVSEQ02"}, {"saga2.cue", "AVSEQ01"}},
+         1,
+         nullptr},
+        {{"saga1.cue", "saga2p.cue"},
+         {{"saga1.cue", "AVSEQ01"}, {"saga1.cue", "AVSEQ02"}, {"saga2p.cue", "AVSEQ01"}},
+         0,
+         nullptr},
+        {{"vcdch.cue", "saga1.cue"},
+         {{"vcdch.cue", "AVSEQ01"}, {"saga1.cue", "AVSEQ01"}, {"saga1.cue", "AVSEQ02"}},
+         0,
+         "not one set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.discs.front()) + " +" + std::to_string(c.discs.size() - 1));
+        TempDir dir;
+        std::vector<std::string> paths;
+        for (const char* disc : c.discs)
+            paths.push_back(At(disc));
+        std::string error;
+        const auto plan = PlanJoin(catalog_, paths, error);
+        ASSERT_TRUE(plan) << error;
+        // Named after the film's first disc.
+        EXPECT_EQ(std::filesystem::path(c.tracks.front().first).stem().string(), plan->name);
+        EXPECT_EQ(c.note != nullptr, !plan->notes.empty());
+        if (c.note && !plan->notes.empty())
+            EXPECT_NE(std::string::npos, plan->notes.front().find(c.note)) << plan->notes.front();
+        for (OutputKind kind : kFilms) {
+            SCOPED_TRACE(ExtensionOf(kind));
+            const std::string film = dir / (plan->name + ExtensionOf(kind));
+            std::vector<std::string> notes;
+            ASSERT_EQ(1, JoinTracks(catalog_, *plan, film,
+                                    kind == OutputKind::kMatroska ? sevrin::FilmContainer::kMatroska
+                                                                  : sevrin::FilmContainer::kMp4,
+                                    nullptr, {}, &notes));
+            // What the film should hold, and where each track should start:
+            // where the one before ends by its stamps (ffprobe's duration).
+            datfix::Bytes expected;
+            std::vector<double> trackStarts;
+            double at = 0, dropped = 0;
+            CSourceConverter converter(catalog_, nullptr);
+            for (std::size_t k = 0; k < c.tracks.size(); ++k) {
+                const ConversionEntry* entry =
+                    sourcetest::TrackNamed(catalog_, At(c.tracks[k].first), c.tracks[k].second);
+                ASSERT_TRUE(entry);
+                const std::string base = dir / ("t" + std::to_string(k));
+                ASSERT_EQ(1, converter.Convert(entry->id, OutputKind::kVideo, base));
+                ASSERT_EQ(1, converter.SysExtract(entry->id, base + ".mpg"));
+                const datfix::Bytes video = datfix::ReadFileBytes(base + ".vbs");
+                // The test streams' pictures are all of one size.
+                const double pictures =
+                    ProbeAll(base + ".vbs", "-count_frames -show_entries stream=nb_read_frames")
+                        .at(0);
+                // The second disc's track (the third) is the one that may
+                // repeat the end of the first.
+                const double groups = k == 2 ? double(c.droppedGroups) : 0.0;
+                const auto drop = std::size_t(double(video.size()) * groups * 15.0 / pictures);
+                expected.insert(expected.end(), video.begin() + std::ptrdiff_t(drop), video.end());
+                trackStarts.push_back(at);
+                at += ProbeAll(base + ".mpg", "-show_entries format=duration").at(0);
+                if (drop > 0) {
+                    // The disc's own times of what is dropped.
+                    const std::vector<double> shown =
+                        ProbeAll(base + ".mpg", "-select_streams v -show_entries packet=pts_time");
+                    const auto group = std::ptrdiff_t(15.0 * groups);
+                    dropped = *std::min_element(shown.begin() + group, shown.end()) -
+                              *std::min_element(shown.begin(), shown.begin() + group);
+                }
+            }
+            const datfix::Bytes got =
+                sourcetest::FfmpegStream(film, "0:v:0", "mpeg1video", dir.Path());
+            EXPECT_TRUE(expected == got) << expected.size() << " bytes expected, " << got.size();
+            // Times run on: MP4 keeps the decode times (see above).
+            if (kind == OutputKind::kMp4)
+                EXPECT_EQ("", sourcetest::Output("ffmpeg -nostdin -v warning -i " +
+                                                 sevtest::Quote(film) +
+                                                 " -map 0 -c copy -f null - 2>&1")
+                                  .value_or("ffmpeg failed"));
+            EXPECT_EQ(c.droppedGroups > 0, !notes.empty());
+            if (!notes.empty())
+                EXPECT_NEAR(dropped, std::atof(notes.front().c_str()), 0.005) << notes.front();
+            // A chapter at each track's start, titled by its name, and one
+            // at an entry point inside it.
+            const std::vector<double> starts = ProbeAll(film, "-show_entries chapter=start_time");
+            const auto titles = sourcetest::Output("ffprobe -v error -show_entries "
+                                                   "chapter_tags=title -of csv=p=0 " +
+                                                   sevtest::Quote(film));
+            std::vector<std::string> names;
+            std::istringstream lines(titles.value_or(""));
+            for (std::string line; std::getline(lines, line);)
+                names.push_back(line);
+            ASSERT_EQ(starts.size(), names.size());
+            std::size_t track = 0;
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                if (names[k].rfind("Chapter ", 0) == 0)
+                    continue;
+                ASSERT_LT(track, c.tracks.size());
+                EXPECT_EQ(c.tracks[track].second, names[k]);
+                EXPECT_NEAR(trackStarts[track], starts[k], 0.05) << names[k];
+                ++track;
+            }
+            EXPECT_EQ(c.tracks.size(), track);
+            EXPECT_GT(names.size(), c.tracks.size())
+                << "saga1's entry point at 1.2 s: " << titles.value_or("");
+        }
+    }
 }
 
 // A still item's pictures, each decoded and shown with square pixels at

@@ -9,6 +9,7 @@
 //   if (const auto* track = converter.LastTrack())
 //       report(track->passedOver);
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "sevrin/Film.h"
 #include "sevrin/SourceCatalog.h"
 
+namespace sevrin {
+class CSectorSource;
+}
 namespace sevrin::disc {
 class CDiscReader;
 }
@@ -77,6 +81,11 @@ int ConvertTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem = false,
                  const std::vector<FilmChapter>& chapters = {});
+// The frame of ConvertTrack around another conversion of the track's
+// source: the reads, their retries and cancel, the report.
+int ConvertTrackWith(disc::CDiscReader& reader, const disc::DiscTrack& track,
+                     const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem,
+                     const std::function<int(CSectorSource&)>& convert);
 // The error code of the latest track conversion, cleared by the call.
 std::uint16_t TakeTrackError();
 

@@ -113,6 +113,16 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                  const std::string& destination, void* progressWindow, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem,
                  const std::vector<FilmChapter>& chapters) {
+    return ConvertTrackWith(discReader, track, retry, report, segmentItem,
+                            [&](CSectorSource& source) {
+                                return ConvertSource(source, output, destination, progressWindow,
+                                                     chapters);
+                            });
+}
+
+int ConvertTrackWith(disc::CDiscReader& discReader, const disc::DiscTrack& track,
+                     const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem,
+                     const std::function<int(CSectorSource&)>& convert) {
     // A failure of this call that is no file's leaves no earlier call's
     // file failure to be read as its reason.
     platform::ClearFileFailure();
@@ -130,7 +140,7 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                                   std::move(policy));
     if (segmentItem)
         source.SetRule(KeptRule::kSegmentItem);
-    int result = ConvertSource(source, output, destination, progressWindow, chapters);
+    int result = convert(source);
     const bool cancelled = reader.Cancelled();
     // Sectors that were all passed over give a walk without a kept sector,
     // which the walk counts as done: nothing of the track was converted.

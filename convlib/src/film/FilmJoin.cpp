@@ -1,0 +1,56 @@
+#include "FilmJoin.h"
+
+#include "FilmWalk.h"
+#include "LibraryState.h"
+#include "Walks.h"
+
+namespace sevrin::film {
+
+namespace {
+constexpr double kTicksPerSecond = 90000.0;
+} // namespace
+
+bool CFilmJoin::Open(const std::string& path, FilmContainer container) {
+    film_.keepTail = true;
+    failed_ = !film_.muxer.Open(path, container);
+    return !failed_;
+}
+
+int CFilmJoin::AddTrack(CSectorSource& source, void* progressWindow, const std::string& title,
+                        const std::vector<FilmChapter>& entries, bool newDisc) {
+    if (failed_)
+        return 0;
+    const std::int64_t start = film_.endTicks;
+    bool whole = false;
+    const int result = ConvertWithWalk(source, [&](CFileStream& reader) {
+        CFilmTrack track(film_, start);
+        if (newDisc)
+            track.DropOverlap();
+        CTrackPackets packets(track);
+        WalkFilmPackets(reader, progressWindow, packets);
+        whole = LastError() == 0 && !CancelRequested() && track.Finish();
+        if (!whole)
+            return;
+        if (track.DroppedTicks() > 0)
+            dropped_.push_back(double(track.DroppedTicks()) / kTicksPerSecond);
+        film_.chapters.push_back({start, title});
+        for (const FilmChapter& entry : entries) {
+            const std::int64_t at = entry.ticks - track.DroppedTicks();
+            // The track's start has its chapter already.
+            if (at > 0)
+                film_.chapters.push_back(
+                    {start + at, "Chapter " + std::to_string(++entryChapters_)});
+        }
+    });
+    failed_ = failed_ || result != 1 || !whole;
+    return failed_ ? 0 : 1;
+}
+
+void CFilmJoin::End(bool whole) {
+    whole = whole && !failed_ && film_.begun;
+    if (whole)
+        AddChapters(film_);
+    film_.muxer.End(whole);
+}
+
+} // namespace sevrin::film

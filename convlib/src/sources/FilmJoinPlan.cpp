@@ -1,0 +1,135 @@
+// The order of the discs of a joined film, and the film made of their
+// tracks.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "DiscImage.h"
+#include "FilmJoin.h"
+#include "LibraryState.h"
+#include "sevrin/Escape.h"
+#include "sevrin/FilmJoin.h"
+#include "sevrin/Sevrin.h"
+#include "sevrin/SourceConversion.h"
+#include "sevrin/TrackChapters.h"
+
+namespace sevrin::sources {
+
+namespace {
+
+constexpr double kNoteSeconds = 100.0; // the seconds of a note, in hundredths
+
+struct JoinedDisc {
+    const SourceListing* listing;
+    std::size_t given; // its place on the command line
+};
+
+// Volume order holds when every disc says its volume, of one album, and
+// no two say the same.
+bool InVolumeOrder(const std::vector<JoinedDisc>& discs) {
+    for (const JoinedDisc& disc : discs) {
+        const disc::DiscInfo& info = disc.listing->info;
+        if (!info.hasFileSystem || info.volumeNumber <= 0 ||
+            info.albumId != discs.front().listing->info.albumId)
+            return false;
+    }
+    for (std::size_t i = 0; i < discs.size(); ++i)
+        for (std::size_t j = i + 1; j < discs.size(); ++j)
+            if (discs[i].listing->info.volumeNumber == discs[j].listing->info.volumeNumber)
+                return false;
+    return true;
+}
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", std::round(seconds * kNoteSeconds) / kNoteSeconds);
+    return text;
+}
+
+} // namespace
+
+std::optional<JoinPlan> PlanJoin(CSourceCatalog& catalog, const std::vector<std::string>& paths,
+                                 std::string& error) {
+    std::vector<JoinedDisc> discs;
+    for (const std::string& path : paths) {
+        const SourceListing* listing = catalog.Describe(path, error);
+        if (!listing)
+            return std::nullopt;
+        if (std::none_of(listing->entries.begin(), listing->entries.end(),
+                         [](const ConversionEntry& e) { return e.IsTrack(); })) {
+            error = EscapeForDisplay(path) + ": no sequence track to join";
+            return std::nullopt;
+        }
+        discs.push_back({listing, discs.size()});
+    }
+    JoinPlan plan;
+    if (discs.size() > 1 && InVolumeOrder(discs)) {
+        std::stable_sort(discs.begin(), discs.end(), [](const JoinedDisc& a, const JoinedDisc& b) {
+            return a.listing->info.volumeNumber < b.listing->info.volumeNumber;
+        });
+    } else {
+        for (const JoinedDisc& disc : discs)
+            if (disc.listing->info.albumId != discs.front().listing->info.albumId) {
+                plan.notes.push_back("the discs are not one set (albums \"" +
+                                     EscapeForDisplay(discs.front().listing->info.albumId) +
+                                     "\" and \"" + EscapeForDisplay(disc.listing->info.albumId) +
+                                     "\"): joined in the order given");
+                break;
+            }
+    }
+    for (const JoinedDisc& disc : discs) {
+        bool first = true;
+        for (const ConversionEntry& entry : disc.listing->entries) {
+            if (!entry.IsTrack())
+                continue;
+            if (plan.name.empty())
+                plan.name = entry.folder;
+            plan.tracks.push_back({entry.id, entry.name, first});
+            plan.bytes += std::max<std::int64_t>(0, entry.bytes);
+            first = false;
+        }
+    }
+    return plan;
+}
+
+int JoinTracks(CSourceCatalog& catalog, const JoinPlan& plan, const std::string& destination,
+               FilmContainer container, void* progressWindow, const disc::RetryPolicy& retry,
+               std::vector<std::string>* notes) {
+    sevrin::SetError(0);
+    film::CFilmJoin join;
+    if (!join.Open(destination, container))
+        return 0;
+    int result = 1;
+    for (std::size_t k = 0; k < plan.tracks.size() && result == 1; ++k) {
+        const JoinedTrack& track = plan.tracks[k];
+        std::string error;
+        const std::optional<EntryOnDisc> onDisc = catalog.Resolve(track.id, error);
+        const std::optional<TrackTimes> times = TrackTimesOf(catalog, track.id, error);
+        if (!onDisc || !times) {
+            sevrin::SetError(MPEGERR_OPEN);
+            result = 0;
+            break;
+        }
+        disc::RetryPolicy policy = retry;
+        if (!policy.budget)
+            policy.budget = &onDisc->disc->Budget();
+        const unsigned requests = CancelRequests();
+        result = ConvertTrackWith(onDisc->disc->Reader(), onDisc->run, policy, nullptr, false,
+                                  [&](CSectorSource& source) {
+                                      return join.AddTrack(source, progressWindow, track.title,
+                                                           EntryChapters(times->entries),
+                                                           track.opensDisc && k > 0);
+                                  });
+        if (CancelRequests() != requests)
+            result = 0;
+    }
+    join.End(result == 1);
+    if (notes)
+        for (double seconds : join.Dropped())
+            notes->push_back(
+                Seconds(seconds) +
+                " s of pictures dropped at the start of a disc: the disc before ends with them");
+    return result;
+}
+
+} // namespace sevrin::sources
