@@ -102,11 +102,6 @@ bool CFilmTrack::BeginFilm() {
             if (audio_[std::size_t(n)] && audio_[std::size_t(n)]->Format().known)
                 film_.audio[std::size_t(n)] =
                     film_.muxer.AddAudio(audio_[std::size_t(n)]->Format());
-        for (std::size_t k = 0; k < film_.chapters.size(); ++k) {
-            const std::int64_t end = k + 1 < film_.chapters.size() ? film_.chapters[k + 1].ticks
-                                                                   : film_.chapters[k].ticks;
-            film_.muxer.AddChapter(film_.chapters[k].ticks, end, film_.chapters[k].title);
-        }
         // A track without a stream makes no film.
         const bool any = film_.video >= 0 || std::any_of(film_.audio.begin(), film_.audio.end(),
                                                          [](int index) { return index >= 0; });
