@@ -13,6 +13,7 @@
 #include "app/Language.h"
 #include "cli/DiscCheck.h"
 #include "cli/EntryChoice.h"
+#include "cli/JoinRun.h"
 #include "cli/ListView.h"
 #include "cli/TerminalRun.h"
 #include "cli/TrackExtras.h"
@@ -44,6 +45,7 @@ constexpr int kOptionRetryTime = 260;
 constexpr int kOptionChapters = 261;
 constexpr int kOptionSplit = 262;
 constexpr int kOptionJson = 263;
+constexpr int kOptionJoin = 264;
 
 struct FormatName {
     const char* name;
@@ -316,6 +318,7 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
                                    {"retry-time", required_argument, nullptr, kOptionRetryTime},
                                    {"chapters", no_argument, nullptr, kOptionChapters},
                                    {"split", no_argument, nullptr, kOptionSplit},
+                                   {"join", no_argument, nullptr, kOptionJoin},
                                    {nullptr, 0, nullptr, 0}};
     bool yes = false, no = false;
     std::string folder = ".";
@@ -329,6 +332,7 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
             for (const FormatName& f : kFormats)
                 if (std::strcmp(optarg, f.name) == 0) {
                     options->mode = f.mode;
+                    options->formatGiven = true;
                     known = true;
                 }
             if (!known)
@@ -370,6 +374,9 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
         case kOptionSplit:
             options->split = true;
             break;
+        case kOptionJoin:
+            options->join = true;
+            break;
         case kOptionHelp:
             return Usage(language, false);
         case kOptionVersion:
@@ -387,6 +394,11 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
         return BadUsage(language, LoadString(kIdsCliYesAndNo, language));
     if (options->json && !options->list)
         return BadUsage(language, LoadString(kIdsCliJsonWithoutList, language));
+    // A joined film is Matroska unless MP4 is asked for.
+    if (options->join && !options->formatGiven)
+        options->mode = kModeMatroska;
+    if (options->join && options->mode != kModeMatroska && options->mode != kModeMp4)
+        return BadUsage(language, LoadString(kIdsCliJoinFormat, language));
     if (optind >= argc)
         return BadUsage(language, LoadString(kIdsCliNoFile, language));
     options->overwrite = yes  ? OverwritePolicy::kYes
@@ -421,8 +433,18 @@ int main(int argc, char** argv) {
     if (options.check)
         return CheckSources(options, catalog, language);
     int failedSources = 0;
-    if (std::optional<int> status = ExpandSources(options, catalog, language, &failedSources))
+    std::optional<JoinedFilm> joined;
+    if (options.join) {
+        std::string error;
+        if (!(joined = JoinedFilmOf(options, catalog, error))) {
+            SayDiscError(error);
+            return kExitNotAllDone;
+        }
+        options.entries = {joined->entry};
+    } else if (std::optional<int> status =
+                   ExpandSources(options, catalog, language, &failedSources)) {
         return *status;
+    }
 
     RunState state;
     TerminalUi ui(options, state, language);
@@ -432,7 +454,14 @@ int main(int argc, char** argv) {
     SevrinConverter library(catalog, window.Handle());
     library.SetRetryPolicy(RetryPolicyOf(options));
     ExtrasConverter converter(library, options, catalog, ui, language);
-    ConversionRun run(state, ui, system, settings, converter);
+    std::optional<JoinConverter> joinConverter;
+    if (joined) {
+        joinConverter.emplace(*joined, catalog, window.Handle(), RetryPolicyOf(options), ui);
+        for (const std::string& note : joined->plan.notes)
+            ui.Say("note: " + note);
+    }
+    ConversionRun run(state, ui, system, settings,
+                      joinConverter ? static_cast<Converter&>(*joinConverter) : converter);
     window.Attach(&run);
     InstallSignalHandlers(state);
 

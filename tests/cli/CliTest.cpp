@@ -1604,6 +1604,35 @@ TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
     }
 }
 
+// --join: the discs of a set as one film in their volumes' order, named
+// after the first; a repeated opening and discs of two sets are noted; the
+// run's rules hold (a kept film, a format that is no film).
+TEST_F(Cli, JoinWritesTheDiscsAsOneFilm) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    const fs::path out = dir_ / "out";
+    const std::string first = (TheWholeDiscs() / "saga1.cue").string();
+    const std::string second = (TheWholeDiscs() / "saga2.cue").string();
+    Result r = Run({"-y", "--join", "-o", out.string(), second, first});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, " s of pictures dropped at the start of a disc")) << r.err;
+    EXPECT_TRUE(Has(r.out, "Converted files : 1")) << r.out;
+    EXPECT_EQ(std::vector<std::string>{"saga1/saga1.mkv"}, FilesUnder(out));
+
+    r = Run({"-n", "--join", "-f", "mp4", "-o", out.string(), first,
+             (TheWholeDiscs() / "vcdch.cue").string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, "note: the discs are not one set")) << r.err;
+    EXPECT_TRUE(fs::exists(out / "saga1" / "saga1.mp4"));
+
+    r = Run({"-n", "--join", "-o", out.string(), first});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, "saga1.mkv")) << "kept: " << r.err;
+
+    r = Run({"--join", "-f", "both", first});
+    EXPECT_EQ(2, r.status);
+    EXPECT_TRUE(Has(r.err, "--join writes a film")) << r.err;
+}
+
 // A segment item none of whose sectors is an MPEG one (here data sectors)
 // converts to nothing, which is a failure as for a track.
 TEST_F(Cli, ASegmentItemWithoutMpegSectorsFails) {
@@ -2124,7 +2153,8 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    if out: print(*out)\n"
         "for line in open(sys.argv[1]).read().split('\\n'):\n"
         "    s = line.strip()\n"
-        "    m = re.match(r'PSD\\[\\d+\\] \\(LID\\[\\d+\\] @0x([0-9a-f]+)\\): (.*) descriptor', s)\n"
+        "    m = re.match(r'PSD\\[\\d+\\] \\(LID\\[\\d+\\] @0x([0-9a-f]+)\\): (.*) descriptor', "
+        "s)\n"
         "    if re.match(r'^(VCD|SVCD|EXT)/PSD', s):\n"
         "        flush(); out = None; print(s)\n"
         "    elif m:\n"
@@ -2143,7 +2173,8 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "                int(f['autowait'].rstrip('s'))]\n"
         "    elif s.startswith('wait:'):\n"
         "        f = fields(s); loop = f['loop'].split()\n"
-        "        out += [int(f['wait'].split()[0]), int(loop[0]) or 'forever', 'yes' in f['loop']]\n"
+        "        out += [int(f['wait'].split()[0]), int(loop[0]) or 'forever', 'yes' in "
+        "f['loop']]\n"
         "    elif s.startswith('play-item'):\n"
         "        out.append(item(s))\n"
         "    elif s.startswith('ofs['):\n"

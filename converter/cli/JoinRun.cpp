@@ -1,0 +1,52 @@
+#include "cli/JoinRun.h"
+
+#include "platform/Files.h"
+#include "sevrin/SourceConversion.h"
+
+namespace ravelin::cli {
+
+namespace src = sevrin::sources;
+
+namespace {
+constexpr char kJoinSeparator[] = " + ";
+} // namespace
+
+std::optional<JoinedFilm> JoinedFilmOf(const Options& options, src::CSourceCatalog& catalog,
+                                       std::string& error) {
+    std::optional<src::JoinPlan> plan = src::PlanJoin(catalog, options.files, error);
+    if (!plan)
+        return std::nullopt;
+    JoinedFilm film{std::move(*plan), {}};
+    RunEntry& entry = film.entry;
+    entry.id = film.plan.tracks.front().id;
+    for (const std::string& path : options.files)
+        entry.text += (entry.text.empty() ? "" : kJoinSeparator) + path;
+    entry.name = film.plan.name;
+    entry.folder = film.plan.name;
+    entry.bytes = film.plan.bytes;
+    return film;
+}
+
+int JoinConverter::Convert(const RunEntry&, src::OutputKind output,
+                           const std::string& destination) {
+    const sevrin::FilmContainer container = output == src::OutputKind::kMp4
+                                                ? sevrin::FilmContainer::kMp4
+                                                : sevrin::FilmContainer::kMatroska;
+    platform::ClearFileFailure();
+    std::vector<std::string> notes;
+    const int result =
+        src::JoinTracks(catalog_, film_.plan, destination + sevrin::FilmExtension(container),
+                        container, window_, retry_, &notes);
+    failure_ = {};
+    if (result != 1)
+        failure_ = {src::TakeTrackError(), platform::LastFileFailure()};
+    for (const std::string& note : notes)
+        ui_.Say("note: " + note);
+    return result;
+}
+
+void JoinConverter::Cancel() {
+    src::CancelConversion();
+}
+
+} // namespace ravelin::cli

@@ -1,0 +1,45 @@
+#pragma once
+// --join: the discs' tracks as one film. The run converts one entry that
+// stands for the film (named and placed after the first disc, counted with
+// every track's sectors), which the join converter writes.
+#include <optional>
+#include <string>
+
+#include "cli/TerminalRun.h"
+#include "run/RunInterfaces.h"
+#include "sevrin/FilmJoin.h"
+
+namespace ravelin::cli {
+
+struct JoinedFilm {
+    sevrin::sources::JoinPlan plan;
+    RunEntry entry;
+};
+
+// The film of the options' SOURCEs; none, with error set, when a disc
+// cannot be opened or has nothing to join.
+std::optional<JoinedFilm>
+JoinedFilmOf(const Options& options, sevrin::sources::CSourceCatalog& catalog, std::string& error);
+
+class JoinConverter : public Converter {
+public:
+    JoinConverter(const JoinedFilm& film, sevrin::sources::CSourceCatalog& catalog,
+                  void* progressWindow, sevrin::disc::RetryPolicy retry, TerminalUi& ui)
+        : film_(film), catalog_(catalog), window_(progressWindow), retry_(std::move(retry)),
+          ui_(ui) {}
+    // destination: the film's base.
+    int Convert(const RunEntry& entry, sevrin::sources::OutputKind output,
+                const std::string& destination) override;
+    void Cancel() override;
+    ConversionFailure LastFailure() const override { return failure_; }
+
+private:
+    const JoinedFilm& film_;
+    sevrin::sources::CSourceCatalog& catalog_;
+    void* window_;
+    sevrin::disc::RetryPolicy retry_;
+    TerminalUi& ui_;
+    ConversionFailure failure_;
+};
+
+} // namespace ravelin::cli
