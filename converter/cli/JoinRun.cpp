@@ -1,6 +1,5 @@
 #include "cli/JoinRun.h"
 
-#include "platform/Files.h"
 #include "sevrin/SourceConversion.h"
 
 namespace ravelin::cli {
@@ -32,21 +31,21 @@ int JoinConverter::Convert(const RunEntry&, src::OutputKind output,
     const sevrin::FilmContainer container = output == src::OutputKind::kMp4
                                                 ? sevrin::FilmContainer::kMp4
                                                 : sevrin::FilmContainer::kMatroska;
-    platform::ClearFileFailure();
+    sevrin::CallContext call{&progress_, &cancel_};
     std::vector<std::string> notes;
     const int result =
         src::JoinTracks(catalog_, film_.plan, destination + sevrin::FilmExtension(container),
-                        container, window_, retry_, &notes);
+                        container, call, retry_, &notes);
     failure_ = {};
     if (result != 1)
-        failure_ = {src::TakeTrackError(), platform::LastFileFailure()};
+        failure_ = {call.error, call.fileFailure};
     for (const std::string& note : notes)
         ui_.Say("note: " + note);
     return result;
 }
 
 void JoinConverter::Cancel() {
-    src::CancelConversion();
+    cancel_.Request();
 }
 
 } // namespace ravelin::cli

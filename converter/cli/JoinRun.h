@@ -23,10 +23,12 @@ JoinedFilmOf(const Options& options, sevrin::sources::CSourceCatalog& catalog, s
 
 class JoinConverter : public Converter {
 public:
+    // progress and cancel: those of the run's other calls.
     JoinConverter(const JoinedFilm& film, sevrin::sources::CSourceCatalog& catalog,
-                  void* progressWindow, sevrin::disc::RetryPolicy retry, TerminalUi& ui)
-        : film_(film), catalog_(catalog), window_(progressWindow), retry_(std::move(retry)),
-          ui_(ui) {}
+                  sevrin::CProgressSink& progress, sevrin::CCancelToken& cancel,
+                  sevrin::disc::RetryPolicy retry, TerminalUi& ui)
+        : film_(film), catalog_(catalog), progress_(progress), cancel_(cancel),
+          retry_(std::move(retry)), ui_(ui) {}
     // destination: the film's base.
     int Convert(const RunEntry& entry, sevrin::sources::OutputKind output,
                 const std::string& destination) override;
@@ -36,7 +38,8 @@ public:
 private:
     const JoinedFilm& film_;
     sevrin::sources::CSourceCatalog& catalog_;
-    void* window_;
+    sevrin::CProgressSink& progress_;
+    sevrin::CCancelToken& cancel_;
     sevrin::disc::RetryPolicy retry_;
     TerminalUi& ui_;
     ConversionFailure failure_;

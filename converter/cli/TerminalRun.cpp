@@ -25,13 +25,15 @@ constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile std::sig_atomic_t gSignalled = 0;
 RunState* gState = nullptr;
+sevrin::CCancelToken* gCancel = nullptr;
 
 extern "C" void OnCancelSignal(int) {
     if (gSignalled)
         ::_exit(kExitCancelled);
     gSignalled = 1;
     // Reaches the running call, DAT file or track.
-    sevrin::sources::CancelConversion();
+    if (gCancel)
+        gCancel->Request();
 }
 
 // Runs inside every drain, also the library's at each sector: what a
@@ -86,8 +88,9 @@ std::string CutToWidth(const std::string& line, std::size_t columns) {
     return line;
 }
 
-void InstallSignalHandlers(RunState& state) {
+void InstallSignalHandlers(RunState& state, sevrin::CCancelToken& cancel) {
     gState = &state;
+    gCancel = &cancel;
     struct sigaction action {};
     action.sa_handler = OnCancelSignal;
     sigemptyset(&action.sa_mask);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/RunInterfaces.h"
+#include "sevrin/CallContext.h"
 
 namespace ravelin::cli {
 
@@ -106,7 +107,7 @@ inline constexpr const char* kProgramPrefix = "ravelin-cli: ";
 // the request at its next drain of the message queue. A second one ends the
 // program at once, as cancelled. SIGXFSZ is ignored, so that a write beyond
 // a file-size limit fails and the run says so.
-void InstallSignalHandlers(RunState& state);
+void InstallSignalHandlers(RunState& state, sevrin::CCancelToken& cancel);
 bool CancelRequested();
 
 // The line cut to `columns` characters (UTF-8 sequences kept whole).

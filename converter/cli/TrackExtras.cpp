@@ -28,7 +28,13 @@ int ExtrasConverter::Convert(const RunEntry& entry, src::OutputKind output,
         destination.compare(destination.size() - system.size(), system.size(), system) == 0;
     const std::string base =
         named ? destination.substr(0, destination.size() - system.size()) : destination;
-    return WithExtras(inner_.Convert(entry, output, destination), entry, base, output);
+    const int result = inner_.Convert(entry, output, destination);
+    // A signal after the call's last drain (in a pass before its check, or
+    // past the last pass) reaches the run now: this entry is the one
+    // cancelled, and no further entry starts.
+    if (CancelRequested())
+        ui_.DrainMessageQueue();
+    return WithExtras(result, entry, base, output);
 }
 
 ConversionFailure ExtrasConverter::LastFailure() const {
@@ -75,9 +81,10 @@ int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::st
         const std::size_t count = src::SplitParts(entry.sectors, times->entrySectors).size();
         for (std::size_t k = 0; k < count; ++k)
             parts.push_back(src::PartName(base, int(k), partsKind));
-        if (MayWrite(parts) && src::SplitEntry(catalog_, entry.id, base, nullptr, nullptr,
+        sevrin::CallContext call{nullptr, &cancel_};
+        if (MayWrite(parts) && src::SplitEntry(catalog_, entry.id, base, call, nullptr,
                                                RetryPolicyOf(options_), partsKind) != 1) {
-            failure_ = ConversionFailure{src::TakeTrackError(), platform::LastFileFailure()};
+            failure_ = ConversionFailure{call.error, call.fileFailure};
             return 0;
         }
     }

@@ -16,9 +16,12 @@ namespace ravelin::cli {
 // converted it.
 class ExtrasConverter : public Converter {
 public:
-    ExtrasConverter(Converter& inner, const Options& options,
+    // cancel: what Cancel requests of the inner converter; a track's parts
+    // stop at it too.
+    ExtrasConverter(Converter& inner, sevrin::CCancelToken& cancel, const Options& options,
                     sevrin::sources::CSourceCatalog& catalog, RunUi& ui, int language)
-        : inner_(inner), options_(options), catalog_(catalog), ui_(ui), language_(language) {}
+        : inner_(inner), cancel_(cancel), options_(options), catalog_(catalog), ui_(ui),
+          language_(language) {}
 
     int Convert(const RunEntry& entry, sevrin::sources::OutputKind output,
                 const std::string& destination) override;
@@ -35,6 +38,7 @@ private:
     bool MayWrite(const std::vector<std::string>& names);
 
     Converter& inner_;
+    sevrin::CCancelToken& cancel_;
     const Options& options_;
     sevrin::sources::CSourceCatalog& catalog_;
     RunUi& ui_;

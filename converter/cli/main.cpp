@@ -450,20 +450,21 @@ int main(int argc, char** argv) {
     TerminalUi ui(options, state, language);
     PlatformRunSystem system;
     NoSettings settings;
-    ProgressWindow window;
-    SevrinConverter library(catalog, window.Handle());
+    LibraryProgress progress;
+    SevrinConverter library(catalog, progress);
     library.SetRetryPolicy(RetryPolicyOf(options));
-    ExtrasConverter converter(library, options, catalog, ui, language);
+    ExtrasConverter converter(library, library.CancelToken(), options, catalog, ui, language);
     std::optional<JoinConverter> joinConverter;
     if (joined) {
-        joinConverter.emplace(*joined, catalog, window.Handle(), RetryPolicyOf(options), ui);
+        joinConverter.emplace(*joined, catalog, progress, library.CancelToken(),
+                              RetryPolicyOf(options), ui);
         for (const std::string& note : joined->plan.notes)
             ui.Say("note: " + note);
     }
     ConversionRun run(state, ui, system, settings,
                       joinConverter ? static_cast<Converter&>(*joinConverter) : converter);
-    window.Attach(&run);
-    InstallSignalHandlers(state);
+    progress.Attach(&run);
+    InstallSignalHandlers(state, library.CancelToken());
 
     run.Start();
 

@@ -128,10 +128,9 @@ QStringList NameFilters(const std::string& filters) {
 
 CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* parent)
     : QDialog(parent), dialogs::RunDialog(language), language_(language), icon_(icon),
-      rules_(*this, dialogSettings_, catalog_, language),
-      converter_(catalog_, progressWindow_.Handle()),
+      rules_(*this, dialogSettings_, catalog_, language), converter_(catalog_, progress_),
       run_(state_, *this, system_, runSettings_, converter_) {
-    progressWindow_.Attach(&run_);
+    progress_.Attach(&run_);
     int id = language == ravelin::kLanguageFrench ? resources::kMainDialogFrench
                                                   : resources::kMainDialogEnglish;
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -1040,58 +1040,73 @@ TEST_F(Cli, ProgressReaches100AndFitsTheTerminal) {
     EXPECT_TRUE(Has(narrow.err, "b.dat: 50% (run")) << narrow.err;
 }
 
-// The output is a FIFO that the test reads: the conversion is provably
-// under way, blocked on it, when the signal comes.
-// The child is interrupted while its output is being written: it holds an
-// unnamed file in the destination folder, which no one else can see. A long
-// hole in the source, crossed by the sector search in one pass, holds the
-// call long enough for the interrupt to land inside it.
+// The child is interrupted while it crosses a hole of its source, a state
+// the test sees: it is stopped, and signalled only when the bytes it has
+// read lie past the sectors before the hole and short of its end. A signal
+// in a hole with sectors after it is seen at the next pass; one in a hole
+// that ends the file comes after the last pass, and the call is still the
+// one cancelled. Either way its output, an unnamed file in the destination
+// folder until then, is gone, and the run ends there.
 TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
     struct Case {
         const char* format;
+        const char* source;
         const char* output;
         const char* other; // an earlier output of another format, to be kept
         int signal;
-    } cases[] = {{"system", "big.mpg", "big.vbs", SIGINT},
-                 {"audio", "big.abs", "big.vbs", SIGINT},
-                 {"video", "big.vbs", "big.abs", SIGTERM},
-                 {"system", "big.mpg", "big.abs", SIGHUP}};
-    fs::path dat = MakeDat("big.dat", 300);
-    MakeDat("small.dat");
-    // Long enough that the interrupt lands inside the call even on a busy
-    // machine; its size stays within what the run's space check allows
-    // for on a small disc.
-    fs::resize_file(dat, fs::file_size(dat) + (std::uintmax_t(1) << 30));
+    } cases[] = {{"system", "big.dat", "big.mpg", "big.vbs", SIGINT},
+                 {"audio", "big.dat", "big.abs", "big.vbs", SIGINT},
+                 {"video", "big.dat", "big.vbs", "big.abs", SIGTERM},
+                 {"system", "big.dat", "big.mpg", "big.abs", SIGHUP},
+                 {"system", "last.dat", "last.mpg", "last.vbs", SIGINT}};
+    constexpr std::uintmax_t kHole = std::uintmax_t(1) << 28;
+    // More than the reader holds at once, and the few bytes the program
+    // reads besides its source.
+    constexpr std::uintmax_t kMargin = std::uintmax_t(1) << 21;
+    std::uintmax_t holeFrom = 0;
+    for (const char* name : {"big.dat", "last.dat"}) {
+        fs::path dat = MakeDat(name, 300);
+        holeFrom = fs::file_size(dat);
+        fs::resize_file(dat, holeFrom + kHole);
+    }
     {
-        // The interrupt is seen at the pass after the hole.
+        // After the hole of big.dat, two sectors: the second one's pass
+        // sees the interrupt.
         datfix::DatWriter tail;
         tail.Form2(datfix::kVideoSubheader, Pack(0x1E0, 1))
             .Form2(datfix::kAudioSubheader, Pack(0x1C0, 2));
         const datfix::Bytes bytes = tail.WithoutRiffHeader().Contents();
-        std::ofstream(dat, std::ios::binary | std::ios::app)
+        std::ofstream(dir_ / "big.dat", std::ios::binary | std::ios::app)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
+    MakeDat("small.dat");
     const std::string folder = (dir_ / "out").string() + "/";
-    const std::string source = fs::canonical(dat).string();
-    // Whether the child is inside big.dat's call with its output created:
-    // it reads big.dat and holds an unnamed file in the destination.
-    auto insideTheCall = [&](pid_t pid) {
+    // Whether the child reads source and holds an unnamed file in the
+    // destination, having read (all it read counted) past the sectors
+    // before the hole and short of the hole's end.
+    auto inTheHole = [&](pid_t pid, const std::string& source) {
         bool reading = false, writing = false;
         std::error_code ignored;
-        for (const auto& fd :
-             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+        const std::string proc = "/proc/" + std::to_string(pid);
+        for (const auto& fd : fs::directory_iterator(proc + "/fd", ignored)) {
             std::string target = fs::read_symlink(fd.path(), ignored).string();
             reading = reading || target == source;
             writing = writing || (target.rfind(folder, 0) == 0 && Has(target, "(deleted)"));
         }
-        return reading && writing;
+        std::uintmax_t read = 0;
+        std::istringstream io(ReadText(proc + "/io"));
+        for (std::string key; io >> key && key != "rchar:";) {
+        }
+        io >> read;
+        return reading && writing && read > holeFrom + kMargin && read + kMargin < holeFrom + kHole;
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.source);
+        const std::string source = fs::canonical(dir_ / c.source).string();
         std::ofstream(dir_ / "out" / c.other) << "keep";
         fs::path out = dir_ / "stdout";
         // A busy machine may let the child cross the hole before the test
-        // looks: the child is stopped, and only signalled once it is seen
-        // still inside the call; else the case runs again.
+        // looks: then the case runs again.
         pid_t pid = -1;
         bool inside = false;
         for (int attempt = 0; attempt < 5 && !inside; ++attempt) {
@@ -1101,15 +1116,18 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
                 int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 ::dup2(o, 1);
                 ::dup2(o, 2);
-                Exec({"-f", c.format, "-y", "-o", "out", "big.dat", "small.dat"});
+                Exec({"-f", c.format, "-y", "-o", "out", c.source, "small.dat"});
             }
-            // Bounded: a child that never writes fails the test, not hangs it.
-            for (int wait = 0; wait < 100000 && !insideTheCall(pid); ++wait)
+            // Bounded: a child that never gets there fails the test, not hangs it.
+            int status = 0;
+            for (int wait = 0;
+                 wait < 100000 && !inTheHole(pid, source) && ::waitpid(pid, &status, WNOHANG) == 0;
+                 ++wait)
                 ::usleep(200);
             int stopped = 0;
             ::kill(pid, SIGSTOP);
             ::waitpid(pid, &stopped, WUNTRACED);
-            inside = WIFSTOPPED(stopped) && insideTheCall(pid);
+            inside = WIFSTOPPED(stopped) && inTheHole(pid, source);
             if (!inside) {
                 ::kill(pid, SIGKILL);
                 ::kill(pid, SIGCONT);
@@ -1119,23 +1137,22 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
                         fs::remove_all(entry.path());
             }
         }
-        ASSERT_TRUE(inside) << c.format;
+        ASSERT_TRUE(inside);
         ::kill(pid, c.signal);
         ::kill(pid, SIGCONT);
         int wait = 0;
         ::waitpid(pid, &wait, 0);
-        EXPECT_EQ(130, StatusOf(wait)) << c.format;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / c.output))) << c.format;
+        EXPECT_EQ(130, StatusOf(wait));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / c.output)));
         EXPECT_EQ("keep", ReadText(dir_ / "out" / c.other));
-        // The delay depends on where in the hole the interrupt landed.
         const std::string summary = ReadText(out);
         EXPECT_EQ(0u, summary.find("Converted files : 0\nDelay : ")) << summary;
         EXPECT_TRUE(Has(summary, " s.\nProcess canceled.\n")) << summary;
-        // Nothing else is left in the folder: no hidden file either.
+        // Nothing else is left in the folder: no hidden file, nor small.dat's.
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(dir_ / "out"))
             left.push_back(entry.path().filename().string());
-        EXPECT_EQ(std::vector<std::string>{c.other}, left) << c.format;
+        EXPECT_EQ(std::vector<std::string>{c.other}, left);
         fs::remove(dir_ / "out" / c.other);
     }
 }
@@ -1406,17 +1423,34 @@ TEST_F(Cli, TracksChosenByNumberAndDiscsThatCannotBeRead) {
     fs::remove_all(dir_ / "out" / "vcd");
 
     // What the disc does not have, and lists that are no lists: bad usage,
-    // nothing written.
-    for (const char* tracks :
-         {"3", "1,4", "x", "TRACK01", "2,", "0", "00", "100", "-1", "AVSEQ.01"}) {
-        SCOPED_TRACE(tracks);
-        r = Run({"-t", tracks, "-o", "out", cue});
+    // its reason, nothing written; a list that is none whatever the
+    // sources, a DAT file alone too.
+    const std::string missing = "vcd.cue: no MPEG track or item ", bad = "bad track list '";
+    struct Refused {
+        const char* tracks;
+        std::string says;
+        std::string source;
+    } refused[] = {{"3", missing + "3", cue},
+                   {"1,4", missing + "4", cue},
+                   {"x", missing + "x", cue},
+                   {"TRACK01", missing + "TRACK01", cue},
+                   {"AVSEQ09", missing + "AVSEQ09", cue},
+                   {"100", missing + "100", cue},
+                   {"99999999999999999999", missing + "99999999999999999999", cue},
+                   {"2,", bad + "2,'", cue},
+                   {"0", bad + "0'", cue},
+                   {"00", bad + "00'", cue},
+                   {"-1", bad + "-1'", cue},
+                   {"AVSEQ.01", bad + "AVSEQ.01'", cue},
+                   {"0", bad + "0'", Sample()}};
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(std::string(c.tracks) + " " + c.source);
+        r = Run({"-t", c.tracks, "-o", "out", c.source});
         EXPECT_EQ(2, r.status);
+        EXPECT_TRUE(Has(r.err, c.says)) << r.err;
         EXPECT_TRUE(Has(r.err, "Usage:")) << r.err;
         EXPECT_TRUE(fs::is_empty(dir_ / "out"));
     }
-    EXPECT_TRUE(Has(Run({"-t", "2,4", cue}).err, "vcd.cue: no MPEG track or item 4"));
-    EXPECT_TRUE(Has(Run({"-t", "AVSEQ09", cue}).err, "vcd.cue: no MPEG track or item AVSEQ09"));
 
     // A CUE whose BIN is missing: its reason, the file named as the sheet
     // spells it; the other sources convert.
@@ -1468,12 +1502,25 @@ TEST_F(Cli, NamesFromACraftedDiscAreSafeAndEachEntryConvertsItsOwnTrack) {
          {{"AVSEQ01.DAT;1", "A\nFAKE\rB.DAT;1"}},
          {"TRACK02", "AVSEQ02"},
          "Note: TRACK02 is track 2, whose file on the disc is \"A\\x0aFAKE\\x0dB.DAT\"\n"},
+        // AVSEQ02.DAT starts in track 2 as well: neither file names it.
+        {"two",
+         {{"AVSEQ02.DAT;1", "AV\x1b"
+                            "EQ02.DAT;1"}},
+         {"TRACK02", "TRACK03"},
+         "Note: TRACK02 is track 2, in which the disc's files \"AVSEQ01.DAT\" and "
+         "\"AV\\x1bEQ02.DAT\" start\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stem);
         datfix::Bytes bin = datfix::ReadFileBytes((Images() / "vcd.bin").string());
         for (const auto& [from, to] : c.renames)
             ASSERT_TRUE(isopatch::Rename(bin, from, to)) << from;
+        if (std::string(c.stem) == "two") {
+            ASSERT_TRUE(isopatch::SetExtent(bin,
+                                            "AV\x1b"
+                                            "EQ02.DAT;1",
+                                            460));
+        }
         ASSERT_TRUE(isopatch::WriteImage(dir_.string(), c.stem, bin,
                                          (Images() / "vcd.cue").string(), "vcd.bin"));
         const std::string cue = (dir_ / (std::string(c.stem) + ".cue")).string();
@@ -2045,6 +2092,52 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
     EXPECT_TRUE(Has(r.out, std::string("Video CD      523    ") + shown + "\n")) << r.out << shown;
 }
 
+// The tables of --list keep their columns in French, whose headings and
+// kinds hold letters of two bytes: each table's last column is aligned to
+// the right, so its lines are as wide in characters. A source without
+// entry points shows no table of them.
+TEST_F(Cli, ListTablesAlignWithNonAsciiTextAndShowNoEmptyTable) {
+    const MasteredDiscs& discs = TheWholeDiscs();
+    ASSERT_TRUE(discs.made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    env_["LANG"] = "fr_FR.UTF-8";
+    Result r = Run({"--list", (discs.folder.Path() / "vcd20.cue").string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_TRUE(Has(r.out, "Durée") && Has(r.out, "image haute résolution")) << r.out;
+    // The tables of tracks, items and entry points, blank lines apart, the
+    // last two under a title.
+    std::vector<std::string> tables;
+    for (std::size_t at = r.out.find('\n') + 1, end; tables.size() < 3; at = end + 2) {
+        end = r.out.find("\n\n", at);
+        tables.push_back(r.out.substr(at, end == std::string::npos ? end : end - at));
+        if (end == std::string::npos)
+            break;
+    }
+    ASSERT_EQ(3u, tables.size()) << r.out;
+    EXPECT_EQ(0u, tables[2].find("Points d'entrée\n")) << r.out;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        std::istringstream lines(tables[t]);
+        std::string line;
+        if (t > 0)
+            std::getline(lines, line); // the title
+        std::vector<std::size_t> widths;
+        while (std::getline(lines, line))
+            widths.push_back(std::size_t(std::count_if(line.begin(), line.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            })));
+        EXPECT_GT(widths.size(), 2u) << tables[t];
+        EXPECT_EQ(std::set<std::size_t>{widths.front()},
+                  std::set<std::size_t>(widths.begin(), widths.end()))
+            << tables[t];
+    }
+
+    env_["LANG"] = "C";
+    MakeDat("a.dat");
+    r = Run({"--list", "a.dat"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(Has(r.out, "Entry points")) << r.out;
+    EXPECT_FALSE(Has(r.out, "\n\n")) << r.out;
+}
+
 // --list starts with what the disc says of itself and lists its segment
 // items (kind from INFO's table, sectors, the play time of a clip), as a
 // table and in JSON.
@@ -2085,7 +2178,12 @@ TEST_F(Cli, ListShowsTheDiscAndItsSegmentItems) {
     EXPECT_EQ(
         "None []\n",
         OverJson(dir_, r.out, "print(d['sources'][0]['disc'], d['sources'][0]['segmentItems'])"));
-    // -t takes an item by its name; numbers count the tracks only.
+    // -t takes an item by its name; numbers count the tracks only: one past
+    // the last track is none, whatever items follow.
+    r = Run({"-t", "3", "-o", "out", vcd});
+    EXPECT_EQ(2, r.status);
+    EXPECT_TRUE(Has(r.err, "vcd20.cue: no MPEG track or item 3\n")) << r.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
     r = Run({"-t", "item0003,1", "-o", "out", vcd});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ((std::vector<std::string>{"AVSEQ01.mpg", "ITEM0003.mpg"}),
@@ -2096,9 +2194,9 @@ TEST_F(Cli, ListShowsTheDiscAndItsSegmentItems) {
 
 // --list --json reads the playback control as vcd-info does: every list of
 // PSD and EXT/PSD_X at its offset, with its id, buttons, items, times,
-// choices, timeout and end, on Video CD and Super Video CD discs with
-// menus, and on one of a single play list. The same fields are taken from
-// vcd-info's text and from the JSON, and compared.
+// choices and their areas, timeout and end, on a Video CD and a Super
+// Video CD with menus and on both of a single play list. The same fields
+// are taken from vcd-info's text and from the JSON, and compared.
 TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
     ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
     // One line a list: offset, kind, id, rejected, then by kind.
@@ -2111,6 +2209,7 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    if i is None: return 0\n"
         "    return i['number'] + {'track': 0, 'entry': 99, 'segment': 999}.get(i['kind'], 0)\n"
         "def wait(w): return -1 if w == 'forever' else w\n"
+        "def area(a): return ','.join(map(str, a)) if a else 'none'\n"
         "def lists(p):\n"
         "    for l in p['lists']:\n"
         "        k = l['kind']\n"
@@ -2127,6 +2226,10 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "                    link(l['default']), link(l['timeout']['to']),\n"
         "                    wait(l['timeout']['seconds']), l['loops'], l['jumpAtEnd'],\n"
         "                    item(l['item'])] + [link(x['to']) for x in c]\n"
+        "            a = l['areas']\n"
+        "            if a:\n"
+        "                out += [area(a[b]) for b in ('previous', 'next', 'return', 'default')]\n"
+        "                out += [area(x) for x in a['choices']]\n"
         "        else:\n"
         "            out += [l['nextDisc'] or 0, item(l['changeDiscItem'])]\n"
         "        print(*out)\n"
@@ -2145,6 +2248,9 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    return str(int(re.search(r'@0x([0-9a-f]+)', t).group(1), 16))\n"
         "def fields(line):\n"
         "    return dict(f.strip().split(': ', 1) for f in line.split(' | '))\n"
+        "def area(t):\n"
+        "    if t == 'disabled': return 'none'\n"
+        "    return ','.join(re.findall(r'\\d+', t))\n"
         "def item(t): return int(re.search(r'\\(0x([0-9a-f]+)\\)', t).group(1), 16)\n"
         "kinds = {'play list': 'play', 'selection list': 'selection',\n"
         "         'extended selection list': 'extended-selection', 'end list': 'end'}\n"
@@ -2177,6 +2283,8 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "f['loop']]\n"
         "    elif s.startswith('play-item'):\n"
         "        out.append(item(s))\n"
+        "    elif 'area' in s.split(':')[0]:\n"
+        "        out += [area(v) for v in fields(s).values()]\n"
         "    elif s.startswith('ofs['):\n"
         "        out.append(link(s.split(': ', 1)[1]))\n"
         "    elif s.startswith('next disc number:'):\n"
@@ -2184,7 +2292,7 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    elif s.startswith('change picture item:'):\n"
         "        out[3] = item(s)\n"
         "flush()\n";
-    for (const char* disc : {"menu", "smenu", "vcd20"}) {
+    for (const char* disc : {"menu", "smenu", "vcd20", "svcd"}) {
         SCOPED_TRACE(disc);
         const std::string cue = (TheWholeDiscs() / (std::string(disc) + ".cue")).string();
         const Result r = Run({"--list", "--json", cue});
@@ -2203,4 +2311,48 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         EXPECT_EQ(ReadText(out), read) << ReadText(printed);
         EXPECT_NE(std::string::npos, read.find(" play ")) << read;
     }
+}
+
+// The table shows the menus below the entry points, a few lines a list;
+// the extended lists that say the same take one line. A disc without a
+// PSD shows nothing of it, and has null in JSON.
+TEST_F(Cli, ListShowsTheMenusOfADisc) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    Result r = Run({"--list", (TheWholeDiscs() / "menu.cue").string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "AVSEQ02  1       0  0:00.00\n\n"
+                           "Playback control (VCD/PSD.VCD)\n"
+                           "List 1: selection over ITEM0001, 3 times; a choice waits for its end\n"
+                           "  1: list 2, 2: list 3, 3: list 1\n"
+                           "  previous: list 3, next: list 2, return: list 4, default: list 3\n"
+                           "  after 5 s: list 2\n"
+                           "List 2: play AVSEQ01, AVSEQ01 entry 2; play time 4.53 s; then "
+                           "wait 70 s; pause 260 s where marked\n"
+                           "  previous: list 1, next: list 3, return: list 1\n"
+                           "List 3 (not a start): play AVSEQ02; then wait for ever\n"
+                           "  next: list 4, return: list 1\n"
+                           "List 4: end\n"
+                           "EXT/PSD_X.VCD: the same lists\n"))
+        << r.out;
+    r = Run({"--list", (TheWholeDiscs() / "smenu.cue").string()});
+    EXPECT_TRUE(Has(r.out, "  previous: list 3, next: list 2, return: list 4, default: the choice "
+                           "of the entry playing, no number keys\n  after 120 s: list 2\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\nList 4: end; next disc 2, showing ITEM0001\n")) << r.out;
+    // An end list LOT does not name is shown by its offset.
+    r = Run({"--list", (TheWholeDiscs() / "vcd20.cue").string()});
+    EXPECT_TRUE(Has(r.out, "  next: list @3\nList @3: end\n")) << r.out;
+    env_["LANG"] = "fr_FR.UTF-8";
+    r = Run({"--list", (TheWholeDiscs() / "menu.cue").string()});
+    EXPECT_TRUE(Has(r.out, "\nCommande de lecture (VCD/PSD.VCD)\nListe 1 : sélection sur ITEM0001"))
+        << r.out;
+    env_.erase("LANG");
+
+    const std::string plain = (TheWholeDiscs() / "svcd2a.cue").string();
+    r = Run({"--list", plain});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(Has(r.out, "layback")) << r.out;
+    r = Run({"--list", "--json", plain, Sample()});
+    EXPECT_EQ("None None\n",
+              OverJson(dir_, r.out, "print(*[s['playback'] for s in d['sources']])"));
 }

@@ -148,15 +148,23 @@ TEST_F(ImageFormats, RebuiltHeadersOfATrackThatCrossesAMinute) {
     EXPECT_TRUE(Converted(reference) == stream);
 }
 
-// cdrdao itself takes every TOC the fixture writer lays out, and its
-// toc2cue turns a one-BIN layout into a CUE that gives the same tracks.
+// cdrdao itself takes every TOC the fixture writer lays out (less a byte
+// order mark, which it does not read), and its toc2cue turns a one-BIN
+// layout into a CUE that gives the same tracks.
 TEST_F(ImageFormats, CdrdaoReadsTheTocLayouts) {
     for (const imgfix::Layout& layout : *layouts_) {
         if (layout.sheet.size() < 4 || layout.sheet.substr(layout.sheet.size() - 4) != ".toc")
             continue;
         SCOPED_TRACE(layout.sheet);
         const std::string folder = std::filesystem::path(At(layout.sheet)).parent_path();
-        const std::string name = std::filesystem::path(layout.sheet).filename();
+        std::string name = std::filesystem::path(layout.sheet).filename();
+        const Bytes sheet = datfix::ReadFileBytes(At(layout.sheet));
+        if (sheet.size() > 3 && sheet[0] == 0xEF && sheet[1] == 0xBB && sheet[2] == 0xBF) {
+            name = "without-mark.toc";
+            std::ofstream(folder + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(sheet.data() + 3),
+                       std::streamsize(sheet.size() - 3));
+        }
         EXPECT_EQ(
             0,
             std::system(
@@ -197,4 +205,27 @@ TEST_F(ImageFormats, DataFilesOutsideTheSheetsFolderAreReadAndNoted) {
     auto disc = OpenOk(At("outside/disc.cue"));
     ASSERT_TRUE(disc);
     EXPECT_TRUE(disc->Notes().empty());
+}
+
+// A raw Mode 1 BIN alone (vcdimager's file system, its data behind a
+// Mode 1 header, without the MPEG tracks it names) is refused for what it
+// holds: no MPEG track, not a missing descriptor.
+TEST_F(ImageFormats, RawMode1BinAloneIsRefusedForItsFileSystem) {
+    const Bytes bin = datfix::ReadFileBytes(At("vcd.bin"));
+    constexpr std::size_t kRaw = 2352, kMode2Data = 24, kMode1Data = 16, kUserData = 2048;
+    constexpr std::size_t kFileSystemSectors = 300; // track 1 before its pregap
+    ASSERT_GE(bin.size(), kFileSystemSectors * kRaw);
+    Bytes mode1(kFileSystemSectors * kRaw, 0);
+    for (std::size_t s = 0; s < kFileSystemSectors; ++s) {
+        const auto from = bin.begin() + std::ptrdiff_t(s * kRaw);
+        const auto to = mode1.begin() + std::ptrdiff_t(s * kRaw);
+        std::copy(from, from + 15, to); // sync and address
+        to[15] = 1;
+        std::copy(from + kMode2Data, from + kMode2Data + kUserData, to + kMode1Data);
+    }
+    std::ofstream(At("mode1.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(mode1.data()), std::streamsize(mode1.size()));
+    std::string error;
+    EXPECT_EQ(nullptr, CDiscImage::Open(At("mode1.bin"), error));
+    EXPECT_NE(std::string::npos, error.find("its file system names no MPEG track file")) << error;
 }

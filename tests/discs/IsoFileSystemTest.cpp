@@ -186,26 +186,30 @@ TEST(IsoFileSystem, SkipsRecordsThatMakeNoSense) {
 }
 
 // A record never crosses the end of its sector: one that says it does is
-// not read (nor anything past the sector), and the next sector is.
+// not read (nor anything past the sector), and the next sector is; one that
+// ends exactly at the sector's end, the last of a full sector, is read.
 TEST(IsoFileSystem, ARecordPastItsSectorIsNotRead) {
-    Sectors s;
-    Volume(s);
-    Folder(s, 18, {{"MPEGAV", 19, 2 * 2048, true}});
-    Folder(s, 19, {});
-    Folder(s, 20, {{"NEXT.DAT;1", 700, 2048, false}});
-    // Records up to the end of the sector, the last saying it is longer
-    // than what is left.
-    Block& first = s.At(19);
-    std::size_t at = 68;
-    while (at + 2 * 48 <= kUserDataSize)
-        at += Record(first, at, "FILL.DAT;1", 600, 2048, false);
-    Record(first, at, "CROSS.DAT;1", 600, 2048, false);
-    first[at] = std::uint8_t(kUserDataSize - at + 10); // its name fits; its length does not
-    IsoVolume volume;
-    ASSERT_EQ(IsoStatus::kOk, ReadIsoVolume(s.Reader(), volume));
-    EXPECT_NE(nullptr, volume.Find("MPEGAV", "FILL.DAT"));
-    EXPECT_EQ(nullptr, volume.Find("MPEGAV", "CROSS.DAT"));
-    EXPECT_NE(nullptr, volume.Find("MPEGAV", "NEXT.DAT"));
+    for (const int past : {10, 0}) {
+        SCOPED_TRACE(past);
+        Sectors s;
+        Volume(s);
+        Folder(s, 18, {{"MPEGAV", 19, 2 * 2048, true}});
+        Folder(s, 19, {});
+        Folder(s, 20, {{"NEXT.DAT;1", 700, 2048, false}});
+        // Records up to the end of the sector, the last one as long as what
+        // is left (its system use bytes), or longer.
+        Block& first = s.At(19);
+        std::size_t at = 68;
+        while (at + 2 * 48 <= kUserDataSize)
+            at += Record(first, at, "FILL.DAT;1", 600, 2048, false);
+        Record(first, at, "LAST.DAT;1", 600, 2048, false);
+        first[at] = std::uint8_t(kUserDataSize - at + std::size_t(past)); // its name fits
+        IsoVolume volume;
+        ASSERT_EQ(IsoStatus::kOk, ReadIsoVolume(s.Reader(), volume));
+        EXPECT_NE(nullptr, volume.Find("MPEGAV", "FILL.DAT"));
+        EXPECT_EQ(past == 0, volume.Find("MPEGAV", "LAST.DAT") != nullptr);
+        EXPECT_NE(nullptr, volume.Find("MPEGAV", "NEXT.DAT"));
+    }
 }
 
 // However large a folder says it is, however many entries it holds and

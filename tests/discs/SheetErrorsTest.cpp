@@ -254,17 +254,24 @@ TEST(TocSheet, LengthsAndGapsPlaceTheTracks) {
                          "TRACK MODE2_RAW RW_RAW\n ZERO MODE2_RAW 00:00:10\n START\n"
                          " DATAFILE \"e.bin\" #2448 24480\n"
                          "TRACK AUDIO\n FILE \"f.raw\" 588 00:00:20\n"
-                         "TRACK MODE2_FORM_MIX\n DATAFILE \"g.bin\" #100 4672\n START 00:00:01\n",
+                         "TRACK MODE2_FORM_MIX\n DATAFILE \"g.bin\" #100 4672\n START 00:00:01\n"
+                         "TRACK AUDIO\n FILE \"h.raw\" 00:00:10\n"
+                         "TRACK MODE2_RAW\n DATAFILE \"i.bin\" #4704\n",
                          files, table, error))
         << error.text;
-    ExpectPlaced(table, {{1, 0, 0, 75}, {2, 85, 10, 20}, {3, 95, 0, 20}, {4, 116, 1, 2}});
+    // A start without a length: the rest of the file after the start.
+    ExpectPlaced(table, {{1, 0, 0, 75},
+                         {2, 85, 10, 20},
+                         {3, 95, 0, 20},
+                         {4, 116, 1, 2},
+                         {5, 117, 0, 1000 - 10},
+                         {6, 117 + 990, 0, 1000 - 2}});
     EXPECT_EQ(2448, table.tracks[1].sectorSize);
     EXPECT_EQ(2448, table.tracks[1].pieces[1].offset);
     EXPECT_EQ(588 * 4, table.tracks[2].pieces[0].offset);
     EXPECT_EQ(2336, table.tracks[3].sectorSize);
     EXPECT_EQ(100, table.tracks[3].pieces[0].offset);
 }
-
 
 // The reader turns every stored sector size into the raw sector the walks
 // read: a 2048-byte Mode 1 sector behind a Mode 1 header, a 2448-byte one
@@ -323,4 +330,30 @@ TEST(ImageReader, GivesRawSectorsOfEverySize) {
     std::vector<std::uint8_t> span(2 * 2352);
     ASSERT_TRUE(reader.ReadBytes(2, 100, span.size(), span.data()));
     EXPECT_TRUE(std::equal(span.begin(), span.end(), out.begin() + 2 * 2352 + 100));
+}
+
+// CloneCD writes Point in hexadecimal: 0x10 is track 16, 0xa2 the lead-out,
+// which ends the last track before the image does. Without MODE= lines,
+// Control says a data track and point A0's PSec an XA disc.
+TEST(CloneCdSheet, HexadecimalPointsReachTrack16AndTheLeadOut) {
+    constexpr int kTracks = 17, kTrackSectors = 100, kLeadOut = kTracks * kTrackSectors;
+    std::string ccd = "[CloneCD]\nVersion=3\n[Entry 0]\nPoint=0xa0\nControl=0x04\nPSec=32\n"
+                      "PLBA=4350\n[Entry 1]\nPoint=0xa2\nControl=0x04\nPLBA=" +
+                      std::to_string(kLeadOut) + "\n";
+    for (int t = 1; t <= kTracks; ++t) {
+        char entry[96];
+        std::snprintf(entry, sizeof entry, "[Entry %d]\nPoint=0x%02x\nControl=0x%02x\nPLBA=%d\n",
+                      t + 1, t, t == kTracks ? 0 : 4, (t - 1) * kTrackSectors);
+        ccd += entry;
+    }
+    SizedFiles files((kLeadOut + 300) * 2352);
+    ImageTable table;
+    ParseError error;
+    ASSERT_TRUE(ParseCcd(ccd, "a.img", files, table, error)) << error.text;
+    std::vector<Placed> want;
+    for (int t = 1; t <= kTracks; ++t)
+        want.push_back({t, (t - 1) * kTrackSectors, 0, kTrackSectors});
+    ExpectPlaced(table, want);
+    EXPECT_EQ(TrackMode::kMode2, table.tracks[15].mode);
+    EXPECT_EQ(TrackMode::kAudio, table.tracks[16].mode);
 }

@@ -192,10 +192,12 @@ TEST(SourceNames, TheImageExtensionsAreListedFromTheirTable) {
         ASSERT_NE(nullptr, found) << image.extension;
         EXPECT_STREQ(image.extension, found->extension);
         // A data file's sheets are images too.
-        for (const char* sheet : image.sheets)
-            if (sheet)
+        for (const char* sheet : image.sheets) {
+            if (sheet) {
                 EXPECT_EQ(ImageRole::kSheet, FindImageExtension(std::string("x") + sheet)->role)
                     << sheet;
+            }
+        }
     }
     EXPECT_EQ(nullptr, FindImageExtension("/m/movie.dat"));
 }

@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "StreamDiscs.h"
-#include "platform/Messages.h"
 #include "sevrin/FilmJoin.h"
 #include "sevrin/Sevrin.h"
 #include "sevrin/SourceConversion.h"
@@ -204,7 +203,8 @@ TEST_F(Films, PartsAtTheEntryPointsAreFilmsThatJoinIntoTheTrack) {
     CSourceConverter converter(catalog_, nullptr);
     ASSERT_EQ(1, converter.Convert(entry->id, OutputKind::kVideo, dir / "AVSEQ01"));
     std::vector<std::string> written;
-    ASSERT_EQ(1, SplitEntry(catalog_, entry->id, dir / "AVSEQ01", nullptr, &written, {},
+    sevrin::CallContext call;
+    ASSERT_EQ(1, SplitEntry(catalog_, entry->id, dir / "AVSEQ01", call, &written, {},
                             OutputKind::kMatroska));
     ASSERT_EQ(4u, written.size());
     datfix::Bytes joined;
@@ -263,10 +263,11 @@ TEST_F(Films, JoinTracksAndDiscsIntoOneFilm) {
             SCOPED_TRACE(ExtensionOf(kind));
             const std::string film = dir / (plan->name + ExtensionOf(kind));
             std::vector<std::string> notes;
+            sevrin::CallContext call;
             ASSERT_EQ(1, JoinTracks(catalog_, *plan, film,
                                     kind == OutputKind::kMatroska ? sevrin::FilmContainer::kMatroska
                                                                   : sevrin::FilmContainer::kMp4,
-                                    nullptr, {}, &notes));
+                                    call, {}, &notes));
             // What the film should hold, and where each track should start:
             // where the one before ends by its stamps (ffprobe's duration).
             datfix::Bytes expected;
@@ -390,16 +391,14 @@ TEST_F(Films, StillsBecomePicturesAtTheirDisplayAspect) {
 }
 
 // Asks for a cancel at the first report past a percentage.
-struct CancellingWindow : platform::Window {
-    platform::MessageId id = platform::RegisterWindowMessage(IDM_CONVERT_PERCENT);
+struct CancellingProgress : sevrin::CProgressSink {
+    sevrin::CCancelToken* cancel = nullptr;
     unsigned at = 50;
-    std::intptr_t OnMessage(platform::MessageId message, std::uintptr_t percent,
-                            std::intptr_t) override {
-        if (message == id && percent >= at) {
-            CancelConversion();
+    void Report(std::uint8_t percent) override {
+        if (percent >= at) {
+            cancel->Request();
             at = 1000;
         }
-        return 0;
     }
 };
 
@@ -409,10 +408,11 @@ TEST_F(Films, CancelledLeaveNothingUnderTheirNames) {
     ASSERT_TRUE(entry);
     for (OutputKind kind : kFilms) {
         SCOPED_TRACE(ExtensionOf(kind));
-        CancellingWindow window;
-        CSourceConverter converter(catalog_, window.Handle());
+        CancellingProgress progress;
+        CSourceConverter converter(catalog_, &progress);
+        progress.cancel = &converter.CancelToken();
         converter.Convert(entry->id, kind, dir / "AVSEQ01");
-        EXPECT_EQ(1000u, window.at) << "the cancel came during the call";
+        EXPECT_EQ(1000u, progress.at) << "the cancel came during the call";
         EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
     }
 }

@@ -165,8 +165,9 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
 
         TrackReport report;
         std::vector<std::string> written;
-        ASSERT_EQ(1, SplitTrack(disc->Reader(), *track, sectors, dir / "AVSEQ01", nullptr, {},
-                                &report, &written));
+        sevrin::CallContext call;
+        ASSERT_EQ(1, SplitTrack(disc->Reader(), *track, sectors, dir / "AVSEQ01", call, {}, &report,
+                                &written));
         ASSERT_EQ(c.entries, written.size());
         Bytes joined;
         double frames = 0;

@@ -7,12 +7,13 @@
 //   std::string error;
 //   if (auto plan = sources::PlanJoin(catalog, {"cd1.cue", "cd2.cue"}, error))
 //       sources::JoinTracks(catalog, *plan, "/out/cd1/cd1.mkv", FilmContainer::kMatroska,
-//                           window, {}, &notes);
+//                           call, {}, &notes);
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "sevrin/CallContext.h"
 #include "sevrin/DiscTypes.h"
 #include "sevrin/Film.h"
 #include "sevrin/SourceCatalog.h"
@@ -45,10 +46,10 @@ std::optional<JoinPlan> PlanJoin(CSourceCatalog& catalog, const std::vector<std:
 // Writes the plan's film to destination. A disc that begins with groups of
 // pictures byte for byte the last ones before it has them written once: a
 // note says how many seconds were dropped. The result and error code as
-// ConvertTrack's for the track that ran last (TakeTrackError); a failed or
+// ConvertTrack's for the track that ran last, in the call; a failed or
 // cancelled film is dropped.
 int JoinTracks(CSourceCatalog& catalog, const JoinPlan& plan, const std::string& destination,
-               FilmContainer container, void* progressWindow, const disc::RetryPolicy& retry,
+               FilmContainer container, CallContext& call, const disc::RetryPolicy& retry,
                std::vector<std::string>* notes);
 
 } // namespace sevrin::sources

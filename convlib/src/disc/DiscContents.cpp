@@ -62,8 +62,8 @@ std::vector<TrackFile> NameTracks(const IsoVolume& volume, std::vector<DiscTrack
         const char* name;
         const char* extension;
     };
-    std::vector<std::string> files(tracks.size());
-    std::vector<bool> ambiguous(tracks.size());
+    // By track, every file that starts in it, the first one naming it.
+    std::vector<std::vector<std::string>> files(tracks.size());
     extentEnds.assign(tracks.size(), -1);
     for (const Folder folder : {Folder{"MPEGAV", ".DAT"}, Folder{"MPEG2", ".MPG"}}) {
         const IsoFolder* in = volume.Folder(folder.name);
@@ -75,22 +75,21 @@ std::vector<TrackFile> NameTracks(const IsoVolume& volume, std::vector<DiscTrack
             for (std::size_t i = 0; i < tracks.size(); ++i) {
                 if (file.lsn < tracks[i].firstLsn || file.lsn > tracks[i].lastLsn)
                     continue;
-                if (files[i].empty()) {
-                    files[i] = file.name;
+                if (files[i].empty())
                     extentEnds[i] = std::int64_t(file.lsn) + file.Sectors() - 1;
-                } else if (files[i] != file.name)
-                    ambiguous[i] = true;
+                if (std::find(files[i].begin(), files[i].end(), file.name) == files[i].end())
+                    files[i].push_back(file.name);
             }
         }
     }
     std::vector<TrackFile> named;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (files[i].empty())
+        for (const std::string& file : files[i])
+            named.push_back({tracks[i].number, file});
+        // A track in which two files start is neither's.
+        if (files[i].size() != 1)
             continue;
-        named.push_back({tracks[i].number, files[i]});
-        if (ambiguous[i])
-            continue;
-        const std::string stem = files[i].substr(0, files[i].rfind('.'));
+        const std::string stem = files[i][0].substr(0, files[i][0].rfind('.'));
         if (IsSafeDiscName(stem))
             tracks[i].name = stem;
     }
@@ -221,14 +220,16 @@ std::optional<PlaybackControl> PlaybackOf(const UserDataRead& read, const IsoVol
 
 // Each entry a list plays, with its track and place there.
 void PlaceEntries(const std::vector<EntryPoint>& entries, PlaybackControl& control) {
+    std::map<int, const EntryPoint*> byNumber;
+    for (const EntryPoint& entry : entries)
+        byNumber[entry.number] = &entry;
     auto place = [&](PlayItem& item) {
         if (item.kind != PlayItemKind::kEntry)
             return;
-        for (const EntryPoint& entry : entries)
-            if (entry.number == item.number) {
-                item.track = entry.track;
-                item.index = entry.index;
-            }
+        if (const auto found = byNumber.find(item.number); found != byNumber.end()) {
+            item.track = found->second->track;
+            item.index = found->second->index;
+        }
     };
     for (PsdList& list : control.lists) {
         place(list.item);

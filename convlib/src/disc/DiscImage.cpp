@@ -270,6 +270,14 @@ std::string CDiscImage::TrackFileName(int number) const {
     return {};
 }
 
+std::vector<std::string> CDiscImage::TrackFileNames(int number) const {
+    std::vector<std::string> names;
+    for (const auto& file : contents_.trackFiles)
+        if (file.track == number)
+            names.push_back(file.name);
+    return names;
+}
+
 const SegmentItem* CDiscImage::FindSegment(int number) const {
     for (const auto& item : contents_.segments)
         if (item.number == number)

@@ -65,6 +65,8 @@ public:
     // The file that names track `number` as the disc records it; empty
     // when none does.
     std::string TrackFileName(int number) const;
+    // Every file that starts in track `number`, the one that names it first.
+    std::vector<std::string> TrackFileNames(int number) const;
     // ENTRIES' entry points that lie in their track, in the file's order.
     const std::vector<EntryPoint>& EntryPoints() const { return contents_.entries; }
     // The run of the first track that a segment item covers, as a track

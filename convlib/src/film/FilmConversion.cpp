@@ -1,7 +1,6 @@
 #include "FilmConversion.h"
 
 #include "FilmTrack.h"
-#include "LibraryState.h"
 #include "StillPictures.h"
 #include "Walks.h"
 #include "sevrin/OutputNaming.h"
@@ -18,25 +17,25 @@ std::string StillPictureExtension(int picture) {
 
 namespace film {
 
-int ConvertFilm(CSectorSource& source, const std::string& destinationBase, void* progressWindow,
+int ConvertFilm(CSectorSource& source, const std::string& destinationBase, CallContext& call,
                 FilmContainer container, const std::vector<FilmChapter>& chapters) {
-    return ConvertWithWalk(source, [&](CFileStream& reader) {
+    return ConvertWithWalk(source, call, [&](CFileStream& reader) {
         FilmStreams film;
         film.chapters = chapters;
-        if (!film.muxer.Open(StreamOutputName(destinationBase, FilmExtension(container)),
-                             container))
+        if (!film.muxer.Open(StreamOutputName(destinationBase, FilmExtension(container)), container,
+                             call))
             return;
         CFilmTrack track(film, 0);
         CStillPictures stills;
         CTrackPackets packets(track, &stills);
-        WalkFilmPackets(reader, progressWindow, packets);
-        const bool ended = LastError() == 0 && !CancelRequested() && track.Finish();
+        WalkFilmPackets(reader, call, packets);
+        const bool ended = !call.Failed() && !call.CancelRequested() && track.Finish();
         if (ended && film.begun)
             AddChapters(film);
         film.muxer.End(ended && film.begun);
         stills.Finish();
-        if (ended && LastError() == 0)
-            stills.Write(destinationBase);
+        if (ended && !call.Failed())
+            stills.Write(destinationBase, call);
     });
 }
 

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "SectorSource.h"
+#include "sevrin/CallContext.h"
 #include "sevrin/Film.h"
 
 namespace sevrin::film {
 
 // Writes destinationBase (cut at its extension) + ".mkv" or ".mp4". A
 // source without a stream writes nothing and succeeds, as the others do.
-int ConvertFilm(CSectorSource& source, const std::string& destinationBase, void* progressWindow,
+int ConvertFilm(CSectorSource& source, const std::string& destinationBase, CallContext& call,
                 FilmContainer container, const std::vector<FilmChapter>& chapters);
 
 } // namespace sevrin::film

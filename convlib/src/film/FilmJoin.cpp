@@ -1,7 +1,6 @@
 #include "FilmJoin.h"
 
 #include "FilmWalk.h"
-#include "LibraryState.h"
 #include "Walks.h"
 
 namespace sevrin::film {
@@ -10,25 +9,27 @@ namespace {
 constexpr double kTicksPerSecond = 90000.0;
 } // namespace
 
-bool CFilmJoin::Open(const std::string& path, FilmContainer container) {
+bool CFilmJoin::Open(const std::string& path, FilmContainer container, CallContext& call) {
+    call_ = &call;
     film_.keepTail = true;
-    failed_ = !film_.muxer.Open(path, container);
+    failed_ = !film_.muxer.Open(path, container, call);
     return !failed_;
 }
 
-int CFilmJoin::AddTrack(CSectorSource& source, void* progressWindow, const std::string& title,
+int CFilmJoin::AddTrack(CSectorSource& source, const std::string& title,
                         const std::vector<FilmChapter>& entries, bool newDisc) {
     if (failed_)
         return 0;
     const std::int64_t start = film_.endTicks;
     bool whole = false;
-    const int result = ConvertWithWalk(source, [&](CFileStream& reader) {
+    CallContext& call = *call_;
+    const int result = ConvertWithWalk(source, call, [&](CFileStream& reader) {
         CFilmTrack track(film_, start);
         if (newDisc)
             track.DropOverlap();
         CTrackPackets packets(track);
-        WalkFilmPackets(reader, progressWindow, packets);
-        whole = LastError() == 0 && !CancelRequested() && track.Finish();
+        WalkFilmPackets(reader, call, packets);
+        whole = !call.Failed() && !call.CancelRequested() && track.Finish();
         if (!whole)
             return;
         if (track.DroppedTicks() > 0)

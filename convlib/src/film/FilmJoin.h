@@ -14,13 +14,13 @@ namespace sevrin::film {
 
 class CFilmJoin {
 public:
-    // Creates the output; false, with the library's error set, when it
-    // cannot be.
-    bool Open(const std::string& path, FilmContainer container);
+    // Creates the output; false, with the call's error set, when it cannot
+    // be. Every track is converted in the call.
+    bool Open(const std::string& path, FilmContainer container, CallContext& call);
     // Adds a track: a chapter titled `title` at its start and one at each
     // of `entries` (from its first presentation time). The frame and
     // result of the other conversions; a cancel ends the film.
-    int AddTrack(CSectorSource& source, void* progressWindow, const std::string& title,
+    int AddTrack(CSectorSource& source, const std::string& title,
                  const std::vector<FilmChapter>& entries, bool newDisc);
     // Publishes the film when every track was added whole; drops it else.
     void End(bool whole);
@@ -29,6 +29,7 @@ public:
 
 private:
     FilmStreams film_;
+    CallContext* call_ = nullptr;
     bool failed_ = false;
     std::vector<double> dropped_;
     int entryChapters_ = 0;

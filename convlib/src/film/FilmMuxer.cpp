@@ -7,7 +7,6 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "LibraryState.h"
 #include "Outputs.h"
 #include "sevrin/Sevrin.h"
 
@@ -67,11 +66,12 @@ std::int64_t CFilmMuxer::Seek(void* opaque, std::int64_t offset, int whence) {
     return self->position_;
 }
 
-bool CFilmMuxer::Open(const std::string& path, FilmContainer container) {
-    if (!CreateOutput(output_, path))
+bool CFilmMuxer::Open(const std::string& path, FilmContainer container, CallContext& call) {
+    call_ = &call;
+    if (!CreateOutput(output_, path, call))
         return false;
     if (avformat_alloc_output_context2(&context_, nullptr, FilmMuxerName(container), nullptr) < 0) {
-        SetError(MPEGERR_MEMORY);
+        call_->Fail(MPEGERR_MEMORY);
         return false;
     }
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
@@ -79,7 +79,7 @@ bool CFilmMuxer::Open(const std::string& path, FilmContainer container) {
                  : nullptr;
     if (!io_) {
         av_free(buffer);
-        SetError(MPEGERR_MEMORY);
+        call_->Fail(MPEGERR_MEMORY);
         return false;
     }
     context_->pb = io_;
@@ -151,7 +151,7 @@ bool CFilmMuxer::Begin() {
     const int result = avformat_write_header(context_, &options);
     av_dict_free(&options);
     if (result < 0) {
-        SetError(MPEGERR_STREAM);
+        call_->Fail(MPEGERR_STREAM);
         return false;
     }
     begun_ = true;
@@ -163,7 +163,7 @@ bool CFilmMuxer::Write(int stream, std::vector<std::uint8_t>& bytes, std::int64_
     AVPacket* packet = av_packet_alloc();
     if (!packet || av_new_packet(packet, int(bytes.size())) < 0) {
         av_packet_free(&packet);
-        SetError(MPEGERR_MEMORY);
+        call_->Fail(MPEGERR_MEMORY);
         return false;
     }
     std::memcpy(packet->data, bytes.data(), bytes.size());
@@ -177,7 +177,7 @@ bool CFilmMuxer::Write(int stream, std::vector<std::uint8_t>& bytes, std::int64_
     const int result = av_interleaved_write_frame(context_, packet);
     av_packet_free(&packet);
     if (result < 0) {
-        SetError(MPEGERR_STREAM);
+        call_->Fail(MPEGERR_STREAM);
         return false;
     }
     return true;
@@ -185,14 +185,14 @@ bool CFilmMuxer::Write(int stream, std::vector<std::uint8_t>& bytes, std::int64_
 
 void CFilmMuxer::End(bool whole) {
     if (begun_ && whole && av_write_trailer(context_) < 0)
-        SetError(MPEGERR_STREAM);
+        call_->Fail(MPEGERR_STREAM);
     if (io_)
         avio_flush(io_);
     if (writeFailed_)
-        SetError(MPEGERR_STREAM);
+        call_->Fail(MPEGERR_STREAM);
     // A film is of use whole only: a failed or cancelled one is dropped.
-    if (whole && LastError() == 0 && !CancelRequested())
-        PublishOutput(output_);
+    if (whole && !call_->Failed() && !call_->CancelRequested())
+        PublishOutput(output_, *call_);
     output_.Close();
 }
 

@@ -11,6 +11,7 @@
 #include "AudioFrames.h"
 #include "VideoPictures.h"
 #include "platform/Files.h"
+#include "sevrin/CallContext.h"
 #include "sevrin/Film.h"
 
 struct AVFormatContext;
@@ -25,9 +26,9 @@ public:
     CFilmMuxer(const CFilmMuxer&) = delete;
     CFilmMuxer& operator=(const CFilmMuxer&) = delete;
 
-    // Creates the output; false, with the library's error set, when it
-    // cannot be.
-    bool Open(const std::string& path, FilmContainer container);
+    // Creates the output; false, with the call's error set, when it cannot
+    // be. The call is the muxer's until it ends.
+    bool Open(const std::string& path, FilmContainer container, CallContext& call);
     // The streams, before Begin; each gives its index.
     int AddVideo(const VideoFormat& format);
     int AddAudio(const AudioFormat& format);
@@ -45,6 +46,7 @@ private:
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
 
     platform::OutputFile output_;
+    CallContext* call_ = nullptr;
     AVFormatContext* context_ = nullptr;
     AVIOContext* io_ = nullptr;
     std::int64_t position_ = 0;

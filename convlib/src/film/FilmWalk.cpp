@@ -1,6 +1,5 @@
 #include "FilmWalk.h"
 
-#include "LibraryState.h"
 #include "PacketStart.h"
 #include "SectorPass.h"
 #include "WriteBatch.h"
@@ -27,12 +26,12 @@ private:
 
 } // namespace
 
-void WalkFilmPackets(CFileStream& reader, void* progressWindow, CPacketHandler& handler) {
+void WalkFilmPackets(CFileStream& reader, CallContext& call, CPacketHandler& handler) {
     const CWriteBatch noWrites;
     std::vector<std::uint8_t> payload;
     VectorSink sink(payload);
     for (;;) {
-        const PassResult pass = BeginPass(reader, noWrites, progressWindow);
+        const PassResult pass = BeginPass(reader, noWrites, call);
         if (pass == PassResult::End)
             break;
         if (pass == PassResult::Skipped)
@@ -50,7 +49,7 @@ void WalkFilmPackets(CFileStream& reader, void* progressWindow, CPacketHandler& 
         payload.clear();
         if (!ReadPacketBody(reader, *start, body, &stamps) ||
             !reader.CopyToFile(body.payload, sink)) {
-            SetError(MPEGERR_STREAM);
+            call.Fail(MPEGERR_STREAM);
             break;
         }
         reader.Advance(body.after);

@@ -7,6 +7,7 @@
 
 #include "FileStream.h"
 #include "PacketHeader.h"
+#include "sevrin/CallContext.h"
 
 namespace sevrin::film {
 
@@ -19,8 +20,9 @@ public:
                         const std::vector<std::uint8_t>& payload) = 0;
 };
 
-// Ends at the source's end, a cancel request, a damaged sector (error set)
+// Ends at the source's end, a cancel request, a damaged sector (the call's
+// error set)
 // or a handler's refusal.
-void WalkFilmPackets(CFileStream& reader, void* progressWindow, CPacketHandler& handler);
+void WalkFilmPackets(CFileStream& reader, CallContext& call, CPacketHandler& handler);
 
 } // namespace sevrin::film

@@ -6,7 +6,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "LibraryState.h"
 #include "Outputs.h"
 #include "platform/Files.h"
 #include "sevrin/Film.h"
@@ -121,7 +120,7 @@ void CStillPictures::Finish() {
         cutter->Finish();
 }
 
-bool CStillPictures::Write(const std::string& base) {
+bool CStillPictures::Write(const std::string& base, CallContext& call) {
     int number = 0;
     for (const auto& stream : pictures_)
         for (const Picture& picture : stream) {
@@ -129,16 +128,17 @@ bool CStillPictures::Write(const std::string& base) {
                 PictureAsPng(picture.bytes, picture.format.mpeg2, DisplayWidth(picture.format),
                              picture.format.height);
             if (png.empty()) {
-                SetError(MPEGERR_STREAM);
+                call.Fail(MPEGERR_STREAM);
                 return false;
             }
             platform::OutputFile output;
-            if (!CreateOutput(output, StreamOutputName(base, StillPictureExtension(number++))))
+            if (!CreateOutput(output, StreamOutputName(base, StillPictureExtension(number++)),
+                              call))
                 return false;
             if (!output.Contents().WriteAll(png.data(), png.size()))
-                SetError(MPEGERR_STREAM);
-            PublishOutput(output);
-            if (LastError() != 0)
+                call.Fail(MPEGERR_STREAM);
+            PublishOutput(output, call);
+            if (call.Failed())
                 return false;
         }
     return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "VideoPictures.h"
+#include "sevrin/CallContext.h"
 
 namespace sevrin::film {
 
@@ -24,8 +25,8 @@ public:
     void Finish();
     bool Empty() const { return pictures_[kNormal].empty() && pictures_[kHigh].empty(); }
     // Writes base + StillPictureExtension(n) for picture n, normal ones
-    // first; false, with the library's error set, when one fails.
-    bool Write(const std::string& base);
+    // first; false, with the call's error set, when one fails.
+    bool Write(const std::string& base, CallContext& call);
 
 private:
     struct Picture {

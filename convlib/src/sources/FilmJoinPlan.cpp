@@ -6,7 +6,7 @@
 
 #include "DiscImage.h"
 #include "FilmJoin.h"
-#include "LibraryState.h"
+#include "Walks.h"
 #include "sevrin/Escape.h"
 #include "sevrin/FilmJoin.h"
 #include "sevrin/Sevrin.h"
@@ -93,12 +93,14 @@ std::optional<JoinPlan> PlanJoin(CSourceCatalog& catalog, const std::vector<std:
 }
 
 int JoinTracks(CSourceCatalog& catalog, const JoinPlan& plan, const std::string& destination,
-               FilmContainer container, void* progressWindow, const disc::RetryPolicy& retry,
+               FilmContainer container, CallContext& call, const disc::RetryPolicy& retry,
                std::vector<std::string>* notes) {
-    sevrin::SetError(0);
+    call.error = 0;
     film::CFilmJoin join;
-    if (!join.Open(destination, container))
+    if (!join.Open(destination, container, call)) {
+        EndCall(call);
         return 0;
+    }
     int result = 1;
     for (std::size_t k = 0; k < plan.tracks.size() && result == 1; ++k) {
         const JoinedTrack& track = plan.tracks[k];
@@ -106,21 +108,21 @@ int JoinTracks(CSourceCatalog& catalog, const JoinPlan& plan, const std::string&
         const std::optional<EntryOnDisc> onDisc = catalog.Resolve(track.id, error);
         const std::optional<TrackTimes> times = TrackTimesOf(catalog, track.id, error);
         if (!onDisc || !times) {
-            sevrin::SetError(MPEGERR_OPEN);
+            call.Fail(MPEGERR_OPEN);
             result = 0;
             break;
         }
         disc::RetryPolicy policy = retry;
         if (!policy.budget)
             policy.budget = &onDisc->disc->Budget();
-        const unsigned requests = CancelRequests();
-        result = ConvertTrackWith(onDisc->disc->Reader(), onDisc->run, policy, nullptr, false,
+        const unsigned requests = call.CancelRequests();
+        result = ConvertTrackWith(onDisc->disc->Reader(), onDisc->run, call, policy, nullptr, false,
                                   [&](CSectorSource& source) {
-                                      return join.AddTrack(source, progressWindow, track.title,
+                                      return join.AddTrack(source, track.title,
                                                            EntryChapters(times->entries),
                                                            track.opensDisc && k > 0);
                                   });
-        if (CancelRequests() != requests)
+        if (call.CancelRequests() != requests)
             result = 0;
     }
     join.End(result == 1);

@@ -89,16 +89,25 @@ std::vector<ConversionEntry> DiscEntries(const disc::CDiscImage& disc, SourceKin
 }
 
 // A track named TRACKnn although a file of the disc names it (one of
-// unsafe characters, or one two tracks would share): that file's name,
-// escaped, so that the user still sees what the disc calls it.
+// unsafe characters, one two tracks would share, or one of two files that
+// start in it): those files' names, escaped, so that the user still sees
+// what the disc calls it.
 void AddFileNameNotes(const disc::CDiscImage& disc, std::vector<std::string>& notes) {
     for (const disc::DiscTrack& track : disc.Tracks()) {
-        const std::string file = disc.TrackFileName(track.number);
-        if (file.empty() || track.kind == disc::TrackKind::kNone ||
-            file.substr(0, file.rfind('.')) == track.name)
+        const std::vector<std::string> files = disc.TrackFileNames(track.number);
+        if (files.empty() || track.kind == disc::TrackKind::kNone ||
+            (files.size() == 1 && files[0].substr(0, files[0].rfind('.')) == track.name))
             continue;
+        std::string named;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            named += std::string(i == 0                 ? ""
+                                 : i + 1 < files.size() ? ", "
+                                                        : " and ") +
+                     "\"" + EscapeForDisplay(files[i]) + "\"";
+        const bool one = files.size() == 1;
         notes.push_back(track.name + " is track " + std::to_string(track.number) +
-                        ", whose file on the disc is \"" + EscapeForDisplay(file) + "\"");
+                        (one ? ", whose file on the disc is " : ", in which the disc's files ") +
+                        named + (one ? "" : " start"));
     }
 }
 

@@ -2,7 +2,6 @@
 // track's own sectors.
 #include "sevrin/TrackChapters.h"
 #include "DiscImage.h"
-#include "LibraryState.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin::sources {
@@ -65,12 +64,12 @@ std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId
 }
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
-               void* progressWindow, std::vector<std::string>* written,
+               CallContext& call, std::vector<std::string>* written,
                const disc::RetryPolicy& retry, OutputKind output) {
     std::string error;
     const std::optional<EntryOnDisc> track = TrackOf(catalog, entry, error);
     if (!track) {
-        sevrin::SetError(MPEGERR_OPEN);
+        call.Fail(MPEGERR_OPEN);
         return 0;
     }
     const std::vector<std::int64_t> sectors = EntrySectorsOf(*track->disc, track->run);
@@ -78,8 +77,8 @@ int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string&
     disc::RetryPolicy policy = retry;
     if (!policy.budget)
         policy.budget = &track->disc->Budget();
-    return SplitTrack(track->disc->Reader(), track->run, sectors, base, progressWindow, policy,
-                      nullptr, written, output);
+    return SplitTrack(track->disc->Reader(), track->run, sectors, base, call, policy, nullptr,
+                      written, output);
 }
 
 } // namespace sevrin::sources

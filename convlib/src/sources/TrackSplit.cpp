@@ -33,7 +33,7 @@ std::string PartName(const std::string& base, int part, OutputKind output) {
 
 int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                const std::vector<std::int64_t>& entrySectors, const std::string& base,
-               void* progressWindow, const disc::RetryPolicy& retry, TrackReport* report,
+               CallContext& call, const disc::RetryPolicy& retry, TrackReport* report,
                std::vector<std::string>* written, OutputKind output) {
     int result = 1;
     const std::vector<SplitPart> parts = SplitParts(track.Sectors(), entrySectors);
@@ -42,15 +42,15 @@ int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
         part.firstLsn = track.firstLsn + int(parts[k].first);
         part.lastLsn = track.firstLsn + int(parts[k].end) - 1;
         const std::string name = PartName(base, int(k), output);
-        const unsigned requests = CancelRequests();
+        const unsigned requests = call.CancelRequests();
         // A film is named from its base, the system stream as given.
         const bool film = output == OutputKind::kMatroska || output == OutputKind::kMp4;
-        result = ConvertTrack(reader, part, film ? CutAtExtension(name) : name, progressWindow,
-                              output, retry, report);
+        result = ConvertTrack(reader, part, film ? CutAtExtension(name) : name, call, output, retry,
+                              report);
         if (result == 1 && written)
             written->push_back(name);
         // A cancelled part ends the split: the parts after it are not begun.
-        if (CancelRequests() != requests)
+        if (call.CancelRequests() != requests)
             break;
     }
     return result;

@@ -4,7 +4,6 @@
 // its output.
 #include <array>
 
-#include "LibraryState.h"
 #include "Outputs.h"
 #include "PacketStart.h"
 #include "SectorPass.h"
@@ -38,17 +37,17 @@ struct Output {
 // own first packet. Queued writes go before the first packet of each
 // output, so that a failed one ends the walk before a later output gets a
 // byte.
-bool OpenOutputs(Output& target, Output* partner, CWriteBatch& batch) {
+bool OpenOutputs(Output& target, Output* partner, CWriteBatch& batch, CallContext& call) {
     if (target.used)
         return true;
     if (!batch.Flush()) {
-        SetError(MPEGERR_STREAM);
+        call.Fail(MPEGERR_STREAM);
         return false;
     }
     for (Output* out : {&target, partner}) {
         if (!out || !out->wanted || out->sink)
             continue;
-        if (!CreateOutput(out->file, out->name))
+        if (!CreateOutput(out->file, out->name, call))
             return false;
         out->sink = batch.AddOutput(out->file.Contents());
     }
@@ -57,16 +56,16 @@ bool OpenOutputs(Output& target, Output* partner, CWriteBatch& batch) {
 }
 
 // An output for which no packet came is dropped unseen: it never existed.
-void EndOutput(Output& out) {
+void EndOutput(Output& out, CallContext& call) {
     if (!out.used)
         out.file.Close();
-    PublishOutput(out.file);
+    PublishOutput(out.file, call);
 }
 
 } // namespace
 
-void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
-                        void* progressWindow, int streamSelector) {
+void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase, CallContext& call,
+                        int streamSelector) {
     // One output per audio stream, each made at its stream's first packet.
     std::array<Output, kAudioStreams> audio;
     for (int stream = 0; stream < kAudioStreams; ++stream)
@@ -81,7 +80,7 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
     CWriteBatch batch;
     reader.SetGuard(&batch);
     for (;;) {
-        PassResult pass = BeginPass(reader, batch, progressWindow);
+        PassResult pass = BeginPass(reader, batch, call);
         if (pass == PassResult::End)
             break;
         if (pass == PassResult::Skipped)
@@ -101,15 +100,15 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
             continue;
         }
         Output* partner = target == &audio[0] ? &video : target == &video ? &audio[0] : nullptr;
-        if (!OpenOutputs(*target, partner, batch))
+        if (!OpenOutputs(*target, partner, batch, call))
             break;
         PacketBody body;
         if (!ReadPacketBody(reader, *start, body)) {
-            SetError(MPEGERR_STREAM);
+            call.Fail(MPEGERR_STREAM);
             break;
         }
         if (!reader.CopyToFile(body.payload, *target->sink)) {
-            SetError(MPEGERR_STREAM);
+            call.Fail(MPEGERR_STREAM);
             break;
         }
         // The rest of the data field after the packet, and the EDC: the
@@ -117,10 +116,10 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
         // buffered across a top-up.
         reader.Advance(body.after);
     }
-    EndWalk(batch);
+    EndWalk(batch, call);
     for (Output& stream : audio)
-        EndOutput(stream);
-    EndOutput(video);
+        EndOutput(stream, call);
+    EndOutput(video, call);
     reader.SetGuard(nullptr);
 }
 
