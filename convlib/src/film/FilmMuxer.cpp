@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/mem.h>
-}
+#include "FfmpegLibraries.h"
 
 #include "Outputs.h"
 #include "sevrin/Sevrin.h"
@@ -26,10 +23,10 @@ const char* FilmMuxerName(FilmContainer container) {
 
 CFilmMuxer::~CFilmMuxer() {
     if (context_)
-        avformat_free_context(context_);
+        Ffmpeg()->avformat_free_context(context_);
     if (io_) {
-        av_freep(&io_->buffer);
-        avio_context_free(&io_);
+        Ffmpeg()->av_freep(&io_->buffer);
+        Ffmpeg()->avio_context_free(&io_);
     }
 }
 
@@ -68,17 +65,24 @@ std::int64_t CFilmMuxer::Seek(void* opaque, std::int64_t offset, int whence) {
 
 bool CFilmMuxer::Open(const std::string& path, FilmContainer container, CallContext& call) {
     call_ = &call;
+    // Without the libraries no film can be made.
+    if (!Ffmpeg()) {
+        call.Fail(MPEGERR_CREATE);
+        return false;
+    }
     if (!CreateOutput(output_, path, call))
         return false;
-    if (avformat_alloc_output_context2(&context_, nullptr, FilmMuxerName(container), nullptr) < 0) {
+    if (Ffmpeg()->avformat_alloc_output_context2(&context_, nullptr, FilmMuxerName(container),
+                                                 nullptr) < 0) {
         call_->Fail(MPEGERR_MEMORY);
         return false;
     }
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
-    io_ = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, WritePacket, Seek)
+    auto* buffer = static_cast<unsigned char*>(Ffmpeg()->av_malloc(kIoBufferSize));
+    io_ = buffer ? Ffmpeg()->avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr,
+                                                WritePacket, Seek)
                  : nullptr;
     if (!io_) {
-        av_free(buffer);
+        Ffmpeg()->av_free(buffer);
         call_->Fail(MPEGERR_MEMORY);
         return false;
     }
@@ -91,7 +95,7 @@ bool CFilmMuxer::Open(const std::string& path, FilmContainer container, CallCont
 }
 
 int CFilmMuxer::AddVideo(const VideoFormat& format) {
-    AVStream* stream = avformat_new_stream(context_, nullptr);
+    AVStream* stream = Ffmpeg()->avformat_new_stream(context_, nullptr);
     if (!stream)
         return -1;
     AVCodecParameters* p = stream->codecpar;
@@ -111,7 +115,7 @@ int CFilmMuxer::AddVideo(const VideoFormat& format) {
 }
 
 int CFilmMuxer::AddAudio(const AudioFormat& format) {
-    AVStream* stream = avformat_new_stream(context_, nullptr);
+    AVStream* stream = Ffmpeg()->avformat_new_stream(context_, nullptr);
     if (!stream)
         return -1;
     AVCodecParameters* p = stream->codecpar;
@@ -120,7 +124,7 @@ int CFilmMuxer::AddAudio(const AudioFormat& format) {
                   : format.layer == 2 ? AV_CODEC_ID_MP2
                                       : AV_CODEC_ID_MP3;
     p->sample_rate = format.sampleRate;
-    av_channel_layout_default(&p->ch_layout, format.channels);
+    Ffmpeg()->av_channel_layout_default(&p->ch_layout, format.channels);
     p->bit_rate = format.bitRate;
     p->frame_size = format.samplesPerFrame;
     stream->time_base = kTicks;
@@ -128,18 +132,18 @@ int CFilmMuxer::AddAudio(const AudioFormat& format) {
 }
 
 void CFilmMuxer::AddChapter(std::int64_t start, std::int64_t end, const std::string& title) {
-    auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    auto* chapter = static_cast<AVChapter*>(Ffmpeg()->av_mallocz(sizeof(AVChapter)));
     if (!chapter)
         return;
     chapter->id = context_->nb_chapters + 1;
     chapter->time_base = kTicks;
     chapter->start = start;
     chapter->end = end;
-    av_dict_set(&chapter->metadata, "title", title.c_str(), 0);
-    if (av_dynarray_add_nofree(&context_->chapters, reinterpret_cast<int*>(&context_->nb_chapters),
-                               chapter) < 0) {
-        av_dict_free(&chapter->metadata);
-        av_free(chapter);
+    Ffmpeg()->av_dict_set(&chapter->metadata, "title", title.c_str(), 0);
+    if (Ffmpeg()->av_dynarray_add_nofree(
+            &context_->chapters, reinterpret_cast<int*>(&context_->nb_chapters), chapter) < 0) {
+        Ffmpeg()->av_dict_free(&chapter->metadata);
+        Ffmpeg()->av_free(chapter);
     }
 }
 
@@ -147,9 +151,9 @@ bool CFilmMuxer::Begin() {
     // Matroska's checksums of every element cost more than the whole
     // walk; players do not need them.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "write_crc32", "0", 0);
-    const int result = avformat_write_header(context_, &options);
-    av_dict_free(&options);
+    Ffmpeg()->av_dict_set(&options, "write_crc32", "0", 0);
+    const int result = Ffmpeg()->avformat_write_header(context_, &options);
+    Ffmpeg()->av_dict_free(&options);
     if (result < 0) {
         call_->Fail(MPEGERR_STREAM);
         return false;
@@ -160,22 +164,22 @@ bool CFilmMuxer::Begin() {
 
 bool CFilmMuxer::Write(int stream, std::vector<std::uint8_t>& bytes, std::int64_t pts,
                        std::int64_t dts, std::int64_t duration, bool key) {
-    AVPacket* packet = av_packet_alloc();
-    if (!packet || av_new_packet(packet, int(bytes.size())) < 0) {
-        av_packet_free(&packet);
+    AVPacket* packet = Ffmpeg()->av_packet_alloc();
+    if (!packet || Ffmpeg()->av_new_packet(packet, int(bytes.size())) < 0) {
+        Ffmpeg()->av_packet_free(&packet);
         call_->Fail(MPEGERR_MEMORY);
         return false;
     }
     std::memcpy(packet->data, bytes.data(), bytes.size());
     packet->stream_index = stream;
     const AVRational base = context_->streams[stream]->time_base;
-    packet->pts = av_rescale_q(pts, kTicks, base);
-    packet->dts = av_rescale_q(dts, kTicks, base);
-    packet->duration = av_rescale_q(duration, kTicks, base);
+    packet->pts = Ffmpeg()->av_rescale_q(pts, kTicks, base);
+    packet->dts = Ffmpeg()->av_rescale_q(dts, kTicks, base);
+    packet->duration = Ffmpeg()->av_rescale_q(duration, kTicks, base);
     if (key)
         packet->flags |= AV_PKT_FLAG_KEY;
-    const int result = av_interleaved_write_frame(context_, packet);
-    av_packet_free(&packet);
+    const int result = Ffmpeg()->av_interleaved_write_frame(context_, packet);
+    Ffmpeg()->av_packet_free(&packet);
     if (result < 0) {
         call_->Fail(MPEGERR_STREAM);
         return false;
@@ -184,10 +188,10 @@ bool CFilmMuxer::Write(int stream, std::vector<std::uint8_t>& bytes, std::int64_
 }
 
 void CFilmMuxer::End(bool whole) {
-    if (begun_ && whole && av_write_trailer(context_) < 0)
+    if (begun_ && whole && Ffmpeg()->av_write_trailer(context_) < 0)
         call_->Fail(MPEGERR_STREAM);
     if (io_)
-        avio_flush(io_);
+        Ffmpeg()->avio_flush(io_);
     if (writeFailed_)
         call_->Fail(MPEGERR_STREAM);
     // A film is of use whole only: a failed or cancelled one is dropped.

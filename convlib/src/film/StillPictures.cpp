@@ -1,10 +1,6 @@
 #include "StillPictures.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libswscale/swscale.h>
-}
+#include "FfmpegLibraries.h"
 
 #include "Outputs.h"
 #include "platform/Files.h"
@@ -17,16 +13,16 @@ namespace sevrin::film {
 namespace {
 
 struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    void operator()(AVCodecContext* c) const { Ffmpeg()->avcodec_free_context(&c); }
 };
 struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    void operator()(AVFrame* f) const { Ffmpeg()->av_frame_free(&f); }
 };
 struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVPacket* p) const { Ffmpeg()->av_packet_free(&p); }
 };
 struct ScaleFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
+    void operator()(SwsContext* s) const { Ffmpeg()->sws_freeContext(s); }
 };
 using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
 using Frame = std::unique_ptr<AVFrame, FrameFree>;
@@ -35,28 +31,29 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 Codec OpenCodec(const AVCodec* codec, const std::function<void(AVCodecContext*)>& setUp) {
     if (!codec)
         return nullptr;
-    Codec context(avcodec_alloc_context3(codec));
+    Codec context(Ffmpeg()->avcodec_alloc_context3(codec));
     if (!context)
         return nullptr;
     setUp(context.get());
-    if (avcodec_open2(context.get(), codec, nullptr) < 0)
+    if (Ffmpeg()->avcodec_open2(context.get(), codec, nullptr) < 0)
         return nullptr;
     return context;
 }
 
 // The one picture of the coded bytes, decoded.
 Frame Decode(const std::vector<std::uint8_t>& coded, bool mpeg2) {
-    Codec decoder =
-        OpenCodec(avcodec_find_decoder(mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO),
-                  [](AVCodecContext*) {});
-    Packet packet(av_packet_alloc());
-    Frame frame(av_frame_alloc());
-    if (!decoder || !packet || !frame || av_new_packet(packet.get(), int(coded.size())) < 0)
+    Codec decoder = OpenCodec(
+        Ffmpeg()->avcodec_find_decoder(mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO),
+        [](AVCodecContext*) {});
+    Packet packet(Ffmpeg()->av_packet_alloc());
+    Frame frame(Ffmpeg()->av_frame_alloc());
+    if (!decoder || !packet || !frame ||
+        Ffmpeg()->av_new_packet(packet.get(), int(coded.size())) < 0)
         return nullptr;
     std::copy(coded.begin(), coded.end(), packet->data);
-    if (avcodec_send_packet(decoder.get(), packet.get()) < 0 ||
-        avcodec_send_packet(decoder.get(), nullptr) < 0 ||
-        avcodec_receive_frame(decoder.get(), frame.get()) < 0)
+    if (Ffmpeg()->avcodec_send_packet(decoder.get(), packet.get()) < 0 ||
+        Ffmpeg()->avcodec_send_packet(decoder.get(), nullptr) < 0 ||
+        Ffmpeg()->avcodec_receive_frame(decoder.get(), frame.get()) < 0)
         return nullptr;
     return frame;
 }
@@ -70,32 +67,35 @@ int DisplayWidth(const VideoFormat& format) {
 
 std::vector<std::uint8_t> PictureAsPng(const std::vector<std::uint8_t>& coded, bool mpeg2,
                                        int width, int height) {
+    if (!Ffmpeg())
+        return {};
     const Frame decoded = Decode(coded, mpeg2);
     if (!decoded || width <= 0 || height <= 0)
         return {};
-    Frame rgb(av_frame_alloc());
+    Frame rgb(Ffmpeg()->av_frame_alloc());
     if (!rgb)
         return {};
     rgb->format = AV_PIX_FMT_RGB24;
     rgb->width = width;
     rgb->height = height;
-    std::unique_ptr<SwsContext, ScaleFree> scale(sws_getContext(
+    std::unique_ptr<SwsContext, ScaleFree> scale(Ffmpeg()->sws_getContext(
         decoded->width, decoded->height, AVPixelFormat(decoded->format), width, height,
         AV_PIX_FMT_RGB24, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-    if (!scale || av_frame_get_buffer(rgb.get(), 0) < 0 ||
-        sws_scale(scale.get(), decoded->data, decoded->linesize, 0, decoded->height, rgb->data,
-                  rgb->linesize) != height)
+    if (!scale || Ffmpeg()->av_frame_get_buffer(rgb.get(), 0) < 0 ||
+        Ffmpeg()->sws_scale(scale.get(), decoded->data, decoded->linesize, 0, decoded->height,
+                            rgb->data, rgb->linesize) != height)
         return {};
-    Codec encoder = OpenCodec(avcodec_find_encoder(AV_CODEC_ID_PNG), [&](AVCodecContext* c) {
-        c->width = width;
-        c->height = height;
-        c->pix_fmt = AV_PIX_FMT_RGB24;
-        c->time_base = {1, 1};
-    });
-    Packet packet(av_packet_alloc());
-    if (!encoder || !packet || avcodec_send_frame(encoder.get(), rgb.get()) < 0 ||
-        avcodec_send_frame(encoder.get(), nullptr) < 0 ||
-        avcodec_receive_packet(encoder.get(), packet.get()) < 0)
+    Codec encoder =
+        OpenCodec(Ffmpeg()->avcodec_find_encoder(AV_CODEC_ID_PNG), [&](AVCodecContext* c) {
+            c->width = width;
+            c->height = height;
+            c->pix_fmt = AV_PIX_FMT_RGB24;
+            c->time_base = {1, 1};
+        });
+    Packet packet(Ffmpeg()->av_packet_alloc());
+    if (!encoder || !packet || Ffmpeg()->avcodec_send_frame(encoder.get(), rgb.get()) < 0 ||
+        Ffmpeg()->avcodec_send_frame(encoder.get(), nullptr) < 0 ||
+        Ffmpeg()->avcodec_receive_packet(encoder.get(), packet.get()) < 0)
         return {};
     return std::vector<std::uint8_t>(packet->data, packet->data + packet->size);
 }
@@ -121,6 +121,11 @@ void CStillPictures::Finish() {
 }
 
 bool CStillPictures::Write(const std::string& base, CallContext& call) {
+    // Without the libraries no picture can be made.
+    if (!Empty() && !Ffmpeg()) {
+        call.Fail(MPEGERR_CREATE);
+        return false;
+    }
     int number = 0;
     for (const auto& stream : pictures_)
         for (const Picture& picture : stream) {
