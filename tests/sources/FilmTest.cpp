@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "FilmClock.h"
 #include "StreamDiscs.h"
 #include "sevrin/FilmJoin.h"
 #include "sevrin/Sevrin.h"
@@ -190,6 +191,61 @@ TEST_F(Films, HaveAChapterAtEachEntryPoint) {
                 "ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 " +
                 sevtest::Quote(film));
             EXPECT_EQ("Chapter 1\nChapter 2\nChapter 3\n", titles.value_or("").substr(0, 30));
+        }
+    }
+}
+
+// The time line runs on where the counter wraps at 33 bits and where a new
+// clock starts: a stamp far from where its stream was expected is put there.
+TEST(FilmClock, RunsOnAcrossAWrapAndANewClock) {
+    constexpr std::int64_t kWrap = std::int64_t(1) << 33;
+    sevrin::film::CFilmClock clock;
+    clock.Start(kWrap - 45000, 0);
+    EXPECT_EQ(3600, clock.Place(kWrap - 45000 + 3600, 3600));
+    EXPECT_EQ(46800, clock.Place(1800, 46800)) << "wrapped";
+    EXPECT_EQ(43200, clock.Place(kWrap - 1800, std::nullopt)) << "a stamp just before the wrap";
+    EXPECT_EQ(50400, clock.Place(900000, 50400)) << "a new clock";
+    EXPECT_EQ(54000, clock.Place(900000 + 3600, std::nullopt)) << "and on from it";
+    EXPECT_EQ(54000 + 3 * 3600, clock.Place(900000 + 4 * 3600, 54000 + 3 * 3600));
+}
+
+// A track of two streams one after the other, the second with its clock
+// started again (as a DAT of two ffmpeg streams holds them), is one film
+// of both.
+TEST_F(Films, CarryOnAcrossANewClock) {
+    TempDir dir;
+    datfix::Bytes stream = datfix::ReadFileBytes(At("avseq01.mpg"));
+    const std::size_t once = stream.size();
+    stream.insert(stream.end(), stream.begin(), stream.begin() + std::ptrdiff_t(once));
+    datfix::DatWriter dat;
+    ASSERT_TRUE(dat.EmptySectors(2).LayPacks(stream).EmptySectors(2).WriteTo(dir / "twice.dat"));
+    const EntryId entry{dir / "twice.dat"};
+    CSourceConverter converter(catalog_, nullptr);
+    ASSERT_EQ(1, converter.Convert(entry, OutputKind::kVideo, dir / "twice"));
+    const double pictures =
+        ProbeAll(At("avseq01.mpg"), "-count_frames -select_streams v -show_entries "
+                                    "stream=nb_read_frames")
+            .at(0);
+    const double play = ProbeAll(At("avseq01.mpg"), "-show_entries format=duration").at(0);
+    for (OutputKind kind : kFilms) {
+        SCOPED_TRACE(ExtensionOf(kind));
+        ASSERT_EQ(1, converter.Convert(entry, kind, dir / "twice"));
+        const std::string film = dir / (std::string("twice") + ExtensionOf(kind));
+        EXPECT_TRUE(datfix::ReadFileBytes(dir / "twice.vbs") ==
+                    sourcetest::FfmpegStream(film, "0:v:0", "mpeg1video", dir.Path()));
+        EXPECT_EQ(2 * pictures, ProbeAll(film, "-count_frames -select_streams v -show_entries "
+                                               "stream=nb_read_frames")
+                                    .at(0));
+        EXPECT_NEAR(2 * play, ProbeAll(film, "-show_entries format=duration").at(0), 0.1);
+        if (kind == OutputKind::kMp4) {
+            const std::vector<double> dts =
+                ProbeAll(film, "-select_streams v -show_entries packet=dts_time");
+            for (std::size_t k = 1; k < dts.size(); ++k)
+                ASSERT_LT(dts[k - 1], dts[k]) << k;
+            EXPECT_EQ("",
+                      sourcetest::Output("ffmpeg -nostdin -v warning -i " + sevtest::Quote(film) +
+                                         " -map 0 -c copy -f null - 2>&1")
+                          .value_or("ffmpeg failed"));
         }
     }
 }
