@@ -313,8 +313,9 @@ TEST_F(Films, JoinTracksAndDiscsIntoOneFilm) {
         // Named after the film's first disc.
         EXPECT_EQ(std::filesystem::path(c.tracks.front().first).stem().string(), plan->name);
         EXPECT_EQ(c.note != nullptr, !plan->notes.empty());
-        if (c.note && !plan->notes.empty())
+        if (c.note && !plan->notes.empty()) {
             EXPECT_NE(std::string::npos, plan->notes.front().find(c.note)) << plan->notes.front();
+        }
         for (OutputKind kind : kFilms) {
             SCOPED_TRACE(ExtensionOf(kind));
             const std::string film = dir / (plan->name + ExtensionOf(kind));
@@ -362,14 +363,16 @@ TEST_F(Films, JoinTracksAndDiscsIntoOneFilm) {
                 sourcetest::FfmpegStream(film, "0:v:0", "mpeg1video", dir.Path());
             EXPECT_TRUE(expected == got) << expected.size() << " bytes expected, " << got.size();
             // Times run on: MP4 keeps the decode times (see above).
-            if (kind == OutputKind::kMp4)
+            if (kind == OutputKind::kMp4) {
                 EXPECT_EQ("", sourcetest::Output("ffmpeg -nostdin -v warning -i " +
                                                  sevtest::Quote(film) +
                                                  " -map 0 -c copy -f null - 2>&1")
                                   .value_or("ffmpeg failed"));
+            }
             EXPECT_EQ(c.droppedGroups > 0, !notes.empty());
-            if (!notes.empty())
+            if (!notes.empty()) {
                 EXPECT_NEAR(dropped, std::atof(notes.front().c_str()), 0.005) << notes.front();
+            }
             // A chapter at each track's start, titled by its name, and one
             // at an entry point inside it.
             const std::vector<double> starts = ProbeAll(film, "-show_entries chapter=start_time");
