@@ -68,6 +68,21 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
                              .c_str());
             return kExitUsage;
         }
+        // The image's own checksum of its data, read whole (a CHD's).
+        if (listing->kind == sevrin::sources::SourceKind::kImage) {
+            const sevrin::disc::ImageSumCheck sum = sevrin::sources::CheckImageSum(catalog, path);
+            if (sum.result != sevrin::disc::ImageSumCheck::Result::kNone) {
+                const bool matches = sum.result == sevrin::disc::ImageSumCheck::Result::kMatches;
+                std::printf(
+                    "%s\n",
+                    FormatString(
+                        LoadString(matches ? kIdsCheckSumMatches : kIdsCheckSumDiffers, language),
+                        {sevrin::EscapeForDisplay(path), std::to_string(sum.unreadable)})
+                        .c_str());
+                if (!matches)
+                    status = kExitFaults;
+            }
+        }
         for (std::size_t index : *chosen) {
             const sevrin::sources::ConversionEntry& entry = listing->entries[index];
             sevrin::disc::TrackCheck check;

@@ -161,8 +161,12 @@ void TerminalUi::EntryDone(const EntryReport& report) {
     // the call.
     if (report.event != EntryEvent::kCancelled && !report.passedOver.empty())
         Say(PassedOverLine(report, report.entry, language_));
+    // The files written that lack some of those sectors.
     if (report.event == EntryEvent::kConverted && !report.passedOver.empty()) {
-        gapOutputs_.push_back(FileNameOf(report.output));
+        ++gapEntries_;
+        for (const WrittenFile& file : report.written)
+            if (file.gaps)
+                gapOutputs_.push_back(sevrin::EscapeForDisplay(FileNameOf(file.path)));
         for (const PassedRange& range : report.passedOver)
             gapSectors_ += range.Count();
     }
@@ -180,6 +184,9 @@ void TerminalUi::EntryDone(const EntryReport& report) {
     case EntryEvent::kFailed:
     case EntryEvent::kNothing:
         Say(FailureLine(report, report.entry, language_));
+        break;
+    case EntryEvent::kNoStream:
+        withoutStream_.push_back(sevrin::EscapeForDisplay(FileNameOf(report.entry)));
         break;
     case EntryEvent::kConverted:
     case EntryEvent::kCancelled:
@@ -258,6 +265,9 @@ void TerminalUi::PrintSummary(int exitStatus) {
     else
         caption = LoadString(kIdsCliIncomplete, language_);
     std::fprintf(stdout, "%s\n%s\n", SummaryText(summary, language_).c_str(), caption.c_str());
+    if (!withoutStream_.empty())
+        std::fprintf(stdout, "%s\n",
+                     NoStreamLine(options_.mode, withoutStream_, language_).c_str());
     if (!gapOutputs_.empty()) {
         std::string outputs;
         for (const std::string& output : gapOutputs_)

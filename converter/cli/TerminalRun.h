@@ -52,8 +52,8 @@ public:
     // its count leaves out a call that failed, and its caption agrees with
     // the status. Nothing when the run showed no summary.
     void PrintSummary(int exitStatus);
-    // Converted outputs that lack unreadable sectors of their track.
-    int OutputsWithGaps() const { return int(gapOutputs_.size()); }
+    // Converted entries that lack unreadable sectors of their track.
+    int OutputsWithGaps() const { return gapEntries_; }
 
     int EntryCount() override { return int(options_.entries.size()); }
     const RunEntry& Entry(int index) override;
@@ -83,6 +83,8 @@ private:
     std::string current_; // the file being converted; empty between calls
     std::optional<RunSummary> summary_;
     std::vector<std::string> gapOutputs_;
+    int gapEntries_ = 0;
+    std::vector<std::string> withoutStream_; // entries without the chosen stream
     std::int64_t gapSectors_ = 0;
 };
 

@@ -37,6 +37,12 @@ int ExtrasConverter::Convert(const RunEntry& entry, src::OutputKind output,
     return WithExtras(result, entry, base, output);
 }
 
+std::vector<WrittenFile> ExtrasConverter::LastWritten() const {
+    std::vector<WrittenFile> files = inner_.LastWritten();
+    files.insert(files.end(), parts_.begin(), parts_.end());
+    return files;
+}
+
 ConversionFailure ExtrasConverter::LastFailure() const {
     return failure_ ? *failure_ : inner_.LastFailure();
 }
@@ -54,6 +60,7 @@ bool ExtrasConverter::MayWrite(const std::vector<std::string>& names) {
 int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::string& base,
                                 src::OutputKind output) {
     failure_.reset();
+    parts_.clear();
     // A DAT file lists no entry points.
     if (result != 1 || !entry.IsTrack() || (!options_.chapters && !options_.split) ||
         CancelRequested())
@@ -78,12 +85,26 @@ int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::st
         const bool film = output == src::OutputKind::kMatroska || output == src::OutputKind::kMp4;
         const src::OutputKind partsKind = film ? output : src::OutputKind::kSystemStream;
         std::vector<std::string> parts;
-        const std::size_t count = src::SplitParts(entry.sectors, times->entrySectors).size();
-        for (std::size_t k = 0; k < count; ++k)
+        const std::vector<src::SplitPart> ranges =
+            src::SplitParts(entry.sectors, times->entrySectors);
+        for (std::size_t k = 0; k < ranges.size(); ++k)
             parts.push_back(src::PartName(base, int(k), partsKind));
+        if (!MayWrite(parts))
+            return result;
         sevrin::CallContext call{nullptr, &cancel_};
-        if (MayWrite(parts) && src::SplitEntry(catalog_, entry.id, base, call, nullptr,
-                                               RetryPolicyOf(options_), partsKind) != 1) {
+        std::vector<std::string> written;
+        const int split = src::SplitEntry(catalog_, entry.id, base, call, &written,
+                                          RetryPolicyOf(options_), partsKind);
+        // A part lacks what the track lacks within its sectors.
+        const std::vector<PassedRange> passed = inner_.LastPassedOver();
+        for (std::size_t k = 0; k < written.size() && k < ranges.size(); ++k) {
+            bool gaps = false;
+            for (const PassedRange& range : passed)
+                gaps = gaps ||
+                       (range.firstInTrack < ranges[k].end && range.lastInTrack >= ranges[k].first);
+            parts_.push_back({written[k], gaps});
+        }
+        if (split != 1) {
             failure_ = ConversionFailure{call.error, call.fileFailure};
             return 0;
         }

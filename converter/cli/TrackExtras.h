@@ -28,6 +28,9 @@ public:
     void Cancel() override { inner_.Cancel(); }
     ConversionFailure LastFailure() const override;
     std::vector<PassedRange> LastPassedOver() const override { return inner_.LastPassedOver(); }
+    bool LastFoundMpeg() const override { return inner_.LastFoundMpeg(); }
+    // The call's outputs, then the parts of its track.
+    std::vector<WrittenFile> LastWritten() const override;
 
 private:
     // After a call's result: the extras of a converted track; 0 when one
@@ -44,6 +47,7 @@ private:
     RunUi& ui_;
     int language_;
     std::optional<ConversionFailure> failure_; // of the latest extras
+    std::vector<WrittenFile> parts_;           // written by the latest extras
 };
 
 } // namespace ravelin::cli

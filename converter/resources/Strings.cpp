@@ -231,6 +231,18 @@ constexpr Resource kStrings[] = {
     {2609, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs"},
     {2610, "Vérification interrompue."},
     {2611, "Check interrupted."},
+    {2612, "%1 : la somme SHA-1 des données que l'image enregistre correspond"},
+    {2613, "%1: the SHA-1 of the data that the image records matches"},
+    {2614, "%1 : la somme SHA-1 des données que l'image enregistre ne correspond pas (%2 blocs "
+           "illisibles)"},
+    {2615, "%1: the SHA-1 of the data that the image records does not match (%2 hunks "
+           "unreadable)"},
+    {2640, "Sans flux audio, rien n'a été écrit : %1."},
+    {2641, "No audio stream, nothing written: %1."},
+    {2642, "Sans flux vidéo, rien n'a été écrit : %1."},
+    {2643, "No video stream, nothing written: %1."},
+    {2644, "Sans flux audio ni vidéo, rien n'a été écrit : %1."},
+    {2645, "No audio or video stream, nothing written: %1."},
     {2700, "Commande de lecture (%1)\nListe %1\nliste %1\n (pas un départ)\nlecture de %1\n"
            "sélection sur %1\nfin\n%1 commandes\n%1 fois\nsans fin\nun choix attend sa fin\n"
            "durée %1\npuis attente : %1\npause aux marques : %1\nprécédent\n"

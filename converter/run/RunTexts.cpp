@@ -68,6 +68,18 @@ std::string FailureLine(const EntryReport& report, const std::string& shown, int
         {shown, FailureReason(report.failure, language), std::to_string(report.failure.code)});
 }
 
+std::string NoStreamLine(int mode, const std::vector<std::string>& shown, int language) {
+    if (shown.empty())
+        return {};
+    std::string names;
+    for (const std::string& name : shown)
+        names += (names.empty() ? "" : ", ") + name;
+    const int text = mode == kModeAudio   ? kIdsNoAudioStream
+                     : mode == kModeVideo ? kIdsNoVideoStream
+                                          : kIdsNoStreams;
+    return FormatString1(LoadString(text, language), names);
+}
+
 std::string PassedOverLine(const EntryReport& report, const std::string& shown, int language) {
     if (report.passedOver.empty())
         return {};

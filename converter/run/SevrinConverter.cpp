@@ -18,8 +18,18 @@ void SevrinConverter::Record(int result) {
 int SevrinConverter::Convert(const RunEntry& entry, src::OutputKind output,
                              const std::string& destination) {
     int result = converter_.Convert(entry.id, output, destination);
+    // What the library published is this call's: it forgets the earlier.
+    written_ = platform::PublishedOutputs();
     Record(result);
     return result;
+}
+
+std::vector<WrittenFile> SevrinConverter::LastWritten() const {
+    const bool gaps = !LastPassedOver().empty();
+    std::vector<WrittenFile> files;
+    for (const std::string& path : written_)
+        files.push_back({path, gaps});
+    return files;
 }
 
 std::vector<PassedRange> SevrinConverter::LastPassedOver() const {

@@ -24,6 +24,9 @@ public:
     // disc module said or that nothing could be read.
     ConversionFailure LastFailure() const override { return lastFailure_; }
     std::vector<PassedRange> LastPassedOver() const override;
+    bool LastFoundMpeg() const override { return converter_.LastFoundMpeg(); }
+    // Each holds the whole track: a gap of the track is a gap of each.
+    std::vector<WrittenFile> LastWritten() const override;
 
     void SetRetryPolicy(sevrin::disc::RetryPolicy retry) {
         converter_.SetRetryPolicy(std::move(retry));
@@ -34,6 +37,7 @@ private:
 
     sevrin::sources::CSourceConverter converter_;
     ConversionFailure lastFailure_;
+    std::vector<std::string> written_;
 };
 
 } // namespace ravelin

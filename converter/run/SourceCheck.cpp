@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "resources/Strings.h"
+#include "sevrin/SourceCatalog.h"
 #include "sevrin/SourceNames.h"
 
 namespace ravelin {
@@ -22,6 +23,10 @@ bool StartsWithRiff(const std::string& path) {
     return got > 0 && sevrin::sources::IsRiffHead(head, std::size_t(got));
 }
 
+// An ISO image is looked into even where a file's head is not read: a
+// Video CD's says why it gives no track.
+constexpr char kIsoExtension[] = ".iso";
+
 } // namespace
 
 SourceProblem CheckSource(const std::string& path, bool readHead) {
@@ -36,7 +41,12 @@ SourceProblem CheckSource(const std::string& path, bool readHead) {
         return SourceProblem::kDevice;
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
         return SourceProblem::kSpecial;
-    if (readHead && kind == src::SourceKind::kDatFile && !StartsWithRiff(path))
+    if (kind != src::SourceKind::kDatFile ||
+        (!readHead && src::ExtensionOf(path) != kIsoExtension) || StartsWithRiff(path))
+        return SourceProblem::kNone;
+    if (!src::ExplainVideoCdIso(path).empty())
+        return SourceProblem::kVideoCdIso;
+    if (readHead)
         return SourceProblem::kNotDat;
     return SourceProblem::kNone;
 }
@@ -61,6 +71,8 @@ std::string SourceProblemText(SourceProblem problem, const std::string& shown, i
     case SourceProblem::kNotDat:
         id = kIdsSourceNotDat;
         break;
+    case SourceProblem::kVideoCdIso:
+        return sevrin::sources::ExplainVideoCdIso(shown);
     }
     return FormatString1(LoadString(id, language), shown);
 }

@@ -665,6 +665,35 @@ TEST_F(Cli, ListingWhatIsNoSourceIsBadUsage) {
               Run({"--list", "folder"}).err);
 }
 
+// An ISO image of a Video CD's folders is refused with why, listed or
+// converted; the DAT file it holds is named; an ISO of other files is no
+// source.
+TEST_F(Cli, AnIsoOfAVideoCdSaysWhatToConvertInstead) {
+    fs::create_directories(dir_ / "copy/VCD");
+    std::ofstream(dir_ / "copy/VCD/INFO.VCD") << "VIDEO_CD";
+    fs::create_directories(dir_ / "copy/MPEGAV");
+    fs::copy_file(MakeDat("a.dat"), dir_ / "copy/MPEGAV/AVSEQ01.DAT");
+    fs::create_directories(dir_ / "other");
+    std::ofstream(dir_ / "other/README.TXT") << "text";
+    for (const char* folder : {"copy", "other"})
+        ASSERT_EQ(0, std::system(("genisoimage -quiet -o '" + (dir_ / folder).string() + ".iso' '" +
+                                  (dir_ / folder).string() + "' 2>/dev/null")
+                                     .c_str()));
+    const std::string said = "ravelin-cli: copy.iso: is an image of 2048-byte sectors of a Video "
+                             "CD: it holds only the 2048-byte parts of the disc";
+    const std::string named = "its MPEGAV/AVSEQ01.DAT holds a DAT file with the RIFF header";
+    Result listed = Run({"--list", "copy.iso"});
+    EXPECT_EQ(2, listed.status);
+    EXPECT_EQ(0u, listed.err.find(said)) << listed.err;
+    EXPECT_NE(std::string::npos, listed.err.find(named)) << listed.err;
+    Result converted = Run({"-o", "out", "copy.iso"});
+    EXPECT_NE(0, converted.status);
+    EXPECT_EQ(0u, converted.err.find(said)) << converted.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    EXPECT_EQ("ravelin-cli: other.iso: neither a DAT file (no RIFF header) nor a disc image\n",
+              Run({"--list", "other.iso"}).err);
+}
+
 // Names with control characters (a sheet's name, a DAT file's) never reach
 // the terminal raw: listed, in JSON, and in every message.
 TEST_F(Cli, EverythingPrintedIsEscaped) {
@@ -1226,6 +1255,42 @@ std::string Ffmpeg(const std::string& arguments) {
 
 } // namespace
 
+// A CHD lists as its BIN/CUE; --check reads it whole against the SHA-1 it
+// records, and a damaged hunk makes both the SHA-1 and its sectors fail.
+TEST_F(Cli, ACHDListsAsItsBinCueAndChecksItsSha1) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    ASSERT_EQ(
+        0,
+        std::system(
+            ("'" MAKE_CHD_IMAGES "' '" + (Images() / "").string() + "' >/dev/null 2>&1").c_str()));
+    const fs::path chd = Images() / "chd/vcd-cdzl.chd";
+    Result cue = Run({"--list", "--json", (Images() / "vcd.cue").string()});
+    Result listed = Run({"--list", "--json", chd.string()});
+    ASSERT_EQ(0, listed.status) << listed.err;
+    const auto want = ListedTracks(dir_, cue.out), got = ListedTracks(dir_, listed.out);
+    ASSERT_EQ(2u, got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(want[i].name, got[i].name);
+        EXPECT_EQ(want[i].first, got[i].first);
+        EXPECT_EQ(want[i].sectors, got[i].sectors);
+    }
+    Result good = Run({"--check", chd.string()});
+    EXPECT_EQ(0, good.status) << good.err;
+    EXPECT_EQ(0u, good.out.find(chd.string() + ": the SHA-1 of the data that the image records "
+                                               "matches\n"))
+        << good.out;
+    datfix::Bytes bytes = datfix::ReadFileBytes(chd);
+    bytes[bytes.size() / 2] ^= 0x5A;
+    std::ofstream(dir_ / "bad.chd", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    Result bad = Run({"--check", "bad.chd"});
+    EXPECT_NE(0, bad.status);
+    EXPECT_EQ(0u, bad.out.find("bad.chd: the SHA-1 of the data that the image records does not "
+                               "match (1 hunks unreadable)\n"))
+        << bad.out;
+    EXPECT_NE(std::string::npos, bad.out.find(" unreadable")) << bad.out;
+}
+
 TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
     ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
     Result r = Run({"--list", (Images() / "vcd.cue").string(), "-o", "no-such-folder"});
@@ -1680,6 +1745,22 @@ TEST_F(Cli, JoinWritesTheDiscsAsOneFilm) {
     EXPECT_TRUE(Has(r.err, "--join writes a film")) << r.err;
 }
 
+// A still has video and no audio: with -f audio it is named after the
+// summary, and the run passes with the tracks' and clip's audio written.
+TEST_F(Cli, AudioOfADiscWithStillsPasses) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    const fs::path out = dir_ / "out";
+    Result r = Run({"-f", "audio", "-o", out.string(), (TheWholeDiscs() / "vcd20.cue").string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("Converted files : 3\nDelay : 0 s.\nConversion passed.\nNo audio stream, nothing "
+              "written: vcd20.cue \u00b7 ITEM0001, vcd20.cue \u00b7 ITEM0002.\n",
+              r.out);
+    EXPECT_EQ(
+        (std::vector<std::string>{"vcd20/AVSEQ01.abs", "vcd20/AVSEQ02.abs", "vcd20/ITEM0003.abs"}),
+        FilesUnder(out));
+}
+
 // A segment item none of whose sectors is an MPEG one (here data sectors)
 // converts to nothing, which is a failure as for a track.
 TEST_F(Cli, ASegmentItemWithoutMpegSectorsFails) {
@@ -1858,6 +1939,25 @@ TEST_F(Cli, SectorsThatCannotBeReadLeaveGapsOrFailTheTrack) {
     }
 }
 
+// The gaps line names the files written that lack sectors: both streams of
+// a track, and of its parts only the one that holds the stretch.
+TEST_F(Cli, OutputsWithGapsAreTheFilesWrittenThatLackSectors) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    fs::copy_file(TheWholeDiscs() / "vcdch.cue", dir_ / "vcdch.cue");
+    fs::copy_file(TheWholeDiscs() / "vcdch.bin", dir_ / "vcdch.bin");
+    const std::vector<ListedTrack> tracks =
+        ListedTracks(dir_, Run({"--list", "--json", "vcdch.cue"}).out);
+    ASSERT_EQ(1u, tracks.size());
+    // Entries at 0, 114, 158 and 248: the cut lies in the fourth part.
+    fs::resize_file(dir_ / "vcdch.bin", (tracks[0].first + 300) * datfix::kSectorSize);
+    Result r = Run({"-f", "both", "--split", "-o", "out", "vcdch.cue"});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "Conversion incomplete.\nOutputs with gaps: AVSEQ01.abs, AVSEQ01.vbs, "
+                           "AVSEQ01-04.mpg, where "))
+        << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "vcdch" / "AVSEQ01-03.mpg"));
+}
+
 // A BIN cut inside its last track: its table runs to the data file's end,
 // but the track's file on the disc says how far the track goes, so the
 // sectors the BIN lacks are passed over and the run ends with 1, through
@@ -1958,11 +2058,12 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
     EXPECT_TRUE(whole == datfix::ReadFileBytes((TheWholeDiscs() / "vcdch.mpg").string()));
 
     const std::string metadata = ReadText(out / "AVSEQ01.ffmeta");
-    EXPECT_EQ(0u, metadata.find(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/90000\nSTART=0\n"))
-        << metadata;
+    EXPECT_EQ(0u, metadata.find(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/90000\nSTART=")) << metadata;
     EXPECT_TRUE(Has(metadata, "title=Chapter 4\n")) << metadata;
     const std::vector<double> starts = ChapterStarts(metadata);
     ASSERT_EQ(4u, starts.size());
+    // The first picture, shown a frame at most after the first sound.
+    EXPECT_LT(starts[0], 0.04);
     ASSERT_EQ(0, std::system(("cd '" + out.string() + "' && " +
                               Ffmpeg("-fflags +genpts -i AVSEQ01.mpg -i AVSEQ01.ffmeta -map 0 "
                                      "-map_metadata 1 -map_chapters 1 -c copy movie.mkv"))
@@ -2009,6 +2110,30 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
     EXPECT_EQ(1, r.status) << r.err;
     EXPECT_TRUE(Has(r.err, "AVSEQ01.ffmeta")) << r.err;
     EXPECT_TRUE(Has(r.out, "Process failed.")) << r.out;
+}
+
+// A cdrdao TOC without START puts the pregap into the track, so its first
+// entry point is 150 sectors in: the parts are still numbered from -01,
+// none is empty, and together they are the track's .mpg.
+TEST_F(Cli, PartsOfATrackHoldingItsPregapAreNumberedFromOne) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    Result r = Run({"--split", "-o", "out", (TheWholeDiscs() / "pregap" / "vcdch.toc").string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    const fs::path out = dir_ / "out" / "vcdch";
+    const datfix::Bytes whole = datfix::ReadFileBytes((out / "AVSEQ01.mpg").string());
+    EXPECT_TRUE(whole == datfix::ReadFileBytes((TheWholeDiscs() / "vcdch.mpg").string()));
+    EXPECT_EQ((std::vector<std::string>{"AVSEQ01-01.mpg", "AVSEQ01-02.mpg", "AVSEQ01-03.mpg",
+                                        "AVSEQ01-04.mpg", "AVSEQ01.mpg"}),
+              FilesUnder(out));
+    datfix::Bytes joined;
+    for (int part = 1; part <= 4; ++part) {
+        const datfix::Bytes bytes =
+            datfix::ReadFileBytes((out / ("AVSEQ01-0" + std::to_string(part) + ".mpg")).string());
+        ASSERT_GE(bytes.size(), 4u) << part;
+        EXPECT_EQ(0xBA, bytes[3]) << "part " << part << " begins with a pack";
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_TRUE(joined == whole);
 }
 
 // A second audio stream has a file of its own, with -f audio as with both.
@@ -2077,15 +2202,15 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
         previous = sector;
         times.push_back(seconds);
     }
-    // Four entry points, the first at the start, in order of time.
+    // Four entry points, the first at the first picture, in order of time.
     ASSERT_EQ(4u, times.size()) << read;
-    EXPECT_EQ(0.0, times[0]);
+    EXPECT_LT(times[0], 0.04);
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
 
     // The table shows the same, the times as M:SS.hh.
     r = Run({"--list", cue});
     EXPECT_TRUE(
-        Has(r.out, "\nEntry points\nTrack    #  Sector     Time\nAVSEQ01  1       0  0:00.00\n"))
+        Has(r.out, "\nEntry points\nTrack    #  Sector     Time\nAVSEQ01  1       0  0:00.01\n"))
         << r.out;
     char shown[16];
     std::snprintf(shown, sizeof shown, "0:%05.2f", std::floor(play * 100) / 100);
@@ -2320,7 +2445,7 @@ TEST_F(Cli, ListShowsTheMenusOfADisc) {
     ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
     Result r = Run({"--list", (TheWholeDiscs() / "menu.cue").string()});
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_TRUE(Has(r.out, "AVSEQ02  1       0  0:00.00\n\n"
+    EXPECT_TRUE(Has(r.out, "AVSEQ02  1       0  0:00.01\n\n"
                            "Playback control (VCD/PSD.VCD)\n"
                            "List 1: selection over ITEM0001, 3 times; a choice waits for its end\n"
                            "  1: list 2, 2: list 3, 3: list 1\n"

@@ -26,8 +26,20 @@ protected:
         dir_ = new TempDir;
         const std::string command = std::string(MAKE_DISC_IMAGES) + " '" + dir_->Path().string() +
                                     "' --long >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0)
-            layouts_ = new std::vector<imgfix::Layout>(imgfix::WriteImageLayouts(dir_->Path()));
+        if (std::system(command.c_str()) != 0)
+            return;
+        layouts_ = new std::vector<imgfix::Layout>(imgfix::WriteImageLayouts(dir_->Path()));
+        // What chdman writes of the BIN/CUEs and of a TOC.
+        const std::string chd =
+            std::string(MAKE_CHD_IMAGES) + " '" + dir_->Path().string() + "' >/dev/null 2>&1";
+        if (std::system(chd.c_str()) != 0) {
+            layouts_->clear();
+            return;
+        }
+        for (const char* name : {"vcd", "vcd-cdzl", "vcd-cdlz", "vcd-cdfl", "vcd-none",
+                                 "vcd-hs2448", "vcd-hs97920", "toc", "vcd-v4", "vcd-v3"})
+            layouts_->push_back({std::string("chd/") + name + ".chd", true, ""});
+        layouts_->push_back({"chd/vcd2336.chd", false, ""});
     }
     static void TearDownTestSuite() {
         delete layouts_;
@@ -36,7 +48,8 @@ protected:
         dir_ = nullptr;
     }
     void SetUp() override {
-        ASSERT_TRUE(layouts_ && !layouts_->empty()) << "ffmpeg, vcdimager or vcdxbuild failed";
+        ASSERT_TRUE(layouts_ && !layouts_->empty())
+            << "ffmpeg, vcdimager, vcdxbuild or chdman failed";
     }
     static std::string At(const std::string& name) { return *dir_ / name; }
 

@@ -185,8 +185,8 @@ TEST(SourceNames, OneCutRuleGivesTheExtensionTheStemAndTheDatRule) {
 
 // The texts list the images from the one table, in its order.
 TEST(SourceNames, TheImageExtensionsAreListedFromTheirTable) {
-    EXPECT_EQ(".cue, .toc, .nrg, .ccd, .mds, .bin, .img, .mdf", ImageExtensionList(", "));
-    EXPECT_EQ("*.cue *.toc *.nrg *.ccd *.mds *.bin *.img *.mdf", ImageExtensionList(" ", "*"));
+    EXPECT_EQ(".cue, .toc, .nrg, .ccd, .mds, .chd, .bin, .img, .mdf", ImageExtensionList(", "));
+    EXPECT_EQ("*.cue *.toc *.nrg *.ccd *.mds *.chd *.bin *.img *.mdf", ImageExtensionList(" ", "*"));
     for (const ImageExtension& image : kImageExtensions) {
         const ImageExtension* found = FindImageExtension(std::string("/m/A") + image.extension);
         ASSERT_NE(nullptr, found) << image.extension;
@@ -300,7 +300,7 @@ TEST_F(Catalog, FindsTheEntryOfAnId) {
     EXPECT_EQ(entry, on->entry);
     EXPECT_EQ(3, on->run.number);
     EXPECT_EQ(disc->FindTrack(3)->firstLsn, on->run.firstLsn);
-    EXPECT_FALSE(on->segmentItem);
+    EXPECT_EQ(sevrin::KeptRule::kTrack, on->rule);
     EXPECT_FALSE(catalog.Resolve(track(9), error));
     EXPECT_FALSE(catalog.Resolve(EntryId{dir / "MPEGAV/AVSEQ01.DAT"}, error));
     EXPECT_FALSE(error.empty());

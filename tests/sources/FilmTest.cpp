@@ -185,8 +185,11 @@ TEST_F(Films, HaveAChapterAtEachEntryPoint) {
             const std::string film = dir / (std::string("AVSEQ01") + ExtensionOf(kind));
             const std::vector<double> starts = ProbeAll(film, "-show_entries chapter=start_time");
             ASSERT_EQ(times->entries.size(), starts.size());
+            // MP4's chapter track begins with the film: its first chapter
+            // starts at 0 whatever its entry's picture time.
             for (std::size_t k = 0; k < starts.size(); ++k)
-                EXPECT_NEAR(times->entries[k].Seconds(), starts[k], 0.001);
+                EXPECT_NEAR(kind == OutputKind::kMp4 && k == 0 ? 0.0 : times->entries[k].Seconds(),
+                            starts[k], 0.001);
             const auto titles = sourcetest::Output(
                 "ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 " +
                 sevtest::Quote(film));
@@ -394,8 +397,9 @@ TEST_F(Films, JoinTracksAndDiscsIntoOneFilm) {
                 ++track;
             }
             EXPECT_EQ(c.tracks.size(), track);
-            EXPECT_GT(names.size(), c.tracks.size())
-                << "saga1's entry point at 1.2 s: " << titles.value_or("");
+            // saga1's entry point at 1.2 s, and vcdch's at 1, 2 and 3 s.
+            const std::size_t inside = std::string(c.tracks.front().first) == "vcdch.cue" ? 4 : 1;
+            EXPECT_EQ(c.tracks.size() + inside, names.size()) << titles.value_or("");
         }
     }
 }

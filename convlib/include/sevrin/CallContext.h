@@ -72,6 +72,10 @@ struct CallContext {
     std::uint16_t error = 0;
     platform::FileFailure fileFailure;
 
+    // Whether the walk met a kept sector: a call that wrote no elementary
+    // stream found MPEG sectors without the stream chosen, not nothing.
+    bool keptSectorFound = false;
+
     // The file the call reads, which no output may be.
     std::optional<platform::FileId> source;
 

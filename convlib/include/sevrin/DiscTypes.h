@@ -101,6 +101,14 @@ struct SectorFault {
     bool operator==(const SectorFault&) const = default;
 };
 
+// The checksum an image file records of all its data (a CHD's SHA-1),
+// against its data read whole.
+struct ImageSumCheck {
+    enum class Result { kNone, kMatches, kDiffers };
+    Result result = Result::kNone; // kNone: the image records none
+    int unreadable = 0;            // pieces (hunks) that could not be read
+};
+
 // What a disc check found in one track.
 struct TrackCheck {
     int track = 0;

@@ -19,4 +19,8 @@ namespace sevrin::sources {
 bool CheckEntry(CSourceCatalog& catalog, const ConversionEntry& entry, disc::RetryPolicy policy,
                 disc::TrackCheck* check, std::string& error);
 
+// The whole image at path (a disc image the catalog lists) against the
+// checksum its file records, when its format records one (a CHD's SHA-1).
+disc::ImageSumCheck CheckImageSum(CSourceCatalog& catalog, const std::string& path);
+
 } // namespace sevrin::sources

@@ -117,6 +117,9 @@ public:
     const std::string& LastDiscError() const { return discError_; }
     // The latest call's track report; null when it was a DAT file's.
     const TrackReport* LastTrack() const { return lastWasTrack_ ? &track_ : nullptr; }
+    // Whether the latest call met an MPEG sector: one that wrote no
+    // elementary stream found none of the chosen stream, not nothing.
+    bool LastFoundMpeg() const { return last_.keptSectorFound; }
 
     void SetRetryPolicy(disc::RetryPolicy retry) { retry_ = std::move(retry); }
 

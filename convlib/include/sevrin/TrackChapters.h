@@ -24,8 +24,9 @@ namespace sevrin::sources {
 
 // The sector ranges of the parts, counted from the track's first sector:
 // part k runs from entry k to entry k + 1, the first from the track's start
-// (a mastering tool puts only empty sectors before the first entry), the
-// last to its end. Entries out of the track, or repeated, are left out.
+// to the second entry (the sectors before the first entry, a pregap that
+// the track holds, go with it), the last to its end. Entries out of the
+// track, or repeated, are left out.
 struct SplitPart {
     std::int64_t first = 0;
     std::int64_t end = 0; // one past the last sector

@@ -37,7 +37,7 @@ int CFilmJoin::AddTrack(CSectorSource& source, const std::string& title,
         film_.chapters.push_back({start, title});
         for (const FilmChapter& entry : entries) {
             const std::int64_t at = entry.ticks - track.DroppedTicks();
-            // The track's start has its chapter already.
+            // An entry in the dropped opening has none.
             if (at > 0)
                 film_.chapters.push_back(
                     {start + at, "Chapter " + std::to_string(++entryChapters_)});

@@ -112,16 +112,22 @@ int JoinTracks(CSourceCatalog& catalog, const JoinPlan& plan, const std::string&
             result = 0;
             break;
         }
+        // The entry at the track's first sector is its start, which has the
+        // track's own chapter.
+        std::vector<EntryTime> inside;
+        for (const EntryTime& entry : times->entries)
+            if (entry.sector > 0)
+                inside.push_back(entry);
         disc::RetryPolicy policy = retry;
         if (!policy.budget)
             policy.budget = &onDisc->disc->Budget();
         const unsigned requests = call.CancelRequests();
-        result = ConvertTrackWith(onDisc->disc->Reader(), onDisc->run, call, policy, nullptr, false,
-                                  [&](CSectorSource& source) {
-                                      return join.AddTrack(source, track.title,
-                                                           EntryChapters(times->entries),
-                                                           track.opensDisc && k > 0);
-                                  });
+        result =
+            ConvertTrackWith(onDisc->disc->Reader(), onDisc->run, call, policy, nullptr, false,
+                             [&](CSectorSource& source) {
+                                 return join.AddTrack(source, track.title, EntryChapters(inside),
+                                                      track.opensDisc && k > 0);
+                             });
         if (call.CancelRequests() != requests)
             result = 0;
     }

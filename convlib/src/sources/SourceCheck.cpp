@@ -5,6 +5,11 @@
 
 namespace sevrin::sources {
 
+disc::ImageSumCheck CheckImageSum(CSourceCatalog& catalog, const std::string& path) {
+    disc::CDiscImage* disc = catalog.OpenDisc(path);
+    return disc ? disc->Reader().CheckImageSum() : disc::ImageSumCheck{};
+}
+
 bool CheckEntry(CSourceCatalog& catalog, const ConversionEntry& entry, disc::RetryPolicy policy,
                 disc::TrackCheck* check, std::string& error) {
     error.clear();

@@ -99,9 +99,9 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                             });
 }
 
-int ConvertTrackWith(disc::CDiscReader& discReader, const disc::DiscTrack& track,
-                     CallContext& call, const disc::RetryPolicy& retry, TrackReport* report,
-                     bool segmentItem, const std::function<int(CSectorSource&)>& convert) {
+int ConvertTrackWith(disc::CDiscReader& discReader, const disc::DiscTrack& track, CallContext& call,
+                     const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem,
+                     const std::function<int(CSectorSource&)>& convert) {
     // A failure of this call that is no file's leaves no earlier call's
     // file failure to be read as its reason.
     platform::ClearFileFailure();
@@ -173,7 +173,7 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
         if (auto times = TrackTimesOf(catalog_, entry, discError_))
             chapters = EntryChapters(times->entries);
     const int result = ConvertTrack(found->disc->Reader(), found->run, destination, call, output,
-                                    retry, &track_, found->segmentItem, chapters);
+                                    retry, &track_, found->IsSegmentItem(), chapters);
     last_ = call;
     return result;
 }

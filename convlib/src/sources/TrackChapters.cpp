@@ -12,7 +12,7 @@ namespace {
 std::optional<EntryOnDisc> TrackOf(CSourceCatalog& catalog, const EntryId& entry,
                                    std::string& error) {
     std::optional<EntryOnDisc> found = catalog.Resolve(entry, error);
-    if (found && found->segmentItem) {
+    if (found && found->IsSegmentItem()) {
         error = found->entry->text + ": not a track of a disc";
         return std::nullopt;
     }
@@ -58,14 +58,14 @@ std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& e
 std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId& entry) {
     std::string error;
     const std::optional<EntryOnDisc> item = catalog.Resolve(entry, error);
-    if (!item || !item->segmentItem)
+    if (!item || !item->IsSegmentItem())
         return std::nullopt;
     return StreamPlayTime(*item->disc->MakeSegmentSource(*item->disc->FindSegment(entry.number)));
 }
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
-               CallContext& call, std::vector<std::string>* written,
-               const disc::RetryPolicy& retry, OutputKind output) {
+               CallContext& call, std::vector<std::string>* written, const disc::RetryPolicy& retry,
+               OutputKind output) {
     std::string error;
     const std::optional<EntryOnDisc> track = TrackOf(catalog, entry, error);
     if (!track) {

@@ -10,10 +10,18 @@ namespace sevrin::sources {
 std::vector<SplitPart> SplitParts(std::int64_t trackSectors, std::vector<std::int64_t> entries) {
     std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    // The first part runs from the track's start whatever its first entry:
+    // a track that holds its pregap has that entry 150 sectors in, and
+    // those sectors alone would make a part without a pack.
     std::vector<std::int64_t> starts{0};
-    for (std::int64_t entry : entries)
-        if (entry > 0 && entry < trackSectors)
+    bool first = true;
+    for (std::int64_t entry : entries) {
+        if (entry < 0 || entry >= trackSectors)
+            continue;
+        if (!first)
             starts.push_back(entry);
+        first = false;
+    }
     std::vector<SplitPart> parts;
     if (trackSectors <= 0)
         return parts;

@@ -48,6 +48,7 @@ template <typename Walk>
 int RunConversion(CSectorSource& source, CallContext& call, std::int32_t readerCapacity,
                   Walk walk) {
     call.error = 0;
+    call.keptSectorFound = false;
     call.fileFailure = {};
     call.source = source.Identity();
     {
@@ -97,6 +98,7 @@ void EndCall(CallContext& call) {
 int ConvertDatFile(const std::string& path, CallContext& call,
                    const std::function<int(CSectorSource&)>& convert) {
     call.error = 0;
+    call.keptSectorFound = false;
     platform::ClearFileFailure();
     // Only this call's outputs are deleted when it is cancelled.
     platform::ForgetPublishedOutputs();

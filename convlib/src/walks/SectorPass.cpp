@@ -36,6 +36,7 @@ PassResult BeginPass(CFileStream& reader, const CWriteBatch& batch, CallContext&
         reader.Skip(kAfterSubheaders);
         return PassResult::Skipped;
     }
+    call.keptSectorFound = true;
     return PassResult::Kept;
 }
 

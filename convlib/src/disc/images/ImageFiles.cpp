@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "DiscSector.h"
+#include "IsoImage.h"
+#include "images/ChdData.h"
 #include "images/SheetText.h"
 #include "images/Sheets.h"
 #include "sevrin/Escape.h"
@@ -47,16 +49,25 @@ bool Fail(const std::string& path, DiscError why, const std::string& what, std::
     return false;
 }
 
-// The bytes of [offset, end of file) of path, refused when more than a
-// sheet holds.
-bool ReadSheet(const std::string& path, std::string& bytes, std::int64_t* size,
-               std::int64_t* offset, bool tail, std::string& error, DiscError& code) {
-    platform::File file = platform::File::OpenForReading(path);
+// path opened for reading, a regular file.
+bool OpenRegular(const std::string& path, platform::File& file, std::string& error,
+                 DiscError& code) {
+    file = platform::File::OpenForReading(path);
     if (!file.IsOpen())
         return Fail(path, DiscError::kCannotOpen,
                     std::string("cannot be opened: ") + std::strerror(errno), error, code);
     if (!file.IsRegular())
         return Fail(path, DiscError::kNotRegularFile, "is not a regular file", error, code);
+    return true;
+}
+
+// The bytes of [offset, end of file) of path, refused when more than a
+// sheet holds.
+bool ReadSheet(const std::string& path, std::string& bytes, std::int64_t* size,
+               std::int64_t* offset, bool tail, std::string& error, DiscError& code) {
+    platform::File file;
+    if (!OpenRegular(path, file, error, code))
+        return false;
     const std::int64_t length = file.Size();
     if (length < 0)
         return Fail(path, DiscError::kCannotOpen, "its size cannot be read", error, code);
@@ -150,11 +161,17 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
     if (!OpenFiles(path, image, error, code))
         return false;
     std::uint8_t sector[kSectorSize];
-    if (!image.reader->ReadRaw(0, 1, sector) || !HasSync(sector))
+    if (!image.reader->ReadRaw(0, 1, sector) || !HasSync(sector)) {
+        if (std::string iso = ExplainIsoImage(path); !iso.empty()) {
+            error = std::move(iso);
+            code = DiscError::kMalformedSheet;
+            return false;
+        }
         return Fail(path, DiscError::kMalformedSheet,
                     "no sheet lies beside it and it does not begin with a raw sector's sync: "
                     "not a raw disc image",
                     error, code);
+    }
     const bool descriptor = image.reader->ReadRaw(kDescriptorSector, 1, sector) &&
                             (std::memcmp(sector + kDataFieldOffset + 1, "CD001", 5) == 0 ||
                              std::memcmp(sector + kMode1DataOffset + 1, "CD001", 5) == 0);
@@ -164,6 +181,26 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
                     "not a raw disc image",
                     error, code);
     image.lone = true;
+    return true;
+}
+
+// A CHD file: its own table, its sectors from its hunks.
+constexpr char kChdExtension[] = ".chd";
+
+bool OpenChd(const std::string& path, OpenedImage& image, std::string& error, DiscError& code) {
+    platform::File file;
+    if (!OpenRegular(path, file, error, code))
+        return false;
+    const auto identity = file.Identity();
+    auto bytes = std::make_unique<CChdFileBytes>(std::move(file));
+    ChdLayout layout;
+    ParseError parse;
+    if (!ReadChdFile(*bytes, BaseOf(path), layout, image.table, parse))
+        return Fail(path, parse.code, parse.text, error, code);
+    image.table.files.front().path = path;
+    std::vector<std::unique_ptr<CImageData>> data;
+    data.push_back(std::make_unique<CChdData>(std::move(bytes), std::move(layout), identity));
+    image.reader = std::make_unique<CImageReader>(image.table, std::move(data));
     return true;
 }
 
@@ -180,6 +217,8 @@ bool OpenImageFile(const std::string& path, OpenedImage& image, std::string& err
                     return OpenSheet(sheet, extension, image, error, code);
         return OpenLone(path, image, error, code);
     }
+    if (ExtensionOf(path) == kChdExtension)
+        return OpenChd(path, image, error, code);
     return OpenSheet(path, ExtensionOf(path), image, error, code);
 }
 
