@@ -404,6 +404,40 @@ TEST_F(Films, JoinTracksAndDiscsIntoOneFilm) {
     }
 }
 
+// Asks for a cancel at the first report past a percentage.
+struct CancellingProgress : sevrin::CProgressSink {
+    sevrin::CCancelToken* cancel = nullptr;
+    unsigned at = 50;
+    void Report(std::uint8_t percent) override {
+        if (percent >= at) {
+            cancel->Request();
+            at = 1000;
+        }
+    }
+};
+
+// What cannot be one film is refused before anything is written, and a
+// cancelled film leaves nothing.
+TEST_F(Films, JoinRefusesMixedDiscsAndACancelLeavesNothing) {
+    std::string error;
+    EXPECT_FALSE(PlanJoin(catalog_, {At("vcd20.cue"), At("svcd.cue")}, error));
+    EXPECT_NE(std::string::npos, error.find("cannot be one film")) << error;
+    EXPECT_FALSE(PlanJoin(catalog_, {At("saga1.cue"), At("still.mpg")}, error));
+
+    TempDir dir;
+    const auto plan = PlanJoin(catalog_, {At("saga1.cue"), At("saga2.cue")}, error);
+    ASSERT_TRUE(plan) << error;
+    CancellingProgress progress;
+    sevrin::CCancelToken cancel;
+    progress.cancel = &cancel;
+    progress.at = 50;
+    sevrin::CallContext call{&progress, &cancel};
+    EXPECT_EQ(0, JoinTracks(catalog_, *plan, dir / "saga1.mkv", sevrin::FilmContainer::kMatroska,
+                            call, {}, nullptr));
+    EXPECT_EQ(1000u, progress.at) << "the cancel came during the call";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
 // A still item's pictures, each decoded and shown with square pixels at
 // its 4:3 display aspect; a normal and a high-resolution still give both.
 TEST_F(Films, StillsBecomePicturesAtTheirDisplayAspect) {
@@ -452,18 +486,6 @@ TEST_F(Films, StillsBecomePicturesAtTheirDisplayAspect) {
         EXPECT_FALSE(std::filesystem::exists(dir / (c.item + std::string(".mkv"))));
     }
 }
-
-// Asks for a cancel at the first report past a percentage.
-struct CancellingProgress : sevrin::CProgressSink {
-    sevrin::CCancelToken* cancel = nullptr;
-    unsigned at = 50;
-    void Report(std::uint8_t percent) override {
-        if (percent >= at) {
-            cancel->Request();
-            at = 1000;
-        }
-    }
-};
 
 TEST_F(Films, CancelledLeaveNothingUnderTheirNames) {
     TempDir dir;

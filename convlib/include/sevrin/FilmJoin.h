@@ -39,7 +39,7 @@ struct JoinPlan {
 // The sequence tracks of the discs, in the order of their volume numbers
 // when each disc says its volume and all name one album, else in the order
 // given. None, with error set, when a disc cannot be opened or holds no
-// sequence track.
+// sequence track, or when Video CD and Super Video CD tracks would meet.
 std::optional<JoinPlan> PlanJoin(CSourceCatalog& catalog, const std::vector<std::string>& discs,
                                  std::string& error);
 

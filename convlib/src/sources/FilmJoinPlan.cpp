@@ -63,6 +63,7 @@ std::optional<JoinPlan> PlanJoin(CSourceCatalog& catalog, const std::vector<std:
         discs.push_back({listing, discs.size()});
     }
     JoinPlan plan;
+    disc::TrackKind firstKind = disc::TrackKind::kNone;
     if (discs.size() > 1 && InVolumeOrder(discs)) {
         std::stable_sort(discs.begin(), discs.end(), [](const JoinedDisc& a, const JoinedDisc& b) {
             return a.listing->info.volumeNumber < b.listing->info.volumeNumber;
@@ -79,11 +80,20 @@ std::optional<JoinPlan> PlanJoin(CSourceCatalog& catalog, const std::vector<std:
     }
     for (const JoinedDisc& disc : discs) {
         bool first = true;
+        // One film has one kind of picture: MPEG-1 or MPEG-2.
+        for (const ConversionEntry& entry : disc.listing->entries)
+            if (entry.IsTrack() && !plan.tracks.empty() && entry.kind != firstKind) {
+                error = EscapeForDisplay(disc.listing->path) +
+                        ": a Video CD and a Super Video CD cannot be one film";
+                return std::nullopt;
+            }
         for (const ConversionEntry& entry : disc.listing->entries) {
             if (!entry.IsTrack())
                 continue;
-            if (plan.name.empty())
+            if (plan.name.empty()) {
                 plan.name = entry.folder;
+                firstKind = entry.kind;
+            }
             plan.tracks.push_back({entry.id, entry.name, first});
             plan.bytes += std::max<std::int64_t>(0, entry.bytes);
             first = false;
