@@ -10,11 +10,10 @@ namespace {
 constexpr char kJoinSeparator[] = " + ";
 } // namespace
 
-std::optional<JoinedFilm> JoinedFilmOf(const Options& options, src::CSourceCatalog& catalog,
-                                       std::string& error) {
-    std::optional<src::JoinPlan> plan = src::PlanJoin(catalog, options.files, error);
+sevrin::Result<JoinedFilm> JoinedFilmOf(const Options& options, src::CSourceCatalog& catalog) {
+    sevrin::Result<src::JoinPlan> plan = src::PlanJoin(catalog, options.files);
     if (!plan)
-        return std::nullopt;
+        return plan.Error();
     JoinedFilm film{std::move(*plan), {}};
     RunEntry& entry = film.entry;
     entry.id = film.plan.tracks.front().id;

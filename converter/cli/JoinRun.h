@@ -8,6 +8,7 @@
 #include "cli/TerminalRun.h"
 #include "run/RunInterfaces.h"
 #include "sevrin/FilmJoin.h"
+#include "sevrin/Result.h"
 
 namespace ravelin::cli {
 
@@ -16,10 +17,10 @@ struct JoinedFilm {
     RunEntry entry;
 };
 
-// The film of the options' SOURCEs; none, with error set, when a disc
-// cannot be opened or has nothing to join.
-std::optional<JoinedFilm>
-JoinedFilmOf(const Options& options, sevrin::sources::CSourceCatalog& catalog, std::string& error);
+// The film of the options' SOURCEs; a failure when a disc cannot be
+// opened or has nothing to join.
+sevrin::Result<JoinedFilm> JoinedFilmOf(const Options& options,
+                                        sevrin::sources::CSourceCatalog& catalog);
 
 class JoinConverter : public Converter {
 public:

@@ -251,11 +251,13 @@ int main(int argc, char** argv) {
     int failedSources = 0;
     std::optional<JoinedFilm> joined;
     if (options.join) {
-        std::string error;
-        if (!(joined = JoinedFilmOf(options, catalog, error))) {
-            std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeMessage(error).c_str());
+        sevrin::Result<JoinedFilm> film = JoinedFilmOf(options, catalog);
+        if (!film) {
+            std::fprintf(stderr, "%s%s\n", kProgramPrefix,
+                         sevrin::EscapeMessage(film.Error().message).c_str());
             return kExitNotAllDone;
         }
+        joined = std::move(*film);
         options.entries = {joined->entry};
     } else if (std::optional<std::string> bad =
                    ExpandSources(options, catalog, language, &failedSources)) {

@@ -29,52 +29,33 @@ constexpr char kIsoExtension[] = ".iso";
 
 } // namespace
 
-SourceProblem CheckSource(const std::string& path, bool readHead) {
+sevrin::Result<void> CheckSource(const std::string& path, bool readHead, int language) {
     namespace src = sevrin::sources;
+    using sevrin::disc::DiscError;
+    const auto fail = [&](DiscError code, int text) {
+        return sevrin::Failure{code, FormatString1(LoadString(text, language), path)};
+    };
     const src::SourceKind kind = src::KindOfPath(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return kind == src::SourceKind::kDrive ? SourceProblem::kNone : SourceProblem::kMissing;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (kind == src::SourceKind::kDrive)
+            return {};
+        return fail(DiscError::kCannotOpen, kIdsSourceMissing);
+    }
     if (S_ISDIR(st.st_mode))
-        return SourceProblem::kFolder;
+        return fail(DiscError::kNotRegularFile, kIdsSourceFolder);
     if (S_ISCHR(st.st_mode))
-        return SourceProblem::kDevice;
+        return fail(DiscError::kNotDisc, kIdsSourceDevice);
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
-        return SourceProblem::kSpecial;
+        return fail(DiscError::kNotRegularFile, kIdsSourceSpecial);
     if (kind != src::SourceKind::kDatFile ||
         (!readHead && src::ExtensionOf(path) != kIsoExtension) || StartsWithRiff(path))
-        return SourceProblem::kNone;
-    if (!src::ExplainVideoCdIso(path).empty())
-        return SourceProblem::kVideoCdIso;
-    if (readHead)
-        return SourceProblem::kNotDat;
-    return SourceProblem::kNone;
-}
-
-std::string SourceProblemText(SourceProblem problem, const std::string& shown, int language) {
-    int id = 0;
-    switch (problem) {
-    case SourceProblem::kNone:
         return {};
-    case SourceProblem::kMissing:
-        id = kIdsSourceMissing;
-        break;
-    case SourceProblem::kFolder:
-        id = kIdsSourceFolder;
-        break;
-    case SourceProblem::kDevice:
-        id = kIdsSourceDevice;
-        break;
-    case SourceProblem::kSpecial:
-        id = kIdsSourceSpecial;
-        break;
-    case SourceProblem::kNotDat:
-        id = kIdsSourceNotDat;
-        break;
-    case SourceProblem::kVideoCdIso:
-        return sevrin::sources::ExplainVideoCdIso(shown);
-    }
-    return FormatString1(LoadString(id, language), shown);
+    if (std::string why = src::ExplainVideoCdIso(path); !why.empty())
+        return sevrin::Failure{DiscError::kNotDisc, std::move(why)};
+    if (readHead)
+        return fail(DiscError::kNotDisc, kIdsSourceNotDat);
+    return {};
 }
 
 } // namespace ravelin

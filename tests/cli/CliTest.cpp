@@ -1083,11 +1083,14 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         const char* output;
         const char* other; // an earlier output of another format, to be kept
         int signal;
+        const char* read = nullptr; // the file read, when the source is not
     } cases[] = {{"system", "big.dat", "big.mpg", "big.vbs", SIGINT},
                  {"audio", "big.dat", "big.abs", "big.vbs", SIGINT},
                  {"video", "big.dat", "big.vbs", "big.abs", SIGTERM},
                  {"system", "big.dat", "big.mpg", "big.abs", SIGHUP},
-                 {"system", "last.dat", "last.mpg", "last.vbs", SIGINT}};
+                 {"system", "last.dat", "last.mpg", "last.vbs", SIGINT},
+                 // A disc's track: its second track holds the sectors.
+                 {"system", "big.cue", "big/TRACK02.mpg", "big.vbs", SIGINT, "big.bin"}};
     constexpr std::uintmax_t kHole = std::uintmax_t(1) << 28;
     // More than the reader holds at once, and the few bytes the program
     // reads besides its source.
@@ -1107,6 +1110,21 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         const datfix::Bytes bytes = tail.WithoutRiffHeader().Contents();
         std::ofstream(dir_ / "big.dat", std::ios::binary | std::ios::app)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        // The same sectors, hole and tail as the second track of an image.
+        datfix::Bytes head(holeFrom);
+        std::ifstream(dir_ / "big.dat", std::ios::binary)
+            .read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+        const std::size_t riff = datfix::kRiffHeaderSize;
+        std::ofstream(dir_ / "big.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(head.data() + riff),
+                   std::streamsize(head.size() - riff));
+        // Whole sectors of zeros, so that the tail is read as sectors.
+        fs::resize_file(dir_ / "big.bin", holeFrom - riff + kHole / 2352 * 2352);
+        std::ofstream(dir_ / "big.bin", std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(dir_ / "big.cue") << "FILE \"big.bin\" BINARY\n"
+                                           "  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                                           "  TRACK 02 MODE2/2352\n    INDEX 01 00:00:02\n";
     }
     MakeDat("small.dat");
     const std::string folder = (dir_ / "out").string() + "/";
@@ -1131,7 +1149,7 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + c.source);
-        const std::string source = fs::canonical(dir_ / c.source).string();
+        const std::string source = fs::canonical(dir_ / (c.read ? c.read : c.source)).string();
         std::ofstream(dir_ / "out" / c.other) << "keep";
         fs::path out = dir_ / "stdout";
         // A busy machine may let the child cross the hole before the test

@@ -73,7 +73,7 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(made_) << "ffmpeg, vcdimager or chdman failed"; }
     static std::string At(const std::string& name) { return *dir_ / name; }
-    static bool ReadLayout(const std::string& name, ChdLayout& layout, ParseError& error) {
+    static bool ReadLayout(const std::string& name, ChdLayout& layout, sevrin::Failure& error) {
         MemoryBytes bytes(datfix::ReadFileBytes(At(name)));
         ImageTable table;
         return ReadChdFile(bytes, name, layout, table, error);
@@ -186,8 +186,8 @@ TEST_F(ChdImages, TheMapsOfChdmansFilesCountTheHunksChdmanCounts) {
                              "chd/vcd-none.chd", "chd/vcd-hs97920.chd"}) {
         SCOPED_TRACE(name);
         ChdLayout layout;
-        ParseError error;
-        ASSERT_TRUE(ReadLayout(name, layout, error)) << error.text;
+        sevrin::Failure error;
+        ASSERT_TRUE(ReadLayout(name, layout, error)) << error.message;
         std::map<std::string, int> ours;
         for (const ChdHunk& hunk : layout.hunks) {
             if (hunk.kind == HunkKind::kSelf)
@@ -223,8 +223,8 @@ TEST_F(ChdImages, HunksGiveTheRecordedSha1AndADamagedOneIsAnUnreadableStretch) {
           "chd/vcd-v4.chd", "chd/vcd-v3.chd"}) {
         SCOPED_TRACE(name);
         ChdLayout layout;
-        ParseError error;
-        ASSERT_TRUE(ReadLayout(name, layout, error)) << error.text;
+        sevrin::Failure error;
+        ASSERT_TRUE(ReadLayout(name, layout, error)) << error.message;
         CChdData data(std::make_unique<MemoryBytes>(datfix::ReadFileBytes(At(name))), layout, {});
         // chdman records no SHA-1 in a file it leaves uncompressed.
         const bool none = std::string(name) == "chd/vcd-none.chd";
@@ -236,7 +236,7 @@ TEST_F(ChdImages, HunksGiveTheRecordedSha1AndADamagedOneIsAnUnreadableStretch) {
     // Hunk 60 (sectors 480 to 487, in track 2) of the deflated file.
     Bytes bytes = datfix::ReadFileBytes(At("chd/vcd-cdzl.chd"));
     ChdLayout layout;
-    ParseError error;
+    sevrin::Failure error;
     ASSERT_TRUE(ReadLayout("chd/vcd-cdzl.chd", layout, error));
     const ChdHunk& hunk = layout.hunks[60];
     ASSERT_EQ(HunkKind::kCompressed, hunk.kind);
@@ -248,10 +248,12 @@ TEST_F(ChdImages, HunksGiveTheRecordedSha1AndADamagedOneIsAnUnreadableStretch) {
     EXPECT_EQ(ImageSumCheck::Result::kDiffers, sum.result);
     EXPECT_EQ(1, sum.unreadable);
 
-    std::string text;
-    auto disc = CDiscImage::Open(At("damaged.chd"), text);
-    auto reference = CDiscImage::Open(At("vcd.cue"), text);
-    ASSERT_TRUE(disc && reference) << text;
+    auto opened = CDiscImage::Open(At("damaged.chd"));
+    ASSERT_TRUE(opened) << opened.Error().message;
+    auto referenceOpened = CDiscImage::Open(At("vcd.cue"));
+    ASSERT_TRUE(referenceOpened) << referenceOpened.Error().message;
+    const auto& disc = *opened;
+    const auto& reference = *referenceOpened;
     ASSERT_TRUE(disc->FindTrack(2));
     const DiscTrack& track = *disc->FindTrack(2);
     RetryPolicy policy;
@@ -305,9 +307,9 @@ TEST_F(ChdImages, CutDeltaAndForeignFilesAreRefusedWithTheReason) {
         MemoryBytes file(bytes);
         ChdLayout layout;
         ImageTable table;
-        ParseError error;
+        sevrin::Failure error;
         EXPECT_FALSE(ReadChdFile(file, "vcd.chd", layout, table, error));
-        EXPECT_NE(std::string::npos, error.text.find(c.says)) << error.text;
+        EXPECT_NE(std::string::npos, error.message.find(c.says)) << error.message;
     }
 }
 

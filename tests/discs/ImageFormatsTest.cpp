@@ -60,10 +60,9 @@ TempDir* ImageFormats::dir_ = nullptr;
 std::vector<imgfix::Layout>* ImageFormats::layouts_ = nullptr;
 
 std::unique_ptr<CDiscImage> OpenOk(const std::string& path) {
-    std::string error;
-    auto disc = CDiscImage::Open(path, error);
-    EXPECT_TRUE(disc) << error;
-    return disc;
+    auto opened = CDiscImage::Open(path);
+    EXPECT_TRUE(opened) << opened.Error().message;
+    return opened ? std::move(*opened) : nullptr;
 }
 
 Bytes ReadTrack(CDiscImage& disc, const DiscTrack& track, std::size_t chunk) {
@@ -238,7 +237,8 @@ TEST_F(ImageFormats, RawMode1BinAloneIsRefusedForItsFileSystem) {
     }
     std::ofstream(At("mode1.bin"), std::ios::binary)
         .write(reinterpret_cast<const char*>(mode1.data()), std::streamsize(mode1.size()));
-    std::string error;
-    EXPECT_EQ(nullptr, CDiscImage::Open(At("mode1.bin"), error));
+    const auto opened = CDiscImage::Open(At("mode1.bin"));
+    EXPECT_FALSE(opened);
+    const std::string& error = opened.Error().message;
     EXPECT_NE(std::string::npos, error.find("its file system names no MPEG track file")) << error;
 }

@@ -59,7 +59,9 @@ TEST(IsoImages, AVideoCdsIsoIsRefusedWithWhyAndWhatToConvert) {
         std::string text = name == "dd.iso" ? ExplainIsoImage(dir / name) : "";
         if (name != "dd.iso") {
             // A BIN alone is opened as an image: it says the same.
-            EXPECT_FALSE(CDiscImage::Open(dir / name, text));
+            const auto opened = CDiscImage::Open(dir / name);
+            EXPECT_FALSE(opened);
+            text = opened.Error().message;
         }
         EXPECT_EQ(0u, text.find(dir / name + said)) << text;
         EXPECT_NE(std::string::npos, text.find(raw)) << text;

@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto bytes = std::make_unique<CChdMemoryBytes>(std::vector<std::uint8_t>(data, data + size));
     ChdLayout layout;
     ImageTable table;
-    ParseError error;
+    sevrin::Failure error;
     if (!ReadChdFile(*bytes, "disc.chd", layout, table, error)) {
-        if (error.text.empty())
+        if (error.message.empty())
             std::abort();
         return 0;
     }
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)chd->CheckSum();
     files.push_back(std::move(chd));
     CImageReader reader(table, std::move(files));
-    std::vector<std::uint8_t> sectors(kSectorsReadATrack * kSectorSize);
+    std::vector<std::uint8_t> sectors(kSectorsReadATrack * sevrin::kSectorSize);
     for (const ImageTrack& track : table.tracks)
         (void)reader.ReadRaw(int(track.lsn - track.pregap), kSectorsReadATrack, sectors.data());
     return 0;

@@ -174,8 +174,7 @@ TEST_F(Films, HaveAChapterAtEachEntryPoint) {
         TempDir dir;
         const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At(cue), "AVSEQ01");
         ASSERT_TRUE(entry);
-        std::string error;
-        const auto times = TrackTimesOf(catalog_, entry->id, error);
+        const auto times = TrackTimesOf(catalog_, entry->id);
         ASSERT_TRUE(times);
         ASSERT_GT(times->entries.size(), 2u);
         CSourceConverter converter(catalog_, nullptr);
@@ -310,9 +309,8 @@ TEST_F(Films, JoinTracksAndDiscsIntoOneFilm) {
         std::vector<std::string> paths;
         for (const char* disc : c.discs)
             paths.push_back(At(disc));
-        std::string error;
-        const auto plan = PlanJoin(catalog_, paths, error);
-        ASSERT_TRUE(plan) << error;
+        const auto plan = PlanJoin(catalog_, paths);
+        ASSERT_TRUE(plan) << plan.Error().message;
         // Named after the film's first disc.
         EXPECT_EQ(std::filesystem::path(c.tracks.front().first).stem().string(), plan->name);
         EXPECT_EQ(c.note != nullptr, !plan->notes.empty());
@@ -419,14 +417,15 @@ struct CancellingProgress : sevrin::CProgressSink {
 // What cannot be one film is refused before anything is written, and a
 // cancelled film leaves nothing.
 TEST_F(Films, JoinRefusesMixedDiscsAndACancelLeavesNothing) {
-    std::string error;
-    EXPECT_FALSE(PlanJoin(catalog_, {At("vcd20.cue"), At("svcd.cue")}, error));
-    EXPECT_NE(std::string::npos, error.find("cannot be one film")) << error;
-    EXPECT_FALSE(PlanJoin(catalog_, {At("saga1.cue"), At("still.mpg")}, error));
+    const auto mixed = PlanJoin(catalog_, {At("vcd20.cue"), At("svcd.cue")});
+    ASSERT_FALSE(mixed);
+    EXPECT_NE(std::string::npos, mixed.Error().message.find("cannot be one film"))
+        << mixed.Error().message;
+    EXPECT_FALSE(PlanJoin(catalog_, {At("saga1.cue"), At("still.mpg")}));
 
     TempDir dir;
-    const auto plan = PlanJoin(catalog_, {At("saga1.cue"), At("saga2.cue")}, error);
-    ASSERT_TRUE(plan) << error;
+    const auto plan = PlanJoin(catalog_, {At("saga1.cue"), At("saga2.cue")});
+    ASSERT_TRUE(plan) << plan.Error().message;
     CancellingProgress progress;
     sevrin::CCancelToken cancel;
     progress.cancel = &cancel;

@@ -4,8 +4,7 @@
 // running on from where the one before ended, a chapter at each track's
 // start (titled by its name) and at each of its entry points.
 //
-//   std::string error;
-//   if (auto plan = sources::PlanJoin(catalog, {"cd1.cue", "cd2.cue"}, error))
+//   if (auto plan = sources::PlanJoin(catalog, {"cd1.cue", "cd2.cue"}))
 //       sources::JoinTracks(catalog, *plan, "/out/cd1/cd1.mkv", FilmContainer::kMatroska,
 //                           call, {}, &notes);
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "sevrin/CallContext.h"
 #include "sevrin/DiscTypes.h"
 #include "sevrin/Film.h"
+#include "sevrin/Result.h"
 #include "sevrin/SourceCatalog.h"
 
 namespace sevrin::sources {
@@ -38,10 +38,9 @@ struct JoinPlan {
 
 // The sequence tracks of the discs, in the order of their volume numbers
 // when each disc says its volume and all name one album, else in the order
-// given. None, with error set, when a disc cannot be opened or holds no
-// sequence track, or when Video CD and Super Video CD tracks would meet.
-std::optional<JoinPlan> PlanJoin(CSourceCatalog& catalog, const std::vector<std::string>& discs,
-                                 std::string& error);
+// given. A failure when a disc cannot be opened or holds no sequence
+// track, or when Video CD and Super Video CD tracks would meet.
+Result<JoinPlan> PlanJoin(CSourceCatalog& catalog, const std::vector<std::string>& discs);
 
 // Writes the plan's film to destination. A disc that begins with groups of
 // pictures byte for byte the last ones before it has them written once: a

@@ -48,19 +48,17 @@ std::string Seconds(double seconds) {
 
 } // namespace
 
-std::optional<JoinPlan> PlanJoin(CSourceCatalog& catalog, const std::vector<std::string>& paths,
-                                 std::string& error) {
+Result<JoinPlan> PlanJoin(CSourceCatalog& catalog, const std::vector<std::string>& paths) {
     std::vector<JoinedDisc> discs;
     for (const std::string& path : paths) {
-        const SourceListing* listing = catalog.Describe(path, error);
+        const Result<const SourceListing*> listing = catalog.Describe(path);
         if (!listing)
-            return std::nullopt;
-        if (std::none_of(listing->entries.begin(), listing->entries.end(),
-                         [](const ConversionEntry& e) { return e.IsTrack(); })) {
-            error = EscapeForDisplay(path) + ": no sequence track to join";
-            return std::nullopt;
-        }
-        discs.push_back({listing, discs.size()});
+            return listing.Error();
+        if (std::none_of((*listing)->entries.begin(), (*listing)->entries.end(),
+                         [](const ConversionEntry& e) { return e.IsTrack(); }))
+            return Failure{disc::DiscError::kNoSuchEntry,
+                           EscapeForDisplay(path) + ": no sequence track to join"};
+        discs.push_back({*listing, discs.size()});
     }
     JoinPlan plan;
     disc::TrackKind firstKind = disc::TrackKind::kNone;
@@ -82,11 +80,10 @@ std::optional<JoinPlan> PlanJoin(CSourceCatalog& catalog, const std::vector<std:
         bool first = true;
         // One film has one kind of picture: MPEG-1 or MPEG-2.
         for (const ConversionEntry& entry : disc.listing->entries)
-            if (entry.IsTrack() && !plan.tracks.empty() && entry.kind != firstKind) {
-                error = EscapeForDisplay(disc.listing->path) +
-                        ": a Video CD and a Super Video CD cannot be one film";
-                return std::nullopt;
-            }
+            if (entry.IsTrack() && !plan.tracks.empty() && entry.kind != firstKind)
+                return Failure{disc::DiscError::kNoSuchEntry,
+                               EscapeForDisplay(disc.listing->path) +
+                                   ": a Video CD and a Super Video CD cannot be one film"};
         for (const ConversionEntry& entry : disc.listing->entries) {
             if (!entry.IsTrack())
                 continue;
@@ -114,9 +111,8 @@ int JoinTracks(CSourceCatalog& catalog, const JoinPlan& plan, const std::string&
     int result = 1;
     for (std::size_t k = 0; k < plan.tracks.size() && result == 1; ++k) {
         const JoinedTrack& track = plan.tracks[k];
-        std::string error;
-        const std::optional<EntryOnDisc> onDisc = catalog.Resolve(track.id, error);
-        const std::optional<TrackTimes> times = TrackTimesOf(catalog, track.id, error);
+        const Result<EntryOnDisc> onDisc = catalog.Resolve(track.id);
+        const Result<TrackTimes> times = TrackTimesOf(catalog, track.id);
         if (!onDisc || !times) {
             call.Fail(MPEGERR_OPEN);
             result = 0;

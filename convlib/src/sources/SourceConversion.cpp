@@ -140,7 +140,7 @@ int ConvertTrackWith(disc::CDiscReader& discReader, const disc::DiscTrack& track
 
 int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
                               const std::string& destination) {
-    discError_.clear();
+    sourceFailure_ = {};
     lastWasTrack_ = false;
     track_ = TrackReport{};
     CallContext call{progress_, &cancel_};
@@ -153,8 +153,9 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     }
     lastWasTrack_ = true;
     platform::ClearFileFailure();
-    const std::optional<EntryOnDisc> found = catalog_.Resolve(entry, discError_);
+    const Result<EntryOnDisc> found = catalog_.Resolve(entry);
     if (!found) {
+        sourceFailure_ = found.Error();
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.
         call.Fail(MPEGERR_OPEN);
@@ -170,12 +171,20 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     std::vector<FilmChapter> chapters;
     const bool film = output == OutputKind::kMatroska || output == OutputKind::kMp4;
     if (film && entry.kind == EntryKind::kTrack)
-        if (auto times = TrackTimesOf(catalog_, entry, discError_))
+        if (auto times = TrackTimesOf(catalog_, entry))
             chapters = EntryChapters(times->entries);
     const int result = ConvertTrack(found->disc->Reader(), found->run, destination, call, output,
                                     retry, &track_, found->IsSegmentItem(), chapters);
     last_ = call;
     return result;
+}
+
+CallFailure CSourceConverter::LastFailure() const {
+    if (!last_.Failed())
+        return {};
+    CallFailure failure{last_.error, last_.fileFailure, sourceFailure_.message};
+    failure.unreadable = lastWasTrack_ && track_.nothingRead;
+    return failure;
 }
 
 } // namespace sevrin::sources

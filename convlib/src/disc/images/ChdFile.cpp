@@ -78,7 +78,7 @@ struct ChdTrack {
 
 class CChdReader {
 public:
-    CChdReader(CChdBytes& bytes, ChdLayout& layout, ParseError& error)
+    CChdReader(CChdBytes& bytes, ChdLayout& layout, Failure& error)
         : bytes_(bytes), layout_(layout), error_(error) {}
 
     bool Read(const std::string& name, ImageTable& table) {
@@ -204,7 +204,7 @@ private:
                  DecodeV34Map(map, count, layout_.hunkBytes, layout_.hunks, text);
         }
         if (!ok)
-            return error_.text.empty() ? Malformed(text) : false;
+            return error_.message.empty() ? Malformed(text) : false;
         for (const ChdHunk& hunk : layout_.hunks) {
             if (hunk.kind == HunkKind::kParent)
                 return Fail(DiscError::kUnreadableImage,
@@ -385,14 +385,14 @@ private:
 
     CChdBytes& bytes_;
     ChdLayout& layout_;
-    ParseError& error_;
+    Failure& error_;
     std::string what_;
 };
 
 } // namespace
 
 bool ReadChdFile(CChdBytes& bytes, const std::string& name, ChdLayout& layout, ImageTable& table,
-                 ParseError& error) {
+                 Failure& error) {
     layout = {};
     return CChdReader(bytes, layout, error).Read(name, table);
 }

@@ -48,6 +48,6 @@ struct ChdLayout {
 // table (one data file, the CHD, spelled as `name`). False with error and
 // code when the file is no CD image this reader takes.
 bool ReadChdFile(CChdBytes& bytes, const std::string& name, ChdLayout& layout, ImageTable& table,
-                 ParseError& error);
+                 Failure& error);
 
 } // namespace sevrin::disc::images
