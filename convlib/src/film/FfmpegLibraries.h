@@ -40,7 +40,7 @@ namespace sevrin::film {
     X(avcodec, avcodec_receive_packet)                                                             \
     X(avcodec, avcodec_send_frame)                                                                 \
     X(avcodec, avcodec_send_packet)                                                                \
-    X(avformat, av_interleaved_write_frame)                                                        \
+    X(avformat, av_write_frame)                                                                    \
     X(avformat, av_write_trailer)                                                                  \
     X(avformat, avformat_alloc_output_context2)                                                    \
     X(avformat, avformat_free_context)                                                             \

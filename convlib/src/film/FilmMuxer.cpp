@@ -22,6 +22,8 @@ const char* FilmMuxerName(FilmContainer container) {
 } // namespace
 
 CFilmMuxer::~CFilmMuxer() {
+    if (packet_)
+        Ffmpeg()->av_packet_free(&packet_);
     if (context_)
         Ffmpeg()->avformat_free_context(context_);
     if (io_) {
@@ -164,13 +166,17 @@ bool CFilmMuxer::Begin() {
 
 bool CFilmMuxer::Write(int stream, std::vector<std::uint8_t>& bytes, std::int64_t pts,
                        std::int64_t dts, std::int64_t duration, bool key) {
-    AVPacket* packet = Ffmpeg()->av_packet_alloc();
-    if (!packet || Ffmpeg()->av_new_packet(packet, int(bytes.size())) < 0) {
-        Ffmpeg()->av_packet_free(&packet);
+    if (!packet_ && !(packet_ = Ffmpeg()->av_packet_alloc())) {
         call_->Fail(MPEGERR_MEMORY);
         return false;
     }
-    std::memcpy(packet->data, bytes.data(), bytes.size());
+    // The unit's bytes are written as they are, not copied into a buffer
+    // of the packet's: the disc's order is the film's, so the muxer need
+    // not hold them back to interleave.
+    AVPacket* packet = packet_;
+    packet->data = bytes.data();
+    packet->size = int(bytes.size());
+    packet->flags = 0;
     packet->stream_index = stream;
     const AVRational base = context_->streams[stream]->time_base;
     packet->pts = Ffmpeg()->av_rescale_q(pts, kTicks, base);
@@ -178,8 +184,7 @@ bool CFilmMuxer::Write(int stream, std::vector<std::uint8_t>& bytes, std::int64_
     packet->duration = Ffmpeg()->av_rescale_q(duration, kTicks, base);
     if (key)
         packet->flags |= AV_PKT_FLAG_KEY;
-    const int result = Ffmpeg()->av_interleaved_write_frame(context_, packet);
-    Ffmpeg()->av_packet_free(&packet);
+    const int result = Ffmpeg()->av_write_frame(context_, packet);
     if (result < 0) {
         call_->Fail(MPEGERR_STREAM);
         return false;

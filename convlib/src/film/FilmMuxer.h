@@ -16,6 +16,7 @@
 
 struct AVFormatContext;
 struct AVIOContext;
+struct AVPacket;
 
 namespace sevrin::film {
 
@@ -49,6 +50,7 @@ private:
     CallContext* call_ = nullptr;
     AVFormatContext* context_ = nullptr;
     AVIOContext* io_ = nullptr;
+    AVPacket* packet_ = nullptr; // pointing at each unit's bytes in turn
     std::int64_t position_ = 0;
     std::int64_t size_ = 0;
     bool writeFailed_ = false;
