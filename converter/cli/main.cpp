@@ -299,5 +299,9 @@ int main(int argc, char** argv) {
              failedSources > 0)
         status = kExitNotAllDone;
     ui.PrintSummary(status);
+    // A signal that came while the summary was written (the work all done)
+    // still tells a script that the run was interrupted.
+    if (!outcome.collision && CancelRequested())
+        status = kExitCancelled;
     return status;
 }

@@ -19,6 +19,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1204,6 +1205,55 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
     }
 }
 
+// A signal that comes when every entry is done, while the summary is
+// written, still ends the run with 130, and the outputs stay. Standard
+// output is a full pipe, so the child waits in the summary's write, a
+// state the test sees before it signals.
+TEST_F(Cli, ASignalAfterTheLastEntryStillEnds130) {
+    MakeDat("a.dat");
+    // Whether the child waits in a write to its standard output.
+    auto writesStdout = [](pid_t pid) {
+        std::istringstream call(ReadText("/proc/" + std::to_string(pid) + "/syscall"));
+        std::string number, fd;
+        call >> number >> fd;
+        return number == std::to_string(SYS_write) && fd == "0x1";
+    };
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(::strsignal(signal));
+        fs::remove(dir_ / "out" / "a.mpg");
+        int ends[2];
+        ASSERT_EQ(0, ::pipe2(ends, O_CLOEXEC));
+        ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        const char byte = 'x';
+        while (::write(ends[1], &byte, 1) == 1) {
+        }
+        ::fcntl(ends[1], F_SETFL, 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setsid();
+            ::dup2(ends[1], 1);
+            ::dup2(::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            Exec({"-y", "-o", "out", "a.dat"});
+        }
+        ::close(ends[1]);
+        // Bounded: a child that never gets there fails the test, not hangs it.
+        bool waiting = false;
+        for (int wait = 0; wait < 100000 && !waiting; ++wait)
+            if (!(waiting = writesStdout(pid)))
+                ::usleep(200);
+        EXPECT_TRUE(waiting);
+        ::kill(pid, signal);
+        std::vector<char> drained(1 << 16);
+        while (::read(ends[0], drained.data(), drained.size()) > 0) {
+        }
+        ::close(ends[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_EQ(130, StatusOf(status));
+        EXPECT_GT(fs::file_size(dir_ / "out" / "a.mpg"), 0u);
+    }
+}
+
 namespace {
 
 // Discs that a fixture script masters, once for all the tests of this
@@ -1701,23 +1751,24 @@ TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
     ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
     using Files = std::vector<std::pair<const char*, const char*>>;
     const std::pair<const char*, Files> discs[] = {
-        {"svcd",
+        {"svcd.cue",
          {{"AVSEQ01.mpg", "svcd01.mpg"},
           {"ITEM0001.mpg", "sstill.mpg"},
           {"ITEM0002.mpg", "sclip.mpg"}}},
-        {"vcd20",
+        {"vcd20.cue",
          {{"AVSEQ01.mpg", "avseq01.mpg"},
           {"AVSEQ02.mpg", "avseq02.mpg"},
           {"ITEM0001.mpg", "still.mpg"},
           {"ITEM0002.mpg", "hires.mpg"},
           {"ITEM0003.mpg", "clip.mpg"}}},
+        // The item ends with the first track's last sector.
+        {"pregap/edge.toc", {{"AVSEQ01.mpg", "long.mpg"}, {"ITEM0001.mpg", "edgeclip.mpg"}}},
     };
-    for (const auto& [stem, expected] : discs) {
-        SCOPED_TRACE(stem);
-        const fs::path out = dir_ / "out" / stem;
+    for (const auto& [image, expected] : discs) {
+        SCOPED_TRACE(image);
+        const fs::path out = dir_ / "out" / fs::path(image).stem();
         fs::create_directories(out);
-        Result r =
-            Run({"-o", out.string(), (TheWholeDiscs() / (std::string(stem) + ".cue")).string()});
+        Result r = Run({"-o", out.string(), (TheWholeDiscs() / image).string()});
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_TRUE(Has(r.out, "Converted files : " + std::to_string(expected.size()))) << r.out;
         const std::vector<std::string> files = FilesUnder(out);
@@ -2048,6 +2099,55 @@ TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
     EXPECT_TRUE(Has(r.err, "bad retry time '-3'")) << r.err;
 }
 
+// A damaged header in the middle of a track: one its EDC mends converts
+// whole and passes, the check names it mended and ends with 1; one nothing
+// mends is passed over as an unreadable sector is.
+TEST_F(Cli, DamagedHeadersAreMendedOrPassedOverAndNamedByTheCheck) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    WriteCueFor(dir_ / "movie.cue", "movie.bin");
+    const auto damage = [&](const std::function<void(std::uint8_t*)>& change) {
+        datfix::Bytes bin = datfix::ReadFileBytes((Images() / "vcd.bin").string());
+        change(bin.data() + 600 * datfix::kSectorSize);
+        std::ofstream(dir_ / "movie.bin", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
+    };
+    const std::string at = "movie.cue \u00b7 AVSEQ01: track 2, sector 150 (disc 600, at 0:02.00): ";
+
+    damage([](std::uint8_t* sector) { sector[19] = 0; });
+    Result r = Run({"-t", "AVSEQ01", "-f", "system", "-y", "-o", "out", "movie.cue"});
+    EXPECT_EQ(0, r.status) << r.err << r.out;
+    EXPECT_TRUE(Has(r.out, "Conversion passed.")) << r.out;
+    EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq01.mpg").string()),
+              datfix::ReadFileBytes((dir_ / "out/movie/AVSEQ01.mpg").string()));
+    r = Run({"--check", "-t", "AVSEQ01", "movie.cue"});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, at + "subheader copies disagree, mended by the EDC\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "AVSEQ01: 373 sectors read, 373 EDCs compared, 0 unreadable, 0 wrong "
+                           "EDCs, 1 damaged headers (1 mended)\n"))
+        << r.out;
+
+    damage([](std::uint8_t* sector) {
+        sector[18] &= ~0x20;
+        sector[22] &= ~0x20;
+    });
+    r = Run({"-t", "AVSEQ01", "-f", "system", "-y", "-o", "out", "movie.cue"});
+    EXPECT_EQ(1, r.status) << r.err << r.out;
+    EXPECT_TRUE(Has(r.out, "Outputs with gaps: AVSEQ01.mpg, where 1 unreadable sectors are "
+                           "missing.\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.err, "AVSEQ01: 1 unreadable sectors passed over, track 2, sectors 150 (disc "
+                           "600, at 0:02.00)"))
+        << r.err;
+    r = Run({"--check", "-t", "AVSEQ01", "movie.cue"});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, at + "header says not Form 2, nothing proves it mended, sector passed "
+                                "over\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "372 EDCs compared, 0 unreadable, 0 wrong EDCs, 1 damaged headers (0 "
+                           "mended)\n"))
+        << r.out;
+}
+
 namespace {
 
 // The START values of a chapter file, in seconds.
@@ -2154,6 +2254,34 @@ TEST_F(Cli, PartsOfATrackHoldingItsPregapAreNumberedFromOne) {
     EXPECT_TRUE(joined == whole);
 }
 
+// A track that the entry table leaves out (ENTRIES.VCD cut to the entries
+// of AVSEQ01) still has its entry at its first sector: a row under "Entry
+// points", and one chapter, which ends with the track's play time.
+TEST_F(Cli, ATrackTheEntryTableLeavesOutHasItsEntryAtSector0) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    // The count of entries, in the data field of ENTRIES.VCD at sector 151.
+    constexpr std::size_t kEntryCountAt = 151 * datfix::kSectorSize + 24 + 10;
+    const fs::path cue = EditedWholeDisc(dir_ / "cut", "vcd20", [](datfix::Bytes& bin) {
+        ASSERT_EQ(5, bin[kEntryCountAt + 1]);
+        bin[kEntryCountAt + 1] = 3;
+    });
+    Result r = Run({"--list", cue.string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "\nAVSEQ01  3     158  ")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nAVSEQ02  1       0  ")) << r.out;
+    EXPECT_FALSE(Has(r.out, "\nAVSEQ02  2")) << r.out;
+
+    r = Run({"--chapters", "-t", "AVSEQ02", "-o", "out", cue.string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string metadata = ReadText(dir_ / "out" / "vcd20" / "AVSEQ02.ffmeta");
+    const std::vector<double> starts = ChapterStarts(metadata);
+    ASSERT_EQ(1u, starts.size()) << metadata;
+    const std::size_t end = metadata.find("\nEND=");
+    ASSERT_NE(std::string::npos, end) << metadata;
+    // AVSEQ02 plays 2 s.
+    EXPECT_NEAR(2.0, std::atof(metadata.c_str() + end + 5) / 90000.0 - starts[0], 0.1) << metadata;
+}
+
 // A second audio stream has a file of its own, with -f audio as with both.
 TEST_F(Cli, EveryAudioStreamOfATrackIsWritten) {
     ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
@@ -2233,6 +2361,18 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
     char shown[16];
     std::snprintf(shown, sizeof shown, "0:%05.2f", std::floor(play * 100) / 100);
     EXPECT_TRUE(Has(r.out, std::string("Video CD      523    ") + shown + "\n")) << r.out << shown;
+
+    // Past a minute, the seconds keep two digits: a track whose stamps
+    // span 65 s.
+    const std::string edge = (TheWholeDiscs() / "edge.cue").string();
+    r = Run({"--list", "--json", edge});
+    ASSERT_EQ(0, r.status) << r.err;
+    const double minute = std::atof(
+        OverJson(dir_, r.out, "print(d['sources'][0]['tracks'][0]['playSeconds'])").c_str());
+    ASSERT_GE(minute, 65.0);
+    ASSERT_LT(minute, 65.01);
+    r = Run({"--list", edge});
+    EXPECT_TRUE(Has(r.out, "    1:05.00\n")) << r.out;
 }
 
 // The tables of --list keep their columns in French, whose headings and

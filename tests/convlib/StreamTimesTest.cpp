@@ -57,10 +57,16 @@ Bytes Payload(std::initializer_list<Bytes> parts) {
     return payload;
 }
 
+// The MPEG-1 STD buffer field (scale and size) that ffmpeg puts before a
+// packet's time stamp: 46 KiB for video, 4 KiB for audio.
+const Bytes kVideoStdBuffer = {0x60, 0x2E};
+const Bytes kAudioStdBuffer = {0x40, 0x20};
+
 // A pack with the clock `scr` and one packet of `code`, with the time
-// stamp `pts` when given.
+// stamp `pts` when given; an MPEG-1 packet with the STD buffer field when
+// `stdBuffer`.
 Bytes PackAt(bool mpeg2, std::int64_t scr, std::uint32_t code, std::optional<std::int64_t> pts,
-             const Bytes& payload = Bytes(300, 0x55)) {
+             const Bytes& payload = Bytes(300, 0x55), bool stdBuffer = false) {
     Bytes pack;
     if (mpeg2) {
         Bytes headerData(pts ? 5 : 0);
@@ -76,6 +82,10 @@ Bytes PackAt(bool mpeg2, std::int64_t scr, std::uint32_t code, std::optional<std
             header.assign(5, 0);
             PutSpread(header.data(), *pts, 0x20);
         }
+        if (stdBuffer) {
+            const Bytes& field = code >= 0x1E0 ? kVideoStdBuffer : kAudioStdBuffer;
+            header.insert(header.begin(), field.begin(), field.end());
+        }
         pack = datfix::MakePack(code, header, payload);
         PutSpread(pack.data() + 4, scr, 0x20);
     }
@@ -86,7 +96,7 @@ struct Track {
     std::int64_t origin;
     bool mpeg2;
     DatWriter dat;
-    Track(std::int64_t scr0, bool two) : origin(scr0), mpeg2(two) {
+    Track(std::int64_t scr0, bool two, bool stdBuffer) : origin(scr0), mpeg2(two) {
         const auto video = mpeg2 ? datfix::kSvcdVideoSubheader : datfix::kVideoSubheader;
         const auto audio = mpeg2 ? datfix::kSvcdAudioSubheader : datfix::kAudioSubheader;
         auto at = [&](std::int64_t t) { return (scr0 + t) % kWrap; };
@@ -95,16 +105,17 @@ struct Track {
         // picture of its group (7) two frames later.
         const Bytes opening = Payload({kSequenceAndGroup, Picture(2, 1)});
         const Bytes later = Payload({Picture(5, 2), kSequenceAndGroup, Picture(2, 1)});
-        dat.EmptySectors(1)                                                   // 0
-            .Form2(video, PackAt(mpeg2, at(0), 0x1E0, at(40000), opening))    // 1
-            .Form2(audio, PackAt(mpeg2, at(3600), 0x1C0, at(30000)))          // 2
-            .EmptySectors(1)                                                  // 3
-            .Form2(video, PackAt(mpeg2, at(9000), 0x1E0, std::nullopt))       // 4
-            .Form2(video, PackAt(mpeg2, at(12000), 0x1E0, at(340000), later)) // 5
-            .Form2(audio, PackAt(mpeg2, at(12500), 0x1C1, at(352000)))        // 6
-            .Form2(video,
-                   PackAt(mpeg2, at(13000), 0x1E0, at(346000), Payload({Picture(0, 3)}))) // 7
-            .EmptySectors(2);                                                             // 8, 9
+        const Bytes plain(300, 0x55);
+        dat.EmptySectors(1)                                                               // 0
+            .Form2(video, PackAt(mpeg2, at(0), 0x1E0, at(40000), opening, stdBuffer))     // 1
+            .Form2(audio, PackAt(mpeg2, at(3600), 0x1C0, at(30000), plain, stdBuffer))    // 2
+            .EmptySectors(1)                                                              // 3
+            .Form2(video, PackAt(mpeg2, at(9000), 0x1E0, std::nullopt, plain, stdBuffer)) // 4
+            .Form2(video, PackAt(mpeg2, at(12000), 0x1E0, at(340000), later, stdBuffer))  // 5
+            .Form2(audio, PackAt(mpeg2, at(12500), 0x1C1, at(352000), plain, stdBuffer))  // 6
+            .Form2(video, PackAt(mpeg2, at(13000), 0x1E0, at(346000), Payload({Picture(0, 3)}),
+                                 stdBuffer)) // 7
+            .EmptySectors(2);                // 8, 9
     }
 };
 
@@ -117,12 +128,15 @@ TEST(StreamTimes, EntriesAreTheirPicturesTimesFromTheTracksFirstStamp) {
         const char* name;
         std::int64_t origin;
         bool mpeg2;
+        bool stdBuffer;
     };
     for (const Case& c :
-         {Case{"MPEG-1", 123456, false}, Case{"MPEG-2", 7777777, true},
-          Case{"clock wraps", kWrap - 5000, false}, Case{"MPEG-2 clock wraps", kWrap - 1, true}}) {
+         {Case{"MPEG-1", 123456, false, false}, Case{"MPEG-2", 7777777, true, false},
+          Case{"clock wraps", kWrap - 5000, false, false},
+          Case{"MPEG-2 clock wraps", kWrap - 1, true, false},
+          Case{"MPEG-1 STD buffer fields", 654321, false, true}}) {
         SCOPED_TRACE(c.name);
-        Track track(c.origin, c.mpeg2);
+        Track track(c.origin, c.mpeg2, c.stdBuffer);
         for (bool riff : {false, true}) {
             SCOPED_TRACE(riff ? "DAT file" : "track");
             DatWriter dat = track.dat;
@@ -144,6 +158,10 @@ TEST(StreamTimes, EntriesAreTheirPicturesTimesFromTheTracksFirstStamp) {
             EXPECT_EQ((c.origin + 30000) % kWrap, play->firstPts);
             EXPECT_EQ((c.origin + 352000) % kWrap, play->lastPts);
             EXPECT_EQ(322000, play->Ticks());
+            // The last chapter ends with the play time.
+            const std::string chapters = sevrin::ChapterMetadata(times, play);
+            EXPECT_NE(std::string::npos, chapters.find("END=322000\ntitle=Chapter 4\n"))
+                << chapters;
         }
     }
 }
@@ -173,6 +191,53 @@ TEST(StreamTimes, StampsFarFromTheTracksEdgesAreFound) {
     EXPECT_EQ(10000, times[0].ticks);
     EXPECT_EQ(701, times[1].pictureSector);
     EXPECT_EQ(0, times[1].ticks);
+}
+
+// A track that ends in a long stretch of other data, as a lone BIN's last
+// track that runs to the end of a 4 GB file: its last stamp is found in a
+// bounded number of reads of many sectors each, not one read a sector.
+TEST(StreamTimes, ALongTailIsSearchedInFewReads) {
+    struct TailedSource : sevrin::CSectorSource {
+        Bytes head;
+        std::int64_t tail = 0;
+        int reads = 0;
+        std::int64_t bytesRead = 0;
+        std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+            ++reads;
+            const std::int64_t n = std::max<std::int64_t>(
+                0, std::min<std::int64_t>(std::int64_t(count), Size() - offset));
+            auto* out = static_cast<std::uint8_t*>(buffer);
+            std::fill_n(out, n, 0);
+            if (offset < std::int64_t(head.size()))
+                std::copy_n(head.begin() + offset,
+                            std::min<std::int64_t>(n, std::int64_t(head.size()) - offset), out);
+            bytesRead += n;
+            return n;
+        }
+        std::int64_t Size() override {
+            return std::int64_t(head.size()) + tail * std::int64_t(datfix::kSectorSize);
+        }
+        bool HasRiffHeader() const override { return false; }
+    };
+    for (std::int64_t tail : {0, 5000, 1826000}) {
+        SCOPED_TRACE(tail);
+        DatWriter dat;
+        dat.WithoutRiffHeader();
+        dat.EmptySectors(10);
+        for (int i = 0; i < 2000; ++i)
+            dat.Form2(datfix::kVideoSubheader,
+                      PackAt(false, 1000 + 100 * i, 0x1E0, 5000 + 3600 * i));
+        dat.EmptySectors(40);
+        TailedSource source;
+        source.head = dat.Contents();
+        source.tail = tail;
+        const auto play = sevrin::StreamPlayTime(source);
+        ASSERT_TRUE(play);
+        EXPECT_EQ(5000, play->firstPts);
+        EXPECT_EQ(5000 + 3600 * 1999, play->lastPts);
+        EXPECT_LT(source.reads, 300);
+        EXPECT_LT(source.bytesRead, std::int64_t(60) * 1000 * 1000);
+    }
 }
 
 TEST(StreamTimes, WithoutPacksOrStampsThereIsNoTime) {

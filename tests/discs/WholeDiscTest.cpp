@@ -214,29 +214,39 @@ TEST_F(WholeDiscs, EntriesAndItemsAreThoseOfVcdInfo) {
 // Each item is the run of sectors its file covers: its MPEG sectors carry
 // vcdxrip's itemNNNN.mpg and the stream that was mastered, and converted by
 // the segment item's rule it gives them (a still's empty sectors included),
-// and a still's video stream as ffmpeg copies it out.
+// and a still's video stream as ffmpeg copies it out; the last item too
+// when it ends with the first track's last sector.
 TEST_F(WholeDiscs, SegmentItemsConvertToWhatWasMastered) {
     struct Disc {
         const char* image;
         const char* rip;
         std::vector<Item> items;
+        bool lastEndsFirstTrack;
     };
     const std::vector<Disc> discs = {
         {"vcd20.cue",
          "rip-vcd20",
          {{1, "ITEM0001", SegmentKind::kStill, 225, 13, "still.mpg", "still.m1v"},
           {2, "ITEM0002", SegmentKind::kHighResStill, 375, 17, "hires.mpg", "hires.m1v"},
-          {3, "ITEM0003", SegmentKind::kMotion, 525, 148, "clip.mpg", nullptr}}},
+          {3, "ITEM0003", SegmentKind::kMotion, 525, 148, "clip.mpg", nullptr}},
+         false},
         {"svcd.cue",
          "rip-svcd",
          {{1, "ITEM0001", SegmentKind::kStill, 225, 11, "sstill.mpg", "sstill.m2v"},
-          {2, "ITEM0002", SegmentKind::kMotion, 375, 104, "sclip.mpg", nullptr}}},
+          {2, "ITEM0002", SegmentKind::kMotion, 375, 104, "sclip.mpg", nullptr}},
+         false},
+        {"pregap/edge.toc",
+         "rip-edge",
+         {{1, "ITEM0001", SegmentKind::kMotion, 225, 150, "edgeclip.mpg", nullptr}},
+         true},
     };
     for (const Disc& d : discs) {
         SCOPED_TRACE(d.image);
         auto disc = Open(d.image);
         ASSERT_TRUE(disc);
         ASSERT_EQ(d.items.size(), disc->Segments().size());
+        EXPECT_EQ(d.lastEndsFirstTrack,
+                  disc->Segments().back().LastLsn() == disc->Tracks().front().lastLsn);
         for (std::size_t i = 0; i < d.items.size(); ++i) {
             const Item& want = d.items[i];
             const SegmentItem& item = disc->Segments()[i];

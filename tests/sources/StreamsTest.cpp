@@ -310,3 +310,76 @@ TEST_F(PlayTimes, AreFfprobesDurationsWithinATenthOfASecond) {
         EXPECT_NEAR(*video - *start, times->entries[0].Seconds(), 0.001);
     }
 }
+
+namespace {
+
+// Requests a cancel when the split's `part`th part (from 1) reports
+// `percent` or more: a part after the first begins with a report of 0.
+class CancelInPart : public sevrin::CProgressSink {
+public:
+    CancelInPart(sevrin::CCancelToken& token, int part, int percent)
+        : token_(token), part_(part), percent_(percent) {}
+
+protected:
+    void Report(std::uint8_t percent) override {
+        if (percent == 0)
+            ++seen_;
+        if (seen_ == part_ && percent >= percent_ && !requested_) {
+            token_.Request();
+            requested_ = true;
+        }
+    }
+
+private:
+    sevrin::CCancelToken& token_;
+    int part_;
+    int percent_;
+    int seen_ = 1;
+    bool requested_ = false;
+};
+
+} // namespace
+
+// A cancel during a split ends it, wherever in a part it comes (its start,
+// its middle, after its last sector): the parts before are whole, and no
+// part after is written.
+TEST_F(EntryPoints, ACancelEndsTheSplitWithThePartItCameIn) {
+    const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At("vcdch.cue"), "AVSEQ01");
+    ASSERT_TRUE(entry);
+    sevrin::disc::CDiscImage* disc = catalog_.OpenDisc(entry->id.source);
+    const sevrin::disc::DiscTrack* track = disc->FindTrack(entry->id.number);
+    ASSERT_TRUE(track);
+    std::vector<std::int64_t> sectors;
+    for (const sevrin::disc::EntryPoint& point : disc->EntryPoints())
+        sectors.push_back(point.sectorInTrack);
+    ASSERT_EQ(4u, sectors.size());
+    TempDir whole;
+    sevrin::CallContext plain;
+    std::vector<std::string> parts;
+    ASSERT_EQ(1, SplitTrack(disc->Reader(), *track, sectors, whole / "AVSEQ01", plain, {}, nullptr,
+                            &parts));
+    ASSERT_EQ(4u, parts.size());
+
+    struct Case {
+        int part;
+        int percent;
+    };
+    for (const Case& c : {Case{1, 1}, Case{1, 100}, Case{2, 0}, Case{3, 50}}) {
+        SCOPED_TRACE(::testing::Message() << "part " << c.part << " at " << c.percent << "%");
+        TempDir dir;
+        sevrin::CCancelToken token;
+        CancelInPart sink(token, c.part, c.percent);
+        sevrin::CallContext call{&sink, &token};
+        std::vector<std::string> written;
+        SplitTrack(disc->Reader(), *track, sectors, dir / "AVSEQ01", call, {}, nullptr, &written);
+        EXPECT_LE(written.size(), std::size_t(c.part));
+        for (int k = 0; k < 4; ++k) {
+            const std::string name = dir / sevrin::SplitPartName("AVSEQ01", k);
+            if (k + 1 < c.part) {
+                EXPECT_TRUE(datfix::ReadFileBytes(name) == datfix::ReadFileBytes(parts[k])) << k;
+            } else if (k + 1 > c.part) {
+                EXPECT_FALSE(std::filesystem::exists(name)) << name;
+            }
+        }
+    }
+}

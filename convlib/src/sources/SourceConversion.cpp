@@ -119,6 +119,8 @@ int ConvertTrackWith(disc::CDiscReader& discReader, const disc::DiscTrack& track
                                   std::move(policy));
     if (segmentItem)
         source.SetRule(KeptRule::kSegmentItem);
+    if (segmentItem || track.kind != disc::TrackKind::kNone)
+        source.JudgeHeaders();
     int result = convert(source);
     const bool cancelled = reader.Cancelled();
     // Sectors that were all passed over give a walk without a kept sector,
