@@ -147,23 +147,24 @@ using sevrin::disc::PsdListKind;
 
 constexpr double kPlayTimeUnitsPerSecond = 15;
 
-// The name --list gives a track or an item of the disc, raw.
-std::string TrackNameOf(const ListedSource& source, int discTrack) {
-    for (const ListedTrack& track : source.tracks)
-        if (track.discTrack == discTrack)
-            return track.name;
+// The name --list gives a track or an item of the disc, raw; by its
+// number where the listing has none.
+template <typename T>
+std::string NameOf(const std::vector<T>& listed, int T::*number, int wanted, const char* format) {
+    for (const T& one : listed)
+        if (one.*number == wanted)
+            return one.name;
     char name[16];
-    std::snprintf(name, sizeof name, "TRACK%02d", discTrack);
+    std::snprintf(name, sizeof name, format, wanted);
     return name;
 }
 
+std::string TrackNameOf(const ListedSource& source, int discTrack) {
+    return NameOf(source.tracks, &ListedTrack::discTrack, discTrack, "TRACK%02d");
+}
+
 std::string ItemNameOf(const ListedSource& source, int number) {
-    for (const ListedItem& item : source.items)
-        if (item.number == number)
-            return item.name;
-    char name[16];
-    std::snprintf(name, sizeof name, "ITEM%04d", number);
-    return name;
+    return NameOf(source.items, &ListedItem::number, number, "ITEM%04d");
 }
 
 std::optional<double> PlayTimeSeconds(const PsdList& list) {
@@ -440,6 +441,25 @@ private:
             .Done();
     }
 
+    static std::string Area(const sevrin::disc::PsdArea& area) {
+        if (area.None())
+            return "null";
+        return JsonArray(std::vector<int>{area.x1, area.y1, area.x2, area.y2},
+                         [](int v) { return JsonNumber(v); });
+    }
+
+    static std::string Areas(const PsdList& list) {
+        if (!list.hasAreas)
+            return "null";
+        return JsonObject()
+            .Add("previous", Area(list.previousArea))
+            .Add("next", Area(list.nextArea))
+            .Add("return", Area(list.backArea))
+            .Add("default", Area(list.defaultArea))
+            .Add("choices", JsonArray(list.choiceAreas, Area))
+            .Done();
+    }
+
     std::string List(const PlaybackControl& control, const PsdList& list) const {
         static const char* const kKinds[] = {"play", "selection", "extended-selection", "end",
                                              "command"};
@@ -480,7 +500,8 @@ private:
                 .Add("timeout", JsonObject()
                                     .Add("seconds", JsonWait(list.timeout))
                                     .Add("to", Link(control, list.timeoutLink))
-                                    .Done());
+                                    .Done())
+                .Add("areas", Areas(list));
             break;
         }
         case PsdListKind::kEndList:

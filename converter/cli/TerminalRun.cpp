@@ -25,13 +25,15 @@ constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile std::sig_atomic_t gSignalled = 0;
 RunState* gState = nullptr;
+sevrin::CCancelToken* gCancel = nullptr;
 
 extern "C" void OnCancelSignal(int) {
     if (gSignalled)
         ::_exit(kExitCancelled);
     gSignalled = 1;
     // Reaches the running call, DAT file or track.
-    sevrin::sources::CancelConversion();
+    if (gCancel)
+        gCancel->Request();
 }
 
 // Runs inside every drain, also the library's at each sector: what a
@@ -86,8 +88,9 @@ std::string CutToWidth(const std::string& line, std::size_t columns) {
     return line;
 }
 
-void InstallSignalHandlers(RunState& state) {
+void InstallSignalHandlers(RunState& state, sevrin::CCancelToken& cancel) {
     gState = &state;
+    gCancel = &cancel;
     struct sigaction action {};
     action.sa_handler = OnCancelSignal;
     sigemptyset(&action.sa_mask);
@@ -158,8 +161,12 @@ void TerminalUi::EntryDone(const EntryReport& report) {
     // the call.
     if (report.event != EntryEvent::kCancelled && !report.passedOver.empty())
         Say(PassedOverLine(report, report.entry, language_));
+    // The files written that lack some of those sectors.
     if (report.event == EntryEvent::kConverted && !report.passedOver.empty()) {
-        gapOutputs_.push_back(FileNameOf(report.output));
+        ++gapEntries_;
+        for (const WrittenFile& file : report.written)
+            if (file.gaps)
+                gapOutputs_.push_back(sevrin::EscapeForDisplay(FileNameOf(file.path)));
         for (const PassedRange& range : report.passedOver)
             gapSectors_ += range.Count();
     }
@@ -177,6 +184,9 @@ void TerminalUi::EntryDone(const EntryReport& report) {
     case EntryEvent::kFailed:
     case EntryEvent::kNothing:
         Say(FailureLine(report, report.entry, language_));
+        break;
+    case EntryEvent::kNoStream:
+        withoutStream_.push_back(sevrin::EscapeForDisplay(FileNameOf(report.entry)));
         break;
     case EntryEvent::kConverted:
     case EntryEvent::kCancelled:
@@ -255,6 +265,9 @@ void TerminalUi::PrintSummary(int exitStatus) {
     else
         caption = LoadString(kIdsCliIncomplete, language_);
     std::fprintf(stdout, "%s\n%s\n", SummaryText(summary, language_).c_str(), caption.c_str());
+    if (!withoutStream_.empty())
+        std::fprintf(stdout, "%s\n",
+                     NoStreamLine(options_.mode, withoutStream_, language_).c_str());
     if (!gapOutputs_.empty()) {
         std::string outputs;
         for (const std::string& output : gapOutputs_)

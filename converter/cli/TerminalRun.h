@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/RunInterfaces.h"
+#include "sevrin/CallContext.h"
 
 namespace ravelin::cli {
 
@@ -48,8 +49,8 @@ public:
     // its count leaves out a call that failed, and its caption agrees with
     // the status. Nothing when the run showed no summary.
     void PrintSummary(int exitStatus);
-    // Converted outputs that lack unreadable sectors of their track.
-    int OutputsWithGaps() const { return int(gapOutputs_.size()); }
+    // Converted entries that lack unreadable sectors of their track.
+    int OutputsWithGaps() const { return gapEntries_; }
 
     int EntryCount() override { return int(options_.entries.size()); }
     const RunEntry& Entry(int index) override;
@@ -79,6 +80,8 @@ private:
     std::string current_; // the file being converted; empty between calls
     std::optional<RunSummary> summary_;
     std::vector<std::string> gapOutputs_;
+    int gapEntries_ = 0;
+    std::vector<std::string> withoutStream_; // entries without the chosen stream
     std::int64_t gapSectors_ = 0;
 };
 
@@ -103,7 +106,7 @@ inline constexpr const char* kProgramPrefix = "ravelin-cli: ";
 // the request at its next drain of the message queue. A second one ends the
 // program at once, as cancelled. SIGXFSZ is ignored, so that a write beyond
 // a file-size limit fails and the run says so.
-void InstallSignalHandlers(RunState& state);
+void InstallSignalHandlers(RunState& state, sevrin::CCancelToken& cancel);
 bool CancelRequested();
 
 // The line cut to `columns` characters (UTF-8 sequences kept whole).

@@ -37,6 +37,12 @@ int ExtrasConverter::Convert(const RunEntry& entry, src::OutputKind output,
     return WithExtras(result, entry, base);
 }
 
+std::vector<WrittenFile> ExtrasConverter::LastWritten() const {
+    std::vector<WrittenFile> files = inner_.LastWritten();
+    files.insert(files.end(), parts_.begin(), parts_.end());
+    return files;
+}
+
 ConversionFailure ExtrasConverter::LastFailure() const {
     return failure_ ? *failure_ : inner_.LastFailure();
 }
@@ -53,6 +59,7 @@ bool ExtrasConverter::MayWrite(const std::vector<std::string>& names) {
 
 int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::string& base) {
     failure_.reset();
+    parts_.clear();
     // A DAT file lists no entry points.
     if (result != 1 || !entry.IsTrack() || (!options_.chapters && !options_.split) ||
         CancelRequested())
@@ -74,12 +81,27 @@ int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::st
     }
     if (options_.split && !CancelRequested()) {
         std::vector<std::string> parts;
-        const std::size_t count = src::SplitParts(entry.sectors, times->entrySectors).size();
-        for (std::size_t k = 0; k < count; ++k)
+        const std::vector<src::SplitPart> ranges =
+            src::SplitParts(entry.sectors, times->entrySectors);
+        for (std::size_t k = 0; k < ranges.size(); ++k)
             parts.push_back(sevrin::SplitPartName(base, int(k)));
-        if (MayWrite(parts) && src::SplitEntry(catalog_, entry.id, base, nullptr, nullptr,
-                                               RetryPolicyOf(options_)) != 1) {
-            failure_ = ConversionFailure{src::TakeTrackError(), platform::LastFileFailure()};
+        if (!MayWrite(parts))
+            return result;
+        sevrin::CallContext call{nullptr, &cancel_};
+        std::vector<std::string> written;
+        const int split =
+            src::SplitEntry(catalog_, entry.id, base, call, &written, RetryPolicyOf(options_));
+        // A part lacks what the track lacks within its sectors.
+        const std::vector<PassedRange> passed = inner_.LastPassedOver();
+        for (std::size_t k = 0; k < written.size() && k < ranges.size(); ++k) {
+            bool gaps = false;
+            for (const PassedRange& range : passed)
+                gaps = gaps ||
+                       (range.firstInTrack < ranges[k].end && range.lastInTrack >= ranges[k].first);
+            parts_.push_back({written[k], gaps});
+        }
+        if (split != 1) {
+            failure_ = ConversionFailure{call.error, call.fileFailure};
             return 0;
         }
     }

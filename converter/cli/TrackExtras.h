@@ -16,15 +16,21 @@ namespace ravelin::cli {
 // converted it.
 class ExtrasConverter : public Converter {
 public:
-    ExtrasConverter(Converter& inner, const Options& options,
+    // cancel: what Cancel requests of the inner converter; a track's parts
+    // stop at it too.
+    ExtrasConverter(Converter& inner, sevrin::CCancelToken& cancel, const Options& options,
                     sevrin::sources::CSourceCatalog& catalog, RunUi& ui, int language)
-        : inner_(inner), options_(options), catalog_(catalog), ui_(ui), language_(language) {}
+        : inner_(inner), cancel_(cancel), options_(options), catalog_(catalog), ui_(ui),
+          language_(language) {}
 
     int Convert(const RunEntry& entry, sevrin::sources::OutputKind output,
                 const std::string& destination) override;
     void Cancel() override { inner_.Cancel(); }
     ConversionFailure LastFailure() const override;
     std::vector<PassedRange> LastPassedOver() const override { return inner_.LastPassedOver(); }
+    bool LastFoundMpeg() const override { return inner_.LastFoundMpeg(); }
+    // The call's outputs, then the parts of its track.
+    std::vector<WrittenFile> LastWritten() const override;
 
 private:
     // After a call's result: the extras of a converted track; 0 when one
@@ -34,11 +40,13 @@ private:
     bool MayWrite(const std::vector<std::string>& names);
 
     Converter& inner_;
+    sevrin::CCancelToken& cancel_;
     const Options& options_;
     sevrin::sources::CSourceCatalog& catalog_;
     RunUi& ui_;
     int language_;
     std::optional<ConversionFailure> failure_; // of the latest extras
+    std::vector<WrittenFile> parts_;           // written by the latest extras
 };
 
 } // namespace ravelin::cli

@@ -29,6 +29,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/Strings.h"
 #include "run/SourceCheck.h"
+#include "sevrin/Escape.h"
 #include "sevrin/SourceNames.h"
 
 namespace dialogs {
@@ -105,6 +106,12 @@ QString PathText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+// A path as the dialog shows it, escaped as on the terminal: no byte of a
+// name breaks a line, moves the cursor or reverses what follows.
+QString ShownPath(const std::string& path) {
+    return dialogs::FromUtf8(sevrin::EscapeForDisplay(path));
+}
+
 std::string PathBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
@@ -128,10 +135,9 @@ QStringList NameFilters(const std::string& filters) {
 
 CConverterDialog::CConverterDialog(const QIcon& icon, int language, QWidget* parent)
     : QDialog(parent), dialogs::RunDialog(language), language_(language), icon_(icon),
-      rules_(*this, dialogSettings_, catalog_, language),
-      converter_(catalog_, progressWindow_.Handle()),
+      rules_(*this, dialogSettings_, catalog_, language), converter_(catalog_, progress_),
       run_(state_, *this, system_, runSettings_, converter_) {
-    progressWindow_.Attach(&run_);
+    progress_.Attach(&run_);
     int id = language == ravelin::kLanguageFrench ? resources::kMainDialogFrench
                                                   : resources::kMainDialogEnglish;
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -353,7 +359,7 @@ const ravelin::RunEntry& CConverterDialog::Entry(int position) {
 
 void CConverterDialog::InsertEntry(int position, const ravelin::RunEntry& entry) {
     const std::string& text = entry.text;
-    auto* item = new QListWidgetItem(PathText(text));
+    auto* item = new QListWidgetItem(ShownPath(text));
     item->setData(kPathRole, QByteArray::fromStdString(text));
     item->setData(kSourceRole, QByteArray::fromStdString(entry.id.source));
     item->setData(kKindRole, int(entry.id.kind));
@@ -475,7 +481,7 @@ bool CConverterDialog::AskYesNo(int frenchStringId, const std::string& subject) 
                     dialogs::FromUtf8(ravelin::LoadString(frenchStringId, language_)),
                     QMessageBox::Yes | QMessageBox::No, this);
     // Which file or folder the question is about, when several are listed.
-    box.setInformativeText(PathText(subject));
+    box.setInformativeText(ShownPath(subject));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }

@@ -134,8 +134,8 @@ private:
     ravelin::RunState state_;
     ravelin::PlatformRunSystem system_;
     ravelin::ProfileRunSettings runSettings_;
-    // The window that the library's progress reports are sent to.
-    ravelin::ProgressWindow progressWindow_;
+    // Where the library's calls report their progress.
+    ravelin::LibraryProgress progress_;
     ravelin::SevrinConverter converter_;
     ravelin::ConversionRun run_;
 };

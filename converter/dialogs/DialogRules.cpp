@@ -5,6 +5,7 @@
 #include "resources/DialogTemplates.h"
 #include "resources/Strings.h"
 #include "run/SourceCheck.h"
+#include "sevrin/Escape.h"
 
 namespace dialogs {
 
@@ -76,12 +77,13 @@ DialogRules::ListSources(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         if (ravelin::SourceProblem problem = ravelin::CheckSource(path, false);
             problem != ravelin::SourceProblem::kNone) {
-            errors += "\n" + ravelin::SourceProblemText(problem, path, language_);
+            errors +=
+                "\n" + sevrin::EscapeMessage(ravelin::SourceProblemText(problem, path, language_));
             continue;
         }
         sevrin::sources::SourceEntries found = catalog_.EntriesOf(path);
         if (!found.error.empty())
-            errors += "\n" + found.error;
+            errors += "\n" + sevrin::EscapeMessage(found.error);
         for (sevrin::sources::ConversionEntry& entry : found.entries)
             entries.push_back(std::move(entry));
     }

@@ -10,6 +10,7 @@
 
 #include "TemplateWidgets.h"
 #include "resources/Strings.h"
+#include "sevrin/Escape.h"
 
 namespace {
 
@@ -58,10 +59,11 @@ int CPathDialog::Show() {
     // outputs go to the chosen one: the two must be the same.
     if (::chdir(QFile::encodeName(folder).constData()) != 0) {
         std::string reason = std::strerror(errno);
-        QMessageBox::warning(parentWidget(), QString::fromUtf8(ravelin::kApplicationTitle),
-                             dialogs::FromUtf8(ravelin::FormatString2(
-                                 ravelin::LoadString(ravelin::kIdsFolderNotCurrent, language_),
-                                 QFile::encodeName(folder).toStdString(), reason)));
+        QMessageBox::warning(
+            parentWidget(), QString::fromUtf8(ravelin::kApplicationTitle),
+            dialogs::FromUtf8(ravelin::FormatString2(
+                ravelin::LoadString(ravelin::kIdsFolderNotCurrent, language_),
+                sevrin::EscapeForDisplay(QFile::encodeName(folder).toStdString()), reason)));
         return kResultCancel;
     }
     if (!folder.endsWith(QLatin1Char('/')))

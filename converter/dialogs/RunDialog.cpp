@@ -3,10 +3,18 @@
 #include "resources/DialogTemplates.h"
 #include "resources/Strings.h"
 #include "run/RunTexts.h"
+#include "sevrin/Escape.h"
 
 namespace dialogs {
 
 using namespace ravelin;
+
+namespace {
+// An entry's name as the summary shows it, escaped as on the terminal.
+std::string Shown(const std::string& entry) {
+    return sevrin::EscapeForDisplay(FileNameOf(entry));
+}
+} // namespace
 
 void RunDialog::EnableListCommands(bool enabled) {
     for (int id : {resources::kIdInsert, resources::kIdRemove, resources::kIdNew,
@@ -24,6 +32,8 @@ void RunDialog::RunStarted() {
     saved.title = WindowTitle();
     saved_.push_back(saved);
     passedOver_.clear();
+    withoutStream_.clear();
+    mode_ = SelectedFormat();
 }
 
 void RunDialog::Progress(const RunProgress& progress) {
@@ -43,7 +53,9 @@ void RunDialog::EntryDone(const EntryReport& report) {
     if (report.event != EntryEvent::kNoRoom)
         SetEntrySelected(report.index, true);
     if (report.event != EntryEvent::kCancelled && !report.passedOver.empty())
-        passedOver_.push_back(PassedOverLine(report, FileNameOf(report.entry), language_));
+        passedOver_.push_back(PassedOverLine(report, Shown(report.entry), language_));
+    if (report.event == EntryEvent::kNoStream)
+        withoutStream_.push_back(Shown(report.entry));
 }
 
 bool RunDialog::Ask(RunQuestion question, const std::string& subject) {
@@ -60,11 +72,15 @@ void RunDialog::ConversionsEnded() {
 void RunDialog::Summary(const RunSummary& summary) {
     std::string text = SummaryText(summary, language_);
     // The three captions stay; the first failure gets a line of its own.
+    // Each line is spelt out whole, as the terminal's are: a reason may
+    // name a file.
     if (!summary.firstFailure.entry.empty())
-        text += "\n" + FailureLine(summary.firstFailure, FileNameOf(summary.firstFailure.entry),
-                                   language_);
+        text += "\n" + sevrin::EscapeMessage(FailureLine(
+                           summary.firstFailure, Shown(summary.firstFailure.entry), language_));
     for (const std::string& line : passedOver_)
-        text += "\n" + line;
+        text += "\n" + sevrin::EscapeMessage(line);
+    if (!withoutStream_.empty())
+        text += "\n" + NoStreamLine(mode_, withoutStream_, language_);
     ShowMessage(text, SummaryCaption(summary.end, language_),
                 summary.end == RunEnd::kPassed ? MessageIcon::kInformation
                                                : MessageIcon::kExclamation);
@@ -77,7 +93,9 @@ void RunDialog::NoFormat() {
 
 void RunDialog::OutputsCollide(const std::string& first, const std::string& second,
                                const std::string& output) {
-    ShowMessage(FormatString(LoadString(kIdsOutputsCollide, language_), {first, second, output}),
+    ShowMessage(FormatString(LoadString(kIdsOutputsCollide, language_),
+                             {sevrin::EscapeForDisplay(first), sevrin::EscapeForDisplay(second),
+                              sevrin::EscapeForDisplay(output)}),
                 kApplicationTitle, MessageIcon::kExclamation);
 }
 

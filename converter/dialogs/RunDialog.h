@@ -60,6 +60,9 @@ private:
     std::vector<Saved> saved_;
     // Where the run's tracks had sectors passed over, for its summary.
     std::vector<std::string> passedOver_;
+    // The entries without the chosen stream, and the mode of the run.
+    std::vector<std::string> withoutStream_;
+    int mode_ = ravelin::kModeNone;
 };
 
 } // namespace dialogs

@@ -219,16 +219,22 @@ constexpr Resource kStrings[] = {
     {2609, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs"},
     {2610, "Vérification interrompue."},
     {2611, "Check interrupted."},
+    {2640, "Sans flux audio, rien n'a été écrit : %1."},
+    {2641, "No audio stream, nothing written: %1."},
+    {2642, "Sans flux vidéo, rien n'a été écrit : %1."},
+    {2643, "No video stream, nothing written: %1."},
+    {2644, "Sans flux audio ni vidéo, rien n'a été écrit : %1."},
+    {2645, "No audio or video stream, nothing written: %1."},
     {2700, "Commande de lecture (%1)\nListe %1\nliste %1\n (pas un départ)\nlecture de %1\n"
            "sélection sur %1\nfin\n%1 commandes\n%1 fois\nsans fin\nun choix attend sa fin\n"
-           "%1 au plus chacun\npuis attente : %1\npause aux marques : %1\nprécédent\n"
+           "durée %1\npuis attente : %1\npause aux marques : %1\nprécédent\n"
            "suivant\nretour\npar défaut\naprès %1\n%1 s\nrien\n%2 entrée %1\n"
            "le choix de l'entrée en cours\nle choix de l'entrée en cours, sans touches "
            "numériques\naucune liste (en %1)\ndisque suivant %1, avec %2\narrêt\n"
            "élément %1 (réservé)\n%1 : %2\n%1 : les mêmes listes\nentrée %1"},
     {2701, "Playback control (%1)\nList %1\nlist %1\n (not a start)\nplay %1\n"
            "selection over %1\nend\n%1 commands\n%1 times\nfor ever\n"
-           "a choice waits for its end\nat most %1 each\nthen wait %1\npause %1 where marked\n"
+           "a choice waits for its end\nplay time %1\nthen wait %1\npause %1 where marked\n"
            "previous\nnext\nreturn\ndefault\nafter %1\n%1 s\nnothing\n%2 entry %1\n"
            "the choice of the entry playing\nthe choice of the entry playing, no number keys\n"
            "no list (at %1)\nnext disc %1, showing %2\nstop\nitem %1 (reserved)\n"

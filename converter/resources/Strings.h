@@ -112,6 +112,10 @@ enum StringId : int {
     kIdsCheckWrongEdc = 2606,
     kIdsCheckSummary = 2608,
     kIdsCheckStopped = 2610,
+    // Entries without the stream chosen, in the summary.
+    kIdsNoAudioStream = 2640,
+    kIdsNoVideoStream = 2642,
+    kIdsNoStreams = 2644,
     // --list: the words of the playback control, one a line.
     kIdsListPlayback = 2700,
 };

@@ -203,17 +203,30 @@ std::optional<ConversionRun::Placement> ConversionRun::PlacementOf(const Pass& p
 }
 
 bool ConversionRun::OutputsApart(Pass& pass) {
-    // Every output of the run, by the first entry that would write it.
+    // Every output of the run and every disc's folder, by the first entry
+    // that would write or make it: a file where a folder must be made (the
+    // DAT file vcd.dat's vcd.mpg, the disc vcd.mpg.cue's folder) clashes as
+    // two files of one name do.
     std::map<std::string, std::string> writers;
+    std::map<std::string, std::string> folders;
     for (int i = 0; i < pass.entryCount; ++i) {
         const RunEntry& entry = ui_.Entry(i);
         const std::optional<Placement> placement = PlacementOf(pass, entry);
         if (!placement)
             continue;
+        if (placement->discFolder) {
+            const std::string folder = placement->folder.substr(0, placement->folder.size() - 1);
+            folders.emplace(folder, entry.text);
+            if (auto file = writers.find(folder); file != writers.end()) {
+                ui_.OutputsCollide(file->second, entry.text, folder);
+                return false;
+            }
+        }
         for (const std::string& output : OutputNames(pass.mode, placement->base)) {
+            auto folder = folders.find(output);
             auto [it, added] = writers.emplace(output, entry.text);
-            if (!added) {
-                ui_.OutputsCollide(it->second, entry.text, output);
+            if (!added || folder != folders.end()) {
+                ui_.OutputsCollide(added ? folder->second : it->second, entry.text, output);
                 return false;
             }
         }
@@ -287,6 +300,7 @@ void ConversionRun::ConvertEntry(Pass& pass, int index, const RunEntry& entry,
 
     EntryReport report{EntryEvent::kConverted, index, entry.text, outputs.front(), {}};
     report.passedOver = converter_.LastPassedOver();
+    report.written = converter_.LastWritten();
     if (CancelSeen(pass)) {
         CancelEntry(pass, report, outputs, placement);
         return;
@@ -298,16 +312,18 @@ void ConversionRun::ConvertEntry(Pass& pass, int index, const RunEntry& entry,
         ++pass.failedCalls;
     } else {
         // The library succeeds on a file in which it finds no MPEG sector,
-        // and creates no output then.
+        // and creates no output then. A still has no audio, an audio-only
+        // source no video: an entry without the chosen stream is no fault.
         bool wrote = false;
         for (const std::string& output : outputs)
             wrote = wrote || system_.FileExists(output);
         if (!wrote) {
-            report.event = EntryEvent::kNothing;
-            pass.nothingWritten = true;
+            const bool noStream = pass.mode != kModeSystem && converter_.LastFoundMpeg();
+            report.event = noStream ? EntryEvent::kNoStream : EntryEvent::kNothing;
+            pass.nothingWritten = pass.nothingWritten || !noStream;
             TidyFolder(pass, placement);
             --pass.converted;
-            ++outcome_.nothingWritten;
+            ++(noStream ? outcome_.noStream : outcome_.nothingWritten);
         }
     }
     Report(pass, report);

@@ -24,6 +24,7 @@ struct RunOutcome {
     int kept = 0;           // existing outputs kept
     int noRoom = 0;         // entries passed over for lack of space
     int nothingWritten = 0; // calls that succeeded without writing anything
+    int noStream = 0;       // of which the source lacked the chosen stream
     bool collision = false; // two entries would write one file: nothing was done
     std::uint32_t elapsedSeconds = 0;
 };

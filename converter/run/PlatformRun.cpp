@@ -9,19 +9,6 @@
 
 namespace ravelin {
 
-namespace {
-// Shared with the conversion library, which registers the same name.
-constexpr const char* kProgressMessageName = "IDM_CONVERT_PERCENT";
-
-// Registered when the program loads.
-[[maybe_unused]] const platform::MessageId kLoadTimeProgressId = ProgressMessageId();
-} // namespace
-
-platform::MessageId ProgressMessageId() {
-    static const platform::MessageId id = platform::RegisterWindowMessage(kProgressMessageName);
-    return id;
-}
-
 std::optional<std::uint64_t> PlatformRunSystem::FreeBytes(const std::string& folder) {
     return platform::FreeBytes(folder);
 }
@@ -68,11 +55,9 @@ std::uint32_t PlatformRunSystem::Tick() {
     return platform::GetTickCount();
 }
 
-std::intptr_t ProgressWindow::OnMessage(platform::MessageId message, std::uintptr_t wParam,
-                                        std::intptr_t) {
-    if (message != ProgressMessageId() || !run_)
-        return 0;
-    return run_->OnProgress(wParam);
+void LibraryProgress::Report(std::uint8_t percent) {
+    if (run_)
+        run_->OnProgress(percent);
 }
 
 } // namespace ravelin

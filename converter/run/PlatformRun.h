@@ -1,9 +1,10 @@
 #pragma once
-// The run's real surroundings: the platform layer's files and clock, and a
-// window that carries the conversion library's progress reports to the run.
-#include "platform/Messages.h"
+// The run's real surroundings: the platform layer's files and clock, and
+// the sink that carries the conversion library's progress reports to the
+// run.
 #include "run/ConversionRun.h"
 #include "run/RunInterfaces.h"
+#include "sevrin/CallContext.h"
 
 namespace ravelin {
 
@@ -18,19 +19,16 @@ public:
     std::uint32_t Tick() override;
 };
 
-// The id of "IDM_CONVERT_PERCENT", registered when the program loads.
-platform::MessageId ProgressMessageId();
-
-// A window whose "IDM_CONVERT_PERCENT" reports go to the run's progress
-// handler: the one place that takes the message, for the dialog and the
-// terminal program alike. Attach the run before the first conversion.
-class ProgressWindow : public platform::Window {
+// Where the library's calls report their progress: the run's progress
+// handler, for the dialog and the terminal program alike. Attach the run
+// before the first conversion.
+class LibraryProgress final : public sevrin::CProgressSink {
 public:
     void Attach(ConversionRun* run) { run_ = run; }
-    std::intptr_t OnMessage(platform::MessageId message, std::uintptr_t wParam,
-                            std::intptr_t lParam) override;
 
 private:
+    void Report(std::uint8_t percent) override;
+
     ConversionRun* run_ = nullptr;
 };
 

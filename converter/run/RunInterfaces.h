@@ -59,6 +59,14 @@ using RunEntry = sevrin::sources::ConversionEntry;
 // library reports them.
 using sevrin::sources::PassedRange;
 
+// A file a conversion call wrote, and whether sectors that could not be
+// read are missing from it.
+struct WrittenFile {
+    std::string path;
+    bool gaps = false;
+    bool operator==(const WrittenFile&) const = default;
+};
+
 // What happened to one list entry.
 enum class EntryEvent {
     kNotDat,    // passed over: not a DAT file
@@ -67,6 +75,7 @@ enum class EntryEvent {
     kConverted, // the conversion call succeeded
     kFailed,    // the conversion call failed; the run ends
     kNothing,   // the call succeeded but found no MPEG sector: nothing written
+    kNoStream,  // passed: MPEG sectors, but none of the chosen stream to write
     kCancelled, // the conversion was cancelled; its outputs are deleted
 };
 
@@ -78,6 +87,8 @@ struct EntryReport {
     ConversionFailure failure; // for kFailed
     // A track's sectors passed over (kConverted, kFailed, kNothing).
     std::vector<PassedRange> passedOver = {};
+    // The files the call wrote (kConverted, kFailed).
+    std::vector<WrittenFile> written = {};
 };
 
 // The progress of the current file and of the whole run, 0 to 100.
@@ -186,6 +197,10 @@ public:
     virtual ConversionFailure LastFailure() const { return {}; }
     // The sectors the latest call passed over.
     virtual std::vector<PassedRange> LastPassedOver() const { return {}; }
+    // Whether the latest call met an MPEG sector (of any stream).
+    virtual bool LastFoundMpeg() const { return false; }
+    // The files the latest call wrote, in the order written.
+    virtual std::vector<WrittenFile> LastWritten() const { return {}; }
 };
 
 } // namespace ravelin

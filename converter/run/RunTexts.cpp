@@ -68,6 +68,18 @@ std::string FailureLine(const EntryReport& report, const std::string& shown, int
         {shown, FailureReason(report.failure, language), std::to_string(report.failure.code)});
 }
 
+std::string NoStreamLine(int mode, const std::vector<std::string>& shown, int language) {
+    if (shown.empty())
+        return {};
+    std::string names;
+    for (const std::string& name : shown)
+        names += (names.empty() ? "" : ", ") + name;
+    const int text = mode == kModeAudio   ? kIdsNoAudioStream
+                     : mode == kModeVideo ? kIdsNoVideoStream
+                                          : kIdsNoStreams;
+    return FormatString1(LoadString(text, language), names);
+}
+
 std::string PassedOverLine(const EntryReport& report, const std::string& shown, int language) {
     if (report.passedOver.empty())
         return {};
@@ -86,9 +98,9 @@ std::string PassedOverLine(const EntryReport& report, const std::string& shown, 
         };
         if (i > 0)
             ranges += ", ";
-        ranges +=
-            FormatString(where, {span(range.firstInTrack, range.lastInTrack),
-                                 span(range.firstLsn, range.lastLsn), sevrin::sources::FormatDuration(range.firstInTrack)});
+        ranges += FormatString(where, {span(range.firstInTrack, range.lastInTrack),
+                                       span(range.firstLsn, range.lastLsn),
+                                       sevrin::sources::FormatDuration(range.firstInTrack)});
     }
     if (report.passedOver.size() > kShownRanges)
         ranges += FormatString1(LoadString(kIdsPassedOverMore, language),

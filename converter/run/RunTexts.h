@@ -26,6 +26,10 @@ std::string FailureLine(const EntryReport& report, const std::string& shown, int
 // 10-12 (disc 460-462, at 0:00.13)"; empty when none was.
 std::string PassedOverLine(const EntryReport& report, const std::string& shown, int language);
 
+// The entries (named as shown) that lacked the stream the mode writes:
+// "No audio stream, nothing written: ITEM0001, ITEM0002."; empty for none.
+std::string NoStreamLine(int mode, const std::vector<std::string>& shown, int language);
+
 // The last component of a path.
 std::string FileNameOf(const std::string& path);
 

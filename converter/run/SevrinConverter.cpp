@@ -9,7 +9,7 @@ void SevrinConverter::Record(int result) {
         lastFailure_ = {};
         return;
     }
-    lastFailure_ = {converter_.LastErrorCode(), platform::LastFileFailure()};
+    lastFailure_ = {converter_.LastErrorCode(), converter_.LastFileFailure()};
     lastFailure_.disc = converter_.LastDiscError();
     if (const src::TrackReport* track = converter_.LastTrack())
         lastFailure_.unreadable = track->nothingRead;
@@ -17,14 +17,19 @@ void SevrinConverter::Record(int result) {
 
 int SevrinConverter::Convert(const RunEntry& entry, src::OutputKind output,
                              const std::string& destination) {
-    platform::ClearFileFailure();
     int result = converter_.Convert(entry.id, output, destination);
+    // What the library published is this call's: it forgets the earlier.
+    written_ = platform::PublishedOutputs();
     Record(result);
     return result;
 }
 
-void SevrinConverter::Cancel() {
-    src::CancelConversion();
+std::vector<WrittenFile> SevrinConverter::LastWritten() const {
+    const bool gaps = !LastPassedOver().empty();
+    std::vector<WrittenFile> files;
+    for (const std::string& path : written_)
+        files.push_back({path, gaps});
+    return files;
 }
 
 std::vector<PassedRange> SevrinConverter::LastPassedOver() const {

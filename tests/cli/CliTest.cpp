@@ -1651,6 +1651,22 @@ TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
     }
 }
 
+// A still has video and no audio: with -f audio it is named after the
+// summary, and the run passes with the tracks' and clip's audio written.
+TEST_F(Cli, AudioOfADiscWithStillsPasses) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    const fs::path out = dir_ / "out";
+    Result r = Run({"-f", "audio", "-o", out.string(), (TheWholeDiscs() / "vcd20.cue").string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("Converted files : 3\nDelay : 0 s.\nConversion passed.\nNo audio stream, nothing "
+              "written: vcd20.cue \u00b7 ITEM0001, vcd20.cue \u00b7 ITEM0002.\n",
+              r.out);
+    EXPECT_EQ(
+        (std::vector<std::string>{"vcd20/AVSEQ01.abs", "vcd20/AVSEQ02.abs", "vcd20/ITEM0003.abs"}),
+        FilesUnder(out));
+}
+
 // A segment item none of whose sectors is an MPEG one (here data sectors)
 // converts to nothing, which is a failure as for a track.
 TEST_F(Cli, ASegmentItemWithoutMpegSectorsFails) {
@@ -1829,6 +1845,25 @@ TEST_F(Cli, SectorsThatCannotBeReadLeaveGapsOrFailTheTrack) {
     }
 }
 
+// The gaps line names the files written that lack sectors: both streams of
+// a track, and of its parts only the one that holds the stretch.
+TEST_F(Cli, OutputsWithGapsAreTheFilesWrittenThatLackSectors) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    fs::copy_file(TheWholeDiscs() / "vcdch.cue", dir_ / "vcdch.cue");
+    fs::copy_file(TheWholeDiscs() / "vcdch.bin", dir_ / "vcdch.bin");
+    const std::vector<ListedTrack> tracks =
+        ListedTracks(dir_, Run({"--list", "--json", "vcdch.cue"}).out);
+    ASSERT_EQ(1u, tracks.size());
+    // Entries at 0, 114, 158 and 248: the cut lies in the fourth part.
+    fs::resize_file(dir_ / "vcdch.bin", (tracks[0].first + 300) * datfix::kSectorSize);
+    Result r = Run({"-f", "both", "--split", "-o", "out", "vcdch.cue"});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "Conversion incomplete.\nOutputs with gaps: AVSEQ01.abs, AVSEQ01.vbs, "
+                           "AVSEQ01-04.mpg, where "))
+        << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "vcdch" / "AVSEQ01-03.mpg"));
+}
+
 // A BIN cut inside its last track: its table runs to the data file's end,
 // but the track's file on the disc says how far the track goes, so the
 // sectors the BIN lacks are passed over and the run ends with 1, through
@@ -1929,11 +1964,12 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
     EXPECT_TRUE(whole == datfix::ReadFileBytes((TheWholeDiscs() / "vcdch.mpg").string()));
 
     const std::string metadata = ReadText(out / "AVSEQ01.ffmeta");
-    EXPECT_EQ(0u, metadata.find(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/90000\nSTART=0\n"))
-        << metadata;
+    EXPECT_EQ(0u, metadata.find(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/90000\nSTART=")) << metadata;
     EXPECT_TRUE(Has(metadata, "title=Chapter 4\n")) << metadata;
     const std::vector<double> starts = ChapterStarts(metadata);
     ASSERT_EQ(4u, starts.size());
+    // The first picture, shown a frame at most after the first sound.
+    EXPECT_LT(starts[0], 0.04);
     ASSERT_EQ(0, std::system(("cd '" + out.string() + "' && " +
                               Ffmpeg("-fflags +genpts -i AVSEQ01.mpg -i AVSEQ01.ffmeta -map 0 "
                                      "-map_metadata 1 -map_chapters 1 -c copy movie.mkv"))
@@ -1980,6 +2016,30 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
     EXPECT_EQ(1, r.status) << r.err;
     EXPECT_TRUE(Has(r.err, "AVSEQ01.ffmeta")) << r.err;
     EXPECT_TRUE(Has(r.out, "Process failed.")) << r.out;
+}
+
+// A cdrdao TOC without START puts the pregap into the track, so its first
+// entry point is 150 sectors in: the parts are still numbered from -01,
+// none is empty, and together they are the track's .mpg.
+TEST_F(Cli, PartsOfATrackHoldingItsPregapAreNumberedFromOne) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    Result r = Run({"--split", "-o", "out", (TheWholeDiscs() / "pregap" / "vcdch.toc").string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    const fs::path out = dir_ / "out" / "vcdch";
+    const datfix::Bytes whole = datfix::ReadFileBytes((out / "AVSEQ01.mpg").string());
+    EXPECT_TRUE(whole == datfix::ReadFileBytes((TheWholeDiscs() / "vcdch.mpg").string()));
+    EXPECT_EQ((std::vector<std::string>{"AVSEQ01-01.mpg", "AVSEQ01-02.mpg", "AVSEQ01-03.mpg",
+                                        "AVSEQ01-04.mpg", "AVSEQ01.mpg"}),
+              FilesUnder(out));
+    datfix::Bytes joined;
+    for (int part = 1; part <= 4; ++part) {
+        const datfix::Bytes bytes =
+            datfix::ReadFileBytes((out / ("AVSEQ01-0" + std::to_string(part) + ".mpg")).string());
+        ASSERT_GE(bytes.size(), 4u) << part;
+        EXPECT_EQ(0xBA, bytes[3]) << "part " << part << " begins with a pack";
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_TRUE(joined == whole);
 }
 
 // A second audio stream has a file of its own, with -f audio as with both.
@@ -2048,15 +2108,15 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
         previous = sector;
         times.push_back(seconds);
     }
-    // Four entry points, the first at the start, in order of time.
+    // Four entry points, the first at the first picture, in order of time.
     ASSERT_EQ(4u, times.size()) << read;
-    EXPECT_EQ(0.0, times[0]);
+    EXPECT_LT(times[0], 0.04);
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
 
     // The table shows the same, the times as M:SS.hh.
     r = Run({"--list", cue});
     EXPECT_TRUE(
-        Has(r.out, "\nEntry points\nTrack    #  Sector     Time\nAVSEQ01  1       0  0:00.00\n"))
+        Has(r.out, "\nEntry points\nTrack    #  Sector     Time\nAVSEQ01  1       0  0:00.01\n"))
         << r.out;
     char shown[16];
     std::snprintf(shown, sizeof shown, "0:%05.2f", std::floor(play * 100) / 100);
@@ -2165,9 +2225,9 @@ TEST_F(Cli, ListShowsTheDiscAndItsSegmentItems) {
 
 // --list --json reads the playback control as vcd-info does: every list of
 // PSD and EXT/PSD_X at its offset, with its id, buttons, items, times,
-// choices, timeout and end, on Video CD and Super Video CD discs with
-// menus, and on one of a single play list. The same fields are taken from
-// vcd-info's text and from the JSON, and compared.
+// choices and their areas, timeout and end, on a Video CD and a Super
+// Video CD with menus and on both of a single play list. The same fields
+// are taken from vcd-info's text and from the JSON, and compared.
 TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
     ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
     // One line a list: offset, kind, id, rejected, then by kind.
@@ -2180,6 +2240,7 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    if i is None: return 0\n"
         "    return i['number'] + {'track': 0, 'entry': 99, 'segment': 999}.get(i['kind'], 0)\n"
         "def wait(w): return -1 if w == 'forever' else w\n"
+        "def area(a): return ','.join(map(str, a)) if a else 'none'\n"
         "def lists(p):\n"
         "    for l in p['lists']:\n"
         "        k = l['kind']\n"
@@ -2196,6 +2257,10 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "                    link(l['default']), link(l['timeout']['to']),\n"
         "                    wait(l['timeout']['seconds']), l['loops'], l['jumpAtEnd'],\n"
         "                    item(l['item'])] + [link(x['to']) for x in c]\n"
+        "            a = l['areas']\n"
+        "            if a:\n"
+        "                out += [area(a[b]) for b in ('previous', 'next', 'return', 'default')]\n"
+        "                out += [area(x) for x in a['choices']]\n"
         "        else:\n"
         "            out += [l['nextDisc'] or 0, item(l['changeDiscItem'])]\n"
         "        print(*out)\n"
@@ -2214,6 +2279,9 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    return str(int(re.search(r'@0x([0-9a-f]+)', t).group(1), 16))\n"
         "def fields(line):\n"
         "    return dict(f.strip().split(': ', 1) for f in line.split(' | '))\n"
+        "def area(t):\n"
+        "    if t == 'disabled': return 'none'\n"
+        "    return ','.join(re.findall(r'\\d+', t))\n"
         "def item(t): return int(re.search(r'\\(0x([0-9a-f]+)\\)', t).group(1), 16)\n"
         "kinds = {'play list': 'play', 'selection list': 'selection',\n"
         "         'extended selection list': 'extended-selection', 'end list': 'end'}\n"
@@ -2246,6 +2314,8 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "f['loop']]\n"
         "    elif s.startswith('play-item'):\n"
         "        out.append(item(s))\n"
+        "    elif 'area' in s.split(':')[0]:\n"
+        "        out += [area(v) for v in fields(s).values()]\n"
         "    elif s.startswith('ofs['):\n"
         "        out.append(link(s.split(': ', 1)[1]))\n"
         "    elif s.startswith('next disc number:'):\n"
@@ -2253,7 +2323,7 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         "    elif s.startswith('change picture item:'):\n"
         "        out[3] = item(s)\n"
         "flush()\n";
-    for (const char* disc : {"menu", "smenu", "vcd20"}) {
+    for (const char* disc : {"menu", "smenu", "vcd20", "svcd"}) {
         SCOPED_TRACE(disc);
         const std::string cue = (TheWholeDiscs() / (std::string(disc) + ".cue")).string();
         const Result r = Run({"--list", "--json", cue});
@@ -2272,4 +2342,48 @@ TEST_F(Cli, ListReadsPlaybackControlAsVcdInfoDoes) {
         EXPECT_EQ(ReadText(out), read) << ReadText(printed);
         EXPECT_NE(std::string::npos, read.find(" play ")) << read;
     }
+}
+
+// The table shows the menus below the entry points, a few lines a list;
+// the extended lists that say the same take one line. A disc without a
+// PSD shows nothing of it, and has null in JSON.
+TEST_F(Cli, ListShowsTheMenusOfADisc) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg, vcdimager or vcdxbuild failed: scripts/setup";
+    Result r = Run({"--list", (TheWholeDiscs() / "menu.cue").string()});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "AVSEQ02  1       0  0:00.01\n\n"
+                           "Playback control (VCD/PSD.VCD)\n"
+                           "List 1: selection over ITEM0001, 3 times; a choice waits for its end\n"
+                           "  1: list 2, 2: list 3, 3: list 1\n"
+                           "  previous: list 3, next: list 2, return: list 4, default: list 3\n"
+                           "  after 5 s: list 2\n"
+                           "List 2: play AVSEQ01, AVSEQ01 entry 2; play time 4.53 s; then "
+                           "wait 70 s; pause 260 s where marked\n"
+                           "  previous: list 1, next: list 3, return: list 1\n"
+                           "List 3 (not a start): play AVSEQ02; then wait for ever\n"
+                           "  next: list 4, return: list 1\n"
+                           "List 4: end\n"
+                           "EXT/PSD_X.VCD: the same lists\n"))
+        << r.out;
+    r = Run({"--list", (TheWholeDiscs() / "smenu.cue").string()});
+    EXPECT_TRUE(Has(r.out, "  previous: list 3, next: list 2, return: list 4, default: the choice "
+                           "of the entry playing, no number keys\n  after 120 s: list 2\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "\nList 4: end; next disc 2, showing ITEM0001\n")) << r.out;
+    // An end list LOT does not name is shown by its offset.
+    r = Run({"--list", (TheWholeDiscs() / "vcd20.cue").string()});
+    EXPECT_TRUE(Has(r.out, "  next: list @3\nList @3: end\n")) << r.out;
+    env_["LANG"] = "fr_FR.UTF-8";
+    r = Run({"--list", (TheWholeDiscs() / "menu.cue").string()});
+    EXPECT_TRUE(Has(r.out, "\nCommande de lecture (VCD/PSD.VCD)\nListe 1 : sélection sur ITEM0001"))
+        << r.out;
+    env_.erase("LANG");
+
+    const std::string plain = (TheWholeDiscs() / "svcd2a.cue").string();
+    r = Run({"--list", plain});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(Has(r.out, "layback")) << r.out;
+    r = Run({"--list", "--json", plain, Sample()});
+    EXPECT_EQ("None None\n",
+              OverJson(dir_, r.out, "print(*[s['playback'] for s in d['sources']])"));
 }

@@ -19,20 +19,20 @@ namespace fs = std::filesystem;
 namespace ravelin::testing {
 namespace {
 
-// The run with the library's calls, the platform's files and the window
-// that carries the library's reports to the run.
+// The run with the library's calls, the platform's files and the sink that
+// carries the library's reports to the run.
 struct RealRig {
     RunState state;
     FakeUi ui;
     PlatformRunSystem system;
     FakeSettings settings;
     sevrin::sources::CSourceCatalog catalog;
-    ProgressWindow window;
-    SevrinConverter converter{catalog, window.Handle()};
+    LibraryProgress progress;
+    SevrinConverter converter{catalog, progress};
     ConversionRun run{state, ui, system, settings, converter};
 
     RealRig(const fs::path& source, const fs::path& folder, int format) {
-        window.Attach(&run);
+        progress.Attach(&run);
         ui.entries = {source.string()};
         ui.format = format;
         ui.destinations.push_back({true, folder.string() + "/"});

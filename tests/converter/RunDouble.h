@@ -230,8 +230,10 @@ public:
         int exitAfterReport = -1;
         // Why a failing call failed.
         ConversionFailure failure{769, {}};
-        // False: the call finds no MPEG sector and writes nothing.
+        // False: the call writes nothing; it finds no MPEG sector unless
+        // foundMpeg says it met some (without the chosen stream).
         bool writes = true;
+        bool foundMpeg = false;
     };
     ConversionRun* run = nullptr;
     FakeSystem* system = nullptr;
@@ -260,6 +262,8 @@ public:
     // What every call passes over.
     std::vector<PassedRange> passedOver;
     std::vector<PassedRange> LastPassedOver() const override { return passedOver; }
+    bool LastFoundMpeg() const override { return foundMpeg; }
+    bool foundMpeg = false;
     // Reports played by each call, in order of the calls.
     std::vector<std::vector<unsigned>> played;
 
@@ -285,6 +289,7 @@ private:
         cancelPending = false;
         int result = wasCancelled ? 1 : s.result;
         lastFailure = result == 1 ? ConversionFailure{} : s.failure;
+        foundMpeg = s.writes || s.foundMpeg;
         return result;
     }
 };

@@ -485,10 +485,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingCase{0, {"/out/a-2.abs"}, ""}));
 
 // A cancel deletes only what the mode writes, named as the library names it:
-// with the audio, a file for every audio stream a track may hold.
+// with the audio, a file for every audio stream a track may hold; with the
+// video, every picture of a still.
 std::vector<std::string> WithEveryAudioStream(std::vector<std::string> names) {
     for (int n = 2; n <= 32; ++n)
         names.push_back("/out/my.track-" + std::to_string(n) + ".abs");
+    return names;
+}
+std::vector<std::string> WithEveryVideoStream(std::vector<std::string> names) {
+    for (int n = 2; n <= 3; ++n)
+        names.push_back("/out/my.track-" + std::to_string(n) + ".vbs");
     return names;
 }
 struct CancelCase {
@@ -524,9 +530,9 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, RunCancelDeletes,
     ::testing::Values(CancelCase{0, {"/out/my.track.mpg"}},
                       CancelCase{1, WithEveryAudioStream({"/out/my.track.abs"})},
-                      CancelCase{2, {"/out/my.track.vbs"}},
-                      CancelCase{
-                          3, WithEveryAudioStream({"/out/my.track.abs", "/out/my.track.vbs"})}));
+                      CancelCase{2, WithEveryVideoStream({"/out/my.track.vbs"})},
+                      CancelCase{3, WithEveryVideoStream(WithEveryAudioStream(
+                                        {"/out/my.track.abs", "/out/my.track.vbs"}))}));
 
 TEST(Run, WithoutAFormatNothingIsConvertedAndTheUserIsTold) {
     for (int language : {1, 33}) {
@@ -617,6 +623,8 @@ TEST(RunNames, EveryOutputOfAModeByTheLibrarysNames) {
               first(kModeAudioVideo, "/my.dir/a.b", 3));
     EXPECT_EQ((Names{"/out/.hidden.abs", "/out/.hidden-2.abs"}),
               first(kModeAudio, "/out/.hidden", 2));
+    EXPECT_EQ((Names{"/out/..a.vbs", "/out/..a-2.vbs", "/out/..a-3.vbs"}),
+              OutputNames(kModeVideo, "/out/..a"));
     EXPECT_EQ(32u, OutputNames(kModeAudio, "/out/a").size());
     // A base that names no file: the library makes no stream output of it,
     // so there is no name to check.
@@ -695,6 +703,81 @@ TEST(Run, ACallThatWritesNothingCountsAsFailed) {
         EXPECT_EQ(1, rig.run.Outcome().nothingWritten);
         EXPECT_EQ(EntryEvent::kNothing, rig.ui.reports.at(1).event);
     }
+}
+
+// An entry with MPEG sectors but none of the chosen stream (a still's audio)
+// passes: not counted, named after the summary. One without MPEG sectors
+// still fails the run.
+TEST(Run, AnEntryWithoutTheChosenStreamPassesAndIsNamed) {
+    struct Case {
+        int mode;
+        int language;
+        const char* line;
+    };
+    const Case cases[] = {
+        {kModeAudio, 1, "No audio stream, nothing written: b.dat, c.dat."},
+        {kModeVideo, 33, "Sans flux vidéo, rien n'a été écrit : b.dat, c.dat."},
+        {kModeAudioVideo, 1, "No audio or video stream, nothing written: b.dat, c.dat."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Rig rig(c.language);
+        rig.List(kThree);
+        rig.ui.format = c.mode;
+        ScriptedConverter::Script still;
+        still.writes = false;
+        still.foundMpeg = true;
+        rig.converter.scripts = {{}, still, still};
+        rig.run.Start();
+        ASSERT_EQ(1u, rig.ui.messages.size());
+        EXPECT_EQ(std::string(c.language == 1 ? "Converted files : 1\nDelay : 0 s.\n"
+                                              : "Fichiers convertis : 1\nTemps : 0 s.\n") +
+                      c.line,
+                  rig.ui.messages[0].text);
+        EXPECT_EQ(c.language == 1 ? "Conversion passed." : "Conversion terminée.",
+                  rig.ui.messages[0].caption);
+        EXPECT_EQ(2, rig.run.Outcome().noStream);
+        EXPECT_EQ(0, rig.run.Outcome().nothingWritten);
+        EXPECT_EQ(EntryEvent::kNoStream, rig.ui.reports.at(1).event);
+    }
+    // The system stream of sectors that hold MPEG always writes.
+    Rig rig;
+    rig.List(kThree);
+    ScriptedConverter::Script empty;
+    empty.writes = false;
+    empty.foundMpeg = true;
+    rig.converter.scripts = {{}, empty, {}};
+    rig.run.Start();
+    EXPECT_EQ(1, rig.run.Outcome().nothingWritten);
+}
+
+// Names in the summary and in the clash message are spelt out as on the
+// terminal: a line break or an escape in a name breaks no line.
+TEST(Run, NamesInTheDialogsMessagesAreEscaped) {
+    const std::string odd = "/vcd/a\x1b\n\u202e";
+    Rig rig;
+    rig.List({odd + "b.dat"});
+    ScriptedConverter::Script full;
+    full.result = 0;
+    full.failure = {769,
+                    {platform::FileFailure::Op::kWrite, platform::FileFailure::Cause::kSystem,
+                     "/out/a\x1b\n\u202e"
+                     "b.mpg",
+                     ENOSPC}};
+    rig.converter.scripts = {full};
+    rig.run.Start();
+    ASSERT_EQ(1u, rig.ui.messages.size());
+    EXPECT_EQ("Converted files : 1\nDelay : 0 s.\na\\x1b\\x0a\\u202eb.dat: cannot write "
+              "a\\x1b\\x0a\\u202eb.mpg: No space left on device (error 769)",
+              rig.ui.messages[0].text);
+
+    Rig clash;
+    clash.List({odd + "x.dat", "/w/a\x1b\n\u202ex.dat"});
+    clash.run.Start();
+    ASSERT_EQ(1u, clash.ui.messages.size());
+    EXPECT_EQ("/vcd/a\\x1b\\x0a\\u202ex.dat\nand\n/w/a\\x1b\\x0a\\u202ex.dat\nwould both write "
+              "/out/a\\x1b\\x0a\\u202ex.mpg: nothing was converted.",
+              clash.ui.messages[0].text);
 }
 
 // The summary names the first failure only, with its reason from the file
@@ -905,8 +988,9 @@ TEST(RunTracks, EachDiscHasAFolderAndNoTwoEntriesWriteOneFile) {
                         "/out/movie-cd2/"),
               rig.system.freeBytesAsked.end());
 
-    // One disc by two names, two DAT files of one name, and names that
-    // differ only in their extension's case: nothing converted, no
+    // One disc by two names, two DAT files of one name, names that differ
+    // only in their extension's case, and a DAT file's output where a
+    // disc's folder must be, either way round: nothing converted, no
     // question, no summary.
     struct Case {
         int mode;
@@ -918,6 +1002,8 @@ TEST(RunTracks, EachDiscHasAFolderAndNoTwoEntriesWriteOneFile) {
          "/out/vcd/AVSEQ01.mpg"},
         {kModeSystem, {"/cd1/AVSEQ01.DAT", "/cd2/AVSEQ01.DAT"}, "/out/AVSEQ01.mpg"},
         {kModeVideo, {"/a/x.dat", "/b/x.DAT"}, "/out/x.vbs"},
+        {kModeSystem, {"/m/vcd.dat", "/m/vcd.mpg.cue \u00b7 AVSEQ01"}, "/out/vcd.mpg"},
+        {kModeSystem, {"/m/vcd.mpg.cue \u00b7 AVSEQ01", "/m/vcd.dat"}, "/out/vcd.mpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);

@@ -4,7 +4,6 @@
 
 #include "DatWriter.h"
 #include "FileStream.h"
-#include "LibraryState.h"
 #include "SyncSearch.h"
 #include "TestSources.h"
 #include "TestSupport.h"
@@ -28,13 +27,14 @@ datfix::DatWriter KeptSectors(int count) {
 // A buffer of a size that cannot be allocated stands for memory that has
 // run out.
 TEST(Failures, ReaderThatCannotAllocateIs513AndCreatesNothing) {
+    sevrin::CallContext call;
     constexpr std::int32_t kCannotAllocate = -1;
     TempDir dir;
     MemorySource dat(KeptSectors(3).Contents(), true);
-    EXPECT_EQ(0, sevrin::ConvertSystemStream(dat, dir / "out.mpg", nullptr, kCannotAllocate));
-    EXPECT_EQ(MPEGERR_MEMORY, MCDDLL_GetMPEGErrorCode());
-    EXPECT_EQ(0, sevrin::ConvertElementaryStreams(dat, dir / "out", nullptr, 0, kCannotAllocate));
-    EXPECT_EQ(MPEGERR_MEMORY, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(0, sevrin::ConvertSystemStream(dat, dir / "out.mpg", call, kCannotAllocate));
+    EXPECT_EQ(MPEGERR_MEMORY, call.error);
+    EXPECT_EQ(0, sevrin::ConvertElementaryStreams(dat, dir / "out", call, 0, kCannotAllocate));
+    EXPECT_EQ(MPEGERR_MEMORY, call.error);
     EXPECT_EQ(std::vector<std::string>{}, dir.Files());
     EXPECT_EQ(0, dat.Reads());
 
@@ -46,6 +46,7 @@ TEST(Failures, ReaderThatCannotAllocateIs513AndCreatesNothing) {
 }
 
 TEST(Failures, SourceThatFailsToReadMidwayInTheSearchIs514) {
+    sevrin::CallContext call;
     TempDir dir;
     // 50 kept sectors, then empty ones past the first fill (about 700 KB).
     datfix::DatWriter dat = KeptSectors(50);
@@ -56,11 +57,11 @@ TEST(Failures, SourceThatFailsToReadMidwayInTheSearchIs514) {
             dat.WithoutRiffHeader();
         MemorySource source(dat.Contents(), !track);
         source.FailReadsFrom(400000);
-        EXPECT_EQ(0, sevrin::ConvertSystemStream(source, dir / "out.mpg", nullptr));
-        EXPECT_EQ(MPEGERR_READ, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(0, sevrin::ConvertSystemStream(source, dir / "out.mpg", call));
+        EXPECT_EQ(MPEGERR_READ, call.error);
         EXPECT_EQ(50 * datfix::kDataFieldSize, std::filesystem::file_size(dir / "out.mpg"));
-        EXPECT_EQ(0, sevrin::ConvertElementaryStreams(source, dir / "out", nullptr, 0));
-        EXPECT_EQ(MPEGERR_READ, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(0, sevrin::ConvertElementaryStreams(source, dir / "out", call, 0));
+        EXPECT_EQ(MPEGERR_READ, call.error);
         EXPECT_EQ(50 * 2305u, std::filesystem::file_size(dir / "out.abs"));
     }
 }
@@ -68,12 +69,13 @@ TEST(Failures, SourceThatFailsToReadMidwayInTheSearchIs514) {
 // While data fields are being copied, the failing top-up is the copy's:
 // that is a failed copy, 769. What was written is a run of whole fields.
 TEST(Failures, SourceThatFailsToReadWhileCopyingIs769) {
+    sevrin::CallContext call;
     TempDir dir;
     const Bytes source = KeptSectors(300).Contents();
     MemorySource failing(source, true);
     failing.FailReadsFrom(400000);
-    EXPECT_EQ(0, sevrin::ConvertSystemStream(failing, dir / "out.mpg", nullptr));
-    EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(0, sevrin::ConvertSystemStream(failing, dir / "out.mpg", call));
+    EXPECT_EQ(MPEGERR_STREAM, call.error);
     const Bytes out = datfix::ReadFileBytes(dir / "out.mpg");
     ASSERT_EQ(0u, out.size() % datfix::kDataFieldSize);
     // Only what the reader could read.
@@ -106,19 +108,19 @@ TEST(Failures, ReadFailingInTheSyncCheckLeavesTheSearchToGoOn) {
     ASSERT_NE(nullptr, reader.Lock());
     reader.Skip(std::int32_t(kBefore));
     ASSERT_FALSE(reader.Available(datfix::kSectorSize));
-    sevrin::SetError(0);
+    sevrin::CallContext call;
     source.FailReadsFrom(0, 1);
-    EXPECT_TRUE(sevrin::FindNextSector(reader));
+    EXPECT_TRUE(sevrin::FindNextSector(reader, call));
     EXPECT_EQ(std::int64_t(kBefore + 12), reader.GetFilePosition());
-    EXPECT_EQ(MPEGERR_READ, sevrin::LastError());
+    EXPECT_EQ(MPEGERR_READ, call.error);
     reader.Unlock();
-    sevrin::SetError(0);
 }
 
 // The fill that would read the rest of the source fails: the source has
 // not ended there, so the walk fails where it runs out of bytes instead of
 // ending as if the file were whole.
 TEST(Failures, FailedReadOfTheRestOfTheSourceIsNoEnd) {
+    sevrin::CallContext call;
     TempDir dir;
     // About 420 KB: the first top-up asks for the whole rest.
     const Bytes bytes = KeptSectors(180).Contents();
@@ -126,10 +128,10 @@ TEST(Failures, FailedReadOfTheRestOfTheSourceIsNoEnd) {
         SCOPED_TRACE(demux ? "demux" : "system");
         MemorySource source(bytes, true);
         source.FailReadsFrom(400000);
-        int ok = demux ? sevrin::ConvertElementaryStreams(source, dir / "out", nullptr, 0)
-                       : sevrin::ConvertSystemStream(source, dir / "out.mpg", nullptr);
+        int ok = demux ? sevrin::ConvertElementaryStreams(source, dir / "out", call, 0)
+                       : sevrin::ConvertSystemStream(source, dir / "out.mpg", call);
         EXPECT_EQ(0, ok);
-        EXPECT_EQ(MPEGERR_STREAM, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(MPEGERR_STREAM, call.error);
         EXPECT_GT(source.FirstFailedRead(), 0);
         const std::size_t written =
             std::filesystem::file_size(dir / (demux ? "out.abs" : "out.mpg"));
@@ -140,6 +142,7 @@ TEST(Failures, FailedReadOfTheRestOfTheSourceIsNoEnd) {
 // A DAT file whose first read fails reads as zeros: not "RIFF". A track
 // has nothing to check, so its failed first read is a read failure.
 TEST(Failures, FirstReadFailingIs264ForADatAnd514ForATrack) {
+    sevrin::CallContext call;
     TempDir dir;
     for (bool track : {false, true}) {
         SCOPED_TRACE(track ? "track" : "DAT");
@@ -148,10 +151,10 @@ TEST(Failures, FirstReadFailingIs264ForADatAnd514ForATrack) {
             dat.WithoutRiffHeader();
         MemorySource source(dat.Contents(), !track);
         source.FailReadsFrom(0);
-        EXPECT_EQ(0, sevrin::ConvertSystemStream(source, dir / "out.mpg", nullptr));
-        EXPECT_EQ(track ? MPEGERR_READ : MPEGERR_NOT_RIFF, MCDDLL_GetMPEGErrorCode());
-        EXPECT_EQ(0, sevrin::ConvertElementaryStreams(source, dir / "out", nullptr, 0));
-        EXPECT_EQ(track ? MPEGERR_READ : MPEGERR_NOT_RIFF, MCDDLL_GetMPEGErrorCode());
+        EXPECT_EQ(0, sevrin::ConvertSystemStream(source, dir / "out.mpg", call));
+        EXPECT_EQ(track ? MPEGERR_READ : MPEGERR_NOT_RIFF, call.error);
+        EXPECT_EQ(0, sevrin::ConvertElementaryStreams(source, dir / "out", call, 0));
+        EXPECT_EQ(track ? MPEGERR_READ : MPEGERR_NOT_RIFF, call.error);
         EXPECT_EQ(std::vector<std::string>{}, dir.Files());
     }
 }

@@ -63,19 +63,22 @@ inline Run RunCall(const Bytes& bytes, int selector, const Faults& faults,
     sevtest::MemorySource source(bytes, !faults.track);
     if (faults.readsFailFrom >= 0)
         source.FailReadsFrom(faults.readsFailFrom);
+    sevrin::CCancelToken cancel;
+    sevrin::CallContext call{nullptr, &cancel};
     PassCounter counter;
     counter.cancelAt = faults.cancelAtPass;
+    counter.cancel = &cancel;
     platform::InstallMessagePump(&PassCounter::Pump, &counter);
     std::optional<sevtest::FileSizeLimit> limit;
     if (faults.writeLimit >= 0)
         limit.emplace(rlim_t(faults.writeLimit));
     Run run;
     run.result = selector < 0
-                     ? sevrin::ConvertSystemStream(source, system, nullptr)
-                     : sevrin::ConvertElementaryStreams(source, folder + "/o", nullptr, selector);
+                     ? sevrin::ConvertSystemStream(source, system, call)
+                     : sevrin::ConvertElementaryStreams(source, folder + "/o", call, selector);
     limit.reset();
     platform::InstallMessagePump(nullptr, nullptr);
-    run.code = MCDDLL_GetMPEGErrorCode();
+    run.code = call.error;
     run.passes = counter.passes;
     run.firstFailedRead = source.FirstFailedRead();
     for (const std::string* path : {&system, &audio, &video}) {

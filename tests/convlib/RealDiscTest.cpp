@@ -43,6 +43,7 @@ class RealDisc : public ::testing::TestWithParam<Disc> {};
 } // namespace
 
 TEST_P(RealDisc, MasteredSectorsAreKeptAndConvertAsTrackAndAsDat) {
+    sevrin::CallContext call;
     const Disc disc = GetParam();
     TempDir dir;
     const std::string mpg = dir / "avseq01.mpg";
@@ -79,8 +80,8 @@ TEST_P(RealDisc, MasteredSectorsAreKeptAndConvertAsTrackAndAsDat) {
     // The whole image as one track (its first track's file system and
     // gaps are no MPEG sectors), and the same sectors as a DAT file.
     MemorySource track(bin, false);
-    EXPECT_EQ(1, sevrin::ConvertSystemStream(track, dir / "track.mpg", nullptr));
-    EXPECT_EQ(1, sevrin::ConvertElementaryStreams(track, dir / "track", nullptr, 0));
+    EXPECT_EQ(1, sevrin::ConvertSystemStream(track, dir / "track.mpg", call));
+    EXPECT_EQ(1, sevrin::ConvertElementaryStreams(track, dir / "track", call, 0));
     datfix::DatWriter dat;
     dat.Garbage(bin);
     ASSERT_TRUE(dat.WriteTo(dir / "avseq01.dat"));
@@ -88,7 +89,7 @@ TEST_P(RealDisc, MasteredSectorsAreKeptAndConvertAsTrackAndAsDat) {
     EXPECT_EQ(
         1, MCDDLL_MPEG1VCDSysExtractFromFile(datPath.c_str(), (dir / "dat.mpg").c_str(), nullptr));
     EXPECT_EQ(1, MCDDLL_MPEG1VCDDemuxFromFile(datPath.c_str(), (dir / "dat").c_str(), nullptr, 0));
-    EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(0, call.error);
 
     const Bytes system = datfix::ReadFileBytes(dir / "track.mpg");
     EXPECT_EQ(kept, system);

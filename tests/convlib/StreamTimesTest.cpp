@@ -1,6 +1,7 @@
-// Entry point times from the packs' clock references, play times from the
+// Entry point times from their pictures' time stamps, play times from the
 // time stamps, the chapter file, over sectors made here with chosen
-// clocks; the mastered discs are in tests/sources.
+// clocks and pictures; the mastered discs, against ffmpeg's keyframes, are
+// in tests/sources.
 #include <gtest/gtest.h>
 
 #include "DatWriter.h"
@@ -33,10 +34,33 @@ void PutMpeg2Scr(std::uint8_t* p, std::int64_t v) {
     p[5] = 0x01;
 }
 
+// The start of a picture: its temporal reference and coding type (1 intra,
+// 2 predicted, 3 bidirectional), as a video stream holds it.
+Bytes Picture(int temporalReference, int codingType) {
+    return {0x00,
+            0x00,
+            0x01,
+            0x00,
+            std::uint8_t(temporalReference >> 2),
+            std::uint8_t((temporalReference & 3) << 6 | codingType << 3)};
+}
+// A sequence header of 25 frames a second, and a group's start.
+const Bytes kSequenceAndGroup = {0x00, 0x00, 0x01, 0xB3, 0x16, 0x01, 0x20, 0x13,
+                                 0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x00};
+// The parts of a payload one after the other, each followed by picture data.
+Bytes Payload(std::initializer_list<Bytes> parts) {
+    Bytes payload;
+    for (const Bytes& part : parts) {
+        payload.insert(payload.end(), part.begin(), part.end());
+        payload.insert(payload.end(), 100, 0x55);
+    }
+    return payload;
+}
+
 // A pack with the clock `scr` and one packet of `code`, with the time
 // stamp `pts` when given.
-Bytes PackAt(bool mpeg2, std::int64_t scr, std::uint32_t code, std::optional<std::int64_t> pts) {
-    const Bytes payload(300, 0x55);
+Bytes PackAt(bool mpeg2, std::int64_t scr, std::uint32_t code, std::optional<std::int64_t> pts,
+             const Bytes& payload = Bytes(300, 0x55)) {
     Bytes pack;
     if (mpeg2) {
         Bytes headerData(pts ? 5 : 0);
@@ -66,21 +90,29 @@ struct Track {
         const auto video = mpeg2 ? datfix::kSvcdVideoSubheader : datfix::kVideoSubheader;
         const auto audio = mpeg2 ? datfix::kSvcdAudioSubheader : datfix::kAudioSubheader;
         auto at = [&](std::int64_t t) { return (scr0 + t) % kWrap; };
-        dat.EmptySectors(1)                                             // 0
-            .Form2(video, PackAt(mpeg2, at(0), 0x1E0, at(40000)))       // 1
-            .Form2(audio, PackAt(mpeg2, at(3600), 0x1C0, at(30000)))    // 2
-            .EmptySectors(1)                                            // 3
-            .Form2(video, PackAt(mpeg2, at(9000), 0x1E0, std::nullopt)) // 4
-            .Form2(video, PackAt(mpeg2, at(12000), 0x1E0, at(340000)))  // 5
-            .Form2(audio, PackAt(mpeg2, at(12500), 0x1C1, at(352000)))  // 6
-            .Form2(video, PackAt(mpeg2, at(13000), 0x1E0, at(346000)))  // 7
-            .EmptySectors(2);                                           // 8, 9
+        // An intra picture that opens its packet (1); one that begins after
+        // a predicted picture (5), whose time is that of the next stamped
+        // picture of its group (7) two frames later.
+        const Bytes opening = Payload({kSequenceAndGroup, Picture(2, 1)});
+        const Bytes later = Payload({Picture(5, 2), kSequenceAndGroup, Picture(2, 1)});
+        dat.EmptySectors(1)                                                   // 0
+            .Form2(video, PackAt(mpeg2, at(0), 0x1E0, at(40000), opening))    // 1
+            .Form2(audio, PackAt(mpeg2, at(3600), 0x1C0, at(30000)))          // 2
+            .EmptySectors(1)                                                  // 3
+            .Form2(video, PackAt(mpeg2, at(9000), 0x1E0, std::nullopt))       // 4
+            .Form2(video, PackAt(mpeg2, at(12000), 0x1E0, at(340000), later)) // 5
+            .Form2(audio, PackAt(mpeg2, at(12500), 0x1C1, at(352000)))        // 6
+            .Form2(video,
+                   PackAt(mpeg2, at(13000), 0x1E0, at(346000), Payload({Picture(0, 3)}))) // 7
+            .EmptySectors(2);                                                             // 8, 9
     }
 };
 
 } // namespace
 
-TEST(StreamTimes, EntriesAreTheirPacksClocksFromTheTracksFirstPack) {
+// An entry is timed by the first intra picture that begins at or after
+// its sector; without one in reach, by the first stamped picture.
+TEST(StreamTimes, EntriesAreTheirPicturesTimesFromTheTracksFirstStamp) {
     struct Case {
         const char* name;
         std::int64_t origin;
@@ -97,12 +129,13 @@ TEST(StreamTimes, EntriesAreTheirPacksClocksFromTheTracksFirstPack) {
             if (!riff)
                 dat.WithoutRiffHeader();
             sevtest::MemorySource source(dat.Contents(), riff);
-            const auto times = sevrin::EntryTimes(source, {0, 3, 5, 7, 10, 99});
+            const auto times = sevrin::EntryTimes(source, {0, 3, 6, 7, 10, 99});
             ASSERT_EQ(4u, times.size());
-            const std::int64_t want[][3] = {{0, 1, 0}, {3, 4, 9000}, {5, 5, 12000}, {7, 7, 13000}};
+            const std::int64_t want[][3] = {
+                {0, 1, 10000}, {3, 5, 346000 + 2 * 3600 - 30000}, {6, 7, 316000}, {7, 7, 316000}};
             for (std::size_t i = 0; i < times.size(); ++i) {
                 EXPECT_EQ(want[i][0], times[i].sector);
-                EXPECT_EQ(want[i][1], times[i].packSector);
+                EXPECT_EQ(want[i][1], times[i].pictureSector);
                 EXPECT_EQ(want[i][2], times[i].ticks);
             }
             const auto play = sevrin::StreamPlayTime(source);
@@ -119,9 +152,10 @@ TEST(StreamTimes, EntriesAreTheirPacksClocksFromTheTracksFirstPack) {
 // one's) do not hide its first and last stamps.
 TEST(StreamTimes, StampsFarFromTheTracksEdgesAreFound) {
     DatWriter dat;
+    const Bytes intra = Payload({Picture(0, 1)});
     dat.EmptySectors(700)
-        .Form2(datfix::kVideoSubheader, PackAt(false, 1000, 0x1E0, 50000))
-        .Form2(datfix::kVideoSubheader, PackAt(false, 2000, 0x1E0, 40000))
+        .Form2(datfix::kVideoSubheader, PackAt(false, 1000, 0x1E0, 50000, intra))
+        .Form2(datfix::kVideoSubheader, PackAt(false, 2000, 0x1E0, 40000, intra))
         .EmptySectors(500)
         .Form2(datfix::kAudioSubheader, PackAt(false, 3000, 0x1C0, 900000))
         .Form2(datfix::kAudioSubheader, PackAt(false, 4000, 0x1C0, 910000))
@@ -131,14 +165,14 @@ TEST(StreamTimes, StampsFarFromTheTracksEdgesAreFound) {
     ASSERT_TRUE(play);
     EXPECT_EQ(40000, play->firstPts);
     EXPECT_EQ(910000, play->lastPts);
-    // No pack within a second of sector 0: that entry has no time.
-    const auto times = sevrin::EntryTimes(source, {0, 701, 1150});
+    // No picture within a second of sector 0, nor of 1150 (audio alone):
+    // those entries have no time.
+    const auto times = sevrin::EntryTimes(source, {0, 700, 701, 1150});
     ASSERT_EQ(2u, times.size());
-    EXPECT_EQ(701, times[0].sector);
-    EXPECT_EQ(1000, times[0].ticks);
-    EXPECT_EQ(1150, times[1].sector);
-    EXPECT_EQ(1202, times[1].packSector);
-    EXPECT_EQ(2000, times[1].ticks);
+    EXPECT_EQ(700, times[0].sector);
+    EXPECT_EQ(10000, times[0].ticks);
+    EXPECT_EQ(701, times[1].pictureSector);
+    EXPECT_EQ(0, times[1].ticks);
 }
 
 TEST(StreamTimes, WithoutPacksOrStampsThereIsNoTime) {
@@ -152,7 +186,7 @@ TEST(StreamTimes, WithoutPacksOrStampsThereIsNoTime) {
     packs.Form2(datfix::kVideoSubheader, PackAt(false, 100, 0x1E0, std::nullopt));
     sevtest::MemorySource unstamped(packs.Contents(), true);
     EXPECT_FALSE(sevrin::StreamPlayTime(unstamped));
-    EXPECT_EQ(1u, sevrin::EntryTimes(unstamped, {0}).size());
+    EXPECT_TRUE(sevrin::EntryTimes(unstamped, {0}).empty());
     // A file that is no DAT file at all.
     sevtest::MemorySource junk(Bytes(5000, 0x11), true);
     EXPECT_TRUE(sevrin::EntryTimes(junk, {0}).empty());

@@ -6,7 +6,7 @@
 
 #include "DatWriter.h"
 #include "FileStream.h"
-#include "LibraryState.h"
+#include "Progress.h"
 #include "SyncSearch.h"
 #include "TestSources.h"
 #include "TestSupport.h"
@@ -24,6 +24,7 @@ constexpr std::int32_t kCapacity = 262144;
 struct Scan {
     MemorySource source;
     std::unique_ptr<sevrin::CFileStream> reader;
+    sevrin::CallContext call;
     explicit Scan(const Bytes& bytes) : source(bytes, false) {
         reader = std::make_unique<sevrin::CFileStream>(kCapacity, &source, 0);
         reader->Lock();
@@ -63,18 +64,18 @@ TEST(Sync, FindSyncNeedsExactlyTenOnesBetweenZeros) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scan scan(WithSector(c.prefix));
-        ASSERT_TRUE(sevrin::FindSync(*scan.reader));
+        ASSERT_TRUE(sevrin::FindSync(*scan.reader, scan.call));
         EXPECT_EQ(c.headerAt, scan.reader->GetFilePosition());
     }
     // A lone pattern with too few bytes behind it is no sector.
     Bytes cut = WithSector({});
     cut.resize(2000);
     Scan scan(cut);
-    EXPECT_FALSE(sevrin::FindSync(*scan.reader));
+    EXPECT_FALSE(sevrin::FindSync(*scan.reader, scan.call));
     Bytes bad = eleven;
     bad.resize(3000, 0x55);
     Scan none(bad);
-    EXPECT_FALSE(sevrin::FindSync(*none.reader));
+    EXPECT_FALSE(sevrin::FindSync(*none.reader, none.call));
 }
 
 TEST(Sync, CheckSyncStepsBackOnlyOverTheFailingLong) {
@@ -88,16 +89,16 @@ TEST(Sync, CheckSyncStepsBackOnlyOverTheFailingLong) {
         Bytes bytes = good;
         bytes[c.damageAt] = 0x7E;
         Scan scan(bytes);
-        EXPECT_FALSE(sevrin::CheckSync(*scan.reader));
+        EXPECT_FALSE(sevrin::CheckSync(*scan.reader, scan.call));
         EXPECT_EQ(c.positionAfter, scan.reader->GetFilePosition());
     }
     Scan whole(good);
-    EXPECT_TRUE(sevrin::CheckSync(*whole.reader));
+    EXPECT_TRUE(sevrin::CheckSync(*whole.reader, whole.call));
     EXPECT_EQ(12, whole.reader->GetFilePosition());
     Bytes shortOne = good;
     shortOne.pop_back();
     Scan cut(shortOne);
-    EXPECT_FALSE(sevrin::CheckSync(*cut.reader));
+    EXPECT_FALSE(sevrin::CheckSync(*cut.reader, cut.call));
 }
 
 TEST(Sync, KeptSectorsAreRealTimeForm2AudioOrVideoOfChannel1OrOfASuperVideoCd) {
@@ -308,7 +309,7 @@ TEST(Sync, FindSyncAgreesWithAPlainScanAcrossRefills) {
         for (;;) {
             // The model's plain byte-by-byte scan over the whole file.
             std::optional<std::size_t> expected = walkmodel::Search(bytes, from);
-            bool ok = sevrin::FindSync(*scan.reader);
+            bool ok = sevrin::FindSync(*scan.reader, scan.call);
             ASSERT_EQ(expected.has_value(), ok) << "from " << from;
             if (!ok)
                 break;

@@ -47,9 +47,11 @@ Outcome Convert(const Bytes& sectors, bool track, int selector) {
     Outcome run;
     if (track) {
         MemorySource source(sectors, false);
+        sevrin::CallContext call;
         run.result = selector < 0
-                         ? sevrin::ConvertSystemStream(source, dir / "o.mpg", nullptr)
-                         : sevrin::ConvertElementaryStreams(source, dir / "o", nullptr, selector);
+                         ? sevrin::ConvertSystemStream(source, dir / "o.mpg", call)
+                         : sevrin::ConvertElementaryStreams(source, dir / "o", call, selector);
+        run.code = call.error;
     } else {
         DatWriter dat;
         dat.Garbage(sectors);
@@ -60,9 +62,9 @@ Outcome Convert(const Bytes& sectors, bool track, int selector) {
                                                              (dir / "o.mpg").c_str(), nullptr)
                          : MCDDLL_MPEG1VCDDemuxFromFile(source.c_str(), (dir / "o").c_str(),
                                                         nullptr, selector);
+        run.code = MCDDLL_GetMPEGErrorCode();
     }
     platform::InstallMessagePump(nullptr, nullptr);
-    run.code = MCDDLL_GetMPEGErrorCode();
     run.passes = passes.count;
     run.system = Output(dir / "o.mpg");
     run.audio = Output(dir / "o.abs");
@@ -119,20 +121,21 @@ TEST(TrackSource, ConvertsToTheBytesOfItsDat) {
 // Without a RIFF header there is nothing to check: sectors from the first
 // byte convert, and an empty track converts to nothing.
 TEST(TrackSource, NeedsNoRiffHeaderAndMayBeEmpty) {
+    sevrin::CallContext call;
     TempDir dir;
     const Bytes field = Filled(datfix::kDataFieldSize, 7);
     DatWriter one;
     one.WithoutRiffHeader().Form2(datfix::kVideoSubheader, field);
     MemorySource track(one.Contents(), false);
-    EXPECT_EQ(1, sevrin::ConvertSystemStream(track, dir / "o.mpg", nullptr));
-    EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(1, sevrin::ConvertSystemStream(track, dir / "o.mpg", call));
+    EXPECT_EQ(0, call.error);
     EXPECT_EQ(field, datfix::ReadFileBytes(dir / "o.mpg"));
     // The same bytes as a DAT file without its header are no DAT.
     MemorySource dat(one.Contents(), true);
-    EXPECT_EQ(0, sevrin::ConvertSystemStream(dat, dir / "p.mpg", nullptr));
-    EXPECT_EQ(MPEGERR_NOT_RIFF, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(0, sevrin::ConvertSystemStream(dat, dir / "p.mpg", call));
+    EXPECT_EQ(MPEGERR_NOT_RIFF, call.error);
     MemorySource nothing({}, false);
-    EXPECT_EQ(1, sevrin::ConvertElementaryStreams(nothing, dir / "q", nullptr, 0));
-    EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(1, sevrin::ConvertElementaryStreams(nothing, dir / "q", call, 0));
+    EXPECT_EQ(0, call.error);
     EXPECT_EQ(std::vector<std::string>{"o.mpg"}, dir.Files());
 }

@@ -42,6 +42,7 @@
 #include "TemplateWidgets.h"
 #include "resources/DialogTemplates.h"
 #include "resources/Strings.h"
+#include "sevrin/Escape.h"
 #include "sevrin/Sevrin.h"
 
 using namespace resources;
@@ -939,6 +940,51 @@ TEST_F(QtDialogTest, OverwriteQuestionAnsweredNoInFrench) {
     EXPECT_EQ(summary.caption, QStringLiteral("Conversion terminée."));
     EXPECT_TRUE(summary.text.startsWith(QStringLiteral("Fichiers convertis : 0\n")));
     EXPECT_EQ(ReadAll(old.fileName()), QByteArray("old"));
+}
+
+// A name with an escape, a line break and a right-to-left mark is shown
+// spelt out in the list, its tip and the overwrite question, as on the
+// terminal: nothing of it moves, breaks or mirrors what the dialog shows.
+TEST_F(QtDialogTest, PathsAreShownEscaped) {
+    QDir in(Path(QStringLiteral("in")));
+    QDir out(Path(QStringLiteral("out")));
+    const QString stem = QStringLiteral("a") + QChar(0x1B) + QStringLiteral("[2J") + QChar(u'\n') +
+                         QChar(0x202E) + QStringLiteral("b");
+    const QString source = in.filePath(stem + QStringLiteral(".dat"));
+    ASSERT_TRUE(QFile::copy(Sample(), source));
+    const QString old = out.filePath(stem + QStringLiteral(".mpg"));
+    QFile existing(old);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const auto escaped = [](const QString& path) {
+        return QString::fromUtf8(sevrin::EscapeForDisplay(path.toStdString()));
+    };
+    const auto raw = [](const QString& text) {
+        return text.contains(QChar(0x1B)) || text.contains(QChar(u'\n')) ||
+               text.contains(QChar(0x202E));
+    };
+
+    auto dialog = Open(kEnglish);
+    ASSERT_EQ(dialog->AddFiles({source}), 1);
+    auto* list = ControlOf<QListWidget>(dialog.get(), kIdFileList);
+    EXPECT_EQ(list->item(0)->text(), escaped(source));
+    EXPECT_EQ(list->item(0)->toolTip(), escaped(source));
+    EXPECT_FALSE(raw(list->item(0)->text()));
+    ModalAnswers answers;
+    QString subject;
+    Summary summary;
+    answers.Then(ChooseFolder(out.path()));
+    answers.Then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box);
+        subject = box->informativeText();
+        Click(qobject_cast<QPushButton*>(box->button(QMessageBox::No)));
+    });
+    answers.Then(ReadAndClose(summary));
+    Click(ControlOf(dialog.get(), kIdStart));
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(subject, escaped(old));
+    EXPECT_FALSE(raw(subject));
 }
 
 // A DAT long enough to be still converting when Cancel is clicked: the

@@ -15,6 +15,7 @@
 #include "SectorEdc.h"
 #include "TestSupport.h"
 #include "sevrin/Sevrin.h"
+#include "sevrin/SourceNames.h"
 
 using namespace sevrin::disc;
 using datfix::Bytes;
@@ -320,6 +321,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadImage{"not_a_nero_image", "fake.nrg", "not a Nero image", "fake.nrg", "",
                  DiscError::kMalformedSheet, "no Nero footer"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What is no disc says which images are, from their one table.
+TEST_F(DiscImages, WhatIsNoDiscNamesEveryImageExtension) {
+    std::ofstream(At("notes.txt")) << "hello";
+    std::string error;
+    EXPECT_EQ(nullptr, CDiscImage::Open(At("notes.txt"), error));
+    EXPECT_NE(std::string::npos,
+              error.find(": neither a disc image (" + sevrin::sources::ImageExtensionList(", ") +
+                         ") nor a CD drive"))
+        << error;
+    EXPECT_NE(std::string::npos, error.find(".mdf")) << error;
+}
 
 // vcdimager records a real EDC in every Form 2 sector of the MPEG tracks:
 // each matches, until one byte of the sector changes.

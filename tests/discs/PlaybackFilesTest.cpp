@@ -56,7 +56,8 @@ TEST(PlaybackFiles, EveryKindOfListIsReadAndLinked) {
     menu.flags = 1, menu.bsn = 3, menu.id = 1, menu.prev = 9, menu.next = 6, menu.back = 11;
     menu.byDefault = 0xFFFE, menu.timeoutLink = 6, menu.timeout = 66, menu.loop = 0x82;
     menu.item = 1000, menu.choices = {6, 9};
-    menu.areas.assign(6, psdfix::Area{1, 2, 3, 4});
+    for (std::uint8_t i = 1; i <= 6; ++i)
+        menu.areas.push_back({i, 2, 3, 4});
     psd.SelectionList(menu); // 0: 48 bytes
     ASSERT_EQ(6, psd.Next());
     psd.PlayList(2, 0, 9, 0, 68, 61, 80, {2, 101, 1001}); // 6
@@ -84,6 +85,12 @@ TEST(PlaybackFiles, EveryKindOfListIsReadAndLinked) {
     ASSERT_EQ(2u, selection.choices.size());
     EXPECT_EQ(1, selection.choices[0].list);
     EXPECT_EQ(2, selection.choices[1].list);
+    // The flags say it has areas: the four buttons', then each choice's.
+    ASSERT_TRUE(selection.hasAreas);
+    EXPECT_EQ(4, selection.defaultArea.x1);
+    EXPECT_EQ(4, selection.defaultArea.y2);
+    ASSERT_EQ(2u, selection.choiceAreas.size());
+    EXPECT_EQ(6, selection.choiceAreas[1].x1);
 
     const PsdList& play = control.lists[1];
     EXPECT_EQ(PsdListKind::kPlayList, play.kind);
@@ -140,6 +147,17 @@ TEST(PlaybackFiles, LyingFilesEndTheWalkAndBreakLinks) {
     // A file cut inside its first list's head holds none.
     EXPECT_TRUE(Read(psdfix::Bytes(psd.bytes.begin(), psd.bytes.begin() + 13), {}).lists.empty());
     EXPECT_TRUE(Read({}, {}).lists.empty());
+    // A selection list whose areas the file cuts off is read without them.
+    psdfix::Psd::Selection menu;
+    menu.type = 0x1A, menu.choices = {0};
+    menu.areas.assign(5, psdfix::Area{1, 1, 1, 1});
+    psdfix::Psd extended;
+    extended.SelectionList(menu);
+    extended.bytes.resize(extended.bytes.size() - 8);
+    control = Read(extended.bytes, {});
+    ASSERT_EQ(1u, control.lists.size());
+    EXPECT_FALSE(control.lists[0].hasAreas);
+    EXPECT_EQ(0, control.lists[0].choices[0].list);
     for (std::uint8_t type : {0x10, 0x18, 0x1A, 0x1F, 0x20})
         EXPECT_TRUE(Read({type}, {}).lists.empty()) << int(type);
 }

@@ -63,11 +63,12 @@ Bytes ReadAll(sevrin::CSectorSource& source) {
 // or with kSelectVideo its video stream.
 Bytes ConvertedOf(sevrin::CSectorSource& source, int select = -1) {
     TempDir out;
+    sevrin::CallContext call;
     if (select < 0) {
-        EXPECT_EQ(1, sevrin::ConvertSystemStream(source, out / "item.mpg", nullptr));
+        EXPECT_EQ(1, sevrin::ConvertSystemStream(source, out / "item.mpg", call));
         return datfix::ReadFileBytes(out / "item.mpg");
     }
-    EXPECT_EQ(1, sevrin::ConvertElementaryStreams(source, out / "item", nullptr, select));
+    EXPECT_EQ(1, sevrin::ConvertElementaryStreams(source, out / "item", call, select));
     return datfix::ReadFileBytes(out / "item.vbs");
 }
 
@@ -322,8 +323,9 @@ Bytes DiscFile(CDiscImage& disc, const char* folder, const char* name) {
     EXPECT_EQ(IsoStatus::kOk, ReadIsoVolume(read, volume));
     const IsoFile* file = volume.Find(folder, name);
     EXPECT_TRUE(file) << folder << "/" << name;
-    if (file)
+    if (file) {
         EXPECT_TRUE(ReadIsoFile(read, *file, 1 << 20, bytes));
+    }
     return bytes;
 }
 

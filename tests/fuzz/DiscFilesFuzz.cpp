@@ -14,11 +14,14 @@
 
 #include "DiscContents.h"
 #include "DiscImage.h"
+#include "sevrin/CdSector.h"
 #include "sevrin/Escape.h"
 
 using namespace sevrin::disc;
 
 namespace {
+
+constexpr std::size_t kUserBytes = sevrin::kUserDataSize;
 
 void Check(bool condition) {
     if (!condition)
@@ -32,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at + 2 < size;) {
         const int lsn = data[at] << 8 | data[at + 1];
         at += 2;
-        const std::size_t take = std::min(kUserDataSize, size - at);
-        std::vector<std::uint8_t> block(kUserDataSize);
+        const std::size_t take = std::min(kUserBytes, size - at);
+        std::vector<std::uint8_t> block(kUserBytes);
         std::memcpy(block.data(), data + at, take);
         sectors[lsn] = std::move(block);
         at += take;
@@ -44,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto it = sectors.find(lsn);
         if (it == sectors.end())
             return false;
-        std::memcpy(out, it->second.data(), kUserDataSize);
+        std::memcpy(out, it->second.data(), kUserBytes);
         return true;
     };
     // A first track with the file system and two sequence tracks, where

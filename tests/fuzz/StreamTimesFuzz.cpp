@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int64_t count = std::int64_t(size / 2352);
         const auto times = sevrin::EntryTimes(source, sectors);
         for (const sevrin::EntryTime& entry : times)
-            if (entry.packSector < entry.sector || entry.packSector > count || entry.ticks < 0)
+            if (entry.pictureSector < entry.sector || entry.pictureSector > count ||
+                entry.ticks < 0)
                 std::abort();
         const auto play = sevrin::StreamPlayTime(source);
         if (play && (play->Ticks() < 0 || play->Ticks() >= (std::int64_t(1) << 33)))

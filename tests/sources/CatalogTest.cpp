@@ -192,10 +192,12 @@ TEST(SourceNames, TheImageExtensionsAreListedFromTheirTable) {
         ASSERT_NE(nullptr, found) << image.extension;
         EXPECT_STREQ(image.extension, found->extension);
         // A data file's sheets are images too.
-        for (const char* sheet : image.sheets)
-            if (sheet)
+        for (const char* sheet : image.sheets) {
+            if (sheet) {
                 EXPECT_EQ(ImageRole::kSheet, FindImageExtension(std::string("x") + sheet)->role)
                     << sheet;
+            }
+        }
     }
     EXPECT_EQ(nullptr, FindImageExtension("/m/movie.dat"));
 }
@@ -298,7 +300,7 @@ TEST_F(Catalog, FindsTheEntryOfAnId) {
     EXPECT_EQ(entry, on->entry);
     EXPECT_EQ(3, on->run.number);
     EXPECT_EQ(disc->FindTrack(3)->firstLsn, on->run.firstLsn);
-    EXPECT_FALSE(on->segmentItem);
+    EXPECT_EQ(sevrin::KeptRule::kTrack, on->rule);
     EXPECT_FALSE(catalog.Resolve(track(9), error));
     EXPECT_FALSE(catalog.Resolve(EntryId{dir / "MPEGAV/AVSEQ01.DAT"}, error));
     EXPECT_FALSE(error.empty());

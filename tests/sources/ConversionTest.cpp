@@ -31,22 +31,18 @@ std::optional<Bytes> Output(const std::string& path) {
     return datfix::ReadFileBytes(path);
 }
 
-// Asks for a cancel when a report reaches a chosen percentage.
-struct CancellingWindow : platform::Window {
-    platform::MessageId id = platform::RegisterWindowMessage(IDM_CONVERT_PERCENT);
+// Keeps the reports of the calls, and asks for a cancel when one reaches
+// a chosen percentage.
+struct CancellingSink : sevrin::CProgressSink {
     unsigned at = 1000;
-    void (*cancel)() = CancelConversion;
+    std::function<void()> cancel;
     std::vector<unsigned> reports;
-    std::intptr_t OnMessage(platform::MessageId message, std::uintptr_t percent,
-                            std::intptr_t) override {
-        if (message == id) {
-            reports.push_back(unsigned(percent));
-            if (percent >= at) {
-                cancel();
-                at = 1000;
-            }
+    void Report(std::uint8_t percent) override {
+        reports.push_back(percent);
+        if (percent >= at && cancel) {
+            cancel();
+            at = 1000;
         }
-        return 0;
     }
 };
 
@@ -106,8 +102,8 @@ TEST_F(TrackConversion, TracksGiveTheBytesOfTheirDatFiles) {
         TempDir dir;
         const ConversionEntry& entry = EntryOf(c.image, c.track);
         const EntryId dat = DatOf(c.bin, entry, dir);
-        sevtest::ProgressWindow window;
-        CSourceConverter converter(catalog_, window.Handle());
+        CancellingSink progress;
+        CSourceConverter converter(catalog_, &progress);
 
         ASSERT_EQ(1, converter.SysExtract(entry.id, dir / "track.mpg"));
         EXPECT_EQ(0, converter.LastErrorCode());
@@ -116,9 +112,9 @@ TEST_F(TrackConversion, TracksGiveTheBytesOfTheirDatFiles) {
         EXPECT_TRUE(converter.LastTrack()->passedOver.empty());
         EXPECT_FALSE(converter.LastTrack()->nothingRead);
         EXPECT_EQ(entry.sectors, converter.LastTrack()->sectorsRead);
-        ASSERT_FALSE(window.reports.empty());
-        EXPECT_EQ(100u, window.reports.back());
-        EXPECT_TRUE(std::is_sorted(window.reports.begin() + 1, window.reports.end()));
+        ASSERT_FALSE(progress.reports.empty());
+        EXPECT_EQ(100u, progress.reports.back());
+        EXPECT_TRUE(std::is_sorted(progress.reports.begin() + 1, progress.reports.end()));
 
         ASSERT_EQ(1, converter.SysExtract(dat, dir / "dat.mpg"));
         EXPECT_EQ(nullptr, converter.LastTrack());
@@ -173,7 +169,7 @@ TEST_F(TrackConversion, AnOutputThatIsTheImageIsRefusedInEveryFormat) {
         CSourceConverter converter(catalog, nullptr);
         EXPECT_EQ(0, converter.SysExtract(entry->id, dir / "AVSEQ01.mpg"));
         EXPECT_EQ(MPEGERR_CREATE, converter.LastErrorCode());
-        EXPECT_EQ(platform::FileFailure::Cause::kIsSource, platform::LastFileFailure().cause);
+        EXPECT_EQ(platform::FileFailure::Cause::kIsSource, converter.LastFileFailure().cause);
         EXPECT_TRUE(data == datfix::ReadFileBytes(dir / layout.data));
         // The next track's file is no output of this one, nor is it spared.
         EXPECT_EQ(1, converter.SysExtract(entry->id, dir / "other.mpg"));
@@ -185,15 +181,16 @@ TEST_F(TrackConversion, CancelReachesTheCallThatRunsAndNoOther) {
     const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ01");
     const EntryId dat = DatOf("vcd.bin", entry, dir);
     const Bytes whole = datfix::ReadFileBytes(At("avseq01.mpg"));
-    CancellingWindow window;
-    CSourceConverter converter(catalog_, window.Handle());
+    CancellingSink progress;
+    CSourceConverter converter(catalog_, &progress);
+    progress.cancel = [&] { converter.Cancel(); };
 
     for (bool trackFirst : {true, false}) {
         SCOPED_TRACE(trackFirst ? "track cancelled" : "DAT file cancelled");
         const EntryId first = trackFirst ? entry.id : dat;
         // The stream's sectors lie in the first half of the track (the next
         // track's pregap ends it).
-        window.at = 20;
+        progress.at = 20;
         ASSERT_EQ(1, converter.SysExtract(first, dir / "cut.mpg"));
         const auto cut = Output(dir / "cut.mpg");
         ASSERT_TRUE(cut);
@@ -207,33 +204,38 @@ TEST_F(TrackConversion, CancelReachesTheCallThatRunsAndNoOther) {
     }
 }
 
-// The exports and the conversions of entries are one library in the
-// process: a cancel through either reaches a call of the other, and the
-// exports' error code is the one a track's conversion leaves.
-TEST_F(TrackConversion, TheExportsShareTheCancelFlagAndTheErrorCode) {
+// A converter's calls keep their state in their own context: the exports'
+// cancel flag and error code are not theirs, nor theirs the exports'.
+TEST_F(TrackConversion, TheExportsShareNoStateWithAConverter) {
     TempDir dir;
     const ConversionEntry& entry = EntryOf("vcd.cue", "AVSEQ01");
     const EntryId dat = DatOf("vcd.bin", entry, dir);
     const Bytes whole = datfix::ReadFileBytes(At("avseq01.mpg"));
-    CancellingWindow window;
-    window.cancel = DatMpgConvert_Cancel;
-    window.at = 20;
-    CSourceConverter converter(catalog_, window.Handle());
-    ASSERT_EQ(1, converter.SysExtract(entry.id, dir / "cut.mpg"));
-    const auto cut = Output(dir / "cut.mpg");
-    ASSERT_TRUE(cut);
-    EXPECT_LT(cut->size(), whole.size());
-
-    window.cancel = CancelConversion;
-    window.at = 20;
+    CancellingSink progress;
+    progress.cancel = DatMpgConvert_Cancel;
+    progress.at = 20;
+    CSourceConverter converter(catalog_, &progress);
+    ASSERT_EQ(1, converter.SysExtract(entry.id, dir / "whole.mpg"));
+    EXPECT_EQ(whole, Output(dir / "whole.mpg"));
+    // The request the exports were given stops their next call at once.
     ASSERT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile(dat.source.c_str(), (dir / "dat.mpg").c_str(),
-                                                   window.Handle()));
-    EXPECT_EQ(*cut, datfix::ReadFileBytes(dir / "dat.mpg"));
+                                                   nullptr));
+    EXPECT_FALSE(Output(dir / "dat.mpg"));
+
+    converter.Cancel();
+    ASSERT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile(dat.source.c_str(), (dir / "dat.mpg").c_str(),
+                                                   nullptr));
+    EXPECT_EQ(whole, Output(dir / "dat.mpg"));
+    ASSERT_EQ(1, converter.SysExtract(entry.id, dir / "stopped.mpg"));
+    EXPECT_FALSE(Output(dir / "stopped.mpg"));
 
     EXPECT_EQ(0, MCDDLL_MPEG1VCDSysExtractFromFile((dir / "gone.dat").c_str(),
                                                    (dir / "o.mpg").c_str(), nullptr));
-    EXPECT_EQ(MPEGERR_OPEN, TakeTrackError());
-    EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(0, converter.SysExtract(EntryId{dir / "gone.dat"}, dir / "o.mpg"));
+    EXPECT_EQ(MPEGERR_OPEN, converter.LastErrorCode());
+    ASSERT_EQ(1, converter.SysExtract(dat, dir / "again.mpg"));
+    EXPECT_EQ(MPEGERR_OPEN, MCDDLL_GetMPEGErrorCode());
+    EXPECT_EQ(0, converter.LastErrorCode());
 }
 
 TEST_F(TrackConversion, RequestWithNothingRunningStopsTheNextCallOfEitherSide) {
@@ -245,7 +247,7 @@ TEST_F(TrackConversion, RequestWithNothingRunningStopsTheNextCallOfEitherSide) {
     for (const EntryId& next : {entry.id, dat}) {
         SCOPED_TRACE(next.source);
         std::filesystem::remove(dir / "stopped.mpg");
-        CancelConversion();
+        converter.Cancel();
         // Stopped at its first pass: before the first kept sector.
         ASSERT_EQ(1, converter.SysExtract(next, dir / "stopped.mpg"));
         EXPECT_FALSE(Output(dir / "stopped.mpg"));
@@ -269,7 +271,7 @@ TEST_F(TrackConversion, DiscsThatCannotBeOpenedFailAsSourcesThatCannotBe) {
         SCOPED_TRACE(id.source);
         // The failed call ends a request made before it, as the library's
         // calls do.
-        CancelConversion();
+        converter.Cancel();
         EXPECT_EQ(0, converter.SysExtract(id, dir / "o.mpg"));
         EXPECT_EQ(MPEGERR_OPEN, converter.LastErrorCode());
         EXPECT_FALSE(converter.LastDiscError().empty());
@@ -352,8 +354,9 @@ TEST_F(TrackConversion, ImageTracksAreReadInSpansAndEachSectorCountsOnce) {
     const DiscTrack& track = TrackOf("vcd.cue", "AVSEQ01");
     Counting reader(catalog_.OpenDisc(At("vcd.cue"))->Reader());
     TrackReport report;
-    ASSERT_EQ(1, ConvertTrack(reader, track, dir / "track.mpg", nullptr, OutputKind::kSystemStream,
-                              {}, &report));
+    sevrin::CallContext call;
+    ASSERT_EQ(1, ConvertTrack(reader, track, dir / "track.mpg", call, OutputKind::kSystemStream, {},
+                              &report));
     EXPECT_EQ(0, reader.raw);
     EXPECT_GT(reader.spans, 0);
     EXPECT_EQ(track.Sectors(), report.sectorsRead);
@@ -372,9 +375,10 @@ TEST_F(TrackConversion, SectorsThatCannotBeReadArePassedOverAndReported) {
     drive.failures[track.firstLsn + 100] = 1;
     CountedWaits waits;
     TrackReport report;
-    ASSERT_EQ(1, ConvertTrack(drive, track, dir / "track.mpg", nullptr, OutputKind::kSystemStream,
+    sevrin::CallContext call;
+    ASSERT_EQ(1, ConvertTrack(drive, track, dir / "track.mpg", call, OutputKind::kSystemStream,
                               waits.Policy(3), &report));
-    EXPECT_EQ(0, TakeTrackError());
+    EXPECT_EQ(0, call.error);
     const int first = track.firstLsn;
     const std::vector<PassedRange> expected = {{track.number, 40, 42, first + 40, first + 42},
                                                {track.number, 200, 200, first + 200, first + 200}};
@@ -407,9 +411,9 @@ TEST_F(TrackConversion, TrackOfWhichNothingCanBeReadFails) {
     for (OutputKind output : {OutputKind::kSystemStream, OutputKind::kAudioVideo}) {
         SCOPED_TRACE(int(output));
         TrackReport report;
-        EXPECT_EQ(0,
-                  ConvertTrack(drive, track, dir / "o", nullptr, output, waits.Policy(1), &report));
-        EXPECT_EQ(MPEGERR_READ, TakeTrackError());
+        sevrin::CallContext call;
+        EXPECT_EQ(0, ConvertTrack(drive, track, dir / "o", call, output, waits.Policy(1), &report));
+        EXPECT_EQ(MPEGERR_READ, call.error);
         EXPECT_TRUE(report.nothingRead);
         ASSERT_EQ(1u, report.passedOver.size());
         EXPECT_EQ(track.Sectors(), report.passedOver[0].Count());
@@ -431,23 +435,26 @@ TEST_F(TrackConversion, ATrackFailingForNoFileShowsNoEarlierFileFailure) {
         drive.failures[lsn] = -1;
     CSourceConverter converter(catalog_, nullptr);
     CountedWaits waits;
-    const std::function<int()> trackCalls[] = {
+    const std::function<platform::FileFailure()> trackCalls[] = {
         [&] {
-            return ConvertTrack(drive, track, dir / "o.mpg", nullptr, OutputKind::kSystemStream,
-                                waits.Policy(1), nullptr);
+            sevrin::CallContext call;
+            EXPECT_EQ(0, ConvertTrack(drive, track, dir / "o.mpg", call, OutputKind::kSystemStream,
+                                      waits.Policy(1), nullptr));
+            return call.fileFailure;
         },
         [&] {
             EntryId missing = entry.id;
             missing.number = 99;
-            return converter.SysExtract(missing, dir / "o.mpg");
+            EXPECT_EQ(0, converter.SysExtract(missing, dir / "o.mpg"));
+            return converter.LastFileFailure();
         },
     };
     for (const auto& call : trackCalls) {
         ASSERT_EQ(0, converter.SysExtract(dat, dir / "no-such-folder/o.mpg"));
-        ASSERT_EQ(platform::FileFailure::Op::kCreate, platform::LastFileFailure().op);
-        EXPECT_EQ(0, call());
-        EXPECT_EQ(platform::FileFailure::Op::kNone, platform::LastFileFailure().op);
-        EXPECT_TRUE(platform::LastFileFailure().path.empty());
+        ASSERT_EQ(platform::FileFailure::Op::kCreate, converter.LastFileFailure().op);
+        const platform::FileFailure failure = call();
+        EXPECT_EQ(platform::FileFailure::Op::kNone, failure.op);
+        EXPECT_TRUE(failure.path.empty());
     }
 }
 
@@ -460,8 +467,10 @@ TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
 
     // The pump runs while the source waits to try a sector again: the user
     // clicks Cancel there.
+    sevrin::CCancelToken cancel;
     struct Pump {
         FailingDrive* drive;
+        sevrin::CCancelToken* cancel;
         int drainsAfterFailure = 0;
         int readsAtCancel = -1;
         static void Run(void* self) {
@@ -470,10 +479,10 @@ TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
                 return;
             if (++pump->drainsAfterFailure == 3) {
                 pump->readsAtCancel = pump->drive->reads;
-                CancelConversion();
+                pump->cancel->Request();
             }
         }
-    } pump{&drive};
+    } pump{&drive, &cancel};
     platform::InstallMessagePump(&Pump::Run, &pump);
 
     sevrin::disc::RetryPolicy slow;
@@ -481,10 +490,11 @@ TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
     slow.wait = std::chrono::seconds(60);
     TrackReport report;
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, OutputKind::kSystemStream, slow,
+    sevrin::CallContext call{nullptr, &cancel};
+    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", call, OutputKind::kSystemStream, slow,
                               &report));
     const auto took = std::chrono::steady_clock::now() - began;
-    EXPECT_EQ(0, TakeTrackError());
+    EXPECT_EQ(0, call.error);
     EXPECT_TRUE(report.cancelled);
     // Not one of the 60 s waits was waited out, and no sector was read any
     // more once the request came.
@@ -492,7 +502,7 @@ TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
     EXPECT_EQ(pump.readsAtCancel, drive.reads);
     // The next call reads again.
     drive.failures.clear();
-    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", nullptr, OutputKind::kSystemStream, slow,
+    EXPECT_EQ(1, ConvertTrack(drive, track, dir / "o.mpg", call, OutputKind::kSystemStream, slow,
                               &report));
     EXPECT_EQ(datfix::ReadFileBytes(At("avseq02.mpg")), Output(dir / "o.mpg"));
 }

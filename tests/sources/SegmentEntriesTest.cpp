@@ -94,7 +94,7 @@ TEST_F(SegmentEntries, AreListedAfterTheTracks) {
     const std::optional<EntryOnDisc> item =
         catalog.Resolve({cue, EntryKind::kSegment, first.number}, error);
     ASSERT_TRUE(item) << error;
-    EXPECT_TRUE(item->segmentItem);
+    EXPECT_EQ(sevrin::KeptRule::kSegmentItem, item->rule);
     EXPECT_EQ(disc->Tracks().front().number, item->run.number);
     EXPECT_EQ(first.firstLsn, item->run.firstLsn);
     EXPECT_EQ(first.LastLsn(), item->run.lastLsn);

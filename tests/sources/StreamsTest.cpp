@@ -2,7 +2,10 @@
 // and by DAT file, against vcdxrip, what was mastered, and ffmpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "StreamDiscs.h"
 #include "sevrin/SourceConversion.h"
@@ -72,6 +75,32 @@ TEST_F(TwoAudioStreams, EveryStreamIsKeptAndEachAudioStreamHasItsFile) {
     }
 }
 
+class StillPictures : public TwoAudioStreams {};
+
+// A still with two pictures (video streams 0xE1 and 0xE2 in one item): each
+// picture is a file of its own, in the order ffmpeg numbers the streams.
+TEST_F(StillPictures, EachHasItsFileAsFfmpegNumbersTheStreams) {
+    TempDir dir;
+    CSourceConverter converter(catalog_, nullptr);
+    const EntryId item{At("svcdhi.cue"), EntryKind::kSegment, 1};
+    ASSERT_EQ(1, converter.SysExtract(item, dir / "ITEM0001.mpg"));
+    const Bytes low = FfmpegStream(dir / "ITEM0001.mpg", "0:v:0", "mpeg2video", dir.Path());
+    const Bytes high = FfmpegStream(dir / "ITEM0001.mpg", "0:v:1", "mpeg2video", dir.Path());
+    ASSERT_FALSE(low.empty());
+    ASSERT_FALSE(high.empty());
+    for (OutputKind kind : {OutputKind::kVideo, OutputKind::kAudioVideo}) {
+        SCOPED_TRACE(int(kind));
+        const std::string out = dir / "out";
+        std::filesystem::create_directory(out);
+        ASSERT_EQ(1, converter.Convert(item, kind, out + "/ITEM0001"));
+        EXPECT_TRUE(datfix::ReadFileBytes(out + "/ITEM0001.vbs") == low);
+        EXPECT_TRUE(datfix::ReadFileBytes(out + "/ITEM0001-2.vbs") == high);
+        EXPECT_EQ(2u, std::distance(std::filesystem::directory_iterator(out), {}))
+            << "no audio, no third picture";
+        std::filesystem::remove_all(out);
+    }
+}
+
 namespace {
 
 class EntryPoints : public sourcetest::StreamDiscFixture {
@@ -98,10 +127,12 @@ std::vector<double> Lines(const std::string& text) {
 
 } // namespace
 
-// The entry points that vcdxbuild mastered, as vcd-info lists them: their
-// times go into a chapter file that ffmpeg muxes into a film, the play time
-// is ffprobe's, and the track cut at them gives parts that play alone and
-// join into the whole.
+// The entry points that vcdxbuild mastered, as vcd-info lists them (at the
+// sectors where picture groups begin, as vcdxbuild places them): their
+// times go into a chapter file that ffmpeg muxes into a film, each within
+// 20 ms of one of the film's keyframes; the play time is ffprobe's, and
+// the track cut at them gives parts that play alone and join into the
+// whole.
 TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
     struct Case {
         const char* cue;
@@ -125,9 +156,9 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
         auto source = disc->MakeTrackSource(*track);
         const std::vector<sevrin::EntryTime> times = sevrin::EntryTimes(*source, sectors);
         ASSERT_EQ(c.entries, times.size());
-        EXPECT_EQ(0, times[0].ticks);
+        // The first entry is the track's start, before its first pack.
         for (std::size_t i = 1; i < times.size(); ++i) {
-            EXPECT_EQ(sectors[i], times[i].packSector) << "an entry points at a pack";
+            EXPECT_EQ(sectors[i], times[i].pictureSector) << "an intra picture begins at an entry";
             EXPECT_GT(times[i].ticks, times[i - 1].ticks);
         }
 
@@ -162,11 +193,27 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
         ASSERT_EQ(times.size(), chapters.size());
         for (std::size_t i = 0; i < times.size(); ++i)
             EXPECT_NEAR(times[i].Seconds(), chapters[i], 1e-6) << "chapter " << i + 1;
+        const auto packets = sourcetest::Output("ffprobe -v error -select_streams v -show_entries "
+                                                "packet=pts_time,flags -of csv=p=0 " +
+                                                sevtest::Quote(dir / "movie.mkv"));
+        ASSERT_TRUE(packets);
+        std::vector<double> keyframes;
+        std::istringstream rows(*packets);
+        for (std::string row; std::getline(rows, row);)
+            if (row.find(",K") != std::string::npos)
+                keyframes.push_back(std::atof(row.c_str()));
+        for (std::size_t i = 0; i < chapters.size(); ++i) {
+            double nearest = 1e9;
+            for (double keyframe : keyframes)
+                nearest = std::min(nearest, std::abs(keyframe - chapters[i]));
+            EXPECT_LE(nearest, 0.020) << "chapter " << i + 1 << " at " << chapters[i];
+        }
 
         TrackReport report;
         std::vector<std::string> written;
-        ASSERT_EQ(1, SplitTrack(disc->Reader(), *track, sectors, dir / "AVSEQ01", nullptr, {},
-                                &report, &written));
+        sevrin::CallContext call;
+        ASSERT_EQ(1, SplitTrack(disc->Reader(), *track, sectors, dir / "AVSEQ01", call, {}, &report,
+                                &written));
         ASSERT_EQ(c.entries, written.size());
         Bytes joined;
         double frames = 0;
@@ -211,10 +258,11 @@ TEST(SplitParts, RunFromEachEntryToTheNextAndCoverTheWholeTrack) {
         {100, {0, 40, 70}, {{0, 40}, {40, 70}, {70, 100}}},
         // Any order, repeated, out of the track: left out.
         {100, {70, 40, 40, 0, 100, 150, -3}, {{0, 40}, {40, 70}, {70, 100}}},
-        // The sectors before the first entry go with it.
-        {100, {50}, {{0, 50}, {50, 100}}},
+        // The sectors before the first entry go with it (a pregap).
+        {100, {50}, {{0, 100}}},
+        {100, {30, 60}, {{0, 60}, {60, 100}}},
         {100, {}, {{0, 100}}},
-        {100, {99}, {{0, 99}, {99, 100}}},
+        {100, {0, 99}, {{0, 99}, {99, 100}}},
         {0, {0}, {}},
     };
     for (const Case& c : cases) {
@@ -254,8 +302,13 @@ TEST_F(PlayTimes, AreFfprobesDurationsWithinATenthOfASecond) {
         const auto duration = sourcetest::Probe(At(c.stream), "format=duration");
         ASSERT_TRUE(duration);
         EXPECT_NEAR(*duration, times->play->Seconds(), 0.1);
-        // One entry point a track, at its first pack.
+        // One entry point a track, at its first picture: where ffprobe
+        // starts its video, from the first stamp of any stream.
         ASSERT_EQ(1u, times->entries.size());
-        EXPECT_EQ(0, times->entries[0].ticks);
+        const auto video =
+            sourcetest::Probe(At(c.stream), "stream=start_time", "-select_streams v");
+        const auto start = sourcetest::Probe(At(c.stream), "format=start_time");
+        ASSERT_TRUE(video && start);
+        EXPECT_NEAR(*video - *start, times->entries[0].Seconds(), 0.001);
     }
 }

@@ -88,6 +88,13 @@ struct PsdLink {
 // A wait or timeout that never ends.
 inline constexpr int kWaitForever = -1;
 
+// A rectangle of the picture that a pointer chooses, corners x1, y1 and
+// x2, y2; all zero for none.
+struct PsdArea {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool None() const { return x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0; }
+};
+
 enum class PsdListKind {
     kPlayList,
     kSelectionList,
@@ -123,6 +130,11 @@ struct PsdList {
     int timeout = 0;
     int loops = 0;
     bool jumpAtEnd = false;
+    // An extended selection list's (or one that says it has them) areas of
+    // its buttons and choices.
+    bool hasAreas = false;
+    PsdArea previousArea, nextArea, backArea, defaultArea;
+    std::vector<PsdArea> choiceAreas;
     // An end list: the disc to put in next (0: stop), and the picture
     // shown meanwhile.
     int nextDisc = 0;

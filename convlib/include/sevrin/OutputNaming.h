@@ -26,6 +26,15 @@ inline constexpr int kAudioStreams = 32;
 std::string AudioStreamExtension(int stream);
 // The video stream's extension.
 inline constexpr char kVideoExtension[] = ".vbs";
+// The video streams a source may carry: a track's one, a segment item's
+// motion, still and high-resolution still (0xE0, 0xE1, 0xE2).
+inline constexpr int kVideoStreams = 3;
+// What follows the cut base for the video stream met `order`-th (0 for the
+// first) in a source: ".vbs", then "-2.vbs", "-3.vbs" ..., numbered as the
+// audio streams are. By order met, since a still's first stream is 0xE1
+// (or 0xE2 alone): its one picture keeps ".vbs", and the numbers agree
+// with ffmpeg's 0:v:N.
+std::string VideoStreamExtension(int order);
 // The system stream's extension.
 inline constexpr char kSystemExtension[] = ".mpg";
 // The name of an elementary stream's output: the base, then the stream's
@@ -34,8 +43,8 @@ std::string StreamOutputName(const std::string& destinationBase, const std::stri
 
 // Every output a conversion of that kind may write from base, the one
 // named first that a caller passes as a system stream's destination;
-// every audio stream's (how many streams a track holds is known only once
-// it is read). Empty for a kind that writes nothing.
+// every audio stream's and every video stream's (how many streams a track
+// or item holds is known only once it is read). Empty for a kind that writes nothing.
 std::vector<std::string> OutputNames(sources::OutputKind kind, const std::string& base);
 
 } // namespace sevrin

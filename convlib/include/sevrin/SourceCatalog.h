@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/CdSector.h"
 #include "sevrin/DiscInfo.h"
 #include "sevrin/DiscTypes.h"
 #include "sevrin/SourceNames.h"
@@ -118,7 +119,8 @@ struct EntryOnDisc {
     disc::DiscTrack run;
     // The kept-sector rule: a segment item keeps its stills, which a
     // track passes over.
-    bool segmentItem = false;
+    KeptRule rule = KeptRule::kTrack;
+    bool IsSegmentItem() const { return rule == KeptRule::kSegmentItem; }
 };
 
 class CSourceCatalog {
@@ -140,7 +142,7 @@ public:
     SourceEntries EntriesOf(const std::string& path);
     // The entry of id as the catalog lists it, which stays in place until
     // Describe is asked of its source again: a track opens its disc if it
-    // is not open yet, a DAT file is read when it was not listed yet. Null, with the reason, when
+    // is not open yet; a DAT file not listed yet is its DatFileEntry. Null, with the reason, when
     // the disc cannot be opened or has no such track.
     const ConversionEntry* Find(const EntryId& id, std::string& error);
     // A track's or a segment item's disc, sectors and kept-sector rule in

@@ -1,10 +1,11 @@
 #pragma once
 // Converting what a front end lists: a DAT file as the library's exports
-// convert it, and a track of a disc through the same walks. Both share the
-// library's one error code and cancel flag with the exports.
+// convert it, and a track of a disc through the same walks. Each call has
+// a context of its own (sevrin/CallContext.h): its progress sink, cancel
+// token, error code and file failure; nothing is shared with the exports.
 //
 //   sources::CSourceCatalog catalog;
-//   sources::CSourceConverter converter(catalog, window.Handle());
+//   sources::CSourceConverter converter(catalog, &progress);
 //   int ok = converter.SysExtract(entry.id, "/out/AVSEQ01.mpg");
 //   if (const auto* track = converter.LastTrack())
 //       report(track->passedOver);
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/CallContext.h"
 #include "sevrin/DiscTypes.h"
 #include "sevrin/SourceCatalog.h"
 
@@ -59,32 +61,23 @@ struct TrackReport {
 };
 
 // Converts one track, read through the disc's reader, into output. The
-// result and error code are the exports' (the code is left for
-// TakeTrackError); a track of which no sector could be read fails with
-// MPEGERR_READ. Between the tries of a sector the wait drains the message
-// queue and ends at a cancel request, after which no sector is read; so does
-// the survey of a track after its first unreadable sector (DiscTrackSource).
+// result is the exports', the error code and file failure are left in the
+// call; a track of which no sector could be read fails with MPEGERR_READ.
+// Between the tries of a sector the wait drains the message queue and ends
+// at the call's cancel request, after which no sector is read; so does the
+// survey of a track after its first unreadable sector (DiscTrackSource).
 // The policy's time bound counts against its budget (the disc's when
 // CSourceConverter converts). A segment item (segmentItem: track is the run
 // of sectors of its file) keeps its stills, which a track would pass over.
 int ConvertTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
-                 const std::string& destination, void* progressWindow, OutputKind output,
+                 const std::string& destination, CallContext& call, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem = false);
-// The error code of the latest track conversion, cleared by the call.
-std::uint16_t TakeTrackError();
-
-// Asks the running conversion, DAT file or track, to stop at its next
-// sector; with none running, the next conversion stops at its first. The
-// same flag as DatMpgConvert_Cancel sets. Safe in a signal handler.
-void CancelConversion();
-// How many requests CancelConversion has had: one came between two reads
-// of it when they differ.
-unsigned CancelRequests();
 
 class CSourceConverter {
 public:
-    CSourceConverter(CSourceCatalog& catalog, void* progressWindow)
-        : catalog_(catalog), window_(progressWindow) {}
+    // progress: where each call reports; none for no reports.
+    explicit CSourceConverter(CSourceCatalog& catalog, CProgressSink* progress = nullptr)
+        : catalog_(catalog), progress_(progress) {}
 
     // entry: a DAT file or a track of a disc of the catalog; destination:
     // the system stream's file, or the elementary streams' base.
@@ -93,21 +86,33 @@ public:
         return Convert(entry, OutputKind::kSystemStream, destination);
     }
 
+    // Asks the running call, DAT file or track, to stop at its next sector;
+    // with none running, the next call stops at its first. Safe in a signal
+    // handler.
+    void Cancel() { cancel_.Request(); }
+    CCancelToken& CancelToken() { return cancel_; }
+
     // The library's code of the latest call (0 after a success); a disc
     // that cannot be opened, or has no such track, is MPEGERR_OPEN.
-    std::uint16_t LastErrorCode() const { return lastError_; }
+    std::uint16_t LastErrorCode() const { return last_.error; }
+    // The file operation that failed the latest call, if one did.
+    const platform::FileFailure& LastFileFailure() const { return last_.fileFailure; }
     // What the disc module said when a disc could not be opened; else empty.
     const std::string& LastDiscError() const { return discError_; }
     // The latest call's track report; null when it was a DAT file's.
     const TrackReport* LastTrack() const { return lastWasTrack_ ? &track_ : nullptr; }
+    // Whether the latest call met an MPEG sector: one that wrote no
+    // elementary stream found none of the chosen stream, not nothing.
+    bool LastFoundMpeg() const { return last_.keptSectorFound; }
 
     void SetRetryPolicy(disc::RetryPolicy retry) { retry_ = std::move(retry); }
 
 private:
     CSourceCatalog& catalog_;
-    void* window_;
+    CProgressSink* progress_;
+    CCancelToken cancel_;
     disc::RetryPolicy retry_;
-    std::uint16_t lastError_ = 0;
+    CallContext last_;
     std::string discError_;
     bool lastWasTrack_ = false;
     TrackReport track_;

@@ -1,8 +1,8 @@
 #pragma once
 // Times in a track's stream, for lists and chapters: where its entry points
-// are in time (from the clock reference of the pack at each), and how long
-// it plays (from its presentation time stamps). All in 90 kHz ticks, the
-// MPEG system clock.
+// are in time (when the picture at each is shown), and how long it plays
+// (from its presentation time stamps). All in 90 kHz ticks, the MPEG system
+// clock.
 //
 //   auto source = disc->MakeTrackSource(track);
 //   std::vector<std::int64_t> sectors;   // ENTRIES.VCD addresses - track.firstLsn
@@ -23,18 +23,23 @@ inline constexpr std::int64_t kClockTicksPerSecond = 90000;
 struct EntryTime {
     // The entry's sector, counted from the track's first sector.
     std::int64_t sector = 0;
-    // The sector whose pack gave the time: the entry's own, or the first
-    // after it that holds a pack.
-    std::int64_t packSector = 0;
-    // The pack's clock reference less that of the track's first pack.
+    // The sector in which the entry's picture begins: the entry's own, or
+    // the first after it that begins one.
+    std::int64_t pictureSector = 0;
+    // The picture's presentation time less the track's first presentation
+    // time (the lowest stamp of its first frames, of any stream): where a
+    // player that seeks to pictures starts, and where the keyframe lies
+    // once the track is remuxed (ffmpeg counts from that first time too).
     std::int64_t ticks = 0;
     double Seconds() const { return double(ticks) / double(kClockTicksPerSecond); }
 };
 
-// The times of the entry points at the given sectors, in the order given.
-// An entry with no pack at its sector or in the second (75 sectors) after
-// it, or past the track's end, is left out. Sectors that cannot be read
-// are passed over.
+// The times of the entry points at the given sectors, in the order given:
+// the one rule of an entry's time, for lists, chapter files and films.
+// An entry with no picture beginning at its sector or in the second (75
+// sectors) after it, or past the track's end, is left out; so is every
+// entry of a track without time stamps. Sectors that cannot be read are
+// passed over.
 std::vector<EntryTime> EntryTimes(CSectorSource& track, const std::vector<std::int64_t>& sectors);
 
 struct PlayTime {

@@ -23,8 +23,9 @@ namespace sevrin::sources {
 
 // The sector ranges of the parts, counted from the track's first sector:
 // part k runs from entry k to entry k + 1, the first from the track's start
-// (a mastering tool puts only empty sectors before the first entry), the
-// last to its end. Entries out of the track, or repeated, are left out.
+// to the second entry (the sectors before the first entry, a pregap that
+// the track holds, go with it), the last to its end. Entries out of the
+// track, or repeated, are left out.
 struct SplitPart {
     std::int64_t first = 0;
     std::int64_t end = 0; // one past the last sector
@@ -32,12 +33,13 @@ struct SplitPart {
 std::vector<SplitPart> SplitParts(std::int64_t trackSectors, std::vector<std::int64_t> entries);
 
 // Writes each part's system stream to SplitPartName(base, k); stops at the
-// first part that fails or is cancelled (CancelConversion). The result,
-// error code and report as ConvertTrack's for the part that ran last;
+// first part that fails or is cancelled (the call's cancel token). The
+// result, the call's error code and the report as ConvertTrack's for the
+// part that ran last;
 // `written` gets the name of each part that succeeded.
 int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                const std::vector<std::int64_t>& entrySectors, const std::string& base,
-               void* progressWindow, const disc::RetryPolicy& retry, TrackReport* report,
+               CallContext& call, const disc::RetryPolicy& retry, TrackReport* report,
                std::vector<std::string>* written);
 
 struct TrackTimes {
@@ -53,15 +55,15 @@ std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& e
                                        std::string& error);
 
 // SplitTrack for a track entry of the catalog at its entry points (the
-// whole track as one part when it has none); 0 with MPEGERR_OPEN (left
-// for TakeTrackError) when the entry's disc cannot be opened.
+// whole track as one part when it has none); 0 with MPEGERR_OPEN (in the
+// call) when the entry's disc cannot be opened.
 // How long a segment item of the catalog plays, from its time stamps; none
 // for a still, an entry that is no segment item, or a disc that cannot be
 // opened.
 std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId& entry);
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
-               void* progressWindow, std::vector<std::string>* written,
+               CallContext& call, std::vector<std::string>* written,
                const disc::RetryPolicy& retry = {});
 
 } // namespace sevrin::sources

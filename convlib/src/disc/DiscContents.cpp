@@ -220,14 +220,16 @@ std::optional<PlaybackControl> PlaybackOf(const UserDataRead& read, const IsoVol
 
 // Each entry a list plays, with its track and place there.
 void PlaceEntries(const std::vector<EntryPoint>& entries, PlaybackControl& control) {
+    std::map<int, const EntryPoint*> byNumber;
+    for (const EntryPoint& entry : entries)
+        byNumber[entry.number] = &entry;
     auto place = [&](PlayItem& item) {
         if (item.kind != PlayItemKind::kEntry)
             return;
-        for (const EntryPoint& entry : entries)
-            if (entry.number == item.number) {
-                item.track = entry.track;
-                item.index = entry.index;
-            }
+        if (const auto found = byNumber.find(item.number); found != byNumber.end()) {
+            item.track = found->second->track;
+            item.index = found->second->index;
+        }
     };
     for (PsdList& list : control.lists) {
         place(list.item);

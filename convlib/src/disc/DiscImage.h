@@ -35,8 +35,9 @@ TrackKind TrackKindOfFirstPack(int sectors, const SectorRunRead& read);
 class CDiscImage {
 public:
     // Opens path: a disc image (sevrin/SourceNames.h: a sheet, or a data
-    // file through its sheet when one lies beside it), or a block device. On failure returns null, with error set to a
-    // text naming the file and what is wrong, and errorCode (if given).
+    // file through its sheet when one lies beside it), or a block device. On
+    // failure returns null, with error set to a text naming the file and
+    // what is wrong, and errorCode (if given).
     static std::unique_ptr<CDiscImage> Open(const std::string& path, std::string& error,
                                             DiscError* errorCode = nullptr);
     ~CDiscImage();

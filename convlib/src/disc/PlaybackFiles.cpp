@@ -11,12 +11,6 @@ namespace sevrin::disc {
 
 namespace {
 
-constexpr std::uint8_t kPlayList = 0x10;
-constexpr std::uint8_t kSelectionList = 0x18;
-constexpr std::uint8_t kExtendedSelectionList = 0x1A;
-constexpr std::uint8_t kEndList = 0x1F;
-constexpr std::uint8_t kCommandList = 0x20;
-
 // A play list: type, item count, id, previous, next, return, play time,
 // wait, auto-pause wait, then the items.
 constexpr std::size_t kPlayItemCountAt = 1;
@@ -28,7 +22,8 @@ constexpr std::size_t kPlayAutoWaitAt = 13;
 constexpr std::size_t kPlayItemsAt = 14;
 // A selection list: type, flags, choice count, first choice's number, id,
 // previous, next, return, default, timeout links, timeout, loops, item,
-// then the choices. The areas after them are not read.
+// then the choices; in an extended list, or where the flags say so, the
+// areas of the four buttons and of each choice after them.
 constexpr std::size_t kChoiceCountAt = 2;
 constexpr std::size_t kFirstChoiceAt = 3;
 constexpr std::size_t kSelectionIdAt = 4;
@@ -39,6 +34,9 @@ constexpr std::size_t kTimeoutAt = 16;
 constexpr std::size_t kLoopAt = 17;
 constexpr std::size_t kSelectionItemAt = 18;
 constexpr std::size_t kChoicesAt = 20;
+constexpr std::size_t kAreaSize = 4;
+constexpr std::size_t kButtonAreas = 4;
+constexpr std::uint8_t kAreasFlag = 0x01;
 // An end list: type, next disc, the picture shown meanwhile.
 constexpr std::size_t kNextDiscAt = 1;
 constexpr std::size_t kChangeDiscItemAt = 2;
@@ -48,7 +46,7 @@ constexpr std::size_t kCommandCountAt = 1;
 constexpr std::size_t kCommandIdAt = 3;
 constexpr std::size_t kCommandsAt = 5;
 
-constexpr std::uint16_t kNoLink = 0xFFFF;
+constexpr std::uint16_t kNoLink = 0xFFFF; // a button that does nothing
 constexpr std::uint16_t kMultiDefault = 0xFFFE;
 constexpr std::uint16_t kMultiDefaultNoNumbers = 0xFFFD;
 constexpr std::uint16_t kRejectedBit = 0x8000;
@@ -56,8 +54,6 @@ constexpr std::uint16_t kIdBits = 0x7FFF;
 constexpr std::uint8_t kJumpAtEndBit = 0x80;
 constexpr std::uint8_t kLoopBits = 0x7F;
 
-constexpr int kDefaultOffsetMultiplier = 8;
-constexpr std::size_t kLotReserved = 2;
 constexpr std::size_t kLotIds = 0x7FFF;
 constexpr std::size_t kOffsets = 0x10000;
 
@@ -88,6 +84,10 @@ PsdLink DefaultLinkOf(std::uint16_t value) {
     return link;
 }
 
+PsdArea AreaAt(const std::uint8_t* at) {
+    return {at[0], at[1], at[2], at[3]};
+}
+
 void SetId(PsdList& list, std::uint16_t id) {
     list.id = id & kIdBits;
     list.rejected = (id & kRejectedBit) != 0;
@@ -103,7 +103,7 @@ void ReadButtons(const std::uint8_t* at, PsdList& list) {
 // file; `left` bytes follow `at`.
 bool ReadList(const std::uint8_t* at, std::size_t left, PsdList& list) {
     switch (at[0]) {
-    case kPlayList: {
+    case kPsdPlayList: {
         if (left < kPlayItemsAt)
             return false;
         const std::size_t count = at[kPlayItemCountAt];
@@ -119,15 +119,15 @@ bool ReadList(const std::uint8_t* at, std::size_t left, PsdList& list) {
             list.items.push_back(PlayItemOf(Big16(at + kPlayItemsAt + 2 * i)));
         return true;
     }
-    case kSelectionList:
-    case kExtendedSelectionList: {
+    case kPsdSelectionList:
+    case kPsdExtendedSelectionList: {
         if (left < kChoicesAt)
             return false;
         const std::size_t count = at[kChoiceCountAt];
         if (left < kChoicesAt + 2 * count)
             return false;
-        list.kind = at[0] == kSelectionList ? PsdListKind::kSelectionList
-                                            : PsdListKind::kExtendedSelectionList;
+        list.kind = at[0] == kPsdSelectionList ? PsdListKind::kSelectionList
+                                               : PsdListKind::kExtendedSelectionList;
         SetId(list, Big16(at + kSelectionIdAt));
         ReadButtons(at + kSelectionLinksAt, list);
         list.firstChoice = at[kFirstChoiceAt];
@@ -139,16 +139,29 @@ bool ReadList(const std::uint8_t* at, std::size_t left, PsdList& list) {
         list.item = PlayItemOf(Big16(at + kSelectionItemAt));
         for (std::size_t i = 0; i < count; ++i)
             list.choices.push_back(LinkOf(Big16(at + kChoicesAt + 2 * i)));
+        const std::size_t areasAt = kChoicesAt + 2 * count;
+        list.hasAreas = (at[0] == kPsdExtendedSelectionList || (at[1] & kAreasFlag)) &&
+                        left >= areasAt + kAreaSize * (kButtonAreas + count);
+        if (list.hasAreas) {
+            const std::uint8_t* area = at + areasAt;
+            for (PsdArea* button :
+                 {&list.previousArea, &list.nextArea, &list.backArea, &list.defaultArea}) {
+                *button = AreaAt(area);
+                area += kAreaSize;
+            }
+            for (std::size_t i = 0; i < count; ++i, area += kAreaSize)
+                list.choiceAreas.push_back(AreaAt(area));
+        }
         return true;
     }
-    case kEndList:
+    case kPsdEndList:
         if (left < kEndListRead)
             return false;
         list.kind = PsdListKind::kEndList;
         list.nextDisc = at[kNextDiscAt];
         list.changeDiscItem = PlayItemOf(Big16(at + kChangeDiscItemAt));
         return true;
-    case kCommandList: {
+    case kPsdCommandList: {
         if (left < kCommandsAt)
             return false;
         const std::size_t count = Big16(at + kCommandCountAt);
@@ -206,7 +219,7 @@ PlaybackControl ReadPlaybackControl(const std::uint8_t* psd, std::size_t psdSize
     std::vector<std::pair<int, int>> lotIds;
     for (std::size_t id = 1; id <= kLotIds && kLotReserved + 2 * id <= lotSize; ++id) {
         const std::uint16_t offset = Big16(lot + kLotReserved + 2 * (id - 1));
-        if (offset != kNoLink)
+        if (offset != kLotUnused)
             lotIds.emplace_back(int(id), offset);
     }
 

@@ -32,21 +32,12 @@ constexpr std::size_t kEntryCountAt = 10;
 constexpr std::size_t kEntriesAt = 12;
 constexpr std::size_t kEntrySize = 4;
 
-// PSD list types and sizes.
-constexpr std::uint8_t kPlayList = 0x10;
-constexpr std::uint8_t kSelectionList = 0x18;
-constexpr std::uint8_t kExtendedSelectionList = 0x1A;
-constexpr std::uint8_t kEndList = 0x1F;
-constexpr std::uint8_t kCommandList = 0x20;
+// PSD list sizes.
 constexpr std::size_t kPlayListHead = 14;
 constexpr std::size_t kSelectionListHead = 20;
 constexpr std::size_t kSelectionAreas = 16;
 constexpr std::size_t kEndListSize = 8;
 constexpr std::size_t kCommandListHead = 5;
-constexpr int kDefaultOffsetMultiplier = 8;
-
-constexpr std::size_t kLotReserved = 2;
-constexpr std::uint16_t kLotUnused = 0xFFFF;
 
 std::uint32_t Big32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
@@ -204,26 +195,26 @@ PsdCounts CountPsdLists(const std::uint8_t* psd, std::size_t size, int offsetMul
         const std::size_t left = size - at;
         std::size_t length = 0;
         switch (list[0]) {
-        case kPlayList:
+        case kPsdPlayList:
             if (left < kPlayListHead)
                 return counts;
             length = kPlayListHead + 2 * std::size_t(list[1]);
             ++counts.playLists;
             break;
-        case kSelectionList:
-        case kExtendedSelectionList:
+        case kPsdSelectionList:
+        case kPsdExtendedSelectionList:
             if (left < kSelectionListHead)
                 return counts;
             length = kSelectionListHead + 2 * std::size_t(list[2]);
-            if (list[0] == kExtendedSelectionList || superVideoCd)
+            if (list[0] == kPsdExtendedSelectionList || superVideoCd)
                 length += kSelectionAreas + 4 * std::size_t(list[2]);
             ++counts.selectionLists;
             break;
-        case kEndList:
+        case kPsdEndList:
             length = kEndListSize;
             ++counts.endLists;
             break;
-        case kCommandList:
+        case kPsdCommandList:
             if (left < kCommandListHead)
                 return counts;
             length = kCommandListHead + 2 * std::size_t(Big16(list + 1));

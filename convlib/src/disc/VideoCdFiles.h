@@ -68,6 +68,18 @@ inline constexpr int kMaxEntries = 500;
 bool ParseEntriesFile(const std::uint8_t* data, std::size_t size,
                       std::vector<EntryRecord>& entries);
 
+// The PSD's list types; its offsets count in units of the offset
+// multiplier, 8 where INFO says none. LOT's first word is reserved, and an
+// id not in use has 0xFFFF.
+inline constexpr std::uint8_t kPsdPlayList = 0x10;
+inline constexpr std::uint8_t kPsdSelectionList = 0x18;
+inline constexpr std::uint8_t kPsdExtendedSelectionList = 0x1A;
+inline constexpr std::uint8_t kPsdEndList = 0x1F;
+inline constexpr std::uint8_t kPsdCommandList = 0x20;
+inline constexpr int kDefaultOffsetMultiplier = 8;
+inline constexpr std::size_t kLotReserved = 2;
+inline constexpr std::uint16_t kLotUnused = 0xFFFF;
+
 // Walks the PSD's lists one after the other (each at a multiple of the
 // offset multiplier); stops at the first byte that starts no list. A
 // Super Video CD's selection lists all carry the extended areas.

@@ -21,8 +21,19 @@ std::string OutputName(const std::string& base, const char* extension) {
     return base + extension;
 }
 
+namespace {
+// The first stream keeps the plain extension; the n-th adds "-n".
+std::string NumberedExtension(int index, const char* extension) {
+    return index <= 0 ? std::string(extension) : "-" + std::to_string(index + 1) + extension;
+}
+} // namespace
+
 std::string AudioStreamExtension(int stream) {
-    return stream <= 0 ? std::string(".abs") : "-" + std::to_string(stream + 1) + ".abs";
+    return NumberedExtension(stream, ".abs");
+}
+
+std::string VideoStreamExtension(int order) {
+    return NumberedExtension(order, kVideoExtension);
 }
 
 std::string StreamOutputName(const std::string& destinationBase, const std::string& extension) {
@@ -34,6 +45,10 @@ namespace {
 void AddAudioNames(std::vector<std::string>& names, const std::string& base) {
     for (int stream = 1; stream < kAudioStreams; ++stream)
         names.push_back(StreamOutputName(base, AudioStreamExtension(stream)));
+}
+void AddVideoNames(std::vector<std::string>& names, const std::string& base) {
+    for (int order = 1; order < kVideoStreams; ++order)
+        names.push_back(StreamOutputName(base, VideoStreamExtension(order)));
 }
 
 } // namespace
@@ -51,11 +66,13 @@ std::vector<std::string> OutputNames(sources::OutputKind kind, const std::string
         break;
     case OutputKind::kVideo:
         names = {StreamOutputName(base, kVideoExtension)};
+        AddVideoNames(names, base);
         break;
     case OutputKind::kAudioVideo:
         names = {StreamOutputName(base, AudioStreamExtension(0)),
                  StreamOutputName(base, kVideoExtension)};
         AddAudioNames(names, base);
+        AddVideoNames(names, base);
         break;
     }
     return names;

@@ -175,12 +175,13 @@ const ConversionEntry* CSourceCatalog::Find(const EntryId& id, std::string& erro
             error = id.source + ": a disc is converted by its tracks, one entry each";
             return nullptr;
         }
-        // A DAT file listed before is not read again: its entry stays where
-        // a caller holds it.
-        if (auto it = cache_.find(id.source); it != cache_.end() && !it->second.disc)
-            return &it->second.listing.entries.front();
-        const SourceListing* listing = Describe(id.source, error);
-        return listing ? &listing->entries.front() : nullptr;
+        // Nothing is read, as EntriesOf reads nothing of a DAT file; a DAT
+        // file listed before keeps its entry where a caller holds it.
+        Cached& cached = cache_[id.source];
+        if (cached.listing.entries.empty())
+            cached.listing = SourceListing{SourceKind::kDatFile,      id.source, {},
+                                           {DatFileEntry(id.source)}, {},        {}};
+        return &cached.listing.entries.front();
     }
     const SourceListing* listing = Describe(id.source, error);
     if (!listing)
@@ -208,13 +209,16 @@ std::optional<EntryOnDisc> CSourceCatalog::Resolve(const EntryId& id, std::strin
     disc::CDiscImage* disc = entry ? OpenDisc(id.source) : nullptr;
     if (!disc)
         return std::nullopt;
-    EntryOnDisc found{entry, disc, {}, id.kind == EntryKind::kSegment};
+    EntryOnDisc found{entry,
+                      disc,
+                      {},
+                      id.kind == EntryKind::kSegment ? KeptRule::kSegmentItem : KeptRule::kTrack};
     // A segment item is read as a track is: the run of sectors of the first
     // track that its file covers.
-    if (const disc::DiscTrack* track = found.segmentItem ? nullptr : disc->FindTrack(id.number))
+    if (const disc::DiscTrack* track = found.IsSegmentItem() ? nullptr : disc->FindTrack(id.number))
         found.run = *track;
     else if (const disc::SegmentItem* item =
-                 found.segmentItem ? disc->FindSegment(id.number) : nullptr)
+                 found.IsSegmentItem() ? disc->FindSegment(id.number) : nullptr)
         found.run = disc->SegmentRun(*item);
     else {
         // The listing is the disc's own: a disc read afresh may differ.

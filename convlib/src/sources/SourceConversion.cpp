@@ -1,11 +1,9 @@
 #include "sevrin/SourceConversion.h"
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 #include "DiscImage.h"
-#include "LibraryState.h"
 #include "Walks.h"
 #include "platform/Files.h"
 #include "platform/Messages.h"
@@ -16,11 +14,6 @@ namespace sevrin::sources {
 
 namespace {
 
-// Every request counts, for a caller of several calls to see one that came
-// during any of them.
-std::atomic<unsigned> gRequests{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free);
-
 // Waits are cut into slices that keep the window alive and see a cancel.
 constexpr std::chrono::milliseconds kWaitSlice{10};
 
@@ -28,16 +21,17 @@ constexpr std::chrono::milliseconds kWaitSlice{10};
 // be read would otherwise be tried and waited for in full.
 class CancellableReader final : public disc::CDiscReader {
 public:
-    explicit CancellableReader(disc::CDiscReader& inner) : inner_(inner) {}
+    CancellableReader(disc::CDiscReader& inner, const CallContext& call)
+        : inner_(inner), call_(call) {}
     bool ReadRaw(int lsn, int count, std::uint8_t* out) override {
-        if (sevrin::CancelRequested()) {
+        if (call_.CancelRequested()) {
             cancelled_ = true;
             return false;
         }
         return inner_.ReadRaw(lsn, count, out);
     }
     bool ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) override {
-        if (sevrin::CancelRequested()) {
+        if (call_.CancelRequested()) {
             cancelled_ = true;
             return false;
         }
@@ -52,17 +46,18 @@ public:
 
 private:
     disc::CDiscReader& inner_;
+    const CallContext& call_;
     bool cancelled_ = false;
 };
 
 // The wait between two tries of a sector: the window stays alive, and a
 // cancel ends the wait.
-void WaitBetweenTries(std::chrono::milliseconds wait) {
+void WaitBetweenTries(std::chrono::milliseconds wait, const CallContext& call) {
     const auto end = std::chrono::steady_clock::now() + wait;
     for (;;) {
         platform::DrainMessageQueue();
         const auto now = std::chrono::steady_clock::now();
-        if (sevrin::CancelRequested() || now >= end)
+        if (call.CancelRequested() || now >= end)
             return;
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(kWaitSlice, end - now));
@@ -72,61 +67,49 @@ void WaitBetweenTries(std::chrono::milliseconds wait) {
 // The one place where what is written becomes the walk and its stream
 // selector.
 int ConvertSource(CSectorSource& source, OutputKind output, const std::string& destination,
-                  void* progressWindow) {
+                  CallContext& call) {
     switch (output) {
     case OutputKind::kSystemStream:
-        return ConvertSystemStream(source, destination, progressWindow);
+        return ConvertSystemStream(source, destination, call);
     case OutputKind::kAudio:
-        return ConvertElementaryStreams(source, destination, progressWindow, kSelectAudio);
+        return ConvertElementaryStreams(source, destination, call, kSelectAudio);
     case OutputKind::kVideo:
-        return ConvertElementaryStreams(source, destination, progressWindow, kSelectVideo);
+        return ConvertElementaryStreams(source, destination, call, kSelectVideo);
     case OutputKind::kAudioVideo:
         break;
     }
-    return ConvertElementaryStreams(source, destination, progressWindow, kSelectBoth);
+    return ConvertElementaryStreams(source, destination, call, kSelectBoth);
 }
 
 } // namespace
 
-void CancelConversion() {
-    gRequests.fetch_add(1);
-    sevrin::RequestCancel();
-}
-
-unsigned CancelRequests() {
-    return gRequests.load();
-}
-
-std::uint16_t TakeTrackError() {
-    return sevrin::TakeError();
-}
-
 int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
-                 const std::string& destination, void* progressWindow, OutputKind output,
+                 const std::string& destination, CallContext& call, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem) {
     // A failure of this call that is no file's leaves no earlier call's
     // file failure to be read as its reason.
     platform::ClearFileFailure();
     // Only this call's outputs are deleted when it is cancelled.
     platform::ForgetPublishedOutputs();
-    CancellableReader reader(discReader);
+    CancellableReader reader(discReader, call);
     disc::RetryPolicy policy = retry;
     if (!policy.sleep)
-        policy.sleep = WaitBetweenTries;
+        policy.sleep = [&call](std::chrono::milliseconds wait) { WaitBetweenTries(wait, call); };
     if (!policy.pump)
         policy.pump = platform::DrainMessageQueue;
     if (!policy.stop)
-        policy.stop = sevrin::CancelRequested;
+        policy.stop = [&call] { return call.CancelRequested(); };
     disc::CDiscTrackSource source(reader, track.number, track.firstLsn, track.lastLsn,
                                   std::move(policy));
     if (segmentItem)
         source.SetRule(KeptRule::kSegmentItem);
-    int result = ConvertSource(source, output, destination, progressWindow);
+    int result = ConvertSource(source, output, destination, call);
     const bool cancelled = reader.Cancelled();
     // Sectors that were all passed over give a walk without a kept sector,
     // which the walk counts as done: nothing of the track was converted.
     if (source.NothingRead() && !cancelled) {
-        sevrin::SetError(MPEGERR_READ);
+        call.Fail(MPEGERR_READ);
+        EndCall(call);
         result = 0;
     }
     if (report) {
@@ -144,11 +127,12 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     discError_.clear();
     lastWasTrack_ = false;
     track_ = TrackReport{};
+    CallContext call{progress_, &cancel_};
     if (entry.kind == EntryKind::kDatFile) {
-        const int result = ConvertDatFile(entry.source, [&](CSectorSource& dat) {
-            return ConvertSource(dat, output, destination, window_);
+        const int result = ConvertDatFile(entry.source, call, [&](CSectorSource& dat) {
+            return ConvertSource(dat, output, destination, call);
         });
-        lastError_ = result == 1 ? 0 : sevrin::TakeError();
+        last_ = call;
         return result;
     }
     lastWasTrack_ = true;
@@ -157,19 +141,18 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     if (!found) {
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.
-        sevrin::ClearCancel();
+        call.Fail(MPEGERR_OPEN);
+        EndCall(call);
         platform::ForgetPublishedOutputs();
-        lastError_ = MPEGERR_OPEN;
+        last_ = call;
         return 0;
     }
     disc::RetryPolicy retry = retry_;
     if (!retry.budget)
         retry.budget = &found->disc->Budget();
-    int result = ConvertTrack(found->disc->Reader(), found->run, destination, window_, output,
-                              retry, &track_, found->segmentItem);
-    lastError_ = TakeTrackError();
-    if (result == 1)
-        lastError_ = 0;
+    const int result = ConvertTrack(found->disc->Reader(), found->run, destination, call, output,
+                                    retry, &track_, found->IsSegmentItem());
+    last_ = call;
     return result;
 }
 

@@ -2,7 +2,6 @@
 // track's own sectors.
 #include "sevrin/TrackChapters.h"
 #include "DiscImage.h"
-#include "LibraryState.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin::sources {
@@ -13,7 +12,7 @@ namespace {
 std::optional<EntryOnDisc> TrackOf(CSourceCatalog& catalog, const EntryId& entry,
                                    std::string& error) {
     std::optional<EntryOnDisc> found = catalog.Resolve(entry, error);
-    if (found && found->segmentItem) {
+    if (found && found->IsSegmentItem()) {
         error = found->entry->text + ": not a track of a disc";
         return std::nullopt;
     }
@@ -52,18 +51,18 @@ std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& e
 std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId& entry) {
     std::string error;
     const std::optional<EntryOnDisc> item = catalog.Resolve(entry, error);
-    if (!item || !item->segmentItem)
+    if (!item || !item->IsSegmentItem())
         return std::nullopt;
     return StreamPlayTime(*item->disc->MakeSegmentSource(*item->disc->FindSegment(entry.number)));
 }
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
-               void* progressWindow, std::vector<std::string>* written,
+               CallContext& call, std::vector<std::string>* written,
                const disc::RetryPolicy& retry) {
     std::string error;
     const std::optional<EntryOnDisc> track = TrackOf(catalog, entry, error);
     if (!track) {
-        sevrin::SetError(MPEGERR_OPEN);
+        call.Fail(MPEGERR_OPEN);
         return 0;
     }
     const std::vector<std::int64_t> sectors = EntrySectorsOf(*track->disc, track->run);
@@ -71,8 +70,8 @@ int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string&
     disc::RetryPolicy policy = retry;
     if (!policy.budget)
         policy.budget = &track->disc->Budget();
-    return SplitTrack(track->disc->Reader(), track->run, sectors, base, progressWindow, policy,
-                      nullptr, written);
+    return SplitTrack(track->disc->Reader(), track->run, sectors, base, call, policy, nullptr,
+                      written);
 }
 
 } // namespace sevrin::sources

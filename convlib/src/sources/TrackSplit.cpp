@@ -9,10 +9,18 @@ namespace sevrin::sources {
 std::vector<SplitPart> SplitParts(std::int64_t trackSectors, std::vector<std::int64_t> entries) {
     std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    // The first part runs from the track's start whatever its first entry:
+    // a track that holds its pregap has that entry 150 sectors in, and
+    // those sectors alone would make a part without a pack.
     std::vector<std::int64_t> starts{0};
-    for (std::int64_t entry : entries)
-        if (entry > 0 && entry < trackSectors)
+    bool first = true;
+    for (std::int64_t entry : entries) {
+        if (entry < 0 || entry >= trackSectors)
+            continue;
+        if (!first)
             starts.push_back(entry);
+        first = false;
+    }
     std::vector<SplitPart> parts;
     if (trackSectors <= 0)
         return parts;
@@ -23,7 +31,7 @@ std::vector<SplitPart> SplitParts(std::int64_t trackSectors, std::vector<std::in
 
 int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                const std::vector<std::int64_t>& entrySectors, const std::string& base,
-               void* progressWindow, const disc::RetryPolicy& retry, TrackReport* report,
+               CallContext& call, const disc::RetryPolicy& retry, TrackReport* report,
                std::vector<std::string>* written) {
     int result = 1;
     const std::vector<SplitPart> parts = SplitParts(track.Sectors(), entrySectors);
@@ -32,13 +40,12 @@ int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
         part.firstLsn = track.firstLsn + int(parts[k].first);
         part.lastLsn = track.firstLsn + int(parts[k].end) - 1;
         const std::string name = SplitPartName(base, int(k));
-        const unsigned requests = CancelRequests();
-        result = ConvertTrack(reader, part, name, progressWindow, OutputKind::kSystemStream, retry,
-                              report);
+        const unsigned requests = call.CancelRequests();
+        result = ConvertTrack(reader, part, name, call, OutputKind::kSystemStream, retry, report);
         if (result == 1 && written)
             written->push_back(name);
         // A cancelled part ends the split: the parts after it are not begun.
-        if (CancelRequests() != requests)
+        if (call.CancelRequests() != requests)
             break;
     }
     return result;

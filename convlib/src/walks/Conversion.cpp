@@ -3,7 +3,6 @@
 #include <memory>
 #include <new>
 
-#include "LibraryState.h"
 #include "Outputs.h"
 #include "Walks.h"
 #include "platform/Files.h"
@@ -31,66 +30,77 @@ private:
 // A DAT file must begin with "RIFF" (one whose first read failed holds
 // zeros). A track has no header, its first sector starts at offset 0; an
 // opening read that brought nothing of a track that is not empty failed.
-bool CanWalk(CSectorSource& source, CFileStream& reader) {
+bool CanWalk(CSectorSource& source, CFileStream& reader, CallContext& call) {
     if (source.HasRiffHeader()) {
         if (reader.ReadLong() == kRiff)
             return true;
-        SetError(MPEGERR_NOT_RIFF);
+        call.Fail(MPEGERR_NOT_RIFF);
         return false;
     }
     if (reader.FileSize() != 0 && reader.Limit() == 0) {
-        SetError(MPEGERR_READ);
+        call.Fail(MPEGERR_READ);
         return false;
     }
     return true;
 }
 
 template <typename Walk>
-int RunConversion(CSectorSource& source, std::int32_t readerCapacity, Walk walk) {
-    SetError(0);
-    SetCallSource(source.Identity());
+int RunConversion(CSectorSource& source, CallContext& call, std::int32_t readerCapacity,
+                  Walk walk) {
+    call.error = 0;
+    call.keptSectorFound = false;
+    call.fileFailure = {};
+    call.source = source.Identity();
     {
         std::unique_ptr<CFileStream> reader(new (std::nothrow)
                                                 CFileStream(readerCapacity, &source, 0));
         if (!reader || reader->ReaderError() != 0 || !reader->IsAllocated()) {
-            SetError(MPEGERR_MEMORY);
+            call.Fail(MPEGERR_MEMORY);
         } else {
             RunLock lock(*reader);
-            if (CanWalk(source, *reader))
+            if (CanWalk(source, *reader, call))
                 walk(*reader);
         }
     }
-    ClearCancel();
-    return LastError() == 0 ? 1 : 0;
+    EndCall(call);
+    return call.Result();
 }
 
 } // namespace
 
-int ConvertSystemStream(CSectorSource& source, const std::string& destination, void* progressWindow,
+int ConvertSystemStream(CSectorSource& source, const std::string& destination, CallContext& call,
                         std::int32_t readerCapacity) {
-    return RunConversion(source, readerCapacity, [&](CFileStream& reader) {
-        ExtractSystemStream(reader, destination, progressWindow);
+    return RunConversion(source, call, readerCapacity, [&](CFileStream& reader) {
+        ExtractSystemStream(reader, destination, call);
     });
 }
 
 int ConvertElementaryStreams(CSectorSource& source, const std::string& destinationBase,
-                             void* progressWindow, int streamSelector,
-                             std::int32_t readerCapacity) {
-    return RunConversion(source, readerCapacity, [&](CFileStream& reader) {
-        DemultiplexStreams(reader, destinationBase, progressWindow, streamSelector);
+                             CallContext& call, int streamSelector, std::int32_t readerCapacity) {
+    return RunConversion(source, call, readerCapacity, [&](CFileStream& reader) {
+        DemultiplexStreams(reader, destinationBase, call, streamSelector);
     });
 }
 
+void EndCall(CallContext& call) {
+    if (call.cancel)
+        call.cancel->Clear();
+    if (call.Failed())
+        call.fileFailure = platform::LastFileFailure();
+}
+
 // A named pipe is refused without waiting for a writer.
-int ConvertDatFile(const std::string& path, const std::function<int(CSectorSource&)>& convert) {
-    SetError(0);
+int ConvertDatFile(const std::string& path, CallContext& call,
+                   const std::function<int(CSectorSource&)>& convert) {
+    call.error = 0;
+    call.keptSectorFound = false;
     platform::ClearFileFailure();
     // Only this call's outputs are deleted when it is cancelled.
     platform::ForgetPublishedOutputs();
     platform::File file = platform::File::OpenForReading(path);
     if (!file.IsOpen()) {
-        SetError(MPEGERR_OPEN);
-        ClearCancel();
+        call.Fail(MPEGERR_OPEN);
+        EndCall(call);
         return 0;
     }
     CDatFileSource dat(file);
@@ -98,18 +108,18 @@ int ConvertDatFile(const std::string& path, const std::function<int(CSectorSourc
 }
 
 int ConvertDatSystemStream(const std::string& path, const std::string& destination,
-                           void* progressWindow) {
-    return ConvertDatFile(path, [&](CSectorSource& dat) {
-        return ConvertSystemStream(dat, destination, progressWindow);
+                           CallContext& call) {
+    return ConvertDatFile(path, call, [&](CSectorSource& dat) {
+        return ConvertSystemStream(dat, destination, call);
     });
 }
 
 int ConvertDatElementaryStreams(const std::string& path, const std::string& destinationBase,
-                                void* progressWindow, int streamSelector) {
+                                CallContext& call, int streamSelector) {
     // The exports' base is cut at its extension; the walk uses its base whole.
     const std::string base = CutAtExtension(destinationBase);
-    return ConvertDatFile(path, [&](CSectorSource& dat) {
-        return ConvertElementaryStreams(dat, base, progressWindow, streamSelector);
+    return ConvertDatFile(path, call, [&](CSectorSource& dat) {
+        return ConvertElementaryStreams(dat, base, call, streamSelector);
     });
 }
 

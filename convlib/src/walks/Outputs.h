@@ -8,19 +8,18 @@
 #include <string>
 
 #include "platform/Files.h"
+#include "sevrin/CallContext.h"
 
 namespace sevrin {
 
-// The file the current call reads, which no output may be.
-void SetCallSource(std::optional<platform::FileId> source);
-
-// Creates the output of that name; error 260 when it cannot be.
-bool CreateOutput(platform::OutputFile& output, const std::string& path);
+// Creates the output of that name, never over the call's source; error 260
+// when it cannot be.
+bool CreateOutput(platform::OutputFile& output, const std::string& path, CallContext& call);
 
 // Puts a created output under its name; error 260 when it cannot be. What a
 // failed or cancelled call wrote goes only where the name was free, and an
 // existing file stays as it was. An output that was never created is left
 // alone.
-void PublishOutput(platform::OutputFile& output);
+void PublishOutput(platform::OutputFile& output, CallContext& call);
 
 } // namespace sevrin

@@ -1,25 +1,25 @@
 #include "SectorPass.h"
 
-#include "LibraryState.h"
+#include "Progress.h"
 #include "SyncSearch.h"
 #include "sevrin/CdSector.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {
 
-PassResult BeginPass(CFileStream& reader, const CWriteBatch& batch, void* progressWindow) {
+PassResult BeginPass(CFileStream& reader, const CWriteBatch& batch, CallContext& call) {
     // A queued write that failed while the buffer moved (inside a Skip)
     // ends the walk where the write would have ended it.
     if (batch.Failed()) {
-        SetError(MPEGERR_STREAM);
+        call.Fail(MPEGERR_STREAM);
         return PassResult::End;
     }
-    ProgressStep(reader, progressWindow);
-    if (CancelRequested())
+    ProgressStep(reader, call);
+    if (call.CancelRequested())
         return PassResult::End;
-    if (!FindNextSector(reader)) {
+    if (!FindNextSector(reader, call)) {
         if (batch.Failed())
-            SetError(MPEGERR_STREAM);
+            call.Fail(MPEGERR_STREAM);
         return PassResult::End;
     }
     std::uint32_t header = reader.ReadLong();
@@ -29,19 +29,20 @@ PassResult BeginPass(CFileStream& reader, const CWriteBatch& batch, void* progre
     }
     std::uint32_t subheader = reader.ReadLong();
     if (reader.ReadLong() != subheader) {
-        SetError(MPEGERR_STREAM);
+        call.Fail(MPEGERR_STREAM);
         return PassResult::End;
     }
     if (!IsKeptSector(subheader, reader.Rule())) {
         reader.Skip(kAfterSubheaders);
         return PassResult::Skipped;
     }
+    call.keptSectorFound = true;
     return PassResult::Kept;
 }
 
-void EndWalk(CWriteBatch& batch) {
+void EndWalk(CWriteBatch& batch, CallContext& call) {
     if (!batch.Flush())
-        SetError(MPEGERR_STREAM);
+        call.Fail(MPEGERR_STREAM);
     batch.ReleaseReserve();
 }
 

@@ -3,6 +3,7 @@
 // cancel test, finding the sector, and telling whether it is kept.
 #include "FileStream.h"
 #include "WriteBatch.h"
+#include "sevrin/CallContext.h"
 
 namespace sevrin {
 
@@ -12,9 +13,9 @@ enum class PassResult {
     End      // the walk ends; the error code is set if it failed
 };
 
-PassResult BeginPass(CFileStream& reader, const CWriteBatch& batch, void* progressWindow);
+PassResult BeginPass(CFileStream& reader, const CWriteBatch& batch, CallContext& call);
 
 // The end of every walk: what is still queued is written.
-void EndWalk(CWriteBatch& batch);
+void EndWalk(CWriteBatch& batch, CallContext& call);
 
 } // namespace sevrin

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "EntryPicture.h"
 #include "SectorSource.h"
 #include "platform/Files.h"
 #include "sevrin/CdSector.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr std::uint32_t kPackStartCode = 0x000001BA;
 constexpr std::uint32_t kStartCodePrefix = 0x000001;
 constexpr std::uint8_t kFirstAudioStream = 0xC0;
+constexpr std::uint8_t kFirstVideoStream = 0xE0;
 constexpr std::uint8_t kLastVideoStream = 0xEF;
 constexpr std::int32_t kMpeg1PackSize = 12;
 constexpr std::int32_t kMpeg2PackSize = 14;
@@ -25,7 +27,7 @@ constexpr std::int64_t kClockWrap = std::int64_t(1) << 33;
 // How far the time stamps of a track's start and end are looked for: a
 // few seconds of a Video CD.
 constexpr std::int64_t kEdgeSectors = 4 * kSectorsPerSecond;
-// How far after an entry's sector its pack is looked for: a second.
+// How far after an entry's sector its picture is looked for: a second.
 constexpr std::int64_t kEntrySearch = kSectorsPerSecond;
 // A DAT file's sectors begin within its first bytes, after the RIFF header.
 constexpr std::size_t kRiffSearch = 4096;
@@ -128,8 +130,28 @@ std::optional<std::int64_t> PacketPts(const std::uint8_t* p, const std::uint8_t*
     return std::nullopt;
 }
 
-// Calls `seen` with each audio and video time stamp of the data field.
-template <typename Seen> void ForEachPts(const std::uint8_t* field, Seen seen) {
+// Where the payload of an MPEG-1 packet or MPEG-2 PES packet whose header
+// starts at `p` (after its length field) begins; null when the header
+// does not end before `end`.
+const std::uint8_t* PacketPayload(const std::uint8_t* p, const std::uint8_t* end, bool mpeg2) {
+    if (mpeg2)
+        return end - p >= 3 && end - p >= 3 + p[2] ? p + 3 + p[2] : nullptr;
+    while (p < end && *p == 0xFF)
+        ++p;
+    if (end - p >= 2 && (*p & 0xC0) == 0x40)
+        p += 2;
+    if (p >= end)
+        return nullptr;
+    const std::ptrdiff_t header = *p == 0x0F            ? 1
+                                  : (*p & 0xF0) == 0x20 ? 5
+                                  : (*p & 0xF0) == 0x30 ? 10
+                                                        : 0;
+    return header != 0 && end - p >= header ? p + header : nullptr;
+}
+
+// Calls `seen` with the stream, payload and time stamp of each packet of
+// the data field; for audio and video only.
+template <typename Seen> void ForEachPacket(const std::uint8_t* field, Seen seen) {
     const std::optional<Pack> pack = ReadPack(field);
     if (!pack)
         return;
@@ -141,13 +163,23 @@ template <typename Seen> void ForEachPts(const std::uint8_t* field, Seen seen) {
         const std::uint8_t* body = p + 6;
         if (std::size_t(end - body) < length)
             return;
-        // Audio and video streams; not the system header, padding or
-        // private streams (subtitles).
+        // Not the system header, padding or private streams (subtitles).
         if (id >= kFirstAudioStream && id <= kLastVideoStream)
-            if (std::optional<std::int64_t> pts = PacketPts(body, body + length, pack->mpeg2))
-                seen(*pts);
+            if (const std::uint8_t* payload = PacketPayload(body, body + length, pack->mpeg2))
+                seen(id, payload, std::size_t(body + length - payload),
+                     PacketPts(body, body + length, pack->mpeg2));
         p = body + length;
     }
+}
+
+// Calls `seen` with the stream and time stamp of each audio and video
+// packet of the data field that has one.
+template <typename Seen> void ForEachPts(const std::uint8_t* field, Seen seen) {
+    ForEachPacket(field, [&](std::uint8_t id, const std::uint8_t*, std::size_t,
+                             std::optional<std::int64_t> pts) {
+        if (pts)
+            seen(id, *pts);
+    });
 }
 
 std::int64_t Since(std::int64_t from, std::int64_t to) {
@@ -160,28 +192,65 @@ bool Before(std::int64_t a, std::int64_t b) {
     return d != 0 && d < kClockWrap / 2;
 }
 
+// The track's first presentation time: the lowest stamp of any stream in
+// the sectors from its first stamp on (frames come out of order).
+std::optional<std::int64_t> FirstPresentationTime(SectorReader& reader) {
+    const std::int64_t count = reader.Count();
+    std::optional<std::int64_t> first;
+    std::int64_t headEnd = count;
+    for (std::int64_t i = 0; i < headEnd; ++i) {
+        if (const std::uint8_t* field = reader.DataField(i))
+            ForEachPts(field, [&](std::uint8_t, std::int64_t pts) {
+                if (!first || Before(pts, *first))
+                    first = pts;
+            });
+        if (first && headEnd == count)
+            headEnd = std::min(count, i + kEdgeSectors);
+    }
+    return first;
+}
+
+// The entry's picture in the second after its sector (CEntryPicture), of
+// the first video stream met.
+std::optional<EntryTime> EntryPictureAt(SectorReader& reader, std::int64_t sector) {
+    CEntryPicture picture;
+    std::optional<std::uint8_t> stream;
+    bool known = false;
+    for (std::int64_t i = std::max<std::int64_t>(sector, 0);
+         i < std::min(reader.Count(), sector + kEntrySearch) && !known; ++i) {
+        const std::uint8_t* field = reader.DataField(i);
+        if (!field)
+            continue;
+        ForEachPacket(field, [&](std::uint8_t id, const std::uint8_t* payload, std::size_t size,
+                                 std::optional<std::int64_t> pts) {
+            if (known || id < kFirstVideoStream || (stream && id != *stream))
+                return;
+            stream = id;
+            known = picture.Add(i, payload, size, pts);
+        });
+    }
+    if (!picture.Time())
+        return std::nullopt;
+    return EntryTime{sector, picture.Sector(), *picture.Time()};
+}
+
 } // namespace
 
 std::vector<EntryTime> EntryTimes(CSectorSource& track, const std::vector<std::int64_t>& sectors) {
     SectorReader reader(track);
     std::vector<EntryTime> times;
-    std::optional<std::int64_t> origin;
-    for (std::int64_t i = 0; i < reader.Count() && !origin; ++i)
-        if (const std::uint8_t* field = reader.DataField(i))
-            if (std::optional<Pack> pack = ReadPack(field))
-                origin = pack->scr;
+    const std::optional<std::int64_t> origin = FirstPresentationTime(reader);
     if (!origin)
         return times;
     for (std::int64_t sector : sectors) {
-        for (std::int64_t i = std::max<std::int64_t>(sector, 0);
-             i < std::min(reader.Count(), sector + kEntrySearch); ++i) {
-            const std::uint8_t* field = reader.DataField(i);
-            const std::optional<Pack> pack = field ? ReadPack(field) : std::nullopt;
-            if (!pack)
-                continue;
-            times.push_back(EntryTime{sector, i, Since(*origin, pack->scr)});
-            break;
-        }
+        std::optional<EntryTime> entry = EntryPictureAt(reader, sector);
+        if (!entry)
+            continue;
+        // A picture shown before the track's first stamp (out of the order
+        // of the first frames) starts the track.
+        const std::int64_t pts = Since(0, entry->ticks);
+        entry->ticks = Before(pts, *origin) ? 0 : Since(*origin, pts);
+        times.push_back(*entry);
     }
     return times;
 }
@@ -193,19 +262,8 @@ std::int64_t PlayTime::Ticks() const {
 std::optional<PlayTime> StreamPlayTime(CSectorSource& track) {
     SectorReader reader(track);
     const std::int64_t count = reader.Count();
-    // The lowest stamp of the start (frames come out of order), and the
-    // highest of the end. The start's window opens at the first stamp.
-    std::optional<std::int64_t> first;
-    std::int64_t headEnd = count;
-    for (std::int64_t i = 0; i < headEnd; ++i) {
-        if (const std::uint8_t* field = reader.DataField(i))
-            ForEachPts(field, [&](std::int64_t pts) {
-                if (!first || Before(pts, *first))
-                    first = pts;
-            });
-        if (first && headEnd == count)
-            headEnd = std::min(count, i + kEdgeSectors);
-    }
+    // The lowest stamp of the start, and the highest of the end.
+    const std::optional<std::int64_t> first = FirstPresentationTime(reader);
     if (!first)
         return std::nullopt;
     // The end, window by window from the last sector back: the next
@@ -214,7 +272,7 @@ std::optional<PlayTime> StreamPlayTime(CSectorSource& track) {
     for (std::int64_t end = count; end > 0 && !last; end -= kEdgeSectors)
         for (std::int64_t i = std::max(end - kEdgeSectors, std::int64_t(0)); i < end; ++i)
             if (const std::uint8_t* field = reader.DataField(i))
-                ForEachPts(field, [&](std::int64_t pts) {
+                ForEachPts(field, [&](std::uint8_t, std::int64_t pts) {
                     if (!last || Before(*last, pts))
                         last = pts;
                 });

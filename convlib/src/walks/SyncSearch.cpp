@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "LibraryState.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {
@@ -37,11 +36,11 @@ std::int32_t SkipZeros(const std::uint8_t* data, std::int32_t at, std::int32_t s
 
 // A top-up that failed because the source could not be read is error 514;
 // one that failed because a queued write failed is the walk's to report.
-bool TopUpForSearch(CFileStream& reader) {
+bool TopUpForSearch(CFileStream& reader, CallContext& call) {
     if (reader.TopUp())
         return true;
     if (!reader.GuardFailed())
-        SetError(MPEGERR_READ);
+        call.Fail(MPEGERR_READ);
     return false;
 }
 
@@ -54,11 +53,11 @@ bool ExpectLong(CFileStream& reader, std::uint32_t value) {
 
 } // namespace
 
-bool CheckSync(CFileStream& reader) {
+bool CheckSync(CFileStream& reader, CallContext& call) {
     if (!reader.Available(kSectorSize)) {
         if (reader.IsSourceExhausted())
             return false;
-        if (!TopUpForSearch(reader) || !reader.Available(kSectorSize))
+        if (!TopUpForSearch(reader, call) || !reader.Available(kSectorSize))
             return false;
     }
     // The common case, a sector right after the previous one, in one
@@ -71,14 +70,14 @@ bool CheckSync(CFileStream& reader) {
            ExpectLong(reader, kSyncLast);
 }
 
-bool FindSync(CFileStream& reader) {
+bool FindSync(CFileStream& reader, CallContext& call) {
     bool candidate = false;
     int ones = 0;
     for (;;) {
         if (!reader.Available(kSearchLookahead)) {
             if (reader.IsSourceExhausted())
                 return false;
-            if (!TopUpForSearch(reader) || !reader.Available(kSectorSize))
+            if (!TopUpForSearch(reader, call) || !reader.Available(kSectorSize))
                 return false;
         }
         // Bytes are looked at one by one while at least four are buffered;
@@ -125,14 +124,14 @@ bool FindSync(CFileStream& reader) {
         return true;
     if (reader.IsSourceExhausted())
         return false;
-    return TopUpForSearch(reader) && reader.Available(kAfterSync);
+    return TopUpForSearch(reader, call) && reader.Available(kAfterSync);
 }
 
-bool FindNextSector(CFileStream& reader) {
-    if (CheckSync(reader))
+bool FindNextSector(CFileStream& reader, CallContext& call) {
+    if (CheckSync(reader, call))
         return true;
     // A queued write that failed ends the walk; no point searching on.
-    return !reader.GuardFailed() && FindSync(reader);
+    return !reader.GuardFailed() && FindSync(reader, call);
 }
 
 } // namespace sevrin

@@ -1,6 +1,5 @@
 // The system-stream extraction's sector walk: the data field of every kept
 // sector goes to the output.
-#include "LibraryState.h"
 #include "Outputs.h"
 #include "SectorPass.h"
 #include "Walks.h"
@@ -10,31 +9,30 @@
 
 namespace sevrin {
 
-void ExtractSystemStream(CFileStream& reader, const std::string& destination,
-                         void* progressWindow) {
+void ExtractSystemStream(CFileStream& reader, const std::string& destination, CallContext& call) {
     platform::OutputFile output;
     CWriteBatch batch;
     CByteSink* sink = nullptr;
     reader.SetGuard(&batch);
     for (;;) {
-        PassResult pass = BeginPass(reader, batch, progressWindow);
+        PassResult pass = BeginPass(reader, batch, call);
         if (pass == PassResult::End)
             break;
         if (pass == PassResult::Skipped)
             continue;
         if (!sink) {
-            if (!CreateOutput(output, destination))
+            if (!CreateOutput(output, destination, call))
                 break;
             sink = batch.AddOutput(output.Contents());
         }
         if (!reader.CopyToFile(kDataFieldSize, *sink)) {
-            SetError(MPEGERR_STREAM);
+            call.Fail(MPEGERR_STREAM);
             break;
         }
         reader.Skip(kEdcSize);
     }
-    EndWalk(batch);
-    PublishOutput(output);
+    EndWalk(batch, call);
+    PublishOutput(output, call);
     reader.SetGuard(nullptr);
 }
 

@@ -514,6 +514,14 @@ void ForgetPublishedOutputs() {
     gPublished.clear();
 }
 
+std::vector<std::string> PublishedOutputs() {
+    std::lock_guard<std::mutex> lock(gPublishedLock);
+    std::vector<std::string> paths;
+    for (const Published& p : gPublished)
+        paths.push_back(p.path);
+    return paths;
+}
+
 bool FileExists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <utility>
+#include <vector>
 
 #include "platform/Export.h"
 
@@ -153,6 +154,9 @@ PLATFORM_API bool DeletePublishedOutput(const std::string& path);
 // that deleting its outputs never takes an earlier call's whole file that
 // the name still holds.
 PLATFORM_API void ForgetPublishedOutputs();
+// The paths published and remembered since then, in the order published:
+// the files a conversion call wrote.
+PLATFORM_API std::vector<std::string> PublishedOutputs();
 
 // Whether the name exists; a link, dangling or not, counts.
 PLATFORM_API bool FileExists(const std::string& path);

@@ -1,28 +1,17 @@
 #pragma once
-// What the library keeps between calls: the last error code, the cancel
-// flag, the last reported percentage and the progress message id.
+// A walk's progress: the percentage of its source read, reported to the
+// call's sink.
 #include <cstdint>
 
-#include "platform/Messages.h"
+#include "sevrin/CallContext.h"
 
 namespace sevrin {
 
 class CFileStream;
 
-std::uint16_t LastError();
-void SetError(std::uint16_t code);
-// Returns the code and clears it.
-std::uint16_t TakeError();
-
-void RequestCancel();
-bool CancelRequested();
-void ClearCancel();
-
-platform::MessageId ProgressMessageId();
-
-// The top of every pass of a sector walk: reports the percentage read when
-// it changed, then runs the thread's message pump.
-void ProgressStep(const CFileStream& reader, void* progressWindow);
+// The top of every pass of a sector walk: reports the percentage read to
+// the call's sink, then runs the thread's message pump.
+void ProgressStep(const CFileStream& reader, CallContext& call);
 
 // The percentage of end that position stands for, halves rounded up.
 std::uint8_t PercentageOf(std::int64_t position, std::int64_t end);

@@ -1,60 +1,17 @@
-#include "LibraryState.h"
+#include "Progress.h"
 
-#include <atomic>
 #include <limits>
 
 #include "FileStream.h"
-#include "sevrin/Sevrin.h"
+#include "platform/Messages.h"
 
 namespace sevrin {
 
 namespace {
 
-constexpr std::uint16_t kErrorAtLoad = 1;
 constexpr int kFullPercentage = 100;
 
-std::uint16_t gLastError = kErrorAtLoad;
-
-// Set from a signal handler or a window procedure, polled by the walk: it
-// must be lock-free to be safe in a handler.
-std::atomic<int> gCancel{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-std::uint8_t gLastPercentage = 0;
-
-const platform::MessageId gProgressMessage = platform::RegisterWindowMessage(IDM_CONVERT_PERCENT);
-
 } // namespace
-
-std::uint16_t LastError() {
-    return gLastError;
-}
-
-void SetError(std::uint16_t code) {
-    gLastError = code;
-}
-
-std::uint16_t TakeError() {
-    std::uint16_t code = gLastError;
-    gLastError = 0;
-    return code;
-}
-
-void RequestCancel() {
-    gCancel.store(1, std::memory_order_relaxed);
-}
-
-bool CancelRequested() {
-    return gCancel.load(std::memory_order_relaxed) != 0;
-}
-
-void ClearCancel() {
-    gCancel.store(0, std::memory_order_relaxed);
-}
-
-platform::MessageId ProgressMessageId() {
-    return gProgressMessage;
-}
 
 std::uint8_t PercentageOf(std::int64_t position, std::int64_t end) {
     // Without a size (query failed or empty source) there is nothing left.
@@ -104,19 +61,17 @@ PercentageSpan PercentageSpanOf(std::int64_t position, std::int64_t end) {
     return span;
 }
 
-void ProgressStep(const CFileStream& reader, void* progressWindow) {
+void ProgressStep(const CFileStream& reader, CallContext& call) {
     // One span at a time: a walk computes its percentage about a hundred
-    // times instead of at every sector.
-    static PercentageSpan span;
+    // times instead of at every sector. A cache of a pure function of the
+    // position, not state of a call.
+    thread_local PercentageSpan span;
     const std::int64_t position = reader.GetFilePosition();
     const std::int64_t end = reader.GetEnd();
     if (!span.Holds(position, end))
         span = PercentageSpanOf(position, end);
-    const std::uint8_t percent = span.percent;
-    if (percent != gLastPercentage) {
-        gLastPercentage = percent;
-        platform::SendMessage(progressWindow, gProgressMessage, percent, 0);
-    }
+    if (call.progress)
+        call.progress->Step(span.percent);
     platform::DrainMessageQueue();
 }
 
