@@ -188,7 +188,8 @@ VCD_WIDE_FOLDS std::uint32_t EdcByWideFolds(const std::uint8_t* bytes, std::size
 // twice the width again where the processor multiplies four pairs at once.
 constexpr FoldConstants kFold2048 = Fold(2048);
 
-#define VCD_QUAD_FOLDS __attribute__((target("avx512f,avx512vl,vpclmulqdq,avx2,pclmul,sse4.1")))
+#define VCD_QUAD_FOLDS                                                                             \
+    __attribute__((target("avx512f,avx512bw,avx512vl,vpclmulqdq,avx2,pclmul,sse4.1")))
 
 VCD_QUAD_FOLDS inline __m512i LoadQuad(const std::uint8_t* at) {
     return _mm512_loadu_si512(at);
@@ -209,9 +210,17 @@ VCD_QUAD_FOLDS inline __m512i QuadOf(FoldConstants fold) {
 VCD_QUAD_FOLDS std::uint32_t EdcByQuadFolds(const std::uint8_t* bytes, std::size_t size) {
     if (size < 512)
         return EdcByWideFolds(bytes, size);
+    // Zeros before the bytes leave the CRC as it is (no initial value):
+    // with as many as make the length whole blocks, no byte is left over
+    // for the tables after the folds. The first load takes them in place
+    // of the bytes before the start, which a masked load never touches.
+    const std::size_t lead = (16 - size % 16) % 16;
+    const __mmask64 skipLead = ~__mmask64(0) << lead;
+    bytes -= lead;
+    size += lead;
     const __m512i by2048 = QuadOf(kFold2048);
-    __m512i a = LoadQuad(bytes), b = LoadQuad(bytes + 64), c = LoadQuad(bytes + 128),
-            d = LoadQuad(bytes + 192);
+    __m512i a = _mm512_maskz_loadu_epi8(skipLead, bytes), b = LoadQuad(bytes + 64),
+            c = LoadQuad(bytes + 128), d = LoadQuad(bytes + 192);
     bytes += 256;
     size -= 256;
     for (; size >= 256; bytes += 256, size -= 256) {
@@ -232,17 +241,18 @@ VCD_QUAD_FOLDS std::uint32_t EdcByQuadFolds(const std::uint8_t* bytes, std::size
     __m128i folded = blocks[0];
     for (int i = 1; i < 4; ++i)
         folded = _mm_xor_si128(FoldBy(folded, by128), blocks[i]);
-    for (; size >= 16; bytes += 16, size -= 16)
+    for (; size > 0; bytes += 16, size -= 16)
         folded = _mm_xor_si128(FoldBy(folded, by128),
                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
     std::uint8_t rest[16];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), folded);
-    return Continue(Continue(0, rest, sizeof rest), bytes, size);
+    return Continue(0, rest, sizeof rest);
 }
 
 bool HasQuadCarryLessMultiply() {
-    static const bool has = __builtin_cpu_supports("vpclmulqdq") &&
-                            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    static const bool has =
+        __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
     return has;
 }
 
