@@ -28,11 +28,10 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return Usage(argv[0]);
     const std::string mode = argv[1];
-    std::string error;
     src::CSourceCatalog catalog;
-    const src::SourceListing* listing = catalog.Describe(argv[2], error);
+    const auto listing = catalog.Describe(argv[2]);
     if (!listing || listing->kind == src::SourceKind::kDatFile) {
-        std::fprintf(stderr, "%s\n", listing ? "not a disc" : error.c_str());
+        std::fprintf(stderr, "%s\n", listing ? "not a disc" : listing.Error().message.c_str());
         return 1;
     }
     if (mode == "list" && argc == 3) {

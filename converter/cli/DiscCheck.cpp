@@ -46,15 +46,14 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
 
     int status = kExitDone;
     for (const std::string& path : options.files) {
-        std::string error;
-        const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
-        if (listing && listing->kind == sevrin::sources::SourceKind::kDatFile) {
+        auto listing = catalog.Describe(path);
+        if (listing && listing->kind == sevrin::sources::SourceKind::kDatFile)
             // A DAT file is no disc: it has no sector to read through one.
-            listing = nullptr;
-            error = path + ": not a disc image or a CD drive";
-        }
+            listing = sevrin::Failure{sevrin::disc::DiscError::kNotDisc,
+                                      path + ": not a disc image or a CD drive"};
         if (!listing) {
-            std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeMessage(error).c_str());
+            std::fprintf(stderr, "%s%s\n", kProgramPrefix,
+                         sevrin::EscapeMessage(listing.Error().message).c_str());
             status = kExitFaults;
             continue;
         }
@@ -68,15 +67,31 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
                              .c_str());
             return kExitUsage;
         }
+        // The image's own checksum of its data, read whole (a CHD's).
+        if (listing->kind == sevrin::sources::SourceKind::kImage) {
+            const sevrin::disc::ImageSumCheck sum = sevrin::sources::CheckImageSum(catalog, path);
+            if (sum.result != sevrin::disc::ImageSumCheck::Result::kNone) {
+                const bool matches = sum.result == sevrin::disc::ImageSumCheck::Result::kMatches;
+                std::printf(
+                    "%s\n",
+                    FormatString(
+                        LoadString(matches ? kIdsCheckSumMatches : kIdsCheckSumDiffers, language),
+                        {sevrin::EscapeForDisplay(path), std::to_string(sum.unreadable)})
+                        .c_str());
+                if (!matches)
+                    status = kExitFaults;
+            }
+        }
         for (std::size_t index : *chosen) {
             const sevrin::sources::ConversionEntry& entry = listing->entries[index];
-            sevrin::disc::TrackCheck check;
-            if (!sevrin::sources::CheckEntry(catalog, entry, policy, &check, error)) {
+            const auto checked = sevrin::sources::CheckEntry(catalog, entry, policy);
+            if (!checked) {
                 std::fprintf(stderr, "%s%s\n", kProgramPrefix,
-                             sevrin::EscapeMessage(error).c_str());
+                             sevrin::EscapeMessage(checked.Error().message).c_str());
                 status = kExitFaults;
                 continue;
             }
+            const sevrin::disc::TrackCheck& check = *checked;
             if (check.stopped || interrupted) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "%s%s\n", kProgramPrefix,

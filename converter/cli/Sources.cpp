@@ -103,8 +103,7 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
                     track.firstSector = onDisc.firstLsn;
             // The stream's own times: its play time from its time stamps,
             // each entry point's from the clock of the pack at it.
-            std::string error;
-            if (auto times = sevrin::sources::TrackTimesOf(catalog, entry.id, error)) {
+            if (auto times = sevrin::sources::TrackTimesOf(catalog, entry.id)) {
                 if (times->play)
                     track.playSeconds = times->play->Seconds();
                 int number = 0;
@@ -127,22 +126,21 @@ void SayDiscError(const std::string& error) {
 int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog, int language) {
     int status = kExitDone;
     for (const std::string& path : options.files)
-        if (SourceProblem problem = CheckSource(path, true); problem != SourceProblem::kNone) {
-            SayDiscError(SourceProblemText(problem, path, language));
+        if (const sevrin::Result<void> source = CheckSource(path, true, language); !source) {
+            SayDiscError(source.Error().message);
             status = kExitUsage;
         }
     if (status != kExitDone)
         return status;
     std::vector<ListedSource> listed;
     for (const std::string& path : options.files) {
-        std::string error;
-        const sevrin::sources::SourceListing* listing = catalog.Describe(path, error);
+        const auto listing = catalog.Describe(path);
         if (!listing) {
-            SayDiscError(error);
+            SayDiscError(listing.Error().message);
             status = kExitNotAllDone;
             continue;
         }
-        listed.push_back(ListingOf(*listing, catalog));
+        listed.push_back(ListingOf(**listing, catalog));
         if (options.json)
             continue;
         if (options.files.size() > 1)
@@ -161,15 +159,15 @@ int ListSources(const Options& options, sevrin::sources::CSourceCatalog& catalog
 std::optional<std::string> ExpandSources(Options& options, sevrin::sources::CSourceCatalog& catalog,
                                          int language, int* failedSources) {
     for (const std::string& path : options.files) {
-        if (SourceProblem problem = CheckSource(path, false);
-            problem != SourceProblem::kNone && problem != SourceProblem::kMissing) {
-            SayDiscError(SourceProblemText(problem, path, language));
+        if (const sevrin::Result<void> source = CheckSource(path, false, language);
+            !source && source.Error().code != sevrin::disc::DiscError::kCannotOpen) {
+            SayDiscError(source.Error().message);
             ++*failedSources;
             continue;
         }
         sevrin::sources::SourceEntries found = catalog.EntriesOf(path);
-        if (!found.error.empty()) {
-            SayDiscError(found.error);
+        if (found.failure.code != sevrin::disc::DiscError::kNone) {
+            SayDiscError(found.failure.message);
             ++*failedSources;
             continue;
         }

@@ -64,10 +64,9 @@ int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::st
     if (result != 1 || !entry.IsTrack() || (!options_.chapters && !options_.split) ||
         CancelRequested())
         return result;
-    std::string error;
-    const std::optional<src::TrackTimes> times = src::TrackTimesOf(catalog_, entry.id, error);
+    const sevrin::Result<src::TrackTimes> times = src::TrackTimesOf(catalog_, entry.id);
     if (!times) {
-        failure_ = ConversionFailure{MPEGERR_OPEN, {}, error};
+        failure_ = ConversionFailure{MPEGERR_OPEN, {}, times.Error().message};
         return 0;
     }
     platform::ClearFileFailure();

@@ -347,9 +347,8 @@ const ravelin::RunEntry& CConverterDialog::Entry(int position) {
         id.kind = sevrin::sources::EntryKind(item->data(kKindRole).toInt());
         id.number = item->data(kNumberRole).toInt();
     }
-    std::string error;
-    if (const ravelin::RunEntry* entry = catalog_.Find(id, error))
-        return *entry;
+    if (const auto entry = catalog_.Find(id))
+        return **entry;
     // Its conversion then says what is wrong.
     ravelin::RunEntry& unlisted = unlisted_.emplace_back();
     unlisted.id = id;

@@ -75,15 +75,14 @@ DialogRules::ListSources(const std::vector<std::string>& paths) {
     std::vector<sevrin::sources::ConversionEntry> entries;
     std::string errors;
     for (const std::string& path : paths) {
-        if (ravelin::SourceProblem problem = ravelin::CheckSource(path, false);
-            problem != ravelin::SourceProblem::kNone) {
-            errors +=
-                "\n" + sevrin::EscapeMessage(ravelin::SourceProblemText(problem, path, language_));
+        if (const sevrin::Result<void> source = ravelin::CheckSource(path, false, language_);
+            !source) {
+            errors += "\n" + sevrin::EscapeMessage(source.Error().message);
             continue;
         }
         sevrin::sources::SourceEntries found = catalog_.EntriesOf(path);
-        if (!found.error.empty())
-            errors += "\n" + sevrin::EscapeMessage(found.error);
+        if (found.failure.code != sevrin::disc::DiscError::kNone)
+            errors += "\n" + sevrin::EscapeMessage(found.failure.message);
         for (sevrin::sources::ConversionEntry& entry : found.entries)
             entries.push_back(std::move(entry));
     }

@@ -219,6 +219,12 @@ constexpr Resource kStrings[] = {
     {2609, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs"},
     {2610, "Vérification interrompue."},
     {2611, "Check interrupted."},
+    {2612, "%1 : la somme SHA-1 des données que l'image enregistre correspond"},
+    {2613, "%1: the SHA-1 of the data that the image records matches"},
+    {2614, "%1 : la somme SHA-1 des données que l'image enregistre ne correspond pas (%2 blocs "
+           "illisibles)"},
+    {2615, "%1: the SHA-1 of the data that the image records does not match (%2 hunks "
+           "unreadable)"},
     {2640, "Sans flux audio, rien n'a été écrit : %1."},
     {2641, "No audio stream, nothing written: %1."},
     {2642, "Sans flux vidéo, rien n'a été écrit : %1."},

@@ -112,6 +112,8 @@ enum StringId : int {
     kIdsCheckWrongEdc = 2606,
     kIdsCheckSummary = 2608,
     kIdsCheckStopped = 2610,
+    kIdsCheckSumMatches = 2612,
+    kIdsCheckSumDiffers = 2614,
     // Entries without the stream chosen, in the summary.
     kIdsNoAudioStream = 2640,
     kIdsNoVideoStream = 2642,

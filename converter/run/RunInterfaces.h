@@ -40,16 +40,8 @@ struct DestinationChoice {
     std::string folder; // ends with "/" ("/" for the root)
 };
 
-// Why a conversion call failed: the library's code and, when the platform
-// recorded it, the file operation that failed.
-struct ConversionFailure {
-    unsigned code = 0;
-    platform::FileFailure file;
-    // What the disc module said when a track's disc could not be opened.
-    std::string disc = {};
-    // Not one sector of the track could be read.
-    bool unreadable = false;
-};
+// Why a conversion call failed, as the library says it.
+using ConversionFailure = sevrin::sources::CallFailure;
 
 // What the run converts: a DAT file or a track of a disc, as the catalog
 // lists it; its text is what the views show.

@@ -4,23 +4,11 @@ namespace ravelin {
 
 namespace src = sevrin::sources;
 
-void SevrinConverter::Record(int result) {
-    if (result == 1) {
-        lastFailure_ = {};
-        return;
-    }
-    lastFailure_ = {converter_.LastErrorCode(), converter_.LastFileFailure()};
-    lastFailure_.disc = converter_.LastDiscError();
-    if (const src::TrackReport* track = converter_.LastTrack())
-        lastFailure_.unreadable = track->nothingRead;
-}
-
 int SevrinConverter::Convert(const RunEntry& entry, src::OutputKind output,
                              const std::string& destination) {
-    int result = converter_.Convert(entry.id, output, destination);
+    const int result = converter_.Convert(entry.id, output, destination);
     // What the library published is this call's: it forgets the earlier.
     written_ = platform::PublishedOutputs();
-    Record(result);
     return result;
 }
 

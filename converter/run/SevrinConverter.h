@@ -22,7 +22,7 @@ public:
     // The library's code of the latest failed call (0 after a success), and
     // the file operation that failed, when one did; for a track, what the
     // disc module said or that nothing could be read.
-    ConversionFailure LastFailure() const override { return lastFailure_; }
+    ConversionFailure LastFailure() const override { return converter_.LastFailure(); }
     std::vector<PassedRange> LastPassedOver() const override;
     bool LastFoundMpeg() const override { return converter_.LastFoundMpeg(); }
     // Each holds the whole track: a gap of the track is a gap of each.
@@ -33,10 +33,7 @@ public:
     }
 
 private:
-    void Record(int result);
-
     sevrin::sources::CSourceConverter converter_;
-    ConversionFailure lastFailure_;
     std::vector<std::string> written_;
 };
 

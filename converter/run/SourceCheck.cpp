@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "resources/Strings.h"
+#include "sevrin/SourceCatalog.h"
 #include "sevrin/SourceNames.h"
 
 namespace ravelin {
@@ -22,47 +23,39 @@ bool StartsWithRiff(const std::string& path) {
     return got > 0 && sevrin::sources::IsRiffHead(head, std::size_t(got));
 }
 
+// An ISO image is looked into even where a file's head is not read: a
+// Video CD's says why it gives no track.
+constexpr char kIsoExtension[] = ".iso";
+
 } // namespace
 
-SourceProblem CheckSource(const std::string& path, bool readHead) {
+sevrin::Result<void> CheckSource(const std::string& path, bool readHead, int language) {
     namespace src = sevrin::sources;
+    using sevrin::disc::DiscError;
+    const auto fail = [&](DiscError code, int text) {
+        return sevrin::Failure{code, FormatString1(LoadString(text, language), path)};
+    };
     const src::SourceKind kind = src::KindOfPath(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return kind == src::SourceKind::kDrive ? SourceProblem::kNone : SourceProblem::kMissing;
-    if (S_ISDIR(st.st_mode))
-        return SourceProblem::kFolder;
-    if (S_ISCHR(st.st_mode))
-        return SourceProblem::kDevice;
-    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
-        return SourceProblem::kSpecial;
-    if (readHead && kind == src::SourceKind::kDatFile && !StartsWithRiff(path))
-        return SourceProblem::kNotDat;
-    return SourceProblem::kNone;
-}
-
-std::string SourceProblemText(SourceProblem problem, const std::string& shown, int language) {
-    int id = 0;
-    switch (problem) {
-    case SourceProblem::kNone:
-        return {};
-    case SourceProblem::kMissing:
-        id = kIdsSourceMissing;
-        break;
-    case SourceProblem::kFolder:
-        id = kIdsSourceFolder;
-        break;
-    case SourceProblem::kDevice:
-        id = kIdsSourceDevice;
-        break;
-    case SourceProblem::kSpecial:
-        id = kIdsSourceSpecial;
-        break;
-    case SourceProblem::kNotDat:
-        id = kIdsSourceNotDat;
-        break;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (kind == src::SourceKind::kDrive)
+            return {};
+        return fail(DiscError::kCannotOpen, kIdsSourceMissing);
     }
-    return FormatString1(LoadString(id, language), shown);
+    if (S_ISDIR(st.st_mode))
+        return fail(DiscError::kNotRegularFile, kIdsSourceFolder);
+    if (S_ISCHR(st.st_mode))
+        return fail(DiscError::kNotDisc, kIdsSourceDevice);
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        return fail(DiscError::kNotRegularFile, kIdsSourceSpecial);
+    if (kind != src::SourceKind::kDatFile ||
+        (!readHead && src::ExtensionOf(path) != kIsoExtension) || StartsWithRiff(path))
+        return {};
+    if (std::string why = src::ExplainVideoCdIso(path); !why.empty())
+        return sevrin::Failure{DiscError::kNotDisc, std::move(why)};
+    if (readHead)
+        return fail(DiscError::kNotDisc, kIdsSourceNotDat);
+    return {};
 }
 
 } // namespace ravelin

@@ -4,23 +4,21 @@
 // handing them to the catalog or the run.
 #include <string>
 
+#include "sevrin/Result.h"
+
 namespace ravelin {
 
-enum class SourceProblem {
-    kNone,
-    kMissing, // nothing at the path (a drive that is not there is still a drive)
-    kFolder,
-    kDevice,  // a device that is no disc drive (/dev/zero, a terminal)
-    kSpecial, // a pipe or a socket
-    kNotDat,  // a file that is neither a disc image nor a RIFF file
-};
-
-// The problem of path; kNotDat is looked for only with readHead (it reads
-// the first four bytes of a file that is no disc image).
-SourceProblem CheckSource(const std::string& path, bool readHead);
-
-// "/dev/zero: is a device that is not a disc drive", naming the path as
-// `shown`; empty for kNone.
-std::string SourceProblemText(SourceProblem problem, const std::string& shown, int language);
+// Nothing when path may be a source; else why not, said in the language
+// and naming the path:
+//   kCannotOpen      nothing at the path (a drive that is not there is
+//                    still a drive)
+//   kNotRegularFile  a folder, a pipe or a socket
+//   kNotDisc         a device that is no disc drive (/dev/zero, a
+//                    terminal); with readHead, also a file that is neither
+//                    a disc image nor a RIFF file (it reads the first four
+//                    bytes of a file that is no disc image); with readHead
+//                    or for a .iso file, an image of a Video CD's 2048-byte
+//                    sectors, said with the library's explanation
+sevrin::Result<void> CheckSource(const std::string& path, bool readHead, int language);
 
 } // namespace ravelin

@@ -665,6 +665,35 @@ TEST_F(Cli, ListingWhatIsNoSourceIsBadUsage) {
               Run({"--list", "folder"}).err);
 }
 
+// An ISO image of a Video CD's folders is refused with why, listed or
+// converted; the DAT file it holds is named; an ISO of other files is no
+// source.
+TEST_F(Cli, AnIsoOfAVideoCdSaysWhatToConvertInstead) {
+    fs::create_directories(dir_ / "copy/VCD");
+    std::ofstream(dir_ / "copy/VCD/INFO.VCD") << "VIDEO_CD";
+    fs::create_directories(dir_ / "copy/MPEGAV");
+    fs::copy_file(MakeDat("a.dat"), dir_ / "copy/MPEGAV/AVSEQ01.DAT");
+    fs::create_directories(dir_ / "other");
+    std::ofstream(dir_ / "other/README.TXT") << "text";
+    for (const char* folder : {"copy", "other"})
+        ASSERT_EQ(0, std::system(("genisoimage -quiet -o '" + (dir_ / folder).string() + ".iso' '" +
+                                  (dir_ / folder).string() + "' 2>/dev/null")
+                                     .c_str()));
+    const std::string said = "ravelin-cli: copy.iso: is an image of 2048-byte sectors of a Video "
+                             "CD: it holds only the 2048-byte parts of the disc";
+    const std::string named = "its MPEGAV/AVSEQ01.DAT holds a DAT file with the RIFF header";
+    Result listed = Run({"--list", "copy.iso"});
+    EXPECT_EQ(2, listed.status);
+    EXPECT_EQ(0u, listed.err.find(said)) << listed.err;
+    EXPECT_NE(std::string::npos, listed.err.find(named)) << listed.err;
+    Result converted = Run({"-o", "out", "copy.iso"});
+    EXPECT_NE(0, converted.status);
+    EXPECT_EQ(0u, converted.err.find(said)) << converted.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    EXPECT_EQ("ravelin-cli: other.iso: neither a DAT file (no RIFF header) nor a disc image\n",
+              Run({"--list", "other.iso"}).err);
+}
+
 // Names with control characters (a sheet's name, a DAT file's) never reach
 // the terminal raw: listed, in JSON, and in every message.
 TEST_F(Cli, EverythingPrintedIsEscaped) {
@@ -1054,11 +1083,14 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         const char* output;
         const char* other; // an earlier output of another format, to be kept
         int signal;
+        const char* read = nullptr; // the file read, when the source is not
     } cases[] = {{"system", "big.dat", "big.mpg", "big.vbs", SIGINT},
                  {"audio", "big.dat", "big.abs", "big.vbs", SIGINT},
                  {"video", "big.dat", "big.vbs", "big.abs", SIGTERM},
                  {"system", "big.dat", "big.mpg", "big.abs", SIGHUP},
-                 {"system", "last.dat", "last.mpg", "last.vbs", SIGINT}};
+                 {"system", "last.dat", "last.mpg", "last.vbs", SIGINT},
+                 // A disc's track: its second track holds the sectors.
+                 {"system", "big.cue", "big/TRACK02.mpg", "big.vbs", SIGINT, "big.bin"}};
     constexpr std::uintmax_t kHole = std::uintmax_t(1) << 28;
     // More than the reader holds at once, and the few bytes the program
     // reads besides its source.
@@ -1078,6 +1110,21 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         const datfix::Bytes bytes = tail.WithoutRiffHeader().Contents();
         std::ofstream(dir_ / "big.dat", std::ios::binary | std::ios::app)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        // The same sectors, hole and tail as the second track of an image.
+        datfix::Bytes head(holeFrom);
+        std::ifstream(dir_ / "big.dat", std::ios::binary)
+            .read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+        const std::size_t riff = datfix::kRiffHeaderSize;
+        std::ofstream(dir_ / "big.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(head.data() + riff),
+                   std::streamsize(head.size() - riff));
+        // Whole sectors of zeros, so that the tail is read as sectors.
+        fs::resize_file(dir_ / "big.bin", holeFrom - riff + kHole / 2352 * 2352);
+        std::ofstream(dir_ / "big.bin", std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(dir_ / "big.cue") << "FILE \"big.bin\" BINARY\n"
+                                           "  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                                           "  TRACK 02 MODE2/2352\n    INDEX 01 00:00:02\n";
     }
     MakeDat("small.dat");
     const std::string folder = (dir_ / "out").string() + "/";
@@ -1102,7 +1149,7 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + c.source);
-        const std::string source = fs::canonical(dir_ / c.source).string();
+        const std::string source = fs::canonical(dir_ / (c.read ? c.read : c.source)).string();
         std::ofstream(dir_ / "out" / c.other) << "keep";
         fs::path out = dir_ / "stdout";
         // A busy machine may let the child cross the hole before the test
@@ -1225,6 +1272,41 @@ std::string Ffmpeg(const std::string& arguments) {
 }
 
 } // namespace
+
+// A CHD lists as its BIN/CUE; --check reads it whole against the SHA-1 it
+// records, and a damaged hunk makes both the SHA-1 and its sectors fail.
+TEST_F(Cli, ACHDListsAsItsBinCueAndChecksItsSha1) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    ASSERT_EQ(0, std::system(("'" MAKE_CHD_IMAGES "' '" + (Images() / "").string() +
+                              "' >/dev/null 2>&1")
+                                 .c_str()));
+    const fs::path chd = Images() / "chd/vcd-cdzl.chd";
+    Result cue = Run({"--list", "--json", (Images() / "vcd.cue").string()});
+    Result listed = Run({"--list", "--json", chd.string()});
+    ASSERT_EQ(0, listed.status) << listed.err;
+    const auto want = ListedTracks(dir_, cue.out), got = ListedTracks(dir_, listed.out);
+    ASSERT_EQ(2u, got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(want[i].name, got[i].name);
+        EXPECT_EQ(want[i].first, got[i].first);
+        EXPECT_EQ(want[i].sectors, got[i].sectors);
+    }
+    Result good = Run({"--check", chd.string()});
+    EXPECT_EQ(0, good.status) << good.err;
+    EXPECT_EQ(0u, good.out.find(chd.string() + ": the SHA-1 of the data that the image records "
+                                               "matches\n"))
+        << good.out;
+    datfix::Bytes bytes = datfix::ReadFileBytes(chd);
+    bytes[bytes.size() / 2] ^= 0x5A;
+    std::ofstream(dir_ / "bad.chd", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    Result bad = Run({"--check", "bad.chd"});
+    EXPECT_NE(0, bad.status);
+    EXPECT_EQ(0u, bad.out.find("bad.chd: the SHA-1 of the data that the image records does not "
+                               "match (1 hunks unreadable)\n"))
+        << bad.out;
+    EXPECT_NE(std::string::npos, bad.out.find(" unreadable")) << bad.out;
+}
 
 TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
     ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";

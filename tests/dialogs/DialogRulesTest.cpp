@@ -200,9 +200,9 @@ TEST_F(DialogRulesTest, WhatIsNoSourceIsSaidAndTheRestAdded) {
     const std::string& said = view.notAdded[0];
     EXPECT_EQ(0u, said.find(ravelin::LoadString(ravelin::kIdsSourcesNotAdded, 1))) << said;
     for (const std::string& problem :
-         {ravelin::SourceProblemText(ravelin::SourceProblem::kMissing, missing, 1),
-          ravelin::SourceProblemText(ravelin::SourceProblem::kFolder, (dir / "folder.dat").string(),
-                                     1)})
+         {ravelin::FormatString1(ravelin::LoadString(ravelin::kIdsSourceMissing, 1), missing),
+          ravelin::FormatString1(ravelin::LoadString(ravelin::kIdsSourceFolder, 1),
+                                 (dir / "folder.dat").string())})
         EXPECT_NE(std::string::npos, said.find("\n" + problem)) << said;
 
     // Nothing chosen is a source: the list and "Source" stay as they are.

@@ -323,10 +323,10 @@ TEST_P(LanguageTest, InsertThroughTheFileDialog) {
         filters,
         language == kFrench
             ? QStringList({"Fichiers DAT (*.dat)",
-                           "Images de disque (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img *.mdf)",
+                           "Images de disque (*.cue *.toc *.nrg *.ccd *.mds *.chd *.bin *.img *.mdf)",
                            "Tout fichier (*)"})
             : QStringList({"DAT Files (*.dat)",
-                           "Disc images (*.cue *.toc *.nrg *.ccd *.mds *.bin *.img *.mdf)",
+                           "Disc images (*.cue *.toc *.nrg *.ccd *.mds *.chd *.bin *.img *.mdf)",
                            "All Files (*)"}));
     // Full paths, case kept, sorted ignoring case.
     EXPECT_EQ(Entries(dialog.get()),

@@ -46,11 +46,9 @@ TempDir* DiscImages::dir_ = nullptr;
 bool DiscImages::made_ = false;
 
 std::unique_ptr<CDiscImage> OpenOk(const std::string& path) {
-    std::string error;
-    auto disc = CDiscImage::Open(path, error);
-    EXPECT_TRUE(disc) << error;
-    EXPECT_TRUE(error.empty());
-    return disc;
+    auto opened = CDiscImage::Open(path);
+    EXPECT_TRUE(opened) << opened.Error().message;
+    return opened ? std::move(*opened) : nullptr;
 }
 
 Bytes ReadTrack(sevrin::CSectorSource& source, std::size_t chunk) {
@@ -281,10 +279,11 @@ TEST_P(BadImages, ClearErrorNamingTheFileAndNothingWritten) {
         std::filesystem::create_symlink(At("vcd.bin"), At(c.linkToBin), ignored);
     }
     const auto before = dir_->Files();
-    std::string error;
-    DiscError code = DiscError::kNone;
     const std::string path = At(c.opened);
-    EXPECT_EQ(nullptr, CDiscImage::Open(path, error, &code));
+    const auto opened = CDiscImage::Open(path);
+    EXPECT_FALSE(opened);
+    const std::string& error = opened.Error().message;
+    const DiscError code = opened.Error().code;
     EXPECT_EQ(c.code, code) << error;
     EXPECT_NE(std::string::npos, error.find(path)) << error;
     EXPECT_NE(std::string::npos, error.find(c.says)) << error;
@@ -325,8 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
 // What is no disc says which images are, from their one table.
 TEST_F(DiscImages, WhatIsNoDiscNamesEveryImageExtension) {
     std::ofstream(At("notes.txt")) << "hello";
-    std::string error;
-    EXPECT_EQ(nullptr, CDiscImage::Open(At("notes.txt"), error));
+    const auto opened = CDiscImage::Open(At("notes.txt"));
+    EXPECT_FALSE(opened);
+    const std::string& error = opened.Error().message;
     EXPECT_NE(std::string::npos,
               error.find(": neither a disc image (" + sevrin::sources::ImageExtensionList(", ") +
                          ") nor a CD drive"))

@@ -58,10 +58,9 @@ protected:
         EXPECT_TRUE(patch(bin));
         EXPECT_TRUE(
             isopatch::WriteImage(dir_->Path().string(), stem, bin, At("vcd.cue"), "vcd.bin"));
-        std::string error;
-        auto disc = CDiscImage::Open(At(stem + ".cue"), error);
-        EXPECT_TRUE(disc) << error;
-        return disc;
+        auto opened = CDiscImage::Open(At(stem + ".cue"));
+        EXPECT_TRUE(opened) << opened.Error().message;
+        return opened ? std::move(*opened) : nullptr;
     }
 
     static TempDir* dir_;
@@ -199,8 +198,9 @@ TEST_F(CraftedDiscs, ASheetsBytesInAnErrorAreEscaped) {
     std::filesystem::copy_file(At("vcd.bin"), At("sheet.bin"));
     std::ofstream(At("sheet.cue")) << "FILE \"sheet.bin\" BINARY\n  TRACK 01 MO\x1b[2J\aDE2/2352\n"
                                       "    INDEX 01 00:00:00\n";
-    std::string error;
-    EXPECT_EQ(nullptr, CDiscImage::Open(At("sheet.cue"), error));
+    const auto opened = CDiscImage::Open(At("sheet.cue"));
+    EXPECT_FALSE(opened);
+    const std::string& error = opened.Error().message;
     EXPECT_NE(std::string::npos, error.find("MO\\x1b[2J\\x07DE2")) << error;
     EXPECT_EQ(std::string::npos, error.find('\x1b'));
     EXPECT_EQ(std::string::npos, error.find('\a'));

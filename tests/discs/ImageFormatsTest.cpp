@@ -26,8 +26,20 @@ protected:
         dir_ = new TempDir;
         const std::string command = std::string(MAKE_DISC_IMAGES) + " '" + dir_->Path().string() +
                                     "' --long >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0)
-            layouts_ = new std::vector<imgfix::Layout>(imgfix::WriteImageLayouts(dir_->Path()));
+        if (std::system(command.c_str()) != 0)
+            return;
+        layouts_ = new std::vector<imgfix::Layout>(imgfix::WriteImageLayouts(dir_->Path()));
+        // What chdman writes of the BIN/CUEs and of a TOC.
+        const std::string chd =
+            std::string(MAKE_CHD_IMAGES) + " '" + dir_->Path().string() + "' >/dev/null 2>&1";
+        if (std::system(chd.c_str()) != 0) {
+            layouts_->clear();
+            return;
+        }
+        for (const char* name : {"vcd", "vcd-cdzl", "vcd-cdlz", "vcd-cdfl", "vcd-none",
+                                 "vcd-hs2448", "vcd-hs97920", "toc", "vcd-v4", "vcd-v3"})
+            layouts_->push_back({std::string("chd/") + name + ".chd", true, ""});
+        layouts_->push_back({"chd/vcd2336.chd", false, ""});
     }
     static void TearDownTestSuite() {
         delete layouts_;
@@ -36,7 +48,8 @@ protected:
         dir_ = nullptr;
     }
     void SetUp() override {
-        ASSERT_TRUE(layouts_ && !layouts_->empty()) << "ffmpeg, vcdimager or vcdxbuild failed";
+        ASSERT_TRUE(layouts_ && !layouts_->empty())
+            << "ffmpeg, vcdimager, vcdxbuild or chdman failed";
     }
     static std::string At(const std::string& name) { return *dir_ / name; }
 
@@ -47,10 +60,9 @@ TempDir* ImageFormats::dir_ = nullptr;
 std::vector<imgfix::Layout>* ImageFormats::layouts_ = nullptr;
 
 std::unique_ptr<CDiscImage> OpenOk(const std::string& path) {
-    std::string error;
-    auto disc = CDiscImage::Open(path, error);
-    EXPECT_TRUE(disc) << error;
-    return disc;
+    auto opened = CDiscImage::Open(path);
+    EXPECT_TRUE(opened) << opened.Error().message;
+    return opened ? std::move(*opened) : nullptr;
 }
 
 Bytes ReadTrack(CDiscImage& disc, const DiscTrack& track, std::size_t chunk) {
@@ -225,7 +237,8 @@ TEST_F(ImageFormats, RawMode1BinAloneIsRefusedForItsFileSystem) {
     }
     std::ofstream(At("mode1.bin"), std::ios::binary)
         .write(reinterpret_cast<const char*>(mode1.data()), std::streamsize(mode1.size()));
-    std::string error;
-    EXPECT_EQ(nullptr, CDiscImage::Open(At("mode1.bin"), error));
+    const auto opened = CDiscImage::Open(At("mode1.bin"));
+    EXPECT_FALSE(opened);
+    const std::string& error = opened.Error().message;
     EXPECT_NE(std::string::npos, error.find("its file system names no MPEG track file")) << error;
 }

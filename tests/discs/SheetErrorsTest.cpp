@@ -65,10 +65,11 @@ TEST_P(BadSheets, ClearReasonNamingTheSheetNothingWritten) {
         GTEST_SKIP() << "no device node can be made here";
     std::ofstream(dir_ / c.sheet, std::ios::binary) << c.contents;
     const auto before = dir_.Files();
-    std::string error;
-    DiscError code = DiscError::kNone;
     const std::string path = dir_ / c.sheet;
-    EXPECT_EQ(nullptr, CDiscImage::Open(path, error, &code));
+    const auto opened = CDiscImage::Open(path);
+    EXPECT_FALSE(opened);
+    const std::string& error = opened.Error().message;
+    const DiscError code = opened.Error().code;
     EXPECT_EQ(c.code, code) << error;
     EXPECT_NE(std::string::npos, error.find(path)) << error;
     EXPECT_NE(std::string::npos, error.find(c.says)) << error;
@@ -174,9 +175,10 @@ TEST(CloneCdSheet, WithoutTrackEntriesIsRefused) {
     TempDir dir;
     std::ofstream(dir / "a.img", std::ios::binary) << std::string(20 * 2352, '\0');
     std::ofstream(dir / "a.ccd") << "[CloneCD]\nVersion=3\n[Entry 0]\nPoint=0xa0\nPLBA=0\n";
-    std::string error;
-    DiscError code = DiscError::kNone;
-    EXPECT_EQ(nullptr, CDiscImage::Open(dir / "a.ccd", error, &code));
+    const auto opened = CDiscImage::Open(dir / "a.ccd");
+    EXPECT_FALSE(opened);
+    const std::string& error = opened.Error().message;
+    const DiscError code = opened.Error().code;
     EXPECT_EQ(DiscError::kMalformedSheet, code);
     EXPECT_NE(std::string::npos, error.find("has no [Entry] of a track")) << error;
 }
@@ -189,10 +191,8 @@ using namespace sevrin::disc::images;
 class SizedFiles final : public CFileLookup {
 public:
     explicit SizedFiles(std::int64_t size) : size_(size) {}
-    bool Find(const std::string& spelled, DataFile& file, std::vector<std::string>&, std::string&,
-              DiscError&) override {
-        file = {spelled, spelled, size_};
-        return true;
+    sevrin::Result<DataFile> Find(const std::string& spelled, std::vector<std::string>&) override {
+        return DataFile{spelled, spelled, size_};
     }
 
 private:
@@ -223,15 +223,14 @@ void ExpectPlaced(const ImageTable& table, const std::vector<Placed>& want) {
 TEST(CueSheet, GapsAndFilesPlaceTheTracks) {
     SizedFiles files(100 * 2352);
     ImageTable table;
-    ParseError error;
-    ASSERT_TRUE(ParseCue("FILE a.bin BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
-                         "  POSTGAP 00:00:05\n"
-                         " TRACK 02 MODE2/2352\n  PREGAP 00:00:10\n  INDEX 01 00:00:40\n"
-                         " TRACK 03 MODE2/2352\n  INDEX 00 00:00:70\n"
-                         "FILE \"b.bin\" BINARY\n  INDEX 01 00:00:00\n"
-                         "TRACK 04 MODE2/2336\n  INDEX 00 00:01:00\n  INDEX 01 00:01:05\n",
-                         files, table, error))
-        << error.text;
+    const auto parsed = ParseCue("FILE a.bin BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+                                 "  POSTGAP 00:00:05\n"
+                                 " TRACK 02 MODE2/2352\n  PREGAP 00:00:10\n  INDEX 01 00:00:40\n"
+                                 " TRACK 03 MODE2/2352\n  INDEX 00 00:00:70\n"
+                                 "FILE \"b.bin\" BINARY\n  INDEX 01 00:00:00\n"
+                                 "TRACK 04 MODE2/2336\n  INDEX 00 00:01:00\n  INDEX 01 00:01:05\n",
+                                 files, table);
+    ASSERT_TRUE(parsed) << parsed.Error().message;
     ASSERT_EQ(2u, table.files.size());
     // Track 2 runs to the end of a.bin, track 3's pregap included.
     ExpectPlaced(table, {{1, 0, 0, 40 + 5},
@@ -248,17 +247,17 @@ TEST(CueSheet, GapsAndFilesPlaceTheTracks) {
 TEST(TocSheet, LengthsAndGapsPlaceTheTracks) {
     SizedFiles files(1000 * 2352);
     ImageTable table;
-    ParseError error;
-    ASSERT_TRUE(ParseToc("CD_ROM_XA // a comment\n"
-                         "TRACK MODE2_RAW\n DATAFILE \"d.bin\" 00:01:00\n"
-                         "TRACK MODE2_RAW RW_RAW\n ZERO MODE2_RAW 00:00:10\n START\n"
-                         " DATAFILE \"e.bin\" #2448 24480\n"
-                         "TRACK AUDIO\n FILE \"f.raw\" 588 00:00:20\n"
-                         "TRACK MODE2_FORM_MIX\n DATAFILE \"g.bin\" #100 4672\n START 00:00:01\n"
-                         "TRACK AUDIO\n FILE \"h.raw\" 00:00:10\n"
-                         "TRACK MODE2_RAW\n DATAFILE \"i.bin\" #4704\n",
-                         files, table, error))
-        << error.text;
+    const auto parsed =
+        ParseToc("CD_ROM_XA // a comment\n"
+                 "TRACK MODE2_RAW\n DATAFILE \"d.bin\" 00:01:00\n"
+                 "TRACK MODE2_RAW RW_RAW\n ZERO MODE2_RAW 00:00:10\n START\n"
+                 " DATAFILE \"e.bin\" #2448 24480\n"
+                 "TRACK AUDIO\n FILE \"f.raw\" 588 00:00:20\n"
+                 "TRACK MODE2_FORM_MIX\n DATAFILE \"g.bin\" #100 4672\n START 00:00:01\n"
+                 "TRACK AUDIO\n FILE \"h.raw\" 00:00:10\n"
+                 "TRACK MODE2_RAW\n DATAFILE \"i.bin\" #4704\n",
+                 files, table);
+    ASSERT_TRUE(parsed) << parsed.Error().message;
     // A start without a length: the rest of the file after the start.
     ExpectPlaced(table, {{1, 0, 0, 75},
                          {2, 85, 10, 20},
@@ -300,8 +299,8 @@ TEST(ImageReader, GivesRawSectorsOfEverySize) {
     sub.lsn = 5;
     sub.pieces = {{-1, 0, 2}, {0, 3 * 2048, 2}};
     table.tracks = {mode1, sub};
-    ParseError error;
-    ASSERT_TRUE(CheckTable(table, error)) << error.text;
+    sevrin::Failure error;
+    ASSERT_TRUE(CheckTable(table, error)) << error.message;
     std::vector<platform::File> files;
     files.push_back(platform::File::OpenForReading(dir / "disc.bin"));
     CImageReader reader(table, std::move(files));
@@ -348,8 +347,8 @@ TEST(CloneCdSheet, HexadecimalPointsReachTrack16AndTheLeadOut) {
     }
     SizedFiles files((kLeadOut + 300) * 2352);
     ImageTable table;
-    ParseError error;
-    ASSERT_TRUE(ParseCcd(ccd, "a.img", files, table, error)) << error.text;
+    const auto parsed = ParseCcd(ccd, "a.img", files, table);
+    ASSERT_TRUE(parsed) << parsed.Error().message;
     std::vector<Placed> want;
     for (int t = 1; t <= kTracks; ++t)
         want.push_back({t, (t - 1) * kTrackSectors, 0, kTrackSectors});

@@ -40,10 +40,9 @@ protected:
     static std::string At(const std::string& name) { return *dir_ / name; }
 
     static std::unique_ptr<CDiscImage> Open(const std::string& name) {
-        std::string error;
-        auto disc = CDiscImage::Open(At(name), error);
-        EXPECT_TRUE(disc) << error;
-        return disc;
+        auto opened = CDiscImage::Open(At(name));
+        EXPECT_TRUE(opened) << opened.Error().message;
+        return opened ? std::move(*opened) : nullptr;
     }
 
     static TempDir* dir_;

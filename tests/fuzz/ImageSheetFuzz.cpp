@@ -19,10 +19,8 @@ constexpr std::int64_t kFileSize = 1200 * 2352;
 class SizedFiles final : public CFileLookup {
 public:
     explicit SizedFiles(std::int64_t size) : size_(size) {}
-    bool Find(const std::string& spelled, DataFile& file, std::vector<std::string>&, std::string&,
-              DiscError&) override {
-        file = {spelled, spelled, size_};
-        return true;
+    sevrin::Result<DataFile> Find(const std::string& spelled, std::vector<std::string>&) override {
+        return DataFile{spelled, spelled, size_};
     }
 
 private:
@@ -56,20 +54,19 @@ void Check(const ImageTable& table) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     ImageTable table;
-    ParseError error;
-    bool ok = false;
+    sevrin::Result<void> parsed = sevrin::Failure{};
 #if defined(SHEET_FORMAT_cue)
     SizedFiles files(kFileSize);
-    ok = ParseCue(bytes, files, table, error);
+    parsed = ParseCue(bytes, files, table);
 #elif defined(SHEET_FORMAT_toc)
     SizedFiles files(kFileSize);
-    ok = ParseToc(bytes, files, table, error);
+    parsed = ParseToc(bytes, files, table);
 #elif defined(SHEET_FORMAT_ccd)
     SizedFiles files(kFileSize);
-    ok = ParseCcd(bytes, "disc.img", files, table, error);
+    parsed = ParseCcd(bytes, "disc.img", files, table);
 #elif defined(SHEET_FORMAT_mds)
     SizedFiles files(kFileSize);
-    ok = ParseMds(bytes, "disc.mdf", files, table, error);
+    parsed = ParseMds(bytes, "disc.mdf", files, table);
 #elif defined(SHEET_FORMAT_nrg)
     // The first 8 bytes: where in the image the bytes after them begin.
     if (size < 8)
@@ -81,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes.remove_prefix(8);
     const std::int64_t fileSize = std::int64_t(offset) + std::int64_t(bytes.size());
     SizedFiles files(fileSize);
-    ok = ParseNrg(bytes, std::int64_t(offset), fileSize, "disc.nrg", files, table, error);
+    parsed = ParseNrg(bytes, std::int64_t(offset), fileSize, "disc.nrg", files, table);
 #endif
-    if (ok)
+    if (parsed)
         Check(table);
-    else if (error.text.empty())
+    else if (parsed.Error().message.empty())
         std::abort();
     return 0;
 }

@@ -7,3 +7,7 @@ foreach(format cue toc nrg ccd mds)
     LIBS sevrin_core_internals)
   target_compile_definitions(${format}_sheet_fuzzer PRIVATE SHEET_FORMAT_${format})
 endforeach()
+# CHD files, their hunks decoded (chd_file_fuzzer, seeds of chdman's files).
+vcd_add_fuzzer(chd_file_fuzzer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ChdFileFuzz.cpp
+  LIBS sevrin_core_internals)

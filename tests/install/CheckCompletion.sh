@@ -56,8 +56,8 @@ ravelin-cli)
     mkdir "$scratch/sub"
     touch "$scratch/a.DAT" "$scratch/b.dat" "$scratch/c.txt" "$scratch/m.cue" "$scratch/m.BIN" \
         "$scratch/n.nrg" "$scratch/t.toc" "$scratch/notes.cue.txt" "$scratch/c.CCD" "$scratch/c.img" \
-        "$scratch/a.mds" "$scratch/a.mdf"
-    (cd "$scratch" && expect "a.DAT a.mdf a.mds b.dat c.CCD c.img m.BIN m.cue n.nrg sub t.toc" ravelin-cli -y "") ||
+        "$scratch/a.mds" "$scratch/a.mdf" "$scratch/r.CHD"
+    (cd "$scratch" && expect "a.DAT a.mdf a.mds b.dat c.CCD c.img m.BIN m.cue n.nrg r.CHD sub t.toc" ravelin-cli -y "") ||
         failures=$((failures + 1))
     (cd "$scratch" && expect "m.BIN m.cue" ravelin-cli -t 2 m) || failures=$((failures + 1))
     ;;

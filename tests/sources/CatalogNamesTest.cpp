@@ -43,17 +43,16 @@ TEST_F(CatalogNames, EachEntryOfACraftedDiscFindsItsOwnTrack) {
             isopatch::WriteImage(dir.Path().string(), c.stem, bin, At("vcd.cue"), "vcd.bin"));
         const std::string cue = dir / (std::string(c.stem) + ".cue");
         CSourceCatalog catalog;
-        std::string error;
-        const SourceListing* listing = catalog.Describe(cue, error);
-        ASSERT_TRUE(listing) << error;
+        auto listing = catalog.Describe(cue);
+        ASSERT_TRUE(listing) << listing.Error().message;
         ASSERT_EQ(2u, listing->entries.size());
         for (int track : {2, 3}) {
             const ConversionEntry& entry = listing->entries[std::size_t(track - 2)];
             EXPECT_EQ("TRACK0" + std::to_string(track), entry.name);
             EXPECT_EQ(track, entry.id.number);
             EXPECT_EQ(cue + kTrackSeparator + entry.name, entry.text);
-            const ConversionEntry* found = catalog.Find(entry.id, error);
-            ASSERT_TRUE(found) << error;
+            auto found = catalog.Find(entry.id);
+            ASSERT_TRUE(found) << found.Error().message;
             EXPECT_EQ(entry.name, found->name);
         }
     }

@@ -29,9 +29,8 @@ TEST_F(Catalog, VideoCdImageGivesOneEntryForEachMpegTrack) {
     for (const char* name : {"vcd.cue", "vcd.bin"}) {
         SCOPED_TRACE(name);
         CSourceCatalog catalog;
-        std::string error;
-        const SourceListing* listing = catalog.Describe(At(name), error);
-        ASSERT_TRUE(listing) << error;
+        auto listing = catalog.Describe(At(name));
+        ASSERT_TRUE(listing) << listing.Error().message;
         EXPECT_EQ(SourceKind::kImage, listing->kind);
         // The file system track is listed but converts to nothing.
         ASSERT_EQ(3u, listing->tracks.size());
@@ -58,9 +57,8 @@ TEST_F(Catalog, VideoCdImageGivesOneEntryForEachMpegTrack) {
 
 TEST_F(Catalog, SuperVideoCdImageGivesItsMpeg2Track) {
     CSourceCatalog catalog;
-    std::string error;
-    const SourceListing* listing = catalog.Describe(At("svcd.cue"), error);
-    ASSERT_TRUE(listing) << error;
+    auto listing = catalog.Describe(At("svcd.cue"));
+    ASSERT_TRUE(listing) << listing.Error().message;
     ASSERT_EQ(1u, listing->entries.size());
     EXPECT_EQ("AVSEQ01", listing->entries[0].name);
     EXPECT_EQ(TrackKind::kSuperVideoCd, listing->entries[0].kind);
@@ -70,14 +68,13 @@ TEST_F(Catalog, SuperVideoCdImageGivesItsMpeg2Track) {
 TEST_F(Catalog, DatFileIsOneEntryWithItsSectorsAndKind) {
     sevtest::TempDir dir;
     CSourceCatalog catalog;
-    std::string error;
-    const SourceListing* disc = catalog.Describe(At("svcd.cue"), error);
-    ASSERT_TRUE(disc) << error;
+    auto disc = catalog.Describe(At("svcd.cue"));
+    ASSERT_TRUE(disc) << disc.Error().message;
     const std::string path = dir / "avseq01.dat";
     ASSERT_TRUE(sourcetest::WriteBytes(path, TrackAsDat(At("svcd.bin"), disc->tracks[1])));
 
-    const SourceListing* listing = catalog.Describe(path, error);
-    ASSERT_TRUE(listing) << error;
+    auto listing = catalog.Describe(path);
+    ASSERT_TRUE(listing) << listing.Error().message;
     EXPECT_EQ(SourceKind::kDatFile, listing->kind);
     EXPECT_TRUE(listing->tracks.empty());
     ASSERT_EQ(1u, listing->entries.size());
@@ -92,7 +89,7 @@ TEST_F(Catalog, DatFileIsOneEntryWithItsSectorsAndKind) {
 
     // A DAT file that is not there yet is still an entry: its conversion
     // says what is wrong, as it always has.
-    listing = catalog.Describe(dir / "gone.dat", error);
+    listing = catalog.Describe(dir / "gone.dat");
     ASSERT_TRUE(listing);
     EXPECT_EQ(-1, listing->entries[0].bytes);
     EXPECT_EQ(TrackKind::kNone, listing->entries[0].kind);
@@ -118,10 +115,10 @@ TEST_F(Catalog, DiscsThatCannotBeOpenedGiveTheDiscModulesText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         CSourceCatalog catalog;
-        std::string error;
-        DiscError code = DiscError::kNone;
-        EXPECT_EQ(nullptr, catalog.Describe(c.path, error, &code));
-        EXPECT_EQ(c.code, code);
+        const auto listing = catalog.Describe(c.path);
+        EXPECT_FALSE(listing);
+        const std::string& error = listing.Error().message;
+        EXPECT_EQ(c.code, listing.Error().code);
         EXPECT_NE(std::string::npos, error.find(c.says)) << error;
         EXPECT_EQ(nullptr, catalog.OpenDisc(c.path));
     }
@@ -185,8 +182,8 @@ TEST(SourceNames, OneCutRuleGivesTheExtensionTheStemAndTheDatRule) {
 
 // The texts list the images from the one table, in its order.
 TEST(SourceNames, TheImageExtensionsAreListedFromTheirTable) {
-    EXPECT_EQ(".cue, .toc, .nrg, .ccd, .mds, .bin, .img, .mdf", ImageExtensionList(", "));
-    EXPECT_EQ("*.cue *.toc *.nrg *.ccd *.mds *.bin *.img *.mdf", ImageExtensionList(" ", "*"));
+    EXPECT_EQ(".cue, .toc, .nrg, .ccd, .mds, .chd, .bin, .img, .mdf", ImageExtensionList(", "));
+    EXPECT_EQ("*.cue *.toc *.nrg *.ccd *.mds *.chd *.bin *.img *.mdf", ImageExtensionList(" ", "*"));
     for (const ImageExtension& image : kImageExtensions) {
         const ImageExtension* found = FindImageExtension(std::string("/m/A") + image.extension);
         ASSERT_NE(nullptr, found) << image.extension;
@@ -246,7 +243,7 @@ TEST_F(Catalog, SourcesGiveTheirEntries) {
     // A DAT file is its path, read by nothing: a missing one fails at its
     // conversion.
     SourceEntries dat = catalog.EntriesOf(dir / "MPEGAV/AVSEQ01.DAT");
-    EXPECT_TRUE(dat.error.empty());
+    EXPECT_EQ(DiscError::kNone, dat.failure.code);
     ASSERT_EQ(1u, dat.entries.size());
     EXPECT_EQ(dir / "MPEGAV/AVSEQ01.DAT", dat.entries[0].text);
     EXPECT_EQ(EntryKind::kDatFile, dat.entries[0].id.kind);
@@ -254,7 +251,7 @@ TEST_F(Catalog, SourcesGiveTheirEntries) {
 
     // The file system track is no entry.
     SourceEntries disc = catalog.EntriesOf(dir / "movie.cue");
-    EXPECT_TRUE(disc.error.empty()) << disc.error;
+    EXPECT_EQ(DiscError::kNone, disc.failure.code) << disc.failure.message;
     std::vector<std::string> names;
     for (const ConversionEntry& entry : disc.entries) {
         EXPECT_EQ(dir / "movie.cue", entry.id.source);
@@ -264,52 +261,56 @@ TEST_F(Catalog, SourcesGiveTheirEntries) {
 
     SourceEntries gone = catalog.EntriesOf(dir / "gone.cue");
     EXPECT_TRUE(gone.entries.empty());
-    EXPECT_NE(std::string::npos, gone.error.find("gone.cue")) << gone.error;
+    EXPECT_EQ(DiscError::kCannotOpen, gone.failure.code);
+    EXPECT_NE(std::string::npos, gone.failure.message.find("gone.cue")) << gone.failure.message;
 }
 
 TEST_F(Catalog, FindsTheEntryOfAnId) {
     sevtest::TempDir dir;
     CopyVideoCd(dir.Path().string(), "movie");
     CSourceCatalog catalog;
-    std::string error;
     const auto track = [&](int number) {
         return EntryId{dir / "movie.cue", EntryKind::kTrack, number};
     };
     // The disc is opened at the first entry that needs it, and then kept.
-    const ConversionEntry* entry = catalog.Find(track(3), error);
-    ASSERT_TRUE(entry) << error;
+    auto entry = catalog.Find(track(3));
+    ASSERT_TRUE(entry) << entry.Error().message;
     EXPECT_EQ("AVSEQ02", entry->name);
     sevrin::disc::CDiscImage* disc = catalog.OpenDisc(dir / "movie.cue");
     ASSERT_TRUE(disc);
     EXPECT_EQ(disc, catalog.OpenDisc(dir / "movie.cue"));
 
-    EXPECT_EQ(nullptr, catalog.Find(track(9), error));
-    EXPECT_NE(std::string::npos, error.find("9")) << error;
+    const auto missing = catalog.Find(track(9));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(DiscError::kNoSuchEntry, missing.Error().code);
+    EXPECT_NE(std::string::npos, missing.Error().message.find("9")) << missing.Error().message;
     // The file system track converts to nothing: it is no entry.
-    EXPECT_EQ(nullptr, catalog.Find(track(1), error));
+    EXPECT_FALSE(catalog.Find(track(1)));
     // A disc is converted by its tracks, never whole.
-    EXPECT_EQ(nullptr, catalog.Find(EntryId{dir / "movie.cue"}, error));
-    EXPECT_FALSE(error.empty());
+    const auto whole = catalog.Find(EntryId{dir / "movie.cue"});
+    EXPECT_FALSE(whole);
+    EXPECT_FALSE(whole.Error().message.empty());
     std::filesystem::rename(dir / "movie.bin", dir / "moved.bin");
-    EXPECT_NE(nullptr, catalog.Find(track(2), error)) << "kept open";
+    EXPECT_TRUE(catalog.Find(track(2))) << "kept open";
     // An id resolves to its open disc and its sectors in one call, without
     // opening the disc again.
-    const std::optional<EntryOnDisc> on = catalog.Resolve(track(3), error);
-    ASSERT_TRUE(on) << error;
+    auto on = catalog.Resolve(track(3));
+    ASSERT_TRUE(on) << on.Error().message;
     EXPECT_EQ(disc, on->disc);
-    EXPECT_EQ(entry, on->entry);
+    EXPECT_EQ(*entry, on->entry);
     EXPECT_EQ(3, on->run.number);
     EXPECT_EQ(disc->FindTrack(3)->firstLsn, on->run.firstLsn);
     EXPECT_EQ(sevrin::KeptRule::kTrack, on->rule);
-    EXPECT_FALSE(catalog.Resolve(track(9), error));
-    EXPECT_FALSE(catalog.Resolve(EntryId{dir / "MPEGAV/AVSEQ01.DAT"}, error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(catalog.Resolve(track(9)));
+    const auto dat = catalog.Resolve(EntryId{dir / "MPEGAV/AVSEQ01.DAT"});
+    EXPECT_FALSE(dat);
+    EXPECT_FALSE(dat.Error().message.empty());
 
     // A DAT file is its path, even one that looks like a track's text.
     const std::string odd = dir / "movie.cue \u00b7 AVSEQ01";
     ASSERT_TRUE(sourcetest::WriteBytes(odd, datfix::MakeRiffHeader(0)));
-    entry = catalog.Find(EntryId{odd}, error);
-    ASSERT_TRUE(entry) << error;
+    entry = catalog.Find(EntryId{odd});
+    ASSERT_TRUE(entry) << entry.Error().message;
     EXPECT_FALSE(entry->IsTrack());
     EXPECT_EQ(odd, entry->text);
 }

@@ -57,9 +57,8 @@ protected:
 
     // Entry of the named track of an image, through the test's catalog.
     const ConversionEntry& EntryOf(const std::string& image, const std::string& name) {
-        std::string error;
-        const SourceListing* listing = catalog_.Describe(At(image), error);
-        EXPECT_TRUE(listing) << error;
+        auto listing = catalog_.Describe(At(image));
+        EXPECT_TRUE(listing) << listing.Error().message;
         const auto entry =
             std::find_if(listing->entries.begin(), listing->entries.end(),
                          [&](const ConversionEntry& candidate) { return candidate.name == name; });
@@ -161,10 +160,8 @@ TEST_F(TrackConversion, AnOutputThatIsTheImageIsRefusedInEveryFormat) {
         const Bytes data = datfix::ReadFileBytes(dir / layout.data);
         fs::create_symlink(dir / layout.data, dir / "AVSEQ01.mpg");
         CSourceCatalog catalog;
-        std::string error;
-        const ConversionEntry* entry =
-            catalog.Find({dir / layout.sheet, EntryKind::kTrack, 2}, error);
-        ASSERT_TRUE(entry) << error;
+        auto entry = catalog.Find({dir / layout.sheet, EntryKind::kTrack, 2});
+        ASSERT_TRUE(entry) << entry.Error().message;
         EXPECT_EQ("AVSEQ01", entry->name);
         CSourceConverter converter(catalog, nullptr);
         EXPECT_EQ(0, converter.SysExtract(entry->id, dir / "AVSEQ01.mpg"));
@@ -274,17 +271,17 @@ TEST_F(TrackConversion, DiscsThatCannotBeOpenedFailAsSourcesThatCannotBe) {
         converter.Cancel();
         EXPECT_EQ(0, converter.SysExtract(id, dir / "o.mpg"));
         EXPECT_EQ(MPEGERR_OPEN, converter.LastErrorCode());
-        EXPECT_FALSE(converter.LastDiscError().empty());
+        EXPECT_FALSE(converter.LastSourceFailure().message.empty());
         EXPECT_TRUE(converter.LastTrack());
         EXPECT_FALSE(Output(dir / "o.mpg"));
         ASSERT_EQ(1, converter.SysExtract(track("movie.cue", 3), dir / "o.mpg"));
         EXPECT_EQ(datfix::ReadFileBytes(At("avseq02.mpg")), Output(dir / "o.mpg"));
-        EXPECT_TRUE(converter.LastDiscError().empty());
+        EXPECT_TRUE(converter.LastSourceFailure().message.empty());
         std::filesystem::remove(dir / "o.mpg");
     }
     EXPECT_EQ(0, converter.SysExtract(gone, dir / "o.mpg"));
-    EXPECT_NE(std::string::npos, converter.LastDiscError().find("gone.cue"))
-        << converter.LastDiscError();
+    EXPECT_NE(std::string::npos, converter.LastSourceFailure().message.find("gone.cue"))
+        << converter.LastSourceFailure().message;
     // An output that cannot be created is the library's code, as for a DAT.
     EXPECT_EQ(0, converter.SysExtract(track("movie.cue", 2), dir / "no/o.mpg"));
     EXPECT_EQ(MPEGERR_CREATE, converter.LastErrorCode());
@@ -514,9 +511,8 @@ TEST_F(TrackConversion, WaitsBetweenTriesKeepTheWindowAliveAndEndAtACancel) {
 TEST_F(TrackConversion, TheDiscsTracksSpendOneBudget) {
     TempDir dir;
     CopyVideoCd(dir.Path().string(), "movie");
-    std::string error;
-    const SourceListing* listing = catalog_.Describe(dir / "movie.cue", error);
-    ASSERT_TRUE(listing) << error;
+    auto listing = catalog_.Describe(dir / "movie.cue");
+    ASSERT_TRUE(listing) << listing.Error().message;
     const ConversionEntry& last = listing->entries.back();
     sevrin::disc::CDiscImage* disc = catalog_.OpenDisc(last.id.source);
     ASSERT_TRUE(disc);

@@ -57,9 +57,8 @@ struct Listed {
 TEST_F(SegmentEntries, AreListedAfterTheTracks) {
     const std::string cue = Discs() / "vcd20.cue";
     CSourceCatalog catalog;
-    std::string error;
-    const SourceListing* listing = catalog.Describe(cue, error);
-    ASSERT_TRUE(listing) << error;
+    auto listing = catalog.Describe(cue);
+    ASSERT_TRUE(listing) << listing.Error().message;
     const Listed expected[] = {
         {EntryKind::kTrack, 2, "AVSEQ01", SegmentKind::kUnknown, 1305 - 858},
         {EntryKind::kTrack, 3, "AVSEQ02", SegmentKind::kUnknown, 1678 - 1305},
@@ -82,8 +81,8 @@ TEST_F(SegmentEntries, AreListedAfterTheTracks) {
         EXPECT_EQ(entry.sectors * 2352, entry.bytes);
         EXPECT_TRUE(entry.IsOnDisc());
         EXPECT_EQ(expected[i].kind == EntryKind::kTrack, entry.IsTrack());
-        const ConversionEntry* found = catalog.Find(entry.id, error);
-        ASSERT_TRUE(found) << error;
+        auto found = catalog.Find(entry.id);
+        ASSERT_TRUE(found) << found.Error().message;
         EXPECT_EQ(entry.name, found->name);
     }
     // A segment item resolves to the run of the first track that its file
@@ -91,16 +90,17 @@ TEST_F(SegmentEntries, AreListedAfterTheTracks) {
     const sevrin::disc::CDiscImage* disc = catalog.OpenDisc(cue);
     ASSERT_TRUE(disc);
     const sevrin::disc::SegmentItem& first = disc->Segments().front();
-    const std::optional<EntryOnDisc> item =
-        catalog.Resolve({cue, EntryKind::kSegment, first.number}, error);
-    ASSERT_TRUE(item) << error;
+    auto item = catalog.Resolve({cue, EntryKind::kSegment, first.number});
+    ASSERT_TRUE(item) << item.Error().message;
     EXPECT_EQ(sevrin::KeptRule::kSegmentItem, item->rule);
     EXPECT_EQ(disc->Tracks().front().number, item->run.number);
     EXPECT_EQ(first.firstLsn, item->run.firstLsn);
     EXPECT_EQ(first.LastLsn(), item->run.lastLsn);
     EXPECT_EQ(5u, catalog.EntriesOf(cue).entries.size());
-    EXPECT_EQ(nullptr, catalog.Find({cue, EntryKind::kSegment, 4}, error));
-    EXPECT_NE(std::string::npos, error.find("has no segment item 4")) << error;
+    const auto missing = catalog.Find({cue, EntryKind::kSegment, 4});
+    EXPECT_FALSE(missing);
+    EXPECT_NE(std::string::npos, missing.Error().message.find("has no segment item 4"))
+        << missing.Error().message;
 }
 
 // A Super Video CD's still and clip, and a Video CD's clip, converted from
@@ -119,7 +119,8 @@ TEST_F(SegmentEntries, ConvertToWhatWasMastered) {
         SCOPED_TRACE(c.mastered);
         TempDir out;
         const EntryId id{Discs() / c.image, EntryKind::kSegment, c.number};
-        ASSERT_EQ(1, converter.SysExtract(id, out / "item.mpg")) << converter.LastDiscError();
+        ASSERT_EQ(1, converter.SysExtract(id, out / "item.mpg"))
+            << converter.LastSourceFailure().message;
         EXPECT_EQ(0, converter.LastErrorCode());
         EXPECT_TRUE(datfix::ReadFileBytes(Discs() / c.mastered) ==
                     datfix::ReadFileBytes(out / "item.mpg"));

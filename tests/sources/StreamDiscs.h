@@ -60,8 +60,7 @@ namespace sourcetest {
 inline const sevrin::sources::ConversionEntry* TrackNamed(sevrin::sources::CSourceCatalog& catalog,
                                                           const std::string& disc,
                                                           const std::string& name) {
-    std::string error;
-    const sevrin::sources::SourceListing* listing = catalog.Describe(disc, error);
+    auto listing = catalog.Describe(disc);
     if (!listing)
         return nullptr;
     for (const sevrin::sources::ConversionEntry& entry : listing->entries)

@@ -143,7 +143,6 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
         TempDir dir;
         const std::vector<int> lsns = sourcetest::VcdInfoEntries(At(c.cue));
         ASSERT_EQ(c.entries, lsns.size());
-        std::string error;
         const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At(c.cue), "AVSEQ01");
         ASSERT_TRUE(entry);
         sevrin::disc::CDiscImage* disc = catalog_.OpenDisc(entry->id.source);
@@ -171,8 +170,8 @@ TEST_F(EntryPoints, GiveChaptersAndPartsThatFfmpegTakes) {
         ASSERT_TRUE(duration);
         EXPECT_NEAR(*duration, play->Seconds(), 0.1);
 
-        const auto fromCatalog = TrackTimesOf(catalog_, entry->id, error);
-        ASSERT_TRUE(fromCatalog) << error;
+        auto fromCatalog = TrackTimesOf(catalog_, entry->id);
+        ASSERT_TRUE(fromCatalog) << fromCatalog.Error().message;
         EXPECT_EQ(sectors, fromCatalog->entrySectors);
         ASSERT_EQ(times.size(), fromCatalog->entries.size());
         EXPECT_EQ(times.back().ticks, fromCatalog->entries.back().ticks);
@@ -293,11 +292,10 @@ TEST_F(PlayTimes, AreFfprobesDurationsWithinATenthOfASecond) {
          {Case{"vcd.cue", "AVSEQ01", "avseq01.mpg"}, Case{"vcd.cue", "AVSEQ02", "avseq02.mpg"},
           Case{"svcd.cue", "AVSEQ01", "svcd01.mpg"}}) {
         SCOPED_TRACE(std::string(c.cue) + " " + c.track);
-        std::string error;
         const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At(c.cue), c.track);
         ASSERT_TRUE(entry);
-        const auto times = TrackTimesOf(catalog_, entry->id, error);
-        ASSERT_TRUE(times) << error;
+        auto times = TrackTimesOf(catalog_, entry->id);
+        ASSERT_TRUE(times) << times.Error().message;
         ASSERT_TRUE(times->play);
         const auto duration = sourcetest::Probe(At(c.stream), "format=duration");
         ASSERT_TRUE(duration);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sevrin/CdSector.h"
+#include "sevrin/Result.h"
 
 namespace sevrin::disc {
 
@@ -35,19 +36,6 @@ struct DiscTrack {
     int firstLsn = 0;
     int lastLsn = 0;
     int Sectors() const { return lastLsn - firstLsn + 1; }
-};
-
-enum class DiscError {
-    kNone,
-    kCannotOpen,      // the path itself cannot be reached
-    kNotDisc,         // neither an image nor a drive
-    kUnreadableImage, // a drive libcdio cannot open, an image that cannot be read
-    kMalformedSheet,  // the sheet or table of an image says nothing readable
-    kSheetTooLarge,   // a sheet far larger than any real one
-    kMissingFile,     // the sheet names a data file that is not there
-    kNotRegularFile,  // a folder, device or FIFO where a data file should be
-    kImageTooShort,   // a track lies past the end of its data file
-    kNoMode2Track,    // no Mode 2 track after the first
 };
 
 // Time spent on sectors that failed, shared by the tracks of one disc.
@@ -99,6 +87,14 @@ struct SectorFault {
     int sectorInTrack = 0;
     int lsn = 0; // address on the disc
     bool operator==(const SectorFault&) const = default;
+};
+
+// The checksum an image file records of all its data (a CHD's SHA-1),
+// against its data read whole.
+struct ImageSumCheck {
+    enum class Result { kNone, kMatches, kDiffers };
+    Result result = Result::kNone; // kNone: the image records none
+    int unreadable = 0;            // pieces (hunks) that could not be read
 };
 
 // What a disc check found in one track.

@@ -5,9 +5,8 @@
 // conversions.
 //
 //   sources::CSourceCatalog catalog;
-//   std::string error;
-//   const sources::SourceListing* listing = catalog.Describe("/media/movie.cue", error);
-//   if (!listing) { report(error); return; }
+//   auto listing = catalog.Describe("/media/movie.cue");
+//   if (!listing) { report(listing.Error().message); return; }
 //   for (const auto& entry : listing->entries)
 //       list.Add(entry.text);          // "/media/movie.cue · AVSEQ01"
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include "sevrin/CdSector.h"
 #include "sevrin/DiscInfo.h"
 #include "sevrin/DiscTypes.h"
+#include "sevrin/Result.h"
 #include "sevrin/SourceNames.h"
 
 namespace sevrin::disc {
@@ -98,6 +98,10 @@ struct SourceListing {
 inline constexpr const char kTrackSeparator[] = " \u00b7 ";
 
 std::string TrackEntryText(const std::string& disc, const std::string& name);
+// An image of 2048-byte sectors (.iso) of a Video CD or Super Video CD,
+// which cannot hold its MPEG tracks: why, and what to convert instead.
+// Empty for any other file.
+std::string ExplainVideoCdIso(const std::string& path);
 // A DAT file's entry, from its path alone (nothing is read: sectors 0,
 // bytes -1).
 ConversionEntry DatFileEntry(const std::string& path);
@@ -105,8 +109,8 @@ ConversionEntry DatFileEntry(const std::string& path);
 // What one source stands for in a list or a run.
 struct SourceEntries {
     std::vector<ConversionEntry> entries;
-    // The disc cannot be opened: the disc module's text; else empty.
-    std::string error;
+    // Why the disc cannot be opened; code kNone when it can.
+    Failure failure;
 };
 
 // What a track or a segment item reads on its disc, as the catalog keeps
@@ -132,24 +136,23 @@ public:
 
     // The entries of path. A DAT file is always listed (a missing or
     // unreadable one fails at its conversion, as it always has); a disc that
-    // cannot be opened gives null, with the disc module's text naming the
-    // file and what is wrong, and its code.
-    const SourceListing* Describe(const std::string& path, std::string& error,
-                                  disc::DiscError* code = nullptr);
+    // cannot be opened fails as the disc module says.
+    Result<const SourceListing*> Describe(const std::string& path);
     // A source as entries: a DAT file's one entry (DatFileEntry: a missing
     // or unreadable one fails at its conversion), a disc's MPEG tracks in
     // disc order and then its segment items.
     SourceEntries EntriesOf(const std::string& path);
     // The entry of id as the catalog lists it, which stays in place until
     // Describe is asked of its source again: a track opens its disc if it
-    // is not open yet; a DAT file not listed yet is its DatFileEntry. Null, with the reason, when
-    // the disc cannot be opened or has no such track.
-    const ConversionEntry* Find(const EntryId& id, std::string& error);
+    // is not open yet; a DAT file not listed yet is its DatFileEntry. A
+    // failure when the disc cannot be opened or has no such entry
+    // (kNoSuchEntry).
+    Result<const ConversionEntry*> Find(const EntryId& id);
     // A track's or a segment item's disc, sectors and kept-sector rule in
-    // one call (the disc is opened if it is not open yet, once). Nothing,
-    // with the reason, for a DAT file, a disc that cannot be opened, or
-    // an entry the disc does not have.
-    std::optional<EntryOnDisc> Resolve(const EntryId& id, std::string& error);
+    // one call (the disc is opened if it is not open yet, once). A failure
+    // for a DAT file, a disc that cannot be opened, or an entry the disc
+    // does not have.
+    Result<EntryOnDisc> Resolve(const EntryId& id);
     // The open disc of an image or drive that Describe or Find opened.
     disc::CDiscImage* OpenDisc(const std::string& path);
 

@@ -3,9 +3,9 @@
 // segment item read through the rescue of unreadable sectors, each Form 2
 // sector's EDC compared with the one recorded. Nothing is written.
 //
-//   disc::TrackCheck check;
-//   if (!sources::CheckEntry(catalog, entry, policy, &check, error)) ...
-//   for (const auto& fault : check.faults) report(fault);
+//   auto check = sources::CheckEntry(catalog, entry, policy);
+//   if (!check) report(check.Error().message);
+//   for (const auto& fault : check->faults) report(fault);
 #include <string>
 
 #include "sevrin/DiscTypes.h"
@@ -14,9 +14,13 @@
 namespace sevrin::sources {
 
 // Checks the track or segment item behind entry; the disc's time bound is
-// spent by its entries together. False, with the reason, when the entry is
-// a DAT file's or its disc cannot be opened.
-bool CheckEntry(CSourceCatalog& catalog, const ConversionEntry& entry, disc::RetryPolicy policy,
-                disc::TrackCheck* check, std::string& error);
+// spent by its entries together. A failure when the entry is a DAT file's
+// or its disc cannot be opened.
+Result<disc::TrackCheck> CheckEntry(CSourceCatalog& catalog, const ConversionEntry& entry,
+                                    disc::RetryPolicy policy);
+
+// The whole image at path (a disc image the catalog lists) against the
+// checksum its file records, when its format records one (a CHD's SHA-1).
+disc::ImageSumCheck CheckImageSum(CSourceCatalog& catalog, const std::string& path);
 
 } // namespace sevrin::sources

@@ -73,6 +73,17 @@ int ConvertTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                  const std::string& destination, CallContext& call, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem = false);
 
+// Why a converter's latest call failed (nothing after a success): the
+// library's code, the file operation that failed if one did, what the disc module
+// said when the entry's disc could not be opened, and for a track whether
+// not one of its sectors could be read.
+struct CallFailure {
+    unsigned code = 0;
+    platform::FileFailure file;
+    std::string disc = {};
+    bool unreadable = false;
+};
+
 class CSourceConverter {
 public:
     // progress: where each call reports; none for no reports.
@@ -97,8 +108,11 @@ public:
     std::uint16_t LastErrorCode() const { return last_.error; }
     // The file operation that failed the latest call, if one did.
     const platform::FileFailure& LastFileFailure() const { return last_.fileFailure; }
-    // What the disc module said when a disc could not be opened; else empty.
-    const std::string& LastDiscError() const { return discError_; }
+    // Why the latest call's disc could not be opened, or has no such entry;
+    // code kNone when it could.
+    const Failure& LastSourceFailure() const { return sourceFailure_; }
+    // All of the latest call's failure in one.
+    CallFailure LastFailure() const;
     // The latest call's track report; null when it was a DAT file's.
     const TrackReport* LastTrack() const { return lastWasTrack_ ? &track_ : nullptr; }
     // Whether the latest call met an MPEG sector: one that wrote no
@@ -113,7 +127,7 @@ private:
     CCancelToken cancel_;
     disc::RetryPolicy retry_;
     CallContext last_;
-    std::string discError_;
+    Failure sourceFailure_;
     bool lastWasTrack_ = false;
     TrackReport track_;
 };

@@ -54,6 +54,7 @@ inline constexpr ImageExtension kImageExtensions[] = {
     {".nrg"},
     {".ccd"},
     {".mds"},
+    {".chd"},
     {".bin", ImageRole::kData, {".cue", ".toc"}},
     {".img", ImageRole::kData, {".ccd", ".cue"}},
     {".mdf", ImageRole::kData, {".mds"}},

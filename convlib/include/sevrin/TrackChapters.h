@@ -49,10 +49,9 @@ struct TrackTimes {
     std::vector<EntryTime> entries;
     std::optional<PlayTime> play;
 };
-// The times of a track entry of the catalog; none, with error set, when it
-// is no track entry or its disc cannot be opened.
-std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry,
-                                       std::string& error);
+// The times of a track entry of the catalog; a failure when it is no track
+// entry or its disc cannot be opened.
+Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry);
 
 // SplitTrack for a track entry of the catalog at its entry points (the
 // whole track as one part when it has none); 0 with MPEGERR_OPEN (in the

@@ -91,12 +91,12 @@ const char* TrackKindName(TrackKind kind) {
     return "none";
 }
 
-// Open's steps, each able to end it with an error.
+// Open's steps, each able to end it with a failure.
 class CDiscOpener {
 public:
-    CDiscOpener(std::string& error, DiscError* code) : error_(error), code_(code) {}
+    using Opened = Result<std::unique_ptr<CDiscImage>>;
 
-    std::unique_ptr<CDiscImage> Open(const std::string& path) {
+    static Opened Open(const std::string& path) {
         auto disc = std::unique_ptr<CDiscImage>(new CDiscImage);
         disc->path_ = path;
         struct stat st {};
@@ -111,28 +111,22 @@ public:
     }
 
 private:
-    std::unique_ptr<CDiscImage> Fail(DiscError code, std::string text) {
-        error_ = std::move(text);
-        if (code_)
-            *code_ = code;
-        return nullptr;
-    }
+    static Failure Fail(DiscError code, std::string text) { return {code, std::move(text)}; }
 
-    std::unique_ptr<CDiscImage> NotDisc(const std::string& path) {
+    static Failure NotDisc(const std::string& path) {
         return Fail(DiscError::kNotDisc, EscapeForDisplay(path) + ": neither a disc image (" +
                                              sources::ImageExtensionList(", ") +
                                              ") nor a CD drive");
     }
 
-    std::unique_ptr<CDiscImage> OpenImage(std::unique_ptr<CDiscImage> disc,
-                                          const std::string& path) {
+    static Opened OpenImage(std::unique_ptr<CDiscImage> disc, const std::string& path) {
         images::OpenedImage image;
-        std::string text;
-        DiscError code = DiscError::kNone;
-        if (!images::OpenImageFile(path, image, text, code))
-            return Fail(code, text);
-        if (image.lone && !images::PlaceLoneTracks(MpegFileStarts(*image.reader), image, text))
-            return Fail(DiscError::kNoMode2Track, text);
+        if (Result<void> opened = images::OpenImageFile(path, image); !opened)
+            return opened.Error();
+        if (image.lone)
+            if (Result<void> placed = images::PlaceLoneTracks(MpegFileStarts(*image.reader), image);
+                !placed)
+                return placed.Error();
         bool mode2AfterFirst = false;
         for (std::size_t i = 0; i < image.table.tracks.size(); ++i) {
             const images::ImageTrack& from = image.table.tracks[i];
@@ -159,8 +153,7 @@ private:
         return disc;
     }
 
-    std::unique_ptr<CDiscImage> OpenDrive(std::unique_ptr<CDiscImage> disc,
-                                          const std::string& path) {
+    static Opened OpenDrive(std::unique_ptr<CDiscImage> disc, const std::string& path) {
         disc->drive_ = true;
         CCdioLogCapture log;
         disc->cdio_ = cdio_open(path.c_str(), DRIVER_DEVICE);
@@ -170,8 +163,8 @@ private:
                         EscapeForDisplay(path) + ": cannot be read as a CD drive" +
                             (why.empty() ? std::string() : " (" + EscapeForDisplay(why) + ")"));
         }
-        if (!ListTracks(*disc, path))
-            return nullptr;
+        if (Result<void> listed = ListTracks(*disc, path); !listed)
+            return listed.Error();
         ChooseDriveReader(*disc);
         disc->contents_ = ReadDiscContents(UserDataOf(*disc->reader_), disc->tracks_);
         for (auto& track : disc->tracks_)
@@ -181,14 +174,12 @@ private:
         return disc;
     }
 
-    bool ListTracks(CDiscImage& disc, const std::string& source) {
+    static Result<void> ListTracks(CDiscImage& disc, const std::string& source) {
         const track_t first = cdio_get_first_track_num(disc.cdio_);
         const track_t count = cdio_get_num_tracks(disc.cdio_);
-        if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) {
-            Fail(DiscError::kUnreadableImage,
-                 EscapeForDisplay(source) + ": has no readable table of tracks");
-            return false;
-        }
+        if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
+            return Fail(DiscError::kUnreadableImage,
+                        EscapeForDisplay(source) + ": has no readable table of tracks");
         bool mode2AfterFirst = false;
         for (int number = first; number < first + count; ++number) {
             DiscTrack track;
@@ -197,24 +188,22 @@ private:
             track.firstLsn = cdio_get_track_lsn(disc.cdio_, track_t(number));
             track.lastLsn = cdio_get_track_last_lsn(disc.cdio_, track_t(number));
             if (track.firstLsn == CDIO_INVALID_LSN || track.lastLsn == CDIO_INVALID_LSN ||
-                track.lastLsn < track.firstLsn) {
-                Fail(DiscError::kUnreadableImage,
-                     EscapeForDisplay(source) + ": the disc's table of tracks has no place for " +
-                         "track " + std::to_string(number));
-                return false;
-            }
+                track.lastLsn < track.firstLsn)
+                return Fail(DiscError::kUnreadableImage,
+                            EscapeForDisplay(source) +
+                                ": the disc's table of tracks has no place for track " +
+                                std::to_string(number));
             if (number != first &&
                 cdio_get_track_format(disc.cdio_, track_t(number)) == TRACK_FORMAT_XA)
                 mode2AfterFirst = true;
             disc.tracks_.push_back(track);
         }
-        if (!mode2AfterFirst) {
-            Fail(DiscError::kNoMode2Track,
-                 EscapeForDisplay(source) +
-                     ": has no Mode 2 track after the first: not a Video CD or Super Video CD");
-            return false;
-        }
-        return true;
+        if (!mode2AfterFirst)
+            return Fail(
+                DiscError::kNoMode2Track,
+                EscapeForDisplay(source) +
+                    ": has no Mode 2 track after the first: not a Video CD or Super Video CD");
+        return {};
     }
 
     // A drive is read with READ CD, or by Mode 2 reads with sync and header
@@ -237,17 +226,10 @@ private:
         // passed over and counted.
         disc.reader_ = std::make_unique<CCdioReader>(disc.cdio_, RawReadKind::kDriveReadCd);
     }
-
-    std::string& error_;
-    DiscError* code_;
 };
 
-std::unique_ptr<CDiscImage> CDiscImage::Open(const std::string& path, std::string& error,
-                                             DiscError* errorCode) {
-    error.clear();
-    if (errorCode)
-        *errorCode = DiscError::kNone;
-    return CDiscOpener(error, errorCode).Open(path);
+Result<std::unique_ptr<CDiscImage>> CDiscImage::Open(const std::string& path) {
+    return CDiscOpener::Open(path);
 }
 
 CDiscImage::~CDiscImage() {

@@ -3,9 +3,9 @@
 // cdrdao TOC, NRG, CloneCD, Alcohol, or a BIN or IMG alone) read by our own
 // readers, or a CD drive read through libcdio.
 //
-//   std::string error;
-//   auto disc = disc::CDiscImage::Open("/media/movie.cue", error);
-//   if (!disc) { report(error); return; }
+//   auto opened = disc::CDiscImage::Open("/media/movie.cue");
+//   if (!opened) { report(opened.Error().message); return; }
+//   std::unique_ptr<disc::CDiscImage> disc = std::move(*opened);
 //   for (const auto& track : disc->Tracks())
 //       if (track.kind != disc::TrackKind::kNone) {
 //           auto source = disc->MakeTrackSource(track);
@@ -35,11 +35,9 @@ TrackKind TrackKindOfFirstPack(int sectors, const SectorRunRead& read);
 class CDiscImage {
 public:
     // Opens path: a disc image (sevrin/SourceNames.h: a sheet, or a data
-    // file through its sheet when one lies beside it), or a block device. On
-    // failure returns null, with error set to a text naming the file and
-    // what is wrong, and errorCode (if given).
-    static std::unique_ptr<CDiscImage> Open(const std::string& path, std::string& error,
-                                            DiscError* errorCode = nullptr);
+    // file through its sheet when one lies beside it), or a block device.
+    // A failure names the file and what is wrong.
+    static Result<std::unique_ptr<CDiscImage>> Open(const std::string& path);
     ~CDiscImage();
     CDiscImage(const CDiscImage&) = delete;
     CDiscImage& operator=(const CDiscImage&) = delete;

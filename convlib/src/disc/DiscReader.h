@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/Files.h"
+#include "sevrin/DiscTypes.h"
 
 typedef struct _CdIo CdIo_t;
 
@@ -36,6 +37,9 @@ public:
     // True for a drive: a disc spins, so a sector that failed is tried again
     // after a wait; an image file's is tried again at once.
     virtual bool Spins() const { return false; }
+    // Reads the whole image against the checksum its file records, when
+    // its format records one.
+    virtual ImageSumCheck CheckImageSum() { return {}; }
 };
 
 // How the libcdio reader gets a drive's sector's 2352 bytes.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "DiscImage.h"
+#include "IsoImage.h"
 #include "platform/Files.h"
 #include "sevrin/CdSector.h"
 #include "sevrin/Escape.h"
@@ -117,6 +118,10 @@ std::string TrackEntryText(const std::string& disc, const std::string& name) {
     return disc + kTrackSeparator + name;
 }
 
+std::string ExplainVideoCdIso(const std::string& path) {
+    return disc::ExplainIsoImage(path);
+}
+
 ConversionEntry DatFileEntry(const std::string& path) {
     ConversionEntry entry;
     entry.id = {path, EntryKind::kDatFile, 0};
@@ -132,11 +137,7 @@ std::int64_t ConversionEntry::Hundredths() const {
 CSourceCatalog::CSourceCatalog() = default;
 CSourceCatalog::~CSourceCatalog() = default;
 
-const SourceListing* CSourceCatalog::Describe(const std::string& path, std::string& error,
-                                              disc::DiscError* code) {
-    error.clear();
-    if (code)
-        *code = disc::DiscError::kNone;
+Result<const SourceListing*> CSourceCatalog::Describe(const std::string& path) {
     const SourceKind kind = KindOfPath(path);
     if (kind == SourceKind::kDatFile) {
         // Read afresh each time: a DAT file costs a few reads.
@@ -147,9 +148,10 @@ const SourceListing* CSourceCatalog::Describe(const std::string& path, std::stri
     }
     if (auto it = cache_.find(path); it != cache_.end() && it->second.disc)
         return &it->second.listing;
-    auto disc = disc::CDiscImage::Open(path, error, code);
-    if (!disc)
-        return nullptr;
+    auto opened = disc::CDiscImage::Open(path);
+    if (!opened)
+        return opened.Error();
+    std::unique_ptr<disc::CDiscImage> disc = std::move(*opened);
     Cached& cached = cache_[path];
     cached.listing = SourceListing{
         kind, path, disc->Tracks(), DiscEntries(*disc, kind), disc->Info(), disc->Notes()};
@@ -164,17 +166,18 @@ SourceEntries CSourceCatalog::EntriesOf(const std::string& path) {
         found.entries.push_back(DatFileEntry(path));
         return found;
     }
-    if (const SourceListing* listing = Describe(path, found.error))
+    if (auto listing = Describe(path))
         found.entries = listing->entries;
+    else
+        found.failure = listing.Error();
     return found;
 }
 
-const ConversionEntry* CSourceCatalog::Find(const EntryId& id, std::string& error) {
+Result<const ConversionEntry*> CSourceCatalog::Find(const EntryId& id) {
     if (id.kind == EntryKind::kDatFile) {
-        if (KindOfPath(id.source) != SourceKind::kDatFile) {
-            error = id.source + ": a disc is converted by its tracks, one entry each";
-            return nullptr;
-        }
+        if (KindOfPath(id.source) != SourceKind::kDatFile)
+            return Failure{disc::DiscError::kNoSuchEntry,
+                           id.source + ": a disc is converted by its tracks, one entry each"};
         // Nothing is read, as EntriesOf reads nothing of a DAT file; a DAT
         // file listed before keeps its entry where a caller holds it.
         Cached& cached = cache_[id.source];
@@ -183,16 +186,17 @@ const ConversionEntry* CSourceCatalog::Find(const EntryId& id, std::string& erro
                                            {DatFileEntry(id.source)}, {},        {}};
         return &cached.listing.entries.front();
     }
-    const SourceListing* listing = Describe(id.source, error);
+    auto listing = Describe(id.source);
     if (!listing)
-        return nullptr;
+        return listing.Error();
     for (const ConversionEntry& entry : listing->entries)
         if (entry.id == id)
             return &entry;
-    error = id.source +
+    return Failure{
+        disc::DiscError::kNoSuchEntry,
+        id.source +
             (id.kind == EntryKind::kSegment ? ": has no segment item " : ": has no MPEG track ") +
-            std::to_string(id.number);
-    return nullptr;
+            std::to_string(id.number)};
 }
 
 disc::CDiscImage* CSourceCatalog::OpenDisc(const std::string& path) {
@@ -200,16 +204,15 @@ disc::CDiscImage* CSourceCatalog::OpenDisc(const std::string& path) {
     return it == cache_.end() ? nullptr : it->second.disc.get();
 }
 
-std::optional<EntryOnDisc> CSourceCatalog::Resolve(const EntryId& id, std::string& error) {
-    if (id.kind == EntryKind::kDatFile) {
-        error = id.source + ": not a track or a segment item of a disc";
-        return std::nullopt;
-    }
-    const ConversionEntry* entry = Find(id, error);
-    disc::CDiscImage* disc = entry ? OpenDisc(id.source) : nullptr;
-    if (!disc)
-        return std::nullopt;
-    EntryOnDisc found{entry,
+Result<EntryOnDisc> CSourceCatalog::Resolve(const EntryId& id) {
+    if (id.kind == EntryKind::kDatFile)
+        return Failure{disc::DiscError::kNoSuchEntry,
+                       id.source + ": not a track or a segment item of a disc"};
+    auto entry = Find(id);
+    if (!entry)
+        return entry.Error();
+    disc::CDiscImage* disc = OpenDisc(id.source);
+    EntryOnDisc found{*entry,
                       disc,
                       {},
                       id.kind == EntryKind::kSegment ? KeptRule::kSegmentItem : KeptRule::kTrack};
@@ -220,11 +223,9 @@ std::optional<EntryOnDisc> CSourceCatalog::Resolve(const EntryId& id, std::strin
     else if (const disc::SegmentItem* item =
                  found.IsSegmentItem() ? disc->FindSegment(id.number) : nullptr)
         found.run = disc->SegmentRun(*item);
-    else {
+    else
         // The listing is the disc's own: a disc read afresh may differ.
-        error = entry->text + ": no longer on its disc";
-        return std::nullopt;
-    }
+        return Failure{disc::DiscError::kNoSuchEntry, entry->text + ": no longer on its disc"};
     return found;
 }
 

@@ -124,7 +124,7 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
 
 int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
                               const std::string& destination) {
-    discError_.clear();
+    sourceFailure_ = {};
     lastWasTrack_ = false;
     track_ = TrackReport{};
     CallContext call{progress_, &cancel_};
@@ -137,8 +137,9 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     }
     lastWasTrack_ = true;
     platform::ClearFileFailure();
-    const std::optional<EntryOnDisc> found = catalog_.Resolve(entry, discError_);
+    const Result<EntryOnDisc> found = catalog_.Resolve(entry);
     if (!found) {
+        sourceFailure_ = found.Error();
         // As a DAT file that cannot be opened: the call ends, and with it
         // any cancel request made before it.
         call.Fail(MPEGERR_OPEN);
@@ -154,6 +155,14 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
                                     retry, &track_, found->IsSegmentItem());
     last_ = call;
     return result;
+}
+
+CallFailure CSourceConverter::LastFailure() const {
+    if (!last_.Failed())
+        return {};
+    CallFailure failure{last_.error, last_.fileFailure, sourceFailure_.message};
+    failure.unreadable = lastWasTrack_ && track_.nothingRead;
+    return failure;
 }
 
 } // namespace sevrin::sources

@@ -8,14 +8,12 @@ namespace sevrin::sources {
 
 namespace {
 
-// The open disc and track of a track entry, or nothing with error set.
-std::optional<EntryOnDisc> TrackOf(CSourceCatalog& catalog, const EntryId& entry,
-                                   std::string& error) {
-    std::optional<EntryOnDisc> found = catalog.Resolve(entry, error);
-    if (found && found->IsSegmentItem()) {
-        error = found->entry->text + ": not a track of a disc";
-        return std::nullopt;
-    }
+// The open disc and track of a track entry.
+Result<EntryOnDisc> TrackOf(CSourceCatalog& catalog, const EntryId& entry) {
+    Result<EntryOnDisc> found = catalog.Resolve(entry);
+    if (found && found->IsSegmentItem())
+        return Failure{disc::DiscError::kNoSuchEntry,
+                       found->entry->text + ": not a track of a disc"};
     return found;
 }
 
@@ -32,11 +30,10 @@ std::vector<std::int64_t> EntrySectorsOf(const disc::CDiscImage& disc,
 
 } // namespace
 
-std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry,
-                                       std::string& error) {
-    const std::optional<EntryOnDisc> track = TrackOf(catalog, entry, error);
+Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry) {
+    const Result<EntryOnDisc> track = TrackOf(catalog, entry);
     if (!track)
-        return std::nullopt;
+        return track.Error();
     TrackTimes times;
     times.entrySectors = EntrySectorsOf(*track->disc, track->run);
     // A track that the table does not list starts where it is played from.
@@ -49,8 +46,7 @@ std::optional<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& e
 }
 
 std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId& entry) {
-    std::string error;
-    const std::optional<EntryOnDisc> item = catalog.Resolve(entry, error);
+    const Result<EntryOnDisc> item = catalog.Resolve(entry);
     if (!item || !item->IsSegmentItem())
         return std::nullopt;
     return StreamPlayTime(*item->disc->MakeSegmentSource(*item->disc->FindSegment(entry.number)));
@@ -59,8 +55,7 @@ std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
                CallContext& call, std::vector<std::string>* written,
                const disc::RetryPolicy& retry) {
-    std::string error;
-    const std::optional<EntryOnDisc> track = TrackOf(catalog, entry, error);
+    const Result<EntryOnDisc> track = TrackOf(catalog, entry);
     if (!track) {
         call.Fail(MPEGERR_OPEN);
         return 0;

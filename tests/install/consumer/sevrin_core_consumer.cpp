@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     sevrin::sources::CSourceCatalog catalog;
     const sevrin::sources::SourceEntries found = catalog.EntriesOf(argv[1]);
     if (found.entries.size() != 1 || found.entries.front().text != argv[1]) {
-        std::fprintf(stderr, "a DAT file is not one entry: %s\n", found.error.c_str());
+        std::fprintf(stderr, "a DAT file is not one entry: %s\n", found.failure.message.c_str());
         return 1;
     }
     sevrin::sources::CSourceConverter converter(catalog, nullptr);

@@ -52,10 +52,8 @@ bool FileName(CFieldReader& fields, std::uint64_t block, const std::string& mdf,
     return true;
 }
 
-} // namespace
-
-bool ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files, ImageTable& table,
-              ParseError& error) {
+bool ReadMds(std::string_view bytes, const std::string& mdf, CFileLookup& files, ImageTable& table,
+             Failure& error) {
     table = {};
     CFieldReader fields(bytes);
     const auto fail = [&](const std::string& what) {
@@ -138,6 +136,15 @@ bool ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files
         table.tracks.push_back(track);
     }
     return CheckTable(table, error);
+}
+
+} // namespace
+
+Result<void> ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files,
+                      ImageTable& table) {
+    Failure failure;
+    const bool parsed = ReadMds(bytes, mdf, files, table, failure);
+    return ResultOf(parsed, std::move(failure));
 }
 
 } // namespace sevrin::disc::images

@@ -56,10 +56,8 @@ bool ParseValue(std::string_view text, std::int64_t& value) {
     return true;
 }
 
-} // namespace
-
-bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files, ImageTable& table,
-              ParseError& error) {
+bool ReadCcd(std::string_view text, const std::string& img, CFileLookup& files, ImageTable& table,
+             Failure& error) {
     table = {};
     std::map<int, Entry> entries;
     std::map<int, std::int64_t> trackModes;
@@ -197,6 +195,15 @@ bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
         table.tracks.push_back(track);
     }
     return CheckTable(table, error);
+}
+
+} // namespace
+
+Result<void> ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
+                      ImageTable& table) {
+    Failure failure;
+    const bool parsed = ReadCcd(text, img, files, table, failure);
+    return ResultOf(parsed, std::move(failure));
 }
 
 } // namespace sevrin::disc::images

@@ -45,7 +45,7 @@ struct CueTrack {
 
 class CCueParser {
 public:
-    CCueParser(CFileLookup& files, ImageTable& table, ParseError& error)
+    CCueParser(CFileLookup& files, ImageTable& table, Failure& error)
         : files_(files), table_(table), error_(error) {}
 
     bool Parse(std::string_view text) {
@@ -237,7 +237,7 @@ private:
 
     CFileLookup& files_;
     ImageTable& table_;
-    ParseError& error_;
+    Failure& error_;
     std::vector<CueTrack> tracks_;
     int file_ = -1;
     int line_ = 0;
@@ -245,9 +245,11 @@ private:
 
 } // namespace
 
-bool ParseCue(std::string_view text, CFileLookup& files, ImageTable& table, ParseError& error) {
+Result<void> ParseCue(std::string_view text, CFileLookup& files, ImageTable& table) {
     table = {};
-    return CCueParser(files, table, error).Parse(text);
+    Failure failure;
+    const bool parsed = CCueParser(files, table, failure).Parse(text);
+    return ResultOf(parsed, std::move(failure));
 }
 
 } // namespace sevrin::disc::images

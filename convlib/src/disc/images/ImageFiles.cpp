@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "DiscSector.h"
+#include "IsoImage.h"
+#include "images/ChdData.h"
 #include "images/SheetText.h"
 #include "images/Sheets.h"
 #include "sevrin/Escape.h"
@@ -40,46 +42,51 @@ std::string Beside(const std::string& path, const char* extension) {
     return {};
 }
 
-bool Fail(const std::string& path, DiscError why, const std::string& what, std::string& error,
-          DiscError& code) {
-    error = EscapeForDisplay(path) + ": " + what;
-    code = why;
-    return false;
+// A failure of the file at path: its name, then what is wrong.
+Failure Fail(const std::string& path, DiscError why, const std::string& what) {
+    return {why, EscapeForDisplay(path) + ": " + what};
+}
+
+// path opened for reading, a regular file.
+Result<void> OpenRegular(const std::string& path, platform::File& file) {
+    file = platform::File::OpenForReading(path);
+    if (!file.IsOpen())
+        return Fail(path, DiscError::kCannotOpen,
+                    std::string("cannot be opened: ") + std::strerror(errno));
+    if (!file.IsRegular())
+        return Fail(path, DiscError::kNotRegularFile, "is not a regular file");
+    return {};
 }
 
 // The bytes of [offset, end of file) of path, refused when more than a
 // sheet holds.
-bool ReadSheet(const std::string& path, std::string& bytes, std::int64_t* size,
-               std::int64_t* offset, bool tail, std::string& error, DiscError& code) {
-    platform::File file = platform::File::OpenForReading(path);
-    if (!file.IsOpen())
-        return Fail(path, DiscError::kCannotOpen,
-                    std::string("cannot be opened: ") + std::strerror(errno), error, code);
-    if (!file.IsRegular())
-        return Fail(path, DiscError::kNotRegularFile, "is not a regular file", error, code);
+Result<void> ReadSheet(const std::string& path, std::string& bytes, std::int64_t* size,
+                       std::int64_t* offset, bool tail) {
+    platform::File file;
+    if (Result<void> opened = OpenRegular(path, file); !opened)
+        return opened;
     const std::int64_t length = file.Size();
     if (length < 0)
-        return Fail(path, DiscError::kCannotOpen, "its size cannot be read", error, code);
+        return Fail(path, DiscError::kCannotOpen, "its size cannot be read");
     if (!tail && length > kMaxSheetBytes)
         return Fail(path, DiscError::kSheetTooLarge,
                     "is " + std::to_string(length) +
                         " bytes long, larger than any sheet (at most " +
-                        std::to_string(kMaxSheetBytes) + "): not read",
-                    error, code);
+                        std::to_string(kMaxSheetBytes) + "): not read");
     const std::int64_t from = tail ? std::max<std::int64_t>(0, length - kMaxSheetBytes) : 0;
     bytes.resize(std::size_t(length - from));
     if (!bytes.empty() &&
         file.ReadAt(from, bytes.data(), bytes.size()) != std::int64_t(bytes.size()))
         return Fail(path, DiscError::kUnreadableImage,
-                    std::string("cannot be read: ") + std::strerror(errno), error, code);
+                    std::string("cannot be read: ") + std::strerror(errno));
     if (size)
         *size = length;
     if (offset)
         *offset = from;
-    return true;
+    return {};
 }
 
-bool OpenFiles(const std::string& sheet, OpenedImage& image, std::string& error, DiscError& code) {
+Result<void> OpenFiles(const std::string& sheet, OpenedImage& image) {
     std::vector<platform::File> files;
     for (const DataFile& data : image.table.files) {
         platform::File file = platform::File::OpenForReading(data.path);
@@ -87,12 +94,11 @@ bool OpenFiles(const std::string& sheet, OpenedImage& image, std::string& error,
             return Fail(sheet, file.IsOpen() ? DiscError::kNotRegularFile : DiscError::kCannotOpen,
                         "data file " + EscapeForDisplay(data.path) + " cannot be opened" +
                             (file.IsOpen() ? std::string(": not a regular file")
-                                           : std::string(": ") + std::strerror(errno)),
-                        error, code);
+                                           : std::string(": ") + std::strerror(errno)));
         files.push_back(std::move(file));
     }
     image.reader = std::make_unique<CImageReader>(image.table, std::move(files));
-    return true;
+    return {};
 }
 
 // The file a sheet stands beside under another extension, as the lookup
@@ -104,42 +110,39 @@ std::string DataBeside(const std::string& sheet, const char* extension) {
     return BaseOf(sheet.substr(0, sheet.size() - ExtensionOf(sheet).size()) + extension);
 }
 
-bool OpenSheet(const std::string& sheet, const std::string& extension, OpenedImage& image,
-               std::string& error, DiscError& code) {
+Result<void> OpenSheet(const std::string& sheet, const std::string& extension, OpenedImage& image) {
     std::string bytes;
     std::int64_t size = 0, offset = 0;
     const bool nero = extension == ".nrg";
-    if (!ReadSheet(sheet, bytes, &size, &offset, nero, error, code))
-        return false;
+    if (Result<void> read = ReadSheet(sheet, bytes, &size, &offset, nero); !read)
+        return read;
     CFolderLookup lookup(FolderOf(sheet));
-    ParseError parse;
-    bool ok = false;
+    Result<void> parsed = Failure{};
     if (extension == ".cue")
-        ok = ParseCue(bytes, lookup, image.table, parse);
+        parsed = ParseCue(bytes, lookup, image.table);
     else if (extension == ".toc")
-        ok = ParseToc(bytes, lookup, image.table, parse);
+        parsed = ParseToc(bytes, lookup, image.table);
     else if (extension == ".ccd")
-        ok = ParseCcd(bytes, DataBeside(sheet, ".img"), lookup, image.table, parse);
+        parsed = ParseCcd(bytes, DataBeside(sheet, ".img"), lookup, image.table);
     else if (extension == ".mds")
-        ok = ParseMds(bytes, DataBeside(sheet, ".mdf"), lookup, image.table, parse);
+        parsed = ParseMds(bytes, DataBeside(sheet, ".mdf"), lookup, image.table);
     else if (nero)
-        ok = ParseNrg(bytes, offset, size, BaseOf(sheet), lookup, image.table, parse);
-    if (!ok)
-        return Fail(sheet, parse.code, parse.text, error, code);
-    return OpenFiles(sheet, image, error, code);
+        parsed = ParseNrg(bytes, offset, size, BaseOf(sheet), lookup, image.table);
+    if (!parsed)
+        return Fail(sheet, parsed.Error().code, parsed.Error().message);
+    return OpenFiles(sheet, image);
 }
 
 // A BIN or IMG alone: raw sectors from the disc's start, a sync at byte 0
 // and the ISO 9660 descriptor at sector 16.
-bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, DiscError& code) {
+Result<void> OpenLone(const std::string& path, OpenedImage& image) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        return Fail(path, DiscError::kCannotOpen, std::strerror(errno), error, code);
+        return Fail(path, DiscError::kCannotOpen, std::strerror(errno));
     const std::int64_t sectors = st.st_size / kSectorSize;
     if (sectors <= kDescriptorSector)
         return Fail(path, DiscError::kMalformedSheet,
-                    "no sheet lies beside it and it is too short for a disc image of raw sectors",
-                    error, code);
+                    "no sheet lies beside it and it is too short for a disc image of raw sectors");
     image.table = {};
     image.table.files.push_back({BaseOf(path), path, st.st_size});
     ImageTrack whole;
@@ -147,55 +150,75 @@ bool OpenLone(const std::string& path, OpenedImage& image, std::string& error, D
     whole.lsn = 0;
     whole.pieces.push_back({0, 0, sectors});
     image.table.tracks.push_back(whole);
-    if (!OpenFiles(path, image, error, code))
-        return false;
+    if (Result<void> opened = OpenFiles(path, image); !opened)
+        return opened;
     std::uint8_t sector[kSectorSize];
-    if (!image.reader->ReadRaw(0, 1, sector) || !HasSync(sector))
+    if (!image.reader->ReadRaw(0, 1, sector) || !HasSync(sector)) {
+        if (std::string iso = ExplainIsoImage(path); !iso.empty())
+            return Failure{DiscError::kMalformedSheet, std::move(iso)};
         return Fail(path, DiscError::kMalformedSheet,
                     "no sheet lies beside it and it does not begin with a raw sector's sync: "
-                    "not a raw disc image",
-                    error, code);
+                    "not a raw disc image");
+    }
     const bool descriptor = image.reader->ReadRaw(kDescriptorSector, 1, sector) &&
                             (std::memcmp(sector + kDataFieldOffset + 1, "CD001", 5) == 0 ||
                              std::memcmp(sector + kMode1DataOffset + 1, "CD001", 5) == 0);
     if (!descriptor)
         return Fail(path, DiscError::kMalformedSheet,
                     "no sheet lies beside it and it holds no ISO 9660 descriptor at sector 16: "
-                    "not a raw disc image",
-                    error, code);
+                    "not a raw disc image");
     image.lone = true;
-    return true;
+    return {};
+}
+
+// A CHD file: its own table, its sectors from its hunks.
+constexpr char kChdExtension[] = ".chd";
+
+Result<void> OpenChd(const std::string& path, OpenedImage& image) {
+    platform::File file;
+    if (Result<void> opened = OpenRegular(path, file); !opened)
+        return opened;
+    const auto identity = file.Identity();
+    auto bytes = std::make_unique<CChdFileBytes>(std::move(file));
+    ChdLayout layout;
+    Failure parse;
+    if (!ReadChdFile(*bytes, BaseOf(path), layout, image.table, parse))
+        return Fail(path, parse.code, parse.message);
+    image.table.files.front().path = path;
+    std::vector<std::unique_ptr<CImageData>> data;
+    data.push_back(std::make_unique<CChdData>(std::move(bytes), std::move(layout), identity));
+    image.reader = std::make_unique<CImageReader>(image.table, std::move(data));
+    return {};
 }
 
 } // namespace
 
-bool OpenImageFile(const std::string& path, OpenedImage& image, std::string& error,
-                   DiscError& code) {
+Result<void> OpenImageFile(const std::string& path, OpenedImage& image) {
     const sources::ImageExtension* kind = sources::FindImageExtension(path);
     if (kind && kind->role == sources::ImageRole::kData) {
         // A data file beside its sheet opens through the sheet.
         for (const char* extension : kind->sheets)
             if (extension)
                 if (const std::string sheet = Beside(path, extension); !sheet.empty())
-                    return OpenSheet(sheet, extension, image, error, code);
-        return OpenLone(path, image, error, code);
+                    return OpenSheet(sheet, extension, image);
+        return OpenLone(path, image);
     }
-    return OpenSheet(path, ExtensionOf(path), image, error, code);
+    if (ExtensionOf(path) == kChdExtension)
+        return OpenChd(path, image);
+    return OpenSheet(path, ExtensionOf(path), image);
 }
 
-bool PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image, std::string& error) {
+Result<void> PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image) {
     ImageTable& table = image.table;
     const std::int64_t sectors = table.tracks.front().Sectors();
     std::vector<std::int64_t> at;
     for (int start : starts)
         if (start > 0 && start < sectors && (at.empty() || start > at.back()))
             at.push_back(start);
-    if (at.empty()) {
-        error = EscapeForDisplay(table.files.front().path) +
-                ": no sheet lies beside it and its file system names no MPEG track file "
-                "(MPEGAV/*.DAT or MPEG2/*.MPG)";
-        return false;
-    }
+    if (at.empty())
+        return Fail(table.files.front().path, DiscError::kNoMode2Track,
+                    "no sheet lies beside it and its file system names no MPEG track file "
+                    "(MPEGAV/*.DAT or MPEG2/*.MPG)");
     at.insert(at.begin(), 0);
     at.push_back(sectors);
     table.tracks.clear();
@@ -206,7 +229,7 @@ bool PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image, std::st
         track.pieces.push_back({0, at[i] * kSectorSize, at[i + 1] - at[i]});
         table.tracks.push_back(track);
     }
-    return true;
+    return {};
 }
 
 } // namespace sevrin::disc::images

@@ -18,14 +18,12 @@ struct OpenedImage {
 };
 
 // Opens the image at path, a regular file named as a disc image
-// (sevrin/SourceNames.h). False with error (naming the
-// file and what is wrong) and code.
-bool OpenImageFile(const std::string& path, OpenedImage& image, std::string& error,
-                   DiscError& code);
+// (sevrin/SourceNames.h); a failure names the file and what is wrong.
+Result<void> OpenImageFile(const std::string& path, OpenedImage& image);
 
 // Places the tracks of a lone raw image from the extents of its MPEG files
 // (in address order): the file system track up to the first, then one
 // track from each file's start to the next's.
-bool PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image, std::string& error);
+Result<void> PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image);
 
 } // namespace sevrin::disc::images

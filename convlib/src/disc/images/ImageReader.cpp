@@ -19,24 +19,34 @@ namespace {
 constexpr int kRunSectors = 256;
 constexpr std::size_t kSubchannelBytes = kSubchannelSectorSize - kSectorSize;
 
-// One read of a file's bytes into pieces; what was read, -1 on failure.
-std::int64_t ReadPieces(platform::File& file, std::int64_t offset, const iovec* pieces, int count) {
+std::vector<std::unique_ptr<CImageData>> AsData(std::vector<platform::File> files) {
+    std::vector<std::unique_ptr<CImageData>> data;
+    for (platform::File& file : files)
+        data.push_back(std::make_unique<CFileData>(std::move(file)));
+    return data;
+}
+
+} // namespace
+
+CFileData::CFileData(platform::File file) : file_(std::move(file)) {
+    if (file_.IsOpen())
+        (void)::posix_fadvise(file_.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+std::int64_t CFileData::ReadAt(std::int64_t offset, const iovec* pieces, int count) {
     for (;;) {
-        const ssize_t got = ::preadv(file.Descriptor(), pieces, count, offset);
+        const ssize_t got = ::preadv(file_.Descriptor(), pieces, count, offset);
         if (got >= 0 || errno != EINTR)
             return got;
     }
 }
 
-} // namespace
-
 CImageReader::CImageReader(const ImageTable& table, std::vector<platform::File> files)
-    : extents_(ExtentsOf(table)), files_(std::move(files)), iov_(2 * kRunSectors),
-      scrap_(kSubchannelBytes), sector_(kSectorSize) {
-    for (auto& file : files_)
-        if (file.IsOpen())
-            (void)::posix_fadvise(file.Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
-}
+    : CImageReader(table, AsData(std::move(files))) {}
+
+CImageReader::CImageReader(const ImageTable& table, std::vector<std::unique_ptr<CImageData>> data)
+    : extents_(ExtentsOf(table)), files_(std::move(data)), iov_(2 * kRunSectors),
+      scrap_(kSubchannelBytes), sector_(kSectorSize) {}
 
 const Extent* CImageReader::Find(std::int64_t lsn, bool* gap) const {
     *gap = false;
@@ -72,7 +82,7 @@ int CImageReader::ReadRun(const Extent& extent, std::int64_t lsn, const Slots& s
     default:
         return 0;
     }
-    platform::File& file = files_[std::size_t(extent.file)];
+    CImageData& file = *files_[std::size_t(extent.file)];
     const std::int64_t at = extent.offset + (lsn - extent.lsn) * extent.sectorSize;
     // Each sector's bytes go straight to their place in its 2352-byte slot,
     // one read for the run; the sync and header a 2336 or 2048-byte sector
@@ -101,7 +111,7 @@ int CImageReader::ReadRun(const Extent& extent, std::int64_t lsn, const Slots& s
         }
     }
     const std::size_t bytes = std::size_t(n) * std::size_t(extent.sectorSize);
-    if (ReadPieces(file, at, iov_.data(), pieces) != std::int64_t(bytes))
+    if (file.ReadAt(at, iov_.data(), pieces) != std::int64_t(bytes))
         return 0;
     for (int i = 0; !raw && i < n; ++i) {
         std::uint8_t* slot = slots[first + i];
@@ -164,7 +174,8 @@ bool CImageReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std
         // In one piece: the common case of a BIN, straight into the buffer.
         const std::int64_t at =
             extent->offset + (lsn - extent->lsn) * kSectorSize + std::int64_t(within);
-        return files_[std::size_t(extent->file)].ReadAt(at, out, count) == std::int64_t(count);
+        const iovec whole = {out, count};
+        return files_[std::size_t(extent->file)]->ReadAt(at, &whole, 1) == std::int64_t(count);
     }
     std::int64_t at = lsn;
     if (within > 0) {
@@ -192,18 +203,26 @@ bool CImageReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std
 }
 
 std::optional<platform::FileId> CImageReader::Identity() const {
-    return files_.empty() ? std::nullopt : files_.front().Identity();
+    return files_.empty() ? std::nullopt : files_.front()->Identity();
+}
+
+ImageSumCheck CImageReader::CheckImageSum() {
+    for (auto& file : files_)
+        if (const ImageSumCheck check = file->CheckSum();
+            check.result != ImageSumCheck::Result::kNone)
+            return check;
+    return {};
 }
 
 std::optional<platform::FileId> CImageReader::IdentityAt(int lsn) const {
     bool gap = false;
     const Extent* extent = Find(lsn, &gap);
     if (extent && extent->file >= 0)
-        return files_[std::size_t(extent->file)].Identity();
+        return files_[std::size_t(extent->file)]->Identity();
     // A track that opens with a gap no file stores: its first stored sector.
     for (const Extent& e : extents_)
         if (e.lsn >= lsn && e.file >= 0)
-            return files_[std::size_t(e.file)].Identity();
+            return files_[std::size_t(e.file)]->Identity();
     return Identity();
 }
 

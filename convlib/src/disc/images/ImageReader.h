@@ -6,10 +6,12 @@
 // that no file stores (pregaps and postgaps of a sheet) are zeros.
 #include <sys/uio.h>
 
+#include <memory>
 #include <vector>
 
 #include "DiscReader.h"
 #include "DiscSector.h"
+#include "images/ImageData.h"
 #include "images/ImageTable.h"
 #include "platform/Files.h"
 
@@ -19,11 +21,15 @@ class CImageReader final : public CDiscReader {
 public:
     // files: the table's data files, opened, in its order.
     CImageReader(const ImageTable& table, std::vector<platform::File> files);
+    // data: the bytes of the table's files, in its order.
+    CImageReader(const ImageTable& table, std::vector<std::unique_ptr<CImageData>> data);
 
     bool ReadRaw(int lsn, int count, std::uint8_t* out) override;
     bool ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) override;
     std::optional<platform::FileId> Identity() const override;
     std::optional<platform::FileId> IdentityAt(int lsn) const override;
+    // The first of its files that records a checksum.
+    ImageSumCheck CheckImageSum() override;
 
 private:
     // The extent holding lsn, or null past the disc's end; *gap set when
@@ -47,7 +53,7 @@ private:
     int ReadRun(const Extent& extent, std::int64_t lsn, const Slots& slots, int first);
 
     std::vector<Extent> extents_;
-    std::vector<platform::File> files_;
+    std::vector<std::unique_ptr<CImageData>> files_;
     std::vector<iovec> iov_;
     std::vector<std::uint8_t> scrap_;
     // The last sector read whole for a span that began or ended inside it.

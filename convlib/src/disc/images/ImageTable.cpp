@@ -77,15 +77,11 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool CFolderLookup::Find(const std::string& spelled, DataFile& file,
-                         std::vector<std::string>& notes, std::string& error, DiscError& code) {
-    file = {};
+Result<DataFile> CFolderLookup::Find(const std::string& spelled, std::vector<std::string>& notes) {
+    DataFile file;
     file.spelled = spelled;
-    if (spelled.empty()) {
-        code = DiscError::kMalformedSheet;
-        error = "names a data file without a name";
-        return false;
-    }
+    if (spelled.empty())
+        return Failure{DiscError::kMalformedSheet, "names a data file without a name"};
     std::string name = spelled;
     struct stat st {};
     // Sheets written on Windows separate folders with backslashes.
@@ -109,21 +105,18 @@ bool CFolderLookup::Find(const std::string& spelled, DataFile& file,
     if (::stat(path.c_str(), &st) != 0) {
         const int why = errno;
         const std::string other = why == ENOENT ? OtherCase(FolderOf(path), BaseOf(path)) : "";
-        if (other.empty()) {
-            code = why == ENOENT ? DiscError::kMissingFile : DiscError::kUnreadableImage;
-            error = "names data file " + Quoted(spelled) + ", which " +
+        if (other.empty())
+            return Failure{
+                why == ENOENT ? DiscError::kMissingFile : DiscError::kUnreadableImage,
+                "names data file " + Quoted(spelled) + ", which " +
                     (why == ENOENT ? std::string("is missing") : std::string(std::strerror(why))) +
-                    " (" + EscapeForDisplay(path) + ")";
-            return false;
-        }
+                    " (" + EscapeForDisplay(path) + ")"};
         path = FolderOf(path) + "/" + other;
-        notes.push_back("data file " + Quoted(spelled) + " is missing; read " + EscapeForDisplay(other) +
-                        ", which differs from it only in case");
-        if (::stat(path.c_str(), &st) != 0) {
-            code = DiscError::kMissingFile;
-            error = "names data file " + Quoted(spelled) + ", which is missing";
-            return false;
-        }
+        notes.push_back("data file " + Quoted(spelled) + " is missing; read " +
+                        EscapeForDisplay(other) + ", which differs from it only in case");
+        if (::stat(path.c_str(), &st) != 0)
+            return Failure{DiscError::kMissingFile,
+                           "names data file " + Quoted(spelled) + ", which is missing"};
     }
     const char* what = nullptr;
     if (S_ISDIR(st.st_mode))
@@ -134,29 +127,25 @@ bool CFolderLookup::Find(const std::string& spelled, DataFile& file,
         what = "a FIFO";
     else if (!S_ISREG(st.st_mode))
         what = "not a regular file";
-    if (what) {
-        code = DiscError::kNotRegularFile;
-        error = "names data file " + Quoted(spelled) + ", which is " + what +
-                ", not a data file (" + EscapeForDisplay(path) + ")";
-        return false;
-    }
+    if (what)
+        return Failure{DiscError::kNotRegularFile,
+                       "names data file " + Quoted(spelled) + ", which is " + what +
+                           ", not a data file (" + EscapeForDisplay(path) + ")"};
     file.path = path;
     file.size = st.st_size;
-    return true;
+    return file;
 }
 
-int AddFile(ImageTable& table, CFileLookup& lookup, const std::string& spelled, ParseError& error) {
+int AddFile(ImageTable& table, CFileLookup& lookup, const std::string& spelled, Failure& error) {
     for (std::size_t i = 0; i < table.files.size(); ++i)
         if (table.files[i].spelled == spelled)
             return int(i);
-    DataFile file;
-    std::string text;
-    DiscError code = DiscError::kNone;
-    if (!lookup.Find(spelled, file, table.notes, text, code)) {
-        error.Fail(code, text);
+    Result<DataFile> file = lookup.Find(spelled, table.notes);
+    if (!file) {
+        error = file.Error();
         return -1;
     }
-    table.files.push_back(std::move(file));
+    table.files.push_back(std::move(*file));
     return int(table.files.size() - 1);
 }
 
@@ -187,7 +176,7 @@ std::string TrackText(int number) {
     return "track " + std::to_string(number);
 }
 
-bool CheckTable(const ImageTable& table, ParseError& error) {
+bool CheckTable(const ImageTable& table, Failure& error) {
     if (table.tracks.empty())
         return error.Fail(DiscError::kMalformedSheet, "lists no track");
     if (table.tracks.front().number != 1)
@@ -227,9 +216,9 @@ bool CheckTable(const ImageTable& table, ParseError& error) {
             if (piece.offset < 0 || end > file.size)
                 return error.Fail(DiscError::kImageTooShort,
                                   name + " lies past the end of data file \"" +
-                                      EscapeForDisplay(file.spelled) + "\" (its sectors end at byte " +
-                                      std::to_string(end) + ", the file holds " +
-                                      std::to_string(file.size) + ")");
+                                      EscapeForDisplay(file.spelled) +
+                                      "\" (its sectors end at byte " + std::to_string(end) +
+                                      ", the file holds " + std::to_string(file.size) + ")");
         }
         if (i > 0) {
             const ImageTrack& before = table.tracks[i - 1];

@@ -67,10 +67,10 @@ struct ImageTable {
 class CFileLookup {
 public:
     virtual ~CFileLookup() = default;
-    // The file a sheet names. False, with error and code set, when it is
-    // missing or no regular file; notes get what the user should know.
-    virtual bool Find(const std::string& spelled, DataFile& file, std::vector<std::string>& notes,
-                      std::string& error, DiscError& code) = 0;
+    // The file a sheet names; a failure when it is missing or no regular
+    // file (its message without the sheet's name). notes get what the user
+    // should know.
+    virtual Result<DataFile> Find(const std::string& spelled, std::vector<std::string>& notes) = 0;
 };
 
 // Looks data files up from a sheet's folder: relative names from there
@@ -80,27 +80,21 @@ public:
 class CFolderLookup final : public CFileLookup {
 public:
     explicit CFolderLookup(std::string folder) : folder_(std::move(folder)) {}
-    bool Find(const std::string& spelled, DataFile& file, std::vector<std::string>& notes,
-              std::string& error, DiscError& code) override;
+    Result<DataFile> Find(const std::string& spelled, std::vector<std::string>& notes) override;
 
 private:
     std::string folder_;
 };
 
-// A parser's result: false with error (what is wrong, without the sheet's
-// name) and code.
-struct ParseError {
-    DiscError code = DiscError::kNone;
-    std::string text;
-    bool Fail(DiscError why, std::string what) {
-        code = why;
-        text = std::move(what);
-        return false;
-    }
-};
+// A parser's result: success when it parsed, else the failure it recorded.
+inline Result<void> ResultOf(bool parsed, Failure failure) {
+    if (parsed)
+        return {};
+    return failure;
+}
 
 // The index of the file spelled so in table.files, looked up once.
-int AddFile(ImageTable& table, CFileLookup& lookup, const std::string& spelled, ParseError& error);
+int AddFile(ImageTable& table, CFileLookup& lookup, const std::string& spelled, Failure& error);
 
 // Gives each track without an address the one after the previous track:
 // the first track's index 1 is address 0.
@@ -108,7 +102,7 @@ void PlaceTracks(ImageTable& table);
 
 // What every table must hold: tracks numbered 1 on, each with sectors
 // from index 1 on, stored inside its data files, in increasing address order.
-bool CheckTable(const ImageTable& table, ParseError& error);
+bool CheckTable(const ImageTable& table, Failure& error);
 
 // "track 2", "MODE2/2336" and the like for messages.
 std::string TrackText(int number);

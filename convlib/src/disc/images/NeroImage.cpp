@@ -53,7 +53,7 @@ bool IsBcd(std::uint8_t value) {
 class CNeroParser {
 public:
     CNeroParser(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
-                ImageTable& table, ParseError& error)
+                ImageTable& table, Failure& error)
         : fields_(tail), tailOffset_(tailOffset), fileSize_(fileSize), table_(table),
           error_(error) {}
 
@@ -254,23 +254,25 @@ private:
     std::int64_t tailOffset_;
     std::int64_t fileSize_;
     ImageTable& table_;
-    ParseError& error_;
+    Failure& error_;
     int file_ = 0;
     std::map<int, std::int64_t> index1_;
 };
 
 } // namespace
 
-bool ParseNrg(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
-              const std::string& image, CFileLookup& files, ImageTable& table, ParseError& error) {
+Result<void> ParseNrg(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
+                      const std::string& image, CFileLookup& files, ImageTable& table) {
     table = {};
     if (tailOffset < 0 || fileSize < tailOffset ||
         std::uint64_t(fileSize - tailOffset) != tail.size())
-        return error.Fail(DiscError::kMalformedSheet, "its table cannot be read");
-    const int file = AddFile(table, files, image, error);
+        return Failure{DiscError::kMalformedSheet, "its table cannot be read"};
+    Failure failure;
+    const int file = AddFile(table, files, image, failure);
     if (file < 0)
-        return false;
-    return CNeroParser(tail, tailOffset, fileSize, table, error).Parse(file);
+        return failure;
+    const bool parsed = CNeroParser(tail, tailOffset, fileSize, table, failure).Parse(file);
+    return ResultOf(parsed, std::move(failure));
 }
 
 } // namespace sevrin::disc::images

@@ -1,8 +1,8 @@
 #pragma once
 // The parsers of image sheets and tables, each from the bytes of its file
 // (read by the caller, at most kMaxSheetBytes) into an image table, with
-// data files found through a lookup. False with error set when the sheet
-// says nothing that can be read.
+// data files found through a lookup. A failure (its message without the
+// sheet's name) when the sheet says nothing that can be read.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,22 +12,22 @@
 namespace sevrin::disc::images {
 
 // A CUE sheet.
-bool ParseCue(std::string_view text, CFileLookup& files, ImageTable& table, ParseError& error);
+Result<void> ParseCue(std::string_view text, CFileLookup& files, ImageTable& table);
 
 // A cdrdao TOC file.
-bool ParseToc(std::string_view text, CFileLookup& files, ImageTable& table, ParseError& error);
+Result<void> ParseToc(std::string_view text, CFileLookup& files, ImageTable& table);
 
 // A CloneCD control file; img is the name of the image file beside it.
-bool ParseCcd(std::string_view text, const std::string& img, CFileLookup& files, ImageTable& table,
-              ParseError& error);
+Result<void> ParseCcd(std::string_view text, const std::string& img, CFileLookup& files,
+                      ImageTable& table);
 
 // An Alcohol descriptor; mdf is the data file it means by "*.mdf".
-bool ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files, ImageTable& table,
-              ParseError& error);
+Result<void> ParseMds(std::string_view bytes, const std::string& mdf, CFileLookup& files,
+                      ImageTable& table);
 
 // A Nero image's table: tail holds the file's last bytes, from tailOffset
 // to its end (fileSize); the image file itself is `image`.
-bool ParseNrg(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
-              const std::string& image, CFileLookup& files, ImageTable& table, ParseError& error);
+Result<void> ParseNrg(std::string_view tail, std::int64_t tailOffset, std::int64_t fileSize,
+                      const std::string& image, CFileLookup& files, ImageTable& table);
 
 } // namespace sevrin::disc::images

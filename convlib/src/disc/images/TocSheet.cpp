@@ -49,7 +49,7 @@ struct Token {
 
 class CTocParser {
 public:
-    CTocParser(CFileLookup& files, ImageTable& table, ParseError& error)
+    CTocParser(CFileLookup& files, ImageTable& table, Failure& error)
         : files_(files), table_(table), error_(error) {}
 
     bool Parse(std::string_view text) {
@@ -350,7 +350,7 @@ private:
 
     CFileLookup& files_;
     ImageTable& table_;
-    ParseError& error_;
+    Failure& error_;
     std::vector<Token> tokens_;
     std::size_t next_ = 0;
     std::string name_;
@@ -364,9 +364,11 @@ private:
 
 } // namespace
 
-bool ParseToc(std::string_view text, CFileLookup& files, ImageTable& table, ParseError& error) {
+Result<void> ParseToc(std::string_view text, CFileLookup& files, ImageTable& table) {
     table = {};
-    return CTocParser(files, table, error).Parse(text);
+    Failure failure;
+    const bool parsed = CTocParser(files, table, failure).Parse(text);
+    return ResultOf(parsed, std::move(failure));
 }
 
 } // namespace sevrin::disc::images
