@@ -66,7 +66,8 @@ def nero_tail(tracks, size, chain):
     dao += bytes((1, len(tracks)))
     for number, first, last in tracks:
         mode = 0x06 if size == RAW else 0x11
-        dao += bytes(12) + struct.pack(">HHH", size, mode, 0)
+        # As Nero writes an entry: sector size, the mode in one byte, 00 00 01.
+        dao += bytes(12) + struct.pack(">HBBH", size, mode, 0, 1)
         dao += struct.pack(">QQQ", first * size, first * size, (last + 1) * size)
     out = b"CUEX" + struct.pack(">I", len(cues)) + cues
     out += b"DAOX" + struct.pack(">I", len(dao)) + dao

@@ -17,10 +17,25 @@ namespace {
 
 constexpr int kExitFaults = kExitNotAllDone;
 
+using sevrin::disc::SectorFault;
+
+int FaultText(const SectorFault& fault) {
+    switch (fault.kind) {
+    case SectorFault::Kind::kUnreadable:
+        return kIdsCheckUnreadable;
+    case SectorFault::Kind::kWrongEdc:
+        return kIdsCheckWrongEdc;
+    case SectorFault::Kind::kCopiesDisagree:
+        return fault.repaired ? kIdsCheckCopiesMended : kIdsCheckCopiesPassedOver;
+    case SectorFault::Kind::kNotForm2:
+        break;
+    }
+    return fault.repaired ? kIdsCheckNotForm2Mended : kIdsCheckNotForm2PassedOver;
+}
+
 std::string FaultLine(const std::string& entry, const sevrin::disc::TrackCheck& check,
-                      const sevrin::disc::SectorFault& fault, int language) {
-    const int id = fault.kind == sevrin::disc::SectorFault::Kind::kUnreadable ? kIdsCheckUnreadable
-                                                                              : kIdsCheckWrongEdc;
+                      const SectorFault& fault, int language) {
+    const int id = FaultText(fault);
     return FormatString(LoadString(id, language),
                         {entry, std::to_string(check.track), std::to_string(fault.sectorInTrack),
                          std::to_string(fault.lsn),
@@ -98,19 +113,24 @@ int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalo
                              LoadString(kIdsCheckStopped, language).c_str());
                 return kExitCancelled;
             }
-            std::int64_t unreadable = 0;
+            std::int64_t unreadable = 0, wrongEdcs = 0, headers = 0, mended = 0;
             for (const auto& fault : check.faults) {
-                unreadable += fault.kind == sevrin::disc::SectorFault::Kind::kUnreadable;
+                unreadable += fault.kind == SectorFault::Kind::kUnreadable;
+                wrongEdcs += fault.kind == SectorFault::Kind::kWrongEdc;
+                mended += fault.repaired;
                 std::printf("%s\n",
                             FaultLine(sevrin::EscapeForDisplay(entry.text), check, fault, language)
                                 .c_str());
             }
+            headers = std::int64_t(check.faults.size()) - unreadable - wrongEdcs;
+            // Damaged headers are counted where there are some.
             std::printf(
                 "%s\n",
-                FormatString(LoadString(kIdsCheckSummary, language),
-                             {sevrin::EscapeForDisplay(entry.text), std::to_string(check.sectors),
-                              std::to_string(check.edcsCompared), std::to_string(unreadable),
-                              std::to_string(std::int64_t(check.faults.size()) - unreadable)})
+                FormatString(
+                    LoadString(headers ? kIdsCheckHeadersSummary : kIdsCheckSummary, language),
+                    {sevrin::EscapeForDisplay(entry.text), std::to_string(check.sectors),
+                     std::to_string(check.edcsCompared), std::to_string(unreadable),
+                     std::to_string(wrongEdcs), std::to_string(headers), std::to_string(mended)})
                     .c_str());
             if (!check.faults.empty())
                 status = kExitFaults;

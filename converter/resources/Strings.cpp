@@ -65,9 +65,9 @@ constexpr Resource kStrings[] = {
            "  --list       afficher le disque, ses pistes, éléments et points d'entrée\n"
            "  --json       avec --list : un document JSON\n"
            "  --check      lire chaque secteur des pistes MPEG et des éléments et vérifier\n"
-           "               leurs EDC\n"
+           "               leurs EDC et en-têtes\n"
            "  --retry-time S\n"
-           "               secondes passées au plus par disque sur les secteurs illisibles\n"
+           "               secondes passées au plus par disque à relire les secteurs illisibles\n"
            "               (par défaut 180)\n"
            "  --help       afficher ce texte\n"
            "  --version    afficher la version\n"},
@@ -88,9 +88,9 @@ constexpr Resource kStrings[] = {
            "  --list       show each disc, its tracks, items and entry points\n"
            "  --json       with --list: as one JSON document\n"
            "  --check      read every sector of the MPEG tracks and segment items and check\n"
-           "               their EDCs\n"
+           "               their EDCs and headers\n"
            "  --retry-time S\n"
-           "               seconds a disc may spend at most on unreadable sectors\n"
+           "               seconds a disc may spend at most trying unreadable sectors again\n"
            "               (default 180)\n"
            "  --help       show this text\n"
            "  --version    show the version\n"},
@@ -231,6 +231,25 @@ constexpr Resource kStrings[] = {
     {2643, "No video stream, nothing written: %1."},
     {2644, "Sans flux audio ni vidéo, rien n'a été écrit : %1."},
     {2645, "No audio or video stream, nothing written: %1."},
+    {2660, "%1 : piste %2, secteur %3 (disque %4, à %5) : copies du sous-en-tête différentes, "
+           "réparé par l'EDC"},
+    {2661, "%1: track %2, sector %3 (disc %4, at %5): subheader copies disagree, mended by the "
+           "EDC"},
+    {2662, "%1 : piste %2, secteur %3 (disque %4, à %5) : copies du sous-en-tête différentes, "
+           "rien ne prouve laquelle est juste, secteur sauté"},
+    {2663, "%1: track %2, sector %3 (disc %4, at %5): subheader copies disagree, nothing proves "
+           "which is right, sector passed over"},
+    {2664, "%1 : piste %2, secteur %3 (disque %4, à %5) : l'en-tête dit autre chose que Forme 2, "
+           "réparé par l'EDC"},
+    {2665, "%1: track %2, sector %3 (disc %4, at %5): header says not Form 2, mended by the EDC"},
+    {2666, "%1 : piste %2, secteur %3 (disque %4, à %5) : l'en-tête dit autre chose que Forme 2, "
+           "rien ne le répare, secteur sauté"},
+    {2667, "%1: track %2, sector %3 (disc %4, at %5): header says not Form 2, nothing proves it "
+           "mended, sector passed over"},
+    {2668, "%1 : %2 secteurs lus, %3 EDC comparés, %4 illisibles, %5 EDC faux, %6 en-têtes "
+           "fautifs (%7 réparés)"},
+    {2669, "%1: %2 sectors read, %3 EDCs compared, %4 unreadable, %5 wrong EDCs, %6 damaged "
+           "headers (%7 mended)"},
     {2700, "Commande de lecture (%1)\nListe %1\nliste %1\n (pas un départ)\nlecture de %1\n"
            "sélection sur %1\nfin\n%1 commandes\n%1 fois\nsans fin\nun choix attend sa fin\n"
            "durée %1\npuis attente : %1\npause aux marques : %1\nprécédent\n"
@@ -256,6 +275,16 @@ constexpr ErrorMeaning kErrorMeanings[] = {
     {258, kIdsErrOpen},   {260, kIdsErrCreate}, {264, kIdsErrNotRiff},
     {513, kIdsErrMemory}, {514, kIdsErrRead},   {769, kIdsErrStream},
 };
+
+// The lookup is a binary search: a text put out of order would be found by
+// no id, silently.
+constexpr bool IdsAscend() {
+    for (std::size_t i = 1; i < std::size(kStrings); ++i)
+        if (kStrings[i - 1].id >= kStrings[i].id)
+            return false;
+    return true;
+}
+static_assert(IdsAscend(), "the string table's ids must ascend");
 
 // The English filters sit one id below the French ones.
 constexpr int kIdsFiltersEnglish = 2113;

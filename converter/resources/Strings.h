@@ -112,6 +112,11 @@ enum StringId : int {
     kIdsCheckWrongEdc = 2606,
     kIdsCheckSummary = 2608,
     kIdsCheckStopped = 2610,
+    kIdsCheckCopiesMended = 2660,
+    kIdsCheckCopiesPassedOver = 2662,
+    kIdsCheckNotForm2Mended = 2664,
+    kIdsCheckNotForm2PassedOver = 2666,
+    kIdsCheckHeadersSummary = 2668,
     kIdsCheckSumMatches = 2612,
     kIdsCheckSumDiffers = 2614,
     // Entries without the stream chosen, in the summary.

@@ -2018,6 +2018,55 @@ TEST_F(Cli, CheckNamesTheSectorsWhoseEdcDoesNotMatch) {
     EXPECT_TRUE(Has(r.err, "bad retry time '-3'")) << r.err;
 }
 
+// A damaged header in the middle of a track: one its EDC mends converts
+// whole and passes, the check names it mended and ends with 1; one nothing
+// mends is passed over as an unreadable sector is.
+TEST_F(Cli, DamagedHeadersAreMendedOrPassedOverAndNamedByTheCheck) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    WriteCueFor(dir_ / "movie.cue", "movie.bin");
+    const auto damage = [&](const std::function<void(std::uint8_t*)>& change) {
+        datfix::Bytes bin = datfix::ReadFileBytes((Images() / "vcd.bin").string());
+        change(bin.data() + 600 * datfix::kSectorSize);
+        std::ofstream(dir_ / "movie.bin", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
+    };
+    const std::string at = "movie.cue \u00b7 AVSEQ01: track 2, sector 150 (disc 600, at 0:02.00): ";
+
+    damage([](std::uint8_t* sector) { sector[19] = 0; });
+    Result r = Run({"-t", "AVSEQ01", "-f", "system", "-y", "-o", "out", "movie.cue"});
+    EXPECT_EQ(0, r.status) << r.err << r.out;
+    EXPECT_TRUE(Has(r.out, "Conversion passed.")) << r.out;
+    EXPECT_EQ(datfix::ReadFileBytes((Images() / "avseq01.mpg").string()),
+              datfix::ReadFileBytes((dir_ / "out/movie/AVSEQ01.mpg").string()));
+    r = Run({"--check", "-t", "AVSEQ01", "movie.cue"});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, at + "subheader copies disagree, mended by the EDC\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "AVSEQ01: 373 sectors read, 373 EDCs compared, 0 unreadable, 0 wrong "
+                           "EDCs, 1 damaged headers (1 mended)\n"))
+        << r.out;
+
+    damage([](std::uint8_t* sector) {
+        sector[18] &= ~0x20;
+        sector[22] &= ~0x20;
+    });
+    r = Run({"-t", "AVSEQ01", "-f", "system", "-y", "-o", "out", "movie.cue"});
+    EXPECT_EQ(1, r.status) << r.err << r.out;
+    EXPECT_TRUE(Has(r.out, "Outputs with gaps: AVSEQ01.mpg, where 1 unreadable sectors are "
+                           "missing.\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.err, "AVSEQ01: 1 unreadable sectors passed over, track 2, sectors 150 (disc "
+                           "600, at 0:02.00)"))
+        << r.err;
+    r = Run({"--check", "-t", "AVSEQ01", "movie.cue"});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, at + "header says not Form 2, nothing proves it mended, sector passed "
+                                "over\n"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "372 EDCs compared, 0 unreadable, 0 wrong EDCs, 1 damaged headers (0 "
+                           "mended)\n"))
+        << r.out;
+}
+
 namespace {
 
 // The START values of a chapter file, in seconds.

@@ -175,6 +175,53 @@ TEST(StreamTimes, StampsFarFromTheTracksEdgesAreFound) {
     EXPECT_EQ(0, times[1].ticks);
 }
 
+// A track that ends in a long stretch of other data, as a lone BIN's last
+// track that runs to the end of a 4 GB file: its last stamp is found in a
+// bounded number of reads of many sectors each, not one read a sector.
+TEST(StreamTimes, ALongTailIsSearchedInFewReads) {
+    struct TailedSource : sevrin::CSectorSource {
+        Bytes head;
+        std::int64_t tail = 0;
+        int reads = 0;
+        std::int64_t bytesRead = 0;
+        std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+            ++reads;
+            const std::int64_t n = std::max<std::int64_t>(
+                0, std::min<std::int64_t>(std::int64_t(count), Size() - offset));
+            auto* out = static_cast<std::uint8_t*>(buffer);
+            std::fill_n(out, n, 0);
+            if (offset < std::int64_t(head.size()))
+                std::copy_n(head.begin() + offset,
+                            std::min<std::int64_t>(n, std::int64_t(head.size()) - offset), out);
+            bytesRead += n;
+            return n;
+        }
+        std::int64_t Size() override {
+            return std::int64_t(head.size()) + tail * std::int64_t(datfix::kSectorSize);
+        }
+        bool HasRiffHeader() const override { return false; }
+    };
+    for (std::int64_t tail : {0, 5000, 1826000}) {
+        SCOPED_TRACE(tail);
+        DatWriter dat;
+        dat.WithoutRiffHeader();
+        dat.EmptySectors(10);
+        for (int i = 0; i < 2000; ++i)
+            dat.Form2(datfix::kVideoSubheader,
+                      PackAt(false, 1000 + 100 * i, 0x1E0, 5000 + 3600 * i));
+        dat.EmptySectors(40);
+        TailedSource source;
+        source.head = dat.Contents();
+        source.tail = tail;
+        const auto play = sevrin::StreamPlayTime(source);
+        ASSERT_TRUE(play);
+        EXPECT_EQ(5000, play->firstPts);
+        EXPECT_EQ(5000 + 3600 * 1999, play->lastPts);
+        EXPECT_LT(source.reads, 300);
+        EXPECT_LT(source.bytesRead, std::int64_t(60) * 1000 * 1000);
+    }
+}
+
 TEST(StreamTimes, WithoutPacksOrStampsThereIsNoTime) {
     DatWriter empty;
     empty.EmptySectors(5);

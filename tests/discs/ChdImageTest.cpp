@@ -274,6 +274,57 @@ TEST_F(ChdImages, HunksGiveTheRecordedSha1AndADamagedOneIsAnUnreadableStretch) {
     EXPECT_TRUE(got == want);
 }
 
+// An audio track (its samples kept big-endian, in FLAC hunks) behind a
+// pregap the BIN does not store: the CHD gives the BIN/CUE's tracks and
+// every sector of its disc, the pregap's zeros and the samples' byte order.
+TEST_F(ChdImages, AnAudioTrackBehindAnUnstoredPregapReadsAsItsBinCue) {
+    const std::string pcm = At("sine.pcm");
+    ASSERT_EQ(0, std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                              "sine=frequency=440:duration=1:sample_rate=44100 -ac 2 -f s16le '" +
+                              pcm + "'")
+                                 .c_str()));
+    Bytes bin = datfix::ReadFileBytes(At("vcd.bin"));
+    const Bytes samples = datfix::ReadFileBytes(pcm);
+    ASSERT_GE(samples.size(), 75 * 2352u);
+    bin.insert(bin.end(), samples.begin(), samples.begin() + 75 * 2352);
+    std::ofstream(At("audio.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bin.data()), std::streamsize(bin.size()));
+    std::ifstream in(At("vcd.cue"));
+    std::string cue((std::istreambuf_iterator<char>(in)), {});
+    cue.replace(cue.find("vcd.bin"), 7, "audio.bin");
+    const std::int64_t at = std::int64_t(bin.size() / 2352 - 75);
+    char index[16];
+    std::snprintf(index, sizeof index, "%02d:%02d:%02d", int(at / 4500), int(at / 75 % 60),
+                  int(at % 75));
+    std::ofstream(At("audio.cue"))
+        << cue << "  TRACK 04 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 " << index << "\n";
+    ASSERT_EQ(0, std::system(("chdman createcd -f -i '" + At("audio.cue") + "' -o '" +
+                              At("audio.chd") + "' >/dev/null 2>&1")
+                                 .c_str()));
+    auto referenceOpened = CDiscImage::Open(At("audio.cue"));
+    auto chdOpened = CDiscImage::Open(At("audio.chd"));
+    ASSERT_TRUE(referenceOpened) << referenceOpened.Error().message;
+    ASSERT_TRUE(chdOpened) << chdOpened.Error().message;
+    const auto& reference = *referenceOpened;
+    const auto& chd = *chdOpened;
+    ASSERT_EQ(reference->Tracks().size(), chd->Tracks().size());
+    const DiscTrack& audio = reference->Tracks().back();
+    EXPECT_EQ(at + 150, audio.firstLsn);
+    for (std::size_t i = 0; i < chd->Tracks().size(); ++i) {
+        EXPECT_EQ(reference->Tracks()[i].firstLsn, chd->Tracks()[i].firstLsn);
+        EXPECT_EQ(reference->Tracks()[i].lastLsn, chd->Tracks()[i].lastLsn);
+    }
+    Bytes want(2352), got(2352);
+    for (int lsn = 0; lsn <= audio.lastLsn; ++lsn) {
+        ASSERT_TRUE(reference->Reader().ReadRaw(lsn, 1, want.data())) << lsn;
+        ASSERT_TRUE(chd->Reader().ReadRaw(lsn, 1, got.data())) << lsn;
+        ASSERT_TRUE(want == got) << lsn;
+    }
+    // The samples as ffmpeg wrote them, little-endian.
+    ASSERT_TRUE(chd->Reader().ReadRaw(audio.firstLsn, 1, got.data()));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), samples.begin()));
+}
+
 // Files no reader should take: each refused with what is wrong.
 TEST_F(ChdImages, CutDeltaAndForeignFilesAreRefusedWithTheReason) {
     const Bytes whole = datfix::ReadFileBytes(At("chd/vcd.chd"));
@@ -311,6 +362,13 @@ TEST_F(ChdImages, CutDeltaAndForeignFilesAreRefusedWithTheReason) {
         EXPECT_FALSE(ReadChdFile(file, "vcd.chd", layout, table, error));
         EXPECT_NE(std::string::npos, error.message.find(c.says)) << error.message;
     }
+    // chdman's own delta of the same disc: every hunk from its parent.
+    const auto delta = CDiscImage::Open(At("chd/delta.chd"));
+    EXPECT_FALSE(delta);
+    EXPECT_EQ(At("chd/delta.chd") +
+                  ": is a delta of a parent CHD file, which it needs for its data: not read; "
+                  "\"chdman copy\" with the parent (-ip) makes a whole one",
+              delta.Error().message);
 }
 
 // The parity chdman's cdzl and cdlz drop and we rebuild, against the

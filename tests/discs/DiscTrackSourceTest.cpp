@@ -116,6 +116,16 @@ Bytes Zeroed(Bytes bytes, std::initializer_list<int> lsns) {
     return Zeroed<std::initializer_list<int>>(std::move(bytes), lsns);
 }
 
+// count sectors that never read, from `first` on, one every `step`.
+std::vector<int> FailScattered(FailingReader& reader, int count, int first, int step) {
+    std::vector<int> bad;
+    for (int i = 0; i < count; ++i)
+        bad.push_back(first + step * i);
+    for (int lsn : bad)
+        reader.failures[lsn] = -1;
+    return bad;
+}
+
 std::vector<int> LsnsOf(const std::vector<PassedSector>& passed) {
     std::vector<int> lsns;
     for (const PassedSector& sector : passed)
@@ -316,9 +326,10 @@ TEST(DiscTrackRecovery, ScatteredSectorsGetTheirTriesInRounds) {
         bad.push_back(kFirstLsn + 50 + 100 * i);
     const std::set<int> givesIn = {bad[5], bad[20], bad[49]};
     for (int lsn : bad) {
-        // A sector that gives in fails the batch read, the read alone, the
-        // try once more, and reads at the first round back.
-        reader.failures[lsn] = givesIn.count(lsn) ? 3 : -1;
+        // A sector that gives in fails the read alone and the try once
+        // more (the survey reads sector by sector near failures), and
+        // reads at the first round back.
+        reader.failures[lsn] = givesIn.count(lsn) ? 2 : -1;
         if (!givesIn.count(lsn))
             lost.push_back(lsn);
     }
@@ -349,11 +360,7 @@ TEST(DiscTrackRecovery, TheTimeBoundIsSharedByTheTracksOfADisc) {
     constexpr int kTrack = 3000;
     FailingReader reader(kTrack);
     reader.failCost = kFailCost;
-    std::vector<int> bad;
-    for (int i = 0; i < 50; ++i)
-        bad.push_back(kFirstLsn + 30 + 59 * i);
-    for (int lsn : bad)
-        reader.failures[lsn] = -1;
+    const std::vector<int> bad = FailScattered(reader, 50, kFirstLsn + 30, 59);
     Waits waits;
     waits.clockOf = &reader;
     RecoveryBudget disc;
@@ -432,13 +439,15 @@ TEST(DiscTrackRecovery, AStopEndsTheRescueAtOnce) {
 }
 
 // The check reads every sector once, through the rescue, and names the
-// unreadable ones and those whose EDC does not match, in track order.
+// unreadable ones, those whose EDC does not match and the headers at
+// fault, in track order.
 TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
     constexpr int kTrack = 1000;
     FailingReader reader(kTrack);
     for (int lsn : {kFirstLsn + 10, kFirstLsn + 500, kFirstLsn + 501})
         reader.failures[lsn] = -1;
-    // One bit of a data field, one of a subheader.
+    // One bit of a data field, one of a subheader copy (the other copy
+    // mends it).
     reader.disc[std::size_t(7) * 2352 + 100] ^= 0x04;
     reader.disc[std::size_t(999) * 2352 + 17] ^= 0x80;
     Waits waits;
@@ -446,13 +455,46 @@ TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
     const TrackCheck check = CheckTrack(reader, track, waits.Policy(2));
     using Kind = SectorFault::Kind;
     const std::vector<SectorFault> expected = {
-        {Kind::kWrongEdc, 7, kFirstLsn + 7},       {Kind::kUnreadable, 10, kFirstLsn + 10},
-        {Kind::kUnreadable, 500, kFirstLsn + 500}, {Kind::kUnreadable, 501, kFirstLsn + 501},
-        {Kind::kWrongEdc, 999, kFirstLsn + 999},
+        {Kind::kWrongEdc, 7, kFirstLsn + 7},
+        {Kind::kUnreadable, 10, kFirstLsn + 10},
+        {Kind::kUnreadable, 500, kFirstLsn + 500},
+        {Kind::kUnreadable, 501, kFirstLsn + 501},
+        {Kind::kCopiesDisagree, 999, kFirstLsn + 999, true},
     };
     EXPECT_EQ(expected, check.faults);
     EXPECT_EQ(3, check.track);
     EXPECT_EQ(kTrack, check.sectors);
     EXPECT_EQ(kTrack - 3, check.edcsCompared);
     EXPECT_FALSE(check.stopped);
+}
+
+// 2,000 sectors that never read, one every tenth, each failed read taking
+// 100 ms: a sector that failed is read again only by a try the time bound
+// pays for, so the whole track takes the bound plus one failed read a bad
+// sector (and the walk's first batch), whatever the bound.
+TEST(DiscTrackRecovery, ScatteredFailuresCostTheBoundPlusOneReadEach) {
+    constexpr int kTrack = 20000;
+    constexpr int kBad = 2000;
+    constexpr std::chrono::milliseconds kSlowFailure{100};
+    for (int seconds : {0, 3, 180}) {
+        SCOPED_TRACE(seconds);
+        FailingReader reader(kTrack);
+        reader.failCost = kSlowFailure;
+        const std::vector<int> bad = FailScattered(reader, kBad, kFirstLsn + 5, 10);
+        Waits waits;
+        waits.clockOf = &reader;
+        RecoveryBudget disc;
+        RetryPolicy policy = waits.Policy(4);
+        policy.timeBound = std::chrono::seconds(seconds);
+        policy.budget = &disc;
+        CDiscTrackSource source(reader, 2, kFirstLsn, kFirstLsn + kTrack - 1, policy);
+        EXPECT_EQ(Zeroed(reader.disc, bad), ReadAll(source, 262144));
+        EXPECT_EQ(bad, LsnsOf(source.PassedOver()));
+        // The bound may end with one try and its wait beyond it.
+        EXPECT_LE(reader.now,
+                  policy.timeBound + (kBad + 1) * kSlowFailure + kSlowFailure + policy.wait);
+        // Past the bound, a bad sector is read once, alone.
+        EXPECT_EQ(1, std::count(reader.singles.begin(), reader.singles.end(), bad.back()));
+        EXPECT_EQ(1, reader.failedTries[bad.back()]);
+    }
 }

@@ -133,6 +133,20 @@ TEST_F(ImageFormats, EveryLayoutGivesTheTracksAndSectorsOfTheBinCue) {
     }
 }
 
+// The fixture's Nero track entries hold the bytes Nero itself writes for
+// a Mode 2 track of raw sectors: size 09 30, mode 06, then 00 00 01.
+TEST_F(ImageFormats, NeroTrackEntriesAreWrittenAsNeroWritesThem) {
+    const Bytes image = datfix::ReadFileBytes(At("nero/dao.nrg"));
+    const std::string text(image.begin(), image.end());
+    const std::size_t chunk = text.rfind("DAOX");
+    ASSERT_NE(std::string::npos, chunk);
+    const std::size_t first = chunk + 8 + 22;
+    for (std::size_t track = 0; track < 2; ++track) {
+        const std::string entry = text.substr(first + track * 42, 42);
+        EXPECT_EQ(std::string("\x09\x30\x06\x00\x00\x01", 6), entry.substr(12, 6));
+    }
+}
+
 // A 2336-byte sector gets its sync and header from its address: past the
 // first minute the seconds wrap at 60 (BCD 0x59 then 0x00), as the 2352-byte
 // image vcdimager wrote of the same disc has them.
@@ -241,4 +255,41 @@ TEST_F(ImageFormats, RawMode1BinAloneIsRefusedForItsFileSystem) {
     EXPECT_FALSE(opened);
     const std::string& error = opened.Error().message;
     EXPECT_NE(std::string::npos, error.find("its file system names no MPEG track file")) << error;
+}
+
+// A BIN the user names whose sheet beside it names a data file that is
+// missing: the sheet's layout is read over the BIN, with a note. The sheet
+// named itself still fails, and so does one that names another file too.
+TEST_F(ImageFormats, ANamedBinIsReadThroughItsSheetThatLostItsDataFile) {
+    std::filesystem::create_directories(At("renamed"));
+    std::filesystem::copy_file(At("vcd.bin"), At("renamed/p1.bin"));
+    std::ifstream in(At("vcd.cue"));
+    std::string cue((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    cue.replace(cue.find("vcd.bin"), 7, "BOING.BIN");
+    std::ofstream(At("renamed/p1.cue")) << cue;
+    auto reference = OpenOk(At("vcd.cue"));
+    auto disc = OpenOk(At("renamed/p1.bin"));
+    ASSERT_TRUE(reference && disc);
+    ASSERT_EQ(reference->Tracks().size(), disc->Tracks().size());
+    for (std::size_t i = 0; i < disc->Tracks().size(); ++i) {
+        EXPECT_EQ(reference->Tracks()[i].firstLsn, disc->Tracks()[i].firstLsn);
+        EXPECT_EQ(reference->Tracks()[i].lastLsn, disc->Tracks()[i].lastLsn);
+        EXPECT_EQ(reference->Tracks()[i].kind, disc->Tracks()[i].kind);
+    }
+    ASSERT_EQ(1u, disc->Notes().size());
+    EXPECT_EQ("data file \"BOING.BIN\" is missing; read p1.bin, the file named, in its place",
+              disc->Notes()[0]);
+
+    auto sheet = CDiscImage::Open(At("renamed/p1.cue"));
+    ASSERT_FALSE(sheet);
+    EXPECT_EQ(DiscError::kMissingFile, sheet.Error().code);
+    EXPECT_NE(std::string::npos, sheet.Error().message.find("\"BOING.BIN\", which is missing"))
+        << sheet.Error().message;
+    // A second file named: which one the BIN stands for is no longer plain.
+    std::filesystem::copy_file(At("vcd.bin"), At("renamed/other.bin"));
+    std::ofstream(At("renamed/p1.cue"), std::ios::app)
+        << "FILE \"other.bin\" BINARY\n  TRACK 04 MODE2/2352\n    INDEX 01 00:00:00\n";
+    auto two = CDiscImage::Open(At("renamed/p1.bin"));
+    ASSERT_FALSE(two);
+    EXPECT_EQ(DiscError::kMissingFile, two.Error().code);
 }

@@ -6,6 +6,7 @@
 
 #include "DatWriter.h"
 #include "SectorEdc.h"
+#include "SectorRepair.h"
 
 using namespace sevrin::disc;
 using datfix::Bytes;
@@ -55,4 +56,38 @@ TEST(SectorEdc, Form2SectorsMatchTheirEdcUntilAByteChanges) {
     parts.mode = 1;
     EXPECT_EQ(Form2Edc::kNotForm2, CheckForm2Edc(datfix::MakeSector(parts, 1234).data()));
     EXPECT_EQ(Form2Edc::kNotForm2, CheckForm2Edc(Bytes(2352, 0).data()));
+}
+
+// What is no Form 2 sector yet no damage either: a Form 1 or Mode 1 sector
+// whose own EDC matches, a sector of zeros behind its header; with their
+// EDC wrong, they are faults that nothing mends.
+TEST(SectorRepair, OtherSectorsWhoseOwnEdcMatchesAreNoFault) {
+    const auto put = [](Bytes& sector, std::size_t at, std::uint32_t edc) {
+        for (int i = 0; i < 4; ++i)
+            sector[at + std::size_t(i)] = std::uint8_t(edc >> (8 * i));
+    };
+    datfix::SectorParts parts;
+    parts.subheader.submode = 0x08; // Form 1 data
+    parts.data.assign(datfix::kDataFieldSize, 0);
+    for (std::size_t i = 0; i < 2048; ++i)
+        parts.data[i] = std::uint8_t(i * 7 + 3);
+    Bytes form1 = datfix::MakeSector(parts, 500);
+    put(form1, 2072, datfix::ComputeEdc({form1.data() + 16, 2072 - 16}));
+    Bytes mode1 = form1;
+    mode1[15] = 1;
+    put(mode1, 2064, datfix::ComputeEdc({mode1.data(), 2064}));
+    Bytes empty = datfix::MakeSector(datfix::SectorParts{}, 500);
+    std::fill(empty.begin() + 16, empty.end(), 0);
+    empty[15] = 0;
+    for (Bytes* sector : {&form1, &mode1, &empty}) {
+        Bytes copy = *sector;
+        EXPECT_EQ(HeaderFault::kNone, RepairForm2Header(copy.data()).fault);
+        EXPECT_TRUE(copy == *sector);
+    }
+    for (Bytes* sector : {&form1, &mode1}) {
+        (*sector)[100] ^= 0x01;
+        const HeaderVerdict verdict = RepairForm2Header(sector->data());
+        EXPECT_EQ(HeaderFault::kNotForm2, verdict.fault);
+        EXPECT_FALSE(verdict.repaired);
+    }
 }

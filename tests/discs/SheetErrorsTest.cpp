@@ -54,6 +54,27 @@ std::string Cue(const std::string& file, const std::string& tracks) {
     return "FILE \"" + file + "\" BINARY\n" + tracks;
 }
 
+std::string Be(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += char(value >> (8 * i));
+    return out;
+}
+
+// A disc-at-once Nero image of an audio CD of two tracks, its entries as
+// Nero writes them: 09 30 07 00 00 01 (2352-byte sectors, mode 7).
+std::string NeroAudioCd() {
+    constexpr std::uint64_t kTrackBytes = 300 * 2352;
+    std::string image(2 * kTrackBytes, '\0');
+    const std::uint64_t chain = image.size();
+    std::string dao = Be(0, 4) + std::string(14, '\0') + Be(0, 2) + "\x01\x02";
+    for (std::uint64_t t = 0; t < 2; ++t)
+        dao += std::string(12, '\0') + std::string("\x09\x30\x07\x00\x00\x01", 6) +
+               Be(t * kTrackBytes, 4) + Be(t * kTrackBytes, 4) + Be((t + 1) * kTrackBytes, 4);
+    image += "DAOI" + Be(dao.size(), 4) + dao + "END!" + Be(0, 4) + "NERO" + Be(chain, 4);
+    return image;
+}
+
 const std::string kTwoTracks = "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\n"
                                "TRACK 02 MODE2/2352\nINDEX 01 00:06:00\n";
 
@@ -155,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadSheet{"nrg_chunk_past_the_end", "a.nrg",
                  std::string("DAOX\0\0\x10\0", 8) + "NERO" + std::string(4, '\0'),
                  DiscError::kMalformedSheet, "chunk \"DAOX\" runs past the table's end"},
+        BadSheet{"nrg_audio_cd", "a.nrg", NeroAudioCd(), DiscError::kNoMode2Track,
+                 "no Mode 2 track after the first"},
         BadSheet{"nrg_no_track_table", "a.nrg",
                  std::string("END!\0\0\0\0", 8) + "NERO" + std::string(4, '\0'),
                  DiscError::kMalformedSheet, "no track table"},

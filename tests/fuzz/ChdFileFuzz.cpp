@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "DiscSector.h"
 #include "images/ChdData.h"
 #include "images/ImageReader.h"
+#include "sevrin/CdSector.h"
 
 using namespace sevrin::disc;
 using namespace sevrin::disc::images;

@@ -82,10 +82,18 @@ struct PassedSector {
 
 // A sector that a disc check found faulty.
 struct SectorFault {
-    enum class Kind { kUnreadable, kWrongEdc };
+    enum class Kind {
+        kUnreadable,
+        kWrongEdc,
+        kCopiesDisagree, // the two subheader copies differ
+        kNotForm2,       // mode byte or subheader says not Form 2 in an MPEG track
+    };
     Kind kind = Kind::kUnreadable;
     int sectorInTrack = 0;
     int lsn = 0; // address on the disc
+    // A header fault that the sector's EDC proved how to mend: a
+    // conversion has the sector whole. One not mended is passed over.
+    bool repaired = false;
     bool operator==(const SectorFault&) const = default;
 };
 

@@ -69,6 +69,8 @@ struct TrackReport {
 // The policy's time bound counts against its budget (the disc's when
 // CSourceConverter converts). A segment item (segmentItem: track is the run
 // of sectors of its file) keeps its stills, which a track would pass over.
+// The sectors of an MPEG track or item are all Form 2: a damaged header is
+// mended where the sector's EDC proves how, else the sector is passed over.
 int ConvertTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                  const std::string& destination, CallContext& call, OutputKind output,
                  const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem = false);

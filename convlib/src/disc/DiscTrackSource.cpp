@@ -14,6 +14,11 @@ constexpr int kBatchSectors = 32;
 // Sectors rescued by going back that are kept in memory for the walk: 16
 // MiB; more are read once again when handed on.
 constexpr std::size_t kKeptSectors = 7000;
+// The longest clean run the survey reads sector by sector before it reads
+// in batches again: a minute of play.
+constexpr int kLongestCleanRun = 60 * 75;
+// Sync, header and both subheader copies: all that a mend changes.
+constexpr std::size_t kMendedBytes = kDataFieldOffset;
 
 void Sleep(std::chrono::milliseconds wait) {
     std::this_thread::sleep_for(wait);
@@ -65,6 +70,7 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
         const std::int64_t lastStart = (offset + wanted - 1) / sector;
         if (lastStart >= firstStart)
             sectorsRead_ += lastStart - firstStart + 1;
+        JudgeSpan(offset, out, wanted);
         return wanted;
     }
     std::int64_t done = 0;
@@ -90,7 +96,101 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
         std::memcpy(out + done, partial_.data() + within, piece);
         done += std::int64_t(piece);
     }
+    JudgeSpan(offset, out, done);
     return done;
+}
+
+void CDiscTrackSource::JudgeHeaders() {
+    judged_.assign(std::size_t(sectorCount_), Judged::kNot);
+}
+
+void CDiscTrackSource::JudgeSpan(std::int64_t offset, std::uint8_t* out, std::int64_t count) {
+    if (judged_.empty() || count <= 0)
+        return;
+    const std::int64_t sector = std::int64_t(kSectorSize);
+    std::vector<std::uint8_t> whole;
+    const int last = int((offset + count - 1) / sector);
+    for (int index = int(offset / sector); index <= last; ++index) {
+        const std::int64_t start = std::int64_t(index) * sector;
+        const std::int64_t from = std::max(offset, start);
+        const std::size_t within = std::size_t(from - start);
+        const std::size_t length = std::size_t(std::min(offset + count, start + sector) - from);
+        std::uint8_t* piece = out + (from - offset);
+        if (length == kSectorSize) {
+            JudgeSector(index, piece);
+            continue;
+        }
+        Judged& judged = judged_[std::size_t(index)];
+        if (judged == Judged::kNot) {
+            // The headers at hand and sound: the rest of the sector, in a
+            // later span, needs nothing either.
+            if (within == 0 && length >= kMendedBytes && HeaderLooksSound(piece)) {
+                judged = Judged::kSound;
+                continue;
+            }
+            whole.resize(kSectorSize);
+            if (!WholeSector(index, whole.data()))
+                continue;
+            JudgeSector(index, whole.data());
+            if (judged == Judged::kNot)
+                judged = Judged::kSound;
+            std::memcpy(piece, whole.data() + within, length);
+            continue;
+        }
+        switch (judged) {
+        case Judged::kUntrusted:
+            std::memset(piece, 0, length);
+            break;
+        case Judged::kRepaired:
+            if (within < kMendedBytes)
+                std::memcpy(piece, mended_[index].data() + within,
+                            std::min(length, kMendedBytes - within));
+            break;
+        case Judged::kNot:
+        case Judged::kSound:
+            break;
+        }
+    }
+}
+
+void CDiscTrackSource::JudgeSector(int index, std::uint8_t* sector) {
+    switch (judged_[std::size_t(index)]) {
+    case Judged::kUntrusted:
+        std::memset(sector, 0, kSectorSize);
+        return;
+    case Judged::kRepaired:
+        std::memcpy(sector, mended_[index].data(), kMendedBytes);
+        return;
+    case Judged::kNot:
+    case Judged::kSound:
+        break;
+    }
+    if (HeaderLooksSound(sector))
+        return;
+    const HeaderVerdict verdict = RepairForm2Header(sector);
+    if (verdict.fault == HeaderFault::kNone)
+        return;
+    repairs_.push_back({index, firstLsn_ + index, verdict});
+    if (verdict.repaired) {
+        judged_[std::size_t(index)] = Judged::kRepaired;
+        mended_[index].assign(sector, sector + kMendedBytes);
+        return;
+    }
+    judged_[std::size_t(index)] = Judged::kUntrusted;
+    PassOver(index, sector);
+}
+
+bool CDiscTrackSource::WholeSector(int index, std::uint8_t* out) {
+    if (partialIndex_ == index) {
+        std::memcpy(out, partial_.data(), kSectorSize);
+        return true;
+    }
+    // A sector passed over is zeros, and is not read again.
+    if (passedIndexes_.count(index)) {
+        std::memset(out, 0, kSectorSize);
+        return true;
+    }
+    return reader_.ReadRaw(firstLsn_ + index, 1, out);
 }
 
 void CDiscTrackSource::ReadSectors(int first, int count, std::uint8_t* out) {
@@ -207,31 +307,36 @@ void CDiscTrackSource::Survey(int first) {
             step = std::min(step * 2, retry_.longestSkip);
         }
     };
+    // Near a failure a batch would fail too, and its bad sector once more
+    // alone: the survey reads sector by sector until a clean run of
+    // sectors has read, a run twice as long each time a batch still failed.
+    int cleanRun = kBatchSectors;
+    int clean = 0;
     int next = freshFailure(first);
     while (next < sectorCount_ && !Stopped()) {
         if (retry_.pump)
             retry_.pump();
-        const int count = std::min(kBatchSectors, sectorCount_ - next);
-        const auto began = Now();
-        if (reader_.ReadRaw(firstLsn_ + next, count, scratch.data())) {
-            std::fill_n(states_.begin() + next, count, State::kGood);
-            next += count;
+        if (clean >= cleanRun) {
+            const int count = std::min(kBatchSectors, sectorCount_ - next);
+            const auto began = Now();
+            if (reader_.ReadRaw(firstLsn_ + next, count, scratch.data())) {
+                std::fill_n(states_.begin() + next, count, State::kGood);
+                next += count;
+                continue;
+            }
+            budget_->spent += Now() - began;
+            cleanRun = std::min(2 * cleanRun, kLongestCleanRun);
+            clean = 0;
+        }
+        if (TryOnce(next, scratch.data(), false)) {
+            states_[std::size_t(next)] = State::kGood;
+            ++next;
+            ++clean;
             continue;
         }
-        budget_->spent += Now() - began;
-        int failed = -1;
-        for (int index = next; index < next + count && failed < 0; ++index) {
-            if (TryOnce(index, scratch.data(), false))
-                states_[std::size_t(index)] = State::kGood;
-            else
-                failed = index;
-        }
-        if (failed < 0) {
-            next += count;
-            continue;
-        }
-        states_[std::size_t(failed)] = State::kFailed;
-        next = freshFailure(failed);
+        states_[std::size_t(next)] = State::kFailed;
+        next = freshFailure(next);
+        clean = 0;
     }
 }
 

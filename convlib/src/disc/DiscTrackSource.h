@@ -16,6 +16,11 @@
 // memory), one rescued by going back comes from memory, one that never
 // read is handed on as zeros (no sync, so the walk passes over it as over
 // a damaged sector) and recorded.
+//
+// In a track of which every sector is Form 2, each sector's header is
+// judged before the walk sees it (SectorRepair.h): one the EDC proves is
+// mended, one nothing proves is handed on as zeros and recorded as an
+// unreadable one is.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -23,6 +28,7 @@
 
 #include "DiscReader.h"
 #include "DiscSector.h"
+#include "SectorRepair.h"
 #include "SectorSource.h"
 #include "sevrin/DiscTypes.h"
 
@@ -44,6 +50,19 @@ public:
     KeptRule Rule() const override { return rule_; }
     // A segment item's sectors are kept by the segment item's rule.
     void SetRule(KeptRule rule) { rule_ = rule; }
+    // Every sector of the track is Form 2 (an MPEG track or segment item):
+    // headers that say otherwise are judged and mended.
+    void JudgeHeaders();
+
+    // A sector whose header was found at fault, mended or not (one not
+    // mended is also among the passed-over ones).
+    struct HeaderRepair {
+        int sectorInTrack = 0;
+        int lsn = 0;
+        HeaderVerdict verdict;
+    };
+    // In the order they were met.
+    const std::vector<HeaderRepair>& HeaderRepairs() const { return repairs_; }
 
     // The sectors handed on as zeros, in track order.
     const std::vector<PassedSector>& PassedOver() const { return passed_; }
@@ -79,6 +98,14 @@ private:
     // or none was made.
     bool TryAgain(int index, std::uint8_t* out);
     void Keep(int index, const std::uint8_t* sector);
+    // Judges the headers of the sectors that bytes [offset, offset + count)
+    // of the track, at out, hold or cut.
+    void JudgeSpan(std::int64_t offset, std::uint8_t* out, std::int64_t count);
+    // Judges a whole sector, once; later hand-ons get the same verdict.
+    void JudgeSector(int index, std::uint8_t* sector);
+    // The whole of a sector that a span cuts, for its judgement; false when
+    // it cannot be had.
+    bool WholeSector(int index, std::uint8_t* out);
     bool TimeLeft() const;
     bool Stopped() const;
     std::chrono::milliseconds Now() const;
@@ -100,6 +127,12 @@ private:
     std::set<int> passedIndexes_;
     std::int64_t sectorsRead_ = 0;
     KeptRule rule_ = KeptRule::kTrack;
+    enum class Judged : std::uint8_t { kNot, kSound, kRepaired, kUntrusted };
+    std::vector<Judged> judged_; // empty unless headers are judged
+    std::vector<HeaderRepair> repairs_;
+    // The mended sync, header and subheaders of repaired sectors, for a
+    // sector handed on again.
+    std::map<int, std::vector<std::uint8_t>> mended_;
     // The sector that a read starting or ending inside it was served from.
     std::vector<std::uint8_t> partial_;
     int partialIndex_ = -1;

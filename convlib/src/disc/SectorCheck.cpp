@@ -1,6 +1,7 @@
 #include "SectorCheck.h"
 
 #include <algorithm>
+#include <set>
 
 #include "DiscTrackSource.h"
 #include "SectorEdc.h"
@@ -20,6 +21,7 @@ TrackCheck CheckTrack(CDiscReader& reader, const DiscTrack& track, const RetryPo
     TrackCheck check;
     check.track = track.number;
     CDiscTrackSource source(reader, track.number, track.firstLsn, track.lastLsn, policy);
+    source.JudgeHeaders();
     std::vector<std::uint8_t> buffer(std::size_t(kSectorsARead) * kSectorSize);
     const int sectors = track.Sectors();
     for (int first = 0; first < sectors; first += kSectorsARead) {
@@ -49,8 +51,21 @@ TrackCheck CheckTrack(CDiscReader& reader, const DiscTrack& track, const RetryPo
             }
         }
     }
+    // A header that nothing proves is passed over as an unreadable sector
+    // is, and named for what it is.
+    std::set<int> untrusted;
+    for (const CDiscTrackSource::HeaderRepair& repair : source.HeaderRepairs()) {
+        const auto kind = repair.verdict.fault == HeaderFault::kCopiesDisagree
+                              ? SectorFault::Kind::kCopiesDisagree
+                              : SectorFault::Kind::kNotForm2;
+        check.faults.push_back({kind, repair.sectorInTrack, repair.lsn, repair.verdict.repaired});
+        if (!repair.verdict.repaired)
+            untrusted.insert(repair.sectorInTrack);
+    }
     for (const PassedSector& passed : source.PassedOver())
-        check.faults.push_back({SectorFault::Kind::kUnreadable, passed.sectorInTrack, passed.lsn});
+        if (!untrusted.count(passed.sectorInTrack))
+            check.faults.push_back(
+                {SectorFault::Kind::kUnreadable, passed.sectorInTrack, passed.lsn});
     std::stable_sort(check.faults.begin(), check.faults.end(),
                      [](const SectorFault& a, const SectorFault& b) {
                          return a.sectorInTrack < b.sectorInTrack;

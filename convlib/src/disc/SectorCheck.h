@@ -1,7 +1,8 @@
 #pragma once
 // A disc check of one track: every sector read, each Form 2 sector's EDC
-// compared with the one recorded; what could not be read and what does not
-// match, by place. A conversion knows nothing of it.
+// compared with the one recorded, each header judged as in an MPEG track
+// (SectorRepair.h); what could not be read, what does not match and which
+// headers were at fault, mended or not, by place.
 #include "DiscReader.h"
 #include "sevrin/DiscTypes.h"
 

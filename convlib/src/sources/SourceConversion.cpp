@@ -103,6 +103,8 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                                   std::move(policy));
     if (segmentItem)
         source.SetRule(KeptRule::kSegmentItem);
+    if (segmentItem || track.kind != disc::TrackKind::kNone)
+        source.JudgeHeaders();
     int result = ConvertSource(source, output, destination, call);
     const bool cancelled = reader.Cancelled();
     // Sectors that were all passed over give a walk without a kept sector,

@@ -31,8 +31,13 @@ constexpr std::int64_t kEdgeSectors = 4 * kSectorsPerSecond;
 constexpr std::int64_t kEntrySearch = kSectorsPerSecond;
 // A DAT file's sectors begin within its first bytes, after the RIFF header.
 constexpr std::size_t kRiffSearch = 4096;
-
-using Sector = std::array<std::uint8_t, kSectorSize>;
+// Sectors are read in runs this long: a drive and a file both read a run
+// far faster than its sectors one by one.
+constexpr std::int64_t kRunSectors = 128;
+// How far into a track its first stamp is looked for, and how far back
+// from its end its last one, window by window: two minutes.
+constexpr std::int64_t kHeadSearch = 2 * 60 * kSectorsPerSecond;
+constexpr std::int64_t kTailSearch = 2 * 60 * kSectorsPerSecond;
 
 std::uint32_t Long(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -77,19 +82,33 @@ public:
     const std::uint8_t* DataField(std::int64_t index) {
         if (index < 0 || index >= count_)
             return nullptr;
-        if (source_.ReadAt(start_ + index * kSectorSize, sector_.data(), sector_.size()) !=
-            kSectorSize)
+        if (index < runFirst_ || index >= runFirst_ + runCount_)
+            ReadRun(index - index % kRunSectors);
+        if (index >= runFirst_ + runCount_)
             return nullptr;
-        if (!IsKeptRawSector(sector_.data()))
+        const std::uint8_t* s = run_.data() + (index - runFirst_) * kSectorSize;
+        if (!IsKeptRawSector(s))
             return nullptr;
-        return sector_.data() + kDataFieldOffset;
+        return s + kDataFieldOffset;
     }
 
 private:
+    // The run from sector `first`, as far as it reads.
+    void ReadRun(std::int64_t first) {
+        const std::int64_t count = std::min(kRunSectors, count_ - first);
+        run_.resize(std::size_t(kRunSectors * kSectorSize));
+        const std::int64_t got = source_.ReadAt(start_ + first * kSectorSize, run_.data(),
+                                                std::size_t(count * kSectorSize));
+        runFirst_ = first;
+        runCount_ = got < 0 ? 0 : got / kSectorSize;
+    }
+
     CSectorSource& source_;
     std::int64_t start_ = 0;
     std::int64_t count_ = 0;
-    Sector sector_{};
+    std::vector<std::uint8_t> run_;
+    std::int64_t runFirst_ = 0;
+    std::int64_t runCount_ = 0;
 };
 
 struct Pack {
@@ -193,19 +212,27 @@ bool Before(std::int64_t a, std::int64_t b) {
 }
 
 // The track's first presentation time: the lowest stamp of any stream in
-// the sectors from its first stamp on (frames come out of order).
-std::optional<std::int64_t> FirstPresentationTime(SectorReader& reader) {
+// the sectors from its first stamp on (frames come out of order), the
+// first looked for in the track's first minutes. firstAt, when given, gets
+// the index after the sector of that first stamp.
+std::optional<std::int64_t> FirstPresentationTime(SectorReader& reader,
+                                                  std::int64_t* firstAt = nullptr) {
     const std::int64_t count = reader.Count();
     std::optional<std::int64_t> first;
-    std::int64_t headEnd = count;
+    std::int64_t headEnd = std::min(count, kHeadSearch);
+    bool windowOpen = false;
     for (std::int64_t i = 0; i < headEnd; ++i) {
         if (const std::uint8_t* field = reader.DataField(i))
             ForEachPts(field, [&](std::uint8_t, std::int64_t pts) {
                 if (!first || Before(pts, *first))
                     first = pts;
             });
-        if (first && headEnd == count)
+        if (first && !windowOpen) {
+            windowOpen = true;
             headEnd = std::min(count, i + kEdgeSectors);
+            if (firstAt)
+                *firstAt = i + 1;
+        }
     }
     return first;
 }
@@ -263,19 +290,47 @@ std::optional<PlayTime> StreamPlayTime(CSectorSource& track) {
     SectorReader reader(track);
     const std::int64_t count = reader.Count();
     // The lowest stamp of the start, and the highest of the end.
-    const std::optional<std::int64_t> first = FirstPresentationTime(reader);
+    std::int64_t firstAt = 0;
+    const std::optional<std::int64_t> first = FirstPresentationTime(reader, &firstAt);
     if (!first)
         return std::nullopt;
-    // The end, window by window from the last sector back: the next
-    // track's pregap and the margins hold no stamp.
-    std::optional<std::int64_t> last;
-    for (std::int64_t end = count; end > 0 && !last; end -= kEdgeSectors)
-        for (std::int64_t i = std::max(end - kEdgeSectors, std::int64_t(0)); i < end; ++i)
+    // The highest stamp of sectors [from, to).
+    const auto highest = [&](std::int64_t from, std::int64_t to) {
+        std::optional<std::int64_t> last;
+        for (std::int64_t i = std::max(from, std::int64_t(0)); i < to; ++i)
             if (const std::uint8_t* field = reader.DataField(i))
                 ForEachPts(field, [&](std::uint8_t, std::int64_t pts) {
                     if (!last || Before(*last, pts))
                         last = pts;
                 });
+        return last;
+    };
+    // The end, window by window from the last sector back: the next
+    // track's pregap and the margins hold no stamp.
+    std::optional<std::int64_t> last;
+    std::int64_t empty = count; // no stamp from here on
+    while (!last && empty > firstAt && count - empty < kTailSearch) {
+        last = highest(empty - kEdgeSectors, empty);
+        if (!last)
+            empty -= kEdgeSectors;
+    }
+    // Past that, a long stretch of other data (a lone BIN's last track
+    // runs to the file's end): windows further back, each gap twice the
+    // one before, until one holds a stamp, then the gap between it and
+    // the last empty one halved until a window is left.
+    for (std::int64_t gap = kEdgeSectors; !last && empty > firstAt; gap *= 2) {
+        const std::int64_t end = std::max(empty - gap, firstAt);
+        if (!highest(end - kEdgeSectors, end)) {
+            empty = end - kEdgeSectors;
+            continue;
+        }
+        std::int64_t full = end; // the window ending here holds a stamp
+        while (empty - full > kEdgeSectors) {
+            const std::int64_t middle = full + (empty - full) / 2;
+            (highest(middle - kEdgeSectors, middle) ? full : empty) = middle;
+        }
+        last = highest(full - kEdgeSectors, empty);
+    }
     if (!last)
         return std::nullopt;
     return PlayTime{*first, *last};

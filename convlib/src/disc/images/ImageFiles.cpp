@@ -110,26 +110,67 @@ std::string DataBeside(const std::string& sheet, const char* extension) {
     return BaseOf(sheet.substr(0, sheet.size() - ExtensionOf(sheet).size()) + extension);
 }
 
-Result<void> OpenSheet(const std::string& sheet, const std::string& extension, OpenedImage& image) {
+// The sheet's own lookup, and in the place of a data file it names that
+// is missing, the data file the user named beside it (one such name only).
+class CNamedDataLookup final : public CFileLookup {
+public:
+    CNamedDataLookup(CFileLookup& inner, std::string named)
+        : inner_(inner), named_(std::move(named)) {}
+    Result<DataFile> Find(const std::string& spelled, std::vector<std::string>& notes) override {
+        Result<DataFile> found = inner_.Find(spelled, notes);
+        if (found || found.Error().code != DiscError::kMissingFile ||
+            (!taken_.empty() && taken_ != spelled))
+            return found;
+        struct stat st {};
+        if (::stat(named_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return found;
+        if (taken_.empty())
+            notes.push_back("data file \"" + EscapeForDisplay(spelled) + "\" is missing; read " +
+                            EscapeForDisplay(BaseOf(named_)) + ", the file named, in its place");
+        taken_ = spelled;
+        return DataFile{spelled, named_, st.st_size};
+    }
+
+private:
+    CFileLookup& inner_;
+    std::string named_;
+    std::string taken_;
+};
+
+Result<void> ParseSheet(const std::string& sheet, const std::string& extension,
+                        const std::string& bytes, std::int64_t size, std::int64_t offset,
+                        CFileLookup& lookup, ImageTable& table) {
+    if (extension == ".cue")
+        return ParseCue(bytes, lookup, table);
+    if (extension == ".toc")
+        return ParseToc(bytes, lookup, table);
+    if (extension == ".ccd")
+        return ParseCcd(bytes, DataBeside(sheet, ".img"), lookup, table);
+    if (extension == ".mds")
+        return ParseMds(bytes, DataBeside(sheet, ".mdf"), lookup, table);
+    return ParseNrg(bytes, offset, size, BaseOf(sheet), lookup, table);
+}
+
+// named: the data file the user named, whose sheet this is; empty when the
+// sheet itself was named.
+Result<void> OpenSheet(const std::string& sheet, const std::string& extension,
+                       const std::string& named, OpenedImage& image) {
     std::string bytes;
     std::int64_t size = 0, offset = 0;
-    const bool nero = extension == ".nrg";
-    if (Result<void> read = ReadSheet(sheet, bytes, &size, &offset, nero); !read)
+    if (Result<void> read = ReadSheet(sheet, bytes, &size, &offset, extension == ".nrg"); !read)
         return read;
     CFolderLookup lookup(FolderOf(sheet));
-    Result<void> parsed = Failure{};
-    if (extension == ".cue")
-        parsed = ParseCue(bytes, lookup, image.table);
-    else if (extension == ".toc")
-        parsed = ParseToc(bytes, lookup, image.table);
-    else if (extension == ".ccd")
-        parsed = ParseCcd(bytes, DataBeside(sheet, ".img"), lookup, image.table);
-    else if (extension == ".mds")
-        parsed = ParseMds(bytes, DataBeside(sheet, ".mdf"), lookup, image.table);
-    else if (nero)
-        parsed = ParseNrg(bytes, offset, size, BaseOf(sheet), lookup, image.table);
-    if (!parsed)
-        return Fail(sheet, parsed.Error().code, parsed.Error().message);
+    const Result<void> parsed =
+        ParseSheet(sheet, extension, bytes, size, offset, lookup, image.table);
+    if (!parsed) {
+        // A sheet that has lost its data file still lays out the one the
+        // user named, when that is the only file it names.
+        CNamedDataLookup instead(lookup, named);
+        if (named.empty() || parsed.Error().code != DiscError::kMissingFile ||
+            !ParseSheet(sheet, extension, bytes, size, offset, instead, image.table) ||
+            image.table.files.size() != 1)
+            return Fail(sheet, parsed.Error().code, parsed.Error().message);
+    }
     return OpenFiles(sheet, image);
 }
 
@@ -200,12 +241,12 @@ Result<void> OpenImageFile(const std::string& path, OpenedImage& image) {
         for (const char* extension : kind->sheets)
             if (extension)
                 if (const std::string sheet = Beside(path, extension); !sheet.empty())
-                    return OpenSheet(sheet, extension, image);
+                    return OpenSheet(sheet, extension, path, image);
         return OpenLone(path, image);
     }
     if (ExtensionOf(path) == kChdExtension)
         return OpenChd(path, image);
-    return OpenSheet(path, ExtensionOf(path), image);
+    return OpenSheet(path, ExtensionOf(path), {}, image);
 }
 
 Result<void> PlaceLoneTracks(const std::vector<int>& starts, OpenedImage& image) {

@@ -42,6 +42,19 @@ const NeroMode* FindMode(std::uint32_t code) {
     return nullptr;
 }
 
+// A disc-at-once entry keeps its mode in one byte. Some writers put it a
+// byte later, behind a zero that would read as Mode 1 of 2048-byte
+// sectors: the entry's sector size tells the two apart.
+const NeroMode* FindDaoMode(std::uint8_t code, std::uint8_t next, int sectorSize) {
+    const NeroMode* mode = FindMode(code);
+    if (mode && mode->sectorSize == sectorSize)
+        return mode;
+    if (code == 0)
+        if (const NeroMode* late = FindMode(next); late && late->sectorSize == sectorSize)
+            return late;
+    return mode;
+}
+
 int FromBcd(std::uint8_t value) {
     return (value >> 4) * 10 + (value & 0x0F);
 }
@@ -173,15 +186,16 @@ private:
             const std::uint64_t at = body + kHeader + i * entry;
             const int number = first + int(i);
             const int sectorSize = fields_.Be16(at + 12);
-            const NeroMode* mode = FindMode(fields_.Be16(at + 14));
+            const std::uint8_t code = fields_.U8(at + 14);
+            const NeroMode* mode = FindDaoMode(code, fields_.U8(at + 15), sectorSize);
             const auto offset = [&](int which) {
                 return wide ? fields_.Be64(at + 18 + std::uint64_t(which) * 8)
                             : std::uint64_t(fields_.Be32(at + 18 + std::uint64_t(which) * 4));
             };
             const std::uint64_t index0 = offset(0), index1 = offset(1), end = offset(2);
             if (!mode)
-                return Fail(TrackText(number) + " is of Nero mode " +
-                            std::to_string(fields_.Be16(at + 14)) + ", which is not read");
+                return Fail(TrackText(number) + " is of Nero mode " + std::to_string(code) +
+                            ", which is not read");
             if (sectorSize != kSectorSize && sectorSize != kMode2SectorSize &&
                 sectorSize != kUserDataSize && sectorSize != kSubchannelSectorSize)
                 return Fail(TrackText(number) + " has sectors of " + std::to_string(sectorSize) +
