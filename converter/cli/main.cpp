@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
     LibraryProgress progress;
     SevrinConverter library(catalog, progress);
     library.SetRetryPolicy(RetryPolicyOf(options));
-    ExtrasConverter converter(library, library.CancelToken(), options, catalog, ui, language);
+    ExtrasConverter converter(library, library.CancelToken(), options, catalog, ui);
     ConversionRun run(state, ui, system, settings, converter);
     progress.Attach(&run);
     InstallSignalHandlers(state, library.CancelToken());
