@@ -33,6 +33,9 @@ struct Options {
     // --chapters, --split: a track's chapter file, its parts (TrackExtras.h).
     bool chapters = false;
     bool split = false;
+    // --join: the SOURCEs' tracks as one film (JoinRun.h).
+    bool join = false;
+    bool formatGiven = false;
     // What the run converts: each DAT file, each chosen track of each disc.
     std::vector<RunEntry> entries;
 };

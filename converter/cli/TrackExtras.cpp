@@ -31,7 +31,7 @@ int ExtrasConverter::Convert(const RunEntry& entry, src::OutputKind output,
     // cancelled, and no further entry starts.
     if (CancelRequested())
         ui_.DrainMessageQueue();
-    return WithExtras(result, entry, base);
+    return WithExtras(result, entry, base, output);
 }
 
 std::vector<WrittenFile> ExtrasConverter::LastWritten() const {
@@ -53,7 +53,8 @@ bool ExtrasConverter::MayWrite(const std::vector<std::string>& names) {
     return true;
 }
 
-int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::string& base) {
+int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::string& base,
+                                src::OutputKind output) {
     failure_.reset();
     parts_.clear();
     // A DAT file lists no entry points.
@@ -75,17 +76,20 @@ int ExtrasConverter::WithExtras(int result, const RunEntry& entry, const std::st
         }
     }
     if (options_.split && !CancelRequested()) {
+        // A film's parts are films too.
+        const bool film = output == src::OutputKind::kMatroska || output == src::OutputKind::kMp4;
+        const src::OutputKind partsKind = film ? output : src::OutputKind::kSystemStream;
         std::vector<std::string> parts;
         const std::vector<src::SplitPart> ranges =
             src::SplitParts(entry.sectors, times->entrySectors);
         for (std::size_t k = 0; k < ranges.size(); ++k)
-            parts.push_back(sevrin::SplitPartName(base, int(k)));
+            parts.push_back(src::PartName(base, int(k), partsKind));
         if (!MayWrite(parts))
             return result;
         sevrin::CallContext call{nullptr, &cancel_};
         std::vector<std::string> written;
-        const int split =
-            src::SplitEntry(catalog_, entry.id, base, call, &written, RetryPolicyOf(options_));
+        const int split = src::SplitEntry(catalog_, entry.id, base, call, &written,
+                                          RetryPolicyOf(options_), partsKind);
         // A part lacks what the track lacks within its sectors.
         const std::vector<PassedRange> passed = inner_.LastPassedOver();
         for (std::size_t k = 0; k < written.size() && k < ranges.size(); ++k) {

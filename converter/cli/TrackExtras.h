@@ -35,7 +35,8 @@ private:
     // After a call's result: the extras of a converted track; 0 when one
     // could not be written.
     // base: where the call wrote, without extension ("out/AVSEQ01").
-    int WithExtras(int result, const RunEntry& entry, const std::string& base);
+    int WithExtras(int result, const RunEntry& entry, const std::string& base,
+                   sevrin::sources::OutputKind output);
     bool MayWrite(const std::vector<std::string>& names);
 
     Converter& inner_;

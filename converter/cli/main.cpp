@@ -12,6 +12,7 @@
 
 #include "app/Language.h"
 #include "cli/DiscCheck.h"
+#include "cli/JoinRun.h"
 #include "cli/Sources.h"
 #include "cli/TerminalRun.h"
 #include "cli/TrackExtras.h"
@@ -40,16 +41,15 @@ constexpr int kOptionRetryTime = 260;
 constexpr int kOptionChapters = 261;
 constexpr int kOptionSplit = 262;
 constexpr int kOptionJson = 263;
+constexpr int kOptionJoin = 264;
 
 struct FormatName {
     const char* name;
     int mode;
 };
 constexpr FormatName kFormats[] = {
-    {"system", kModeSystem},
-    {"audio", kModeAudio},
-    {"video", kModeVideo},
-    {"both", kModeAudioVideo},
+    {"system", kModeSystem},   {"audio", kModeAudio},  {"video", kModeVideo},
+    {"both", kModeAudioVideo}, {"mkv", kModeMatroska}, {"mp4", kModeMp4},
 };
 
 int Usage(int language, bool error) {
@@ -134,6 +134,7 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
                                    {"retry-time", required_argument, nullptr, kOptionRetryTime},
                                    {"chapters", no_argument, nullptr, kOptionChapters},
                                    {"split", no_argument, nullptr, kOptionSplit},
+                                   {"join", no_argument, nullptr, kOptionJoin},
                                    {nullptr, 0, nullptr, 0}};
     bool yes = false, no = false;
     std::string folder = ".";
@@ -147,6 +148,7 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
             for (const FormatName& f : kFormats)
                 if (std::strcmp(optarg, f.name) == 0) {
                     options->mode = f.mode;
+                    options->formatGiven = true;
                     known = true;
                 }
             if (!known)
@@ -188,6 +190,9 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
         case kOptionSplit:
             options->split = true;
             break;
+        case kOptionJoin:
+            options->join = true;
+            break;
         case kOptionHelp:
             return Usage(language, false);
         case kOptionVersion:
@@ -205,6 +210,11 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
         return BadUsage(language, LoadString(kIdsCliYesAndNo, language));
     if (options->json && !options->list)
         return BadUsage(language, LoadString(kIdsCliJsonWithoutList, language));
+    // A joined film is Matroska unless MP4 is asked for.
+    if (options->join && !options->formatGiven)
+        options->mode = kModeMatroska;
+    if (options->join && options->mode != kModeMatroska && options->mode != kModeMp4)
+        return BadUsage(language, LoadString(kIdsCliJoinFormat, language));
     if (optind >= argc)
         return BadUsage(language, LoadString(kIdsCliNoFile, language));
     options->overwrite = yes  ? OverwritePolicy::kYes
@@ -239,8 +249,20 @@ int main(int argc, char** argv) {
     if (options.check)
         return CheckSources(options, catalog, language);
     int failedSources = 0;
-    if (std::optional<std::string> bad = ExpandSources(options, catalog, language, &failedSources))
+    std::optional<JoinedFilm> joined;
+    if (options.join) {
+        sevrin::Result<JoinedFilm> film = JoinedFilmOf(options, catalog);
+        if (!film) {
+            std::fprintf(stderr, "%s%s\n", kProgramPrefix,
+                         sevrin::EscapeMessage(film.Error().message).c_str());
+            return kExitNotAllDone;
+        }
+        joined = std::move(*film);
+        options.entries = {joined->entry};
+    } else if (std::optional<std::string> bad =
+                   ExpandSources(options, catalog, language, &failedSources)) {
         return BadUsage(language, *bad);
+    }
 
     RunState state;
     TerminalUi ui(options, state, language);
@@ -250,7 +272,15 @@ int main(int argc, char** argv) {
     SevrinConverter library(catalog, progress);
     library.SetRetryPolicy(RetryPolicyOf(options));
     ExtrasConverter converter(library, library.CancelToken(), options, catalog, ui);
-    ConversionRun run(state, ui, system, settings, converter);
+    std::optional<JoinConverter> joinConverter;
+    if (joined) {
+        joinConverter.emplace(*joined, catalog, progress, library.CancelToken(),
+                              RetryPolicyOf(options), ui);
+        for (const std::string& note : joined->plan.notes)
+            ui.Say("note: " + note);
+    }
+    ConversionRun run(state, ui, system, settings,
+                      joinConverter ? static_cast<Converter&>(*joinConverter) : converter);
     progress.Attach(&run);
     InstallSignalHandlers(state, library.CancelToken());
 

@@ -50,10 +50,13 @@ constexpr std::array<ControlTemplate, 13> kMainFrenchControls{{
     {kIdAbout, K::PushButton, "A propos...", kTabStop, {158, 161, 50, 14}},
 }};
 
-constexpr std::array<std::string_view, 4> kFormatsEnglish{
-    "MPEG-1 System (VCD)", "MPEG-1 Audio", "MPEG-1 Video", "MPEG-1 Audio and Video"};
-constexpr std::array<std::string_view, 4> kFormatsFrench{
-    "MPEG-1 Système (VCD)", "MPEG-1 Audio", "MPEG-1 Vidéo", "MPEG-1 Audio et Vidéo"};
+// The four streams, then the film (the run's modes, in this order).
+constexpr std::array<std::string_view, 5> kFormatsEnglish{
+    "MPEG-1 System (VCD)", "MPEG-1 Audio", "MPEG-1 Video", "MPEG-1 Audio and Video",
+    "Matroska (MKV)"};
+constexpr std::array<std::string_view, 5> kFormatsFrench{
+    "MPEG-1 Système (VCD)", "MPEG-1 Audio", "MPEG-1 Vidéo", "MPEG-1 Audio et Vidéo",
+    "Matroska (MKV)"};
 
 // The About box: the icon beside the program's name and version, the usage
 // text in a frame, one label a line, and the OK button below.

@@ -46,14 +46,18 @@ constexpr Resource kStrings[] = {
     {2152, "Impossible d'aller dans le répertoire %1 : %2"},
     {2153, "Cannot change to the folder %1: %2"},
 
-    {2200, "Usage : ravelin-cli [-f system|audio|video|both] [-o RÉP] [-y | -n] [-t N|NOM[,...]]\n"
+    {2200, "Usage : ravelin-cli [-f system|audio|video|both|mkv|mp4] [-o RÉP] [-y | -n] [-t "
+           "N|NOM[,...]]\n"
            "                    [--retry-time S] [--chapters] [--split] SOURCE...\n"
+           "        ravelin-cli --join [-f mkv|mp4] [-o RÉP] [-y | -n] DISQUE...\n"
            "        ravelin-cli --list [--json] SOURCE...\n"
            "        ravelin-cli --check [-t N|NOM[,...]] [--retry-time S] SOURCE...\n"
            "Convertit des pistes de Vidéo CD et de Super Vidéo CD en MPEG : fichiers DAT,\n"
            "images de disque (%1) et lecteurs\n"
            "de CD.\n"
-           "  -f FORMAT    system (.mpg, par défaut), audio (.abs), video (.vbs) ou both\n"
+           "  -f FORMAT    system (.mpg, par défaut), audio (.abs), video (.vbs), both,\n"
+           "               mkv ou mp4 (un film : les flux copiés, avec chapitres ; une image\n"
+           "               fixe en .png)\n"
            "  -o RÉP       répertoire des fichiers de sortie (par défaut : le répertoire "
            "courant)\n"
            "  -y           écraser les fichiers existants sans demander\n"
@@ -62,6 +66,8 @@ constexpr Resource kStrings[] = {
            "               de chaque disque (voir --list)\n"
            "  --chapters   à côté de chaque piste, ses chapitres pour ffmpeg (.ffmeta)\n"
            "  --split      aussi chaque piste coupée à ses points d'entrée (-01.mpg ...)\n"
+           "  --join       toutes les pistes des disques en un film (mkv par défaut), les\n"
+           "               disques d'un même album dans l'ordre de leurs volumes\n"
            "  --list       afficher le disque, ses pistes, éléments et points d'entrée\n"
            "  --json       avec --list : un document JSON\n"
            "  --check      lire chaque secteur des pistes MPEG et des éléments et vérifier\n"
@@ -71,13 +77,17 @@ constexpr Resource kStrings[] = {
            "               (par défaut 180)\n"
            "  --help       afficher ce texte\n"
            "  --version    afficher la version\n"},
-    {2201, "Usage: ravelin-cli [-f system|audio|video|both] [-o DIR] [-y | -n] [-t N|NAME[,...]]\n"
+    {2201, "Usage: ravelin-cli [-f system|audio|video|both|mkv|mp4] [-o DIR] [-y | -n] [-t "
+           "N|NAME[,...]]\n"
            "                   [--retry-time S] [--chapters] [--split] SOURCE...\n"
+           "       ravelin-cli --join [-f mkv|mp4] [-o DIR] [-y | -n] DISC...\n"
            "       ravelin-cli --list [--json] SOURCE...\n"
            "       ravelin-cli --check [-t N|NAME[,...]] [--retry-time S] SOURCE...\n"
            "Converts Video CD and Super Video CD tracks to MPEG: DAT files, disc images\n"
            "(%1) and CD drives.\n"
-           "  -f FORMAT    system (.mpg, the default), audio (.abs), video (.vbs) or both\n"
+           "  -f FORMAT    system (.mpg, the default), audio (.abs), video (.vbs), both,\n"
+           "               mkv or mp4 (a film: the streams copied, with chapters; a still\n"
+           "               as .png)\n"
            "  -o DIR       folder of the outputs (default: the current folder)\n"
            "  -y           overwrite existing outputs without asking\n"
            "  -n           keep existing outputs without asking\n"
@@ -85,6 +95,8 @@ constexpr Resource kStrings[] = {
            "               of each disc (see --list)\n"
            "  --chapters   beside each track, its chapters for ffmpeg (.ffmeta)\n"
            "  --split      also each track cut at its entry points (-01.mpg ...)\n"
+           "  --join       all the discs' tracks as one film (mkv unless -f mp4), the discs\n"
+           "               of one album in the order of their volumes\n"
            "  --list       show each disc, its tracks, items and entry points\n"
            "  --json       with --list: as one JSON document\n"
            "  --check      read every sector of the MPEG tracks and segment items and check\n"
@@ -264,6 +276,8 @@ constexpr Resource kStrings[] = {
            "the choice of the entry playing\nthe choice of the entry playing, no number keys\n"
            "no list (at %1)\nnext disc %1, showing %2\nstop\nitem %1 (reserved)\n"
            "%1: %2\n%1: the same lists\nentry %1"},
+    {2800, "--join écrit un film : -f mkv ou -f mp4"},
+    {2801, "--join writes a film: -f mkv or -f mp4"},
 };
 
 // Library error codes and the French ids of their meanings.

@@ -125,6 +125,8 @@ enum StringId : int {
     kIdsNoStreams = 2644,
     // --list: the words of the playback control, one a line.
     kIdsListPlayback = 2700,
+    // --join with a format that is no film.
+    kIdsCliJoinFormat = 2800,
 };
 
 // The text stored under a resource id; empty when there is none.

@@ -16,7 +16,7 @@ constexpr int kFullPercent = 100;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 
 bool ValidMode(int mode) {
-    return mode >= kModeSystem && mode <= kModeAudioVideo;
+    return mode >= kModeSystem && mode <= kModeMp4;
 }
 
 } // namespace

@@ -21,6 +21,8 @@ enum OutputMode : int {
     kModeAudio = int(sevrin::sources::OutputKind::kAudio),
     kModeVideo = int(sevrin::sources::OutputKind::kVideo),
     kModeAudioVideo = int(sevrin::sources::OutputKind::kAudioVideo),
+    kModeMatroska = int(sevrin::sources::OutputKind::kMatroska),
+    kModeMp4 = int(sevrin::sources::OutputKind::kMp4),
 };
 
 // The dialog's run flag and progress counters, shared by the dialog (Exit

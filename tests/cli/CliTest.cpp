@@ -301,7 +301,7 @@ TEST_F(Cli, OptionsMayFollowTheFiles) {
 TEST_F(Cli, HelpAndVersion) {
     Result help = Run({"--help"});
     EXPECT_EQ(0, help.status);
-    EXPECT_TRUE(Has(help.out, "Usage: ravelin-cli [-f system|audio|video|both]"));
+    EXPECT_TRUE(Has(help.out, "Usage: ravelin-cli [-f system|audio|video|both|mkv|mp4]"));
     Result version = Run({"--version"});
     EXPECT_EQ(0, version.status);
     EXPECT_EQ("ravelin-cli 1.1\n", version.out);
@@ -1783,6 +1783,35 @@ TEST_F(Cli, ADiscsSegmentItemsConvertWithItsTracks) {
                 << name;
         }
     }
+}
+
+// --join: the discs of a set as one film in their volumes' order, named
+// after the first; a repeated opening and discs of two sets are noted; the
+// run's rules hold (a kept film, a format that is no film).
+TEST_F(Cli, JoinWritesTheDiscsAsOneFilm) {
+    ASSERT_TRUE(TheWholeDiscs().made) << "ffmpeg or vcdxbuild failed: scripts/setup";
+    const fs::path out = dir_ / "out";
+    const std::string first = (TheWholeDiscs() / "saga1.cue").string();
+    const std::string second = (TheWholeDiscs() / "saga2.cue").string();
+    Result r = Run({"-y", "--join", "-o", out.string(), second, first});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, " s of pictures dropped at the start of a disc")) << r.err;
+    EXPECT_TRUE(Has(r.out, "Converted files : 1")) << r.out;
+    EXPECT_EQ(std::vector<std::string>{"saga1/saga1.mkv"}, FilesUnder(out));
+
+    r = Run({"-n", "--join", "-f", "mp4", "-o", out.string(), first,
+             (TheWholeDiscs() / "vcdch.cue").string()});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, "note: the discs are not one set")) << r.err;
+    EXPECT_TRUE(fs::exists(out / "saga1" / "saga1.mp4"));
+
+    r = Run({"-n", "--join", "-o", out.string(), first});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.err, "saga1.mkv")) << "kept: " << r.err;
+
+    r = Run({"--join", "-f", "both", first});
+    EXPECT_EQ(2, r.status);
+    EXPECT_TRUE(Has(r.err, "--join writes a film")) << r.err;
 }
 
 // A still has video and no audio: with -f audio it is named after the

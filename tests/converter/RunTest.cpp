@@ -589,8 +589,9 @@ TEST(RunNames, EveryFormatNamesADatFilesOutputsAfterItsNameWithoutItsExtension) 
         int mode;
         const char* first; // what follows the base in the first name the library writes
     };
-    for (const Format f : {Format{kModeSystem, ".mpg"}, Format{kModeAudio, ".abs"},
-                           Format{kModeVideo, ".vbs"}, Format{kModeAudioVideo, ".abs"}})
+    for (const Format f :
+         {Format{kModeSystem, ".mpg"}, Format{kModeAudio, ".abs"}, Format{kModeVideo, ".vbs"},
+          Format{kModeAudioVideo, ".abs"}, Format{kModeMatroska, ".mkv"}, Format{kModeMp4, ".mp4"}})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.source) + " mode " + std::to_string(f.mode));
             Rig rig;
@@ -626,6 +627,10 @@ TEST(RunNames, EveryOutputOfAModeByTheLibrarysNames) {
     EXPECT_EQ((Names{"/out/..a.vbs", "/out/..a-2.vbs", "/out/..a-3.vbs"}),
               OutputNames(kModeVideo, "/out/..a"));
     EXPECT_EQ(32u, OutputNames(kModeAudio, "/out/a").size());
+    // A film, or a still item's pictures in its place.
+    EXPECT_EQ((Names{"/out/a.b.mkv", "/out/a.b.png", "/out/a.b-2.png"}),
+              OutputNames(kModeMatroska, "/out/a.b"));
+    EXPECT_EQ((Names{"/out/a.mp4", "/out/a.png", "/out/a-2.png"}), OutputNames(kModeMp4, "/out/a"));
     // A base that names no file: the library makes no stream output of it,
     // so there is no name to check.
     for (int mode : {kModeAudio, kModeVideo, kModeAudioVideo})

@@ -64,10 +64,10 @@ TEST(DialogTemplates, MainDialogInBothLanguages) {
     }
     EXPECT_EQ(std::vector<std::string_view>(english->listItems.begin(), english->listItems.end()),
               (std::vector<std::string_view>{"MPEG-1 System (VCD)", "MPEG-1 Audio", "MPEG-1 Video",
-                                             "MPEG-1 Audio and Video"}));
+                                             "MPEG-1 Audio and Video", "Matroska (MKV)"}));
     EXPECT_EQ(std::vector<std::string_view>(french->listItems.begin(), french->listItems.end()),
               (std::vector<std::string_view>{"MPEG-1 Système (VCD)", "MPEG-1 Audio", "MPEG-1 Vidéo",
-                                             "MPEG-1 Audio et Vidéo"}));
+                                             "MPEG-1 Audio et Vidéo", "Matroska (MKV)"}));
     // The five command buttons are drawn as default buttons.
     for (int id : {kIdInsert, kIdRemove, kIdNew, kIdStart, kIdExit})
         EXPECT_TRUE(FindControl(*english, id)->style & style::kDefault) << id;

@@ -280,7 +280,9 @@ TEST_P(LanguageTest, MainDialogFromItsTemplate) {
     EXPECT_FALSE(ControlOf(dialog.get(), kIdHelp)->isEnabled());
     EXPECT_TRUE(ControlOf(dialog.get(), kIdAbout)->isVisible());
     auto* formats = ControlOf<QComboBox>(dialog.get(), kIdFormatList);
-    ASSERT_EQ(formats->count(), 4);
+    // The four streams first, then the film.
+    ASSERT_EQ(formats->count(), 5);
+    EXPECT_EQ(formats->itemText(4), QStringLiteral("Matroska (MKV)"));
     EXPECT_EQ(formats->currentIndex(), 0);
     EXPECT_EQ(formats->currentText(), language == kFrench ? QStringLiteral("MPEG-1 Système (VCD)")
                                                           : QStringLiteral("MPEG-1 System (VCD)"));

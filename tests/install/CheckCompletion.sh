@@ -49,7 +49,7 @@ options_of() { grep -oE '(^|[][ |(])--?[a-z][a-z0-9-]*' | sed 's/^[][ |(]//' | s
 case $name in
 ravelin-cli)
     expect "$(options_of <<<"$help")" ravelin-cli -
-    expect "audio both system video" ravelin-cli -f ""
+    expect "audio both mkv mp4 system video" ravelin-cli -f ""
     expect "audio" ravelin-cli -o out -f a
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT

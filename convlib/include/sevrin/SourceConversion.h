@@ -10,13 +10,18 @@
 //   if (const auto* track = converter.LastTrack())
 //       report(track->passedOver);
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "sevrin/CallContext.h"
 #include "sevrin/DiscTypes.h"
+#include "sevrin/Film.h"
 #include "sevrin/SourceCatalog.h"
 
+namespace sevrin {
+class CSectorSource;
+}
 namespace sevrin::disc {
 class CDiscReader;
 }
@@ -31,6 +36,10 @@ enum class OutputKind {
     kAudio = 1,
     kVideo = 2,
     kAudioVideo = 3,
+    // A film of the video and audio streams, copied into a container
+    // (".mkv", ".mp4" after the base); a still item's pictures (".png").
+    kMatroska = 4,
+    kMp4 = 5,
 };
 
 // Consecutive sectors of one track passed over, by their place in the track
@@ -71,9 +80,16 @@ struct TrackReport {
 // of sectors of its file) keeps its stills, which a track would pass over.
 // The sectors of an MPEG track or item are all Form 2: a damaged header is
 // mended where the sector's EDC proves how, else the sector is passed over.
+// A film gets the chapters given.
 int ConvertTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                  const std::string& destination, CallContext& call, OutputKind output,
-                 const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem = false);
+                 const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem = false,
+                 const std::vector<FilmChapter>& chapters = {});
+// The frame of ConvertTrack around another conversion of the track's
+// source: the reads, their retries and cancel, the report.
+int ConvertTrackWith(disc::CDiscReader& reader, const disc::DiscTrack& track, CallContext& call,
+                     const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem,
+                     const std::function<int(CSectorSource&)>& convert);
 
 // Why a converter's latest call failed (nothing after a success): the
 // library's code, the file operation that failed if one did, what the disc module

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sevrin/Film.h"
 #include "sevrin/SourceConversion.h"
 #include "sevrin/StreamTimes.h"
 
@@ -37,10 +38,15 @@ std::vector<SplitPart> SplitParts(std::int64_t trackSectors, std::vector<std::in
 // result, the call's error code and the report as ConvertTrack's for the
 // part that ran last;
 // `written` gets the name of each part that succeeded.
+// A film kind (kMatroska, kMp4) makes each part a film of that kind, named
+// PartName.
 int SplitTrack(disc::CDiscReader& reader, const disc::DiscTrack& track,
                const std::vector<std::int64_t>& entrySectors, const std::string& base,
                CallContext& call, const disc::RetryPolicy& retry, TrackReport* report,
-               std::vector<std::string>* written);
+               std::vector<std::string>* written, OutputKind output = OutputKind::kSystemStream);
+// The name of part k of base written as output: SplitPartName's, with the
+// film's extension for a film.
+std::string PartName(const std::string& base, int part, OutputKind output);
 
 struct TrackTimes {
     // The track's entry points in the disc's entry table, as sectors from
@@ -49,6 +55,9 @@ struct TrackTimes {
     std::vector<EntryTime> entries;
     std::optional<PlayTime> play;
 };
+// A film's chapters at the entry points, "Chapter 1" and on.
+std::vector<FilmChapter> EntryChapters(const std::vector<EntryTime>& entries);
+
 // The times of a track entry of the catalog; a failure when it is no track
 // entry or its disc cannot be opened.
 Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry);
@@ -63,6 +72,6 @@ std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
                CallContext& call, std::vector<std::string>* written,
-               const disc::RetryPolicy& retry = {});
+               const disc::RetryPolicy& retry = {}, OutputKind output = OutputKind::kSystemStream);
 
 } // namespace sevrin::sources

@@ -1,5 +1,6 @@
 #include "sevrin/OutputNaming.h"
 
+#include "sevrin/Film.h"
 #include "sevrin/SourceConversion.h"
 
 namespace sevrin {
@@ -73,6 +74,15 @@ std::vector<std::string> OutputNames(sources::OutputKind kind, const std::string
                  StreamOutputName(base, kVideoExtension)};
         AddAudioNames(names, base);
         AddVideoNames(names, base);
+        break;
+    case OutputKind::kMatroska:
+    case OutputKind::kMp4:
+        // A still item gives pictures in place of the film.
+        names = {StreamOutputName(base, FilmExtension(kind == OutputKind::kMatroska
+                                                          ? FilmContainer::kMatroska
+                                                          : FilmContainer::kMp4)),
+                 StreamOutputName(base, StillPictureExtension(0)),
+                 StreamOutputName(base, StillPictureExtension(1))};
         break;
     }
     return names;

@@ -4,11 +4,13 @@
 #include <thread>
 
 #include "DiscImage.h"
+#include "FilmConversion.h"
 #include "Walks.h"
 #include "platform/Files.h"
 #include "platform/Messages.h"
 #include "sevrin/Sevrin.h"
 #include "sevrin/SourceReport.h"
+#include "sevrin/TrackChapters.h"
 
 namespace sevrin::sources {
 
@@ -67,8 +69,12 @@ void WaitBetweenTries(std::chrono::milliseconds wait, const CallContext& call) {
 // The one place where what is written becomes the walk and its stream
 // selector.
 int ConvertSource(CSectorSource& source, OutputKind output, const std::string& destination,
-                  CallContext& call) {
+                  CallContext& call, const std::vector<FilmChapter>& chapters = {}) {
     switch (output) {
+    case OutputKind::kMatroska:
+        return film::ConvertFilm(source, destination, call, FilmContainer::kMatroska, chapters);
+    case OutputKind::kMp4:
+        return film::ConvertFilm(source, destination, call, FilmContainer::kMp4, chapters);
     case OutputKind::kSystemStream:
         return ConvertSystemStream(source, destination, call);
     case OutputKind::kAudio:
@@ -85,7 +91,17 @@ int ConvertSource(CSectorSource& source, OutputKind output, const std::string& d
 
 int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
                  const std::string& destination, CallContext& call, OutputKind output,
-                 const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem) {
+                 const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem,
+                 const std::vector<FilmChapter>& chapters) {
+    return ConvertTrackWith(discReader, track, call, retry, report, segmentItem,
+                            [&](CSectorSource& source) {
+                                return ConvertSource(source, output, destination, call, chapters);
+                            });
+}
+
+int ConvertTrackWith(disc::CDiscReader& discReader, const disc::DiscTrack& track, CallContext& call,
+                     const disc::RetryPolicy& retry, TrackReport* report, bool segmentItem,
+                     const std::function<int(CSectorSource&)>& convert) {
     // A failure of this call that is no file's leaves no earlier call's
     // file failure to be read as its reason.
     platform::ClearFileFailure();
@@ -105,7 +121,7 @@ int ConvertTrack(disc::CDiscReader& discReader, const disc::DiscTrack& track,
         source.SetRule(KeptRule::kSegmentItem);
     if (segmentItem || track.kind != disc::TrackKind::kNone)
         source.JudgeHeaders();
-    int result = ConvertSource(source, output, destination, call);
+    int result = convert(source);
     const bool cancelled = reader.Cancelled();
     // Sectors that were all passed over give a walk without a kept sector,
     // which the walk counts as done: nothing of the track was converted.
@@ -153,8 +169,14 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     disc::RetryPolicy retry = retry_;
     if (!retry.budget)
         retry.budget = &found->disc->Budget();
+    // A track's film has a chapter at each of its entry points.
+    std::vector<FilmChapter> chapters;
+    const bool film = output == OutputKind::kMatroska || output == OutputKind::kMp4;
+    if (film && entry.kind == EntryKind::kTrack)
+        if (auto times = TrackTimesOf(catalog_, entry))
+            chapters = EntryChapters(times->entries);
     const int result = ConvertTrack(found->disc->Reader(), found->run, destination, call, output,
-                                    retry, &track_, found->IsSegmentItem());
+                                    retry, &track_, found->IsSegmentItem(), chapters);
     last_ = call;
     return result;
 }

@@ -30,6 +30,13 @@ std::vector<std::int64_t> EntrySectorsOf(const disc::CDiscImage& disc,
 
 } // namespace
 
+std::vector<FilmChapter> EntryChapters(const std::vector<EntryTime>& entries) {
+    std::vector<FilmChapter> chapters;
+    for (const EntryTime& entry : entries)
+        chapters.push_back({entry.ticks, "Chapter " + std::to_string(chapters.size() + 1)});
+    return chapters;
+}
+
 Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry) {
     const Result<EntryOnDisc> track = TrackOf(catalog, entry);
     if (!track)
@@ -53,8 +60,8 @@ std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId
 }
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
-               CallContext& call, std::vector<std::string>* written,
-               const disc::RetryPolicy& retry) {
+               CallContext& call, std::vector<std::string>* written, const disc::RetryPolicy& retry,
+               OutputKind output) {
     const Result<EntryOnDisc> track = TrackOf(catalog, entry);
     if (!track) {
         call.Fail(MPEGERR_OPEN);
@@ -66,7 +73,7 @@ int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string&
     if (!policy.budget)
         policy.budget = &track->disc->Budget();
     return SplitTrack(track->disc->Reader(), track->run, sectors, base, call, policy, nullptr,
-                      written);
+                      written, output);
 }
 
 } // namespace sevrin::sources

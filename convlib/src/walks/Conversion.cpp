@@ -82,6 +82,11 @@ int ConvertElementaryStreams(CSectorSource& source, const std::string& destinati
     });
 }
 
+int ConvertWithWalk(CSectorSource& source, CallContext& call,
+                    const std::function<void(CFileStream&)>& walk, std::int32_t readerCapacity) {
+    return RunConversion(source, call, readerCapacity, walk);
+}
+
 void EndCall(CallContext& call) {
     if (call.cancel)
         call.cancel->Clear();

@@ -5,8 +5,7 @@
 #include <array>
 
 #include "Outputs.h"
-#include "PackHeader.h"
-#include "PacketHeader.h"
+#include "PacketStart.h"
 #include "SectorPass.h"
 #include "Walks.h"
 #include "platform/Files.h"
@@ -22,15 +21,6 @@ constexpr std::uint32_t kAudioStream0 = 0x000001C0;
 constexpr std::uint32_t kVideoStream0 = 0x000001E0;
 // A segment item's still is video stream 1 (normal) or 2 (high resolution).
 constexpr std::uint32_t kHighResStillStream = 0x000001E2;
-constexpr std::uint32_t kSystemHeader = 0x000001BB;
-constexpr std::int32_t kStartCodeSize = 4;
-constexpr std::int32_t kLengthFieldSize = 2;
-
-// How much of the data field a packet may still take after its length
-// field, when `used` bytes of the field come before its start code.
-std::uint16_t RoomAfterLength(std::int32_t used) {
-    return std::uint16_t(kDataFieldSize - used - kStartCodeSize - kLengthFieldSize);
-}
 
 struct Output {
     bool wanted = false; // the selector keeps this stream
@@ -104,27 +94,10 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
             break;
         if (pass == PassResult::Skipped)
             continue;
-        const PackHeader pack = ReadPackHeader(reader);
-        if (pack.kind == PackKind::kNone) {
-            reader.Skip(kDataFieldSize - pack.length + kEdcSize);
+        const std::optional<PacketStart> start = ReadPacketStart(reader);
+        if (!start)
             continue;
-        }
-        // Bytes of the data field before the packet's start code; the
-        // whole sector is buffered, so no refill is needed to read on.
-        std::int32_t used = pack.length;
-        std::uint32_t code = reader.ReadLong();
-        // An MPEG-2 pack may begin with the system header; the stream's
-        // packet follows it.
-        if (pack.kind == PackKind::kMpeg2 && code == kSystemHeader) {
-            const std::uint16_t headerLength = reader.ReadWord();
-            if (headerLength > RoomAfterLength(used) - kStartCodeSize - kLengthFieldSize) {
-                reader.Skip(RoomAfterLength(used) + kEdcSize);
-                continue;
-            }
-            reader.Advance(headerLength);
-            used += kStartCodeSize + kLengthFieldSize + headerLength;
-            code = reader.ReadLong();
-        }
+        const std::uint32_t code = start->code;
         Output* target = nullptr;
         if (code >= kAudioStream0 && code < kAudioStream0 + kAudioStreams && audio[0].wanted)
             target = &audio[code - kAudioStream0];
@@ -136,7 +109,7 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
             target = &video[std::size_t(order)];
         }
         if (!target) {
-            reader.Skip(kDataFieldSize - used - kStartCodeSize + kEdcSize);
+            SkipPacket(reader, *start);
             continue;
         }
         Output* partner = target == &audio[0]   ? &video[0]
@@ -144,26 +117,19 @@ void DemultiplexStreams(CFileStream& reader, const std::string& destinationBase,
                                                 : nullptr;
         if (!OpenOutputs(*target, partner, batch, call))
             break;
-        // The length tells where the sector ends; the header parser reads
-        // it again, so step back over it.
-        const std::uint16_t length = reader.ReadWord();
-        reader.Unread(kLengthFieldSize);
-        const std::uint16_t room = RoomAfterLength(used);
-        std::uint16_t payload = 0;
-        const bool parsed = pack.kind == PackKind::kMpeg1 ? ParsePacketHeader(reader, payload, room)
-                                                          : ParsePesHeader(reader, payload, room);
-        if (!parsed) {
+        PacketBody body;
+        if (!ReadPacketBody(reader, *start, body)) {
             call.Fail(MPEGERR_STREAM);
             break;
         }
-        if (!reader.CopyToFile(payload, *target->sink)) {
+        if (!reader.CopyToFile(body.payload, *target->sink)) {
             call.Fail(MPEGERR_STREAM);
             break;
         }
         // The rest of the data field after the packet, and the EDC: the
         // first byte of the next sector. The rest of the sector stays
         // buffered across a top-up.
-        reader.Advance(room - length + kEdcSize);
+        reader.Advance(body.after);
     }
     EndWalk(batch, call);
     for (Output& stream : audio)

@@ -31,6 +31,11 @@ int ConvertElementaryStreams(CSectorSource& source, const std::string& destinati
                              CallContext& call, int streamSelector,
                              std::int32_t readerCapacity = kReaderCapacity);
 
+// The same frame around any walk of the reader: the film's too.
+int ConvertWithWalk(CSectorSource& source, CallContext& call,
+                    const std::function<void(CFileStream&)>& walk,
+                    std::int32_t readerCapacity = kReaderCapacity);
+
 // The end of every call, however it ends: the cancel request it saw is
 // ended, and a failure keeps the file operation that failed, if one did.
 void EndCall(CallContext& call);

@@ -1,0 +1,171 @@
+#include "VideoPictures.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sevrin::film {
+
+namespace {
+
+constexpr std::uint8_t kPictureCode = 0x00;
+constexpr std::uint8_t kSequenceHeaderCode = 0xB3;
+constexpr std::uint8_t kExtensionCode = 0xB5;
+constexpr std::uint8_t kGroupCode = 0xB8;
+constexpr int kSequenceExtension = 1;
+// Bytes after a start code that its handling reads.
+constexpr std::size_t kLookahead = 12;
+constexpr std::int64_t kTicksPerSecond = 90000;
+
+struct Rate {
+    int num, den;
+};
+// frame_rate_code 1 to 8.
+constexpr Rate kRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
+                           {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
+// MPEG-1 pel aspect ratio codes 1 to 14, as the width over the height of a
+// pixel (10000 / the standard's height-to-width figure); the CCIR 601
+// codes mean a 4:3 or 16:9 picture, which the shape then follows exactly.
+constexpr int kMpeg1PelShapes[] = {10000, 6735, 7031,  7615,  8055,  8437,  8935,
+                                   9157,  9815, 10255, 10695, 10950, 11575, 12015};
+constexpr int kMpeg1Ccir43a = 8, kMpeg1Ccir43b = 12, kMpeg1Ccir169a = 3, kMpeg1Ccir169b = 6;
+// MPEG-2 display aspect codes 2 to 4.
+constexpr Rate kMpeg2Displays[] = {{4, 3}, {16, 9}, {221, 100}};
+
+std::int64_t Gcd(std::int64_t a, std::int64_t b) {
+    while (b != 0)
+        a = std::exchange(b, a % b);
+    return a;
+}
+
+} // namespace
+
+std::int64_t VideoFormat::PictureTicks() const {
+    return (kTicksPerSecond * rateDen + rateNum / 2) / rateNum;
+}
+
+void CVideoPictures::Add(const std::uint8_t* data, std::size_t count, const PacketStamps& stamps) {
+    const std::int64_t from = emitted_ + std::int64_t(pending_.size());
+    stamps_.Add(from, from + std::int64_t(count), stamps);
+    pending_.insert(pending_.end(), data, data + count);
+    // Start codes are 00 00 01: the 01 is looked for, at memchr's speed.
+    std::size_t i = scanned_;
+    while (i + kLookahead <= pending_.size()) {
+        const std::uint8_t* from = pending_.data() + i + 2;
+        const auto* one = static_cast<const std::uint8_t*>(
+            std::memchr(from, 1, pending_.size() - kLookahead + 1 - i));
+        if (!one) {
+            i = pending_.size() - kLookahead + 1;
+            break;
+        }
+        i = std::size_t(one - pending_.data()) - 2;
+        const std::uint8_t* p = pending_.data() + i;
+        if (p[0] != 0 || p[1] != 0) {
+            ++i;
+            continue;
+        }
+        // A cut moves what follows to the front of pending_.
+        const std::size_t before = pending_.size();
+        OnStartCode(i, p[3]);
+        i -= before - pending_.size();
+        i += 4;
+    }
+    scanned_ = i;
+}
+
+void CVideoPictures::OnStartCode(std::size_t at, std::uint8_t code) {
+    const std::uint8_t* header = pending_.data() + at;
+    switch (code) {
+    case kSequenceHeaderCode:
+        ReadSequenceHeader(header + 4);
+        [[fallthrough]];
+    case kGroupCode:
+        if (code == kGroupCode)
+            groupAhead_ = true;
+        if (hasPicture_ && !headersSeen_) {
+            headersSeen_ = true;
+            headersAt_ = at;
+        }
+        return;
+    case kExtensionCode:
+        if ((header[4] >> 4) == kSequenceExtension) {
+            format_.mpeg2 = true;
+            ComputeShape();
+        }
+        return;
+    case kPictureCode:
+        break;
+    default:
+        return;
+    }
+    if (hasPicture_) {
+        const std::size_t cut = headersSeen_ ? headersAt_ : at;
+        Cut(cut);
+        at -= cut;
+        header = pending_.data() + at;
+    }
+    hasPicture_ = true;
+    headersSeen_ = false;
+    unit_.temporalReference = (header[4] << 2) | (header[5] >> 6);
+    unit_.pictureType = (header[5] >> 3) & 0x07;
+    unit_.opensGroup = std::exchange(groupAhead_, false);
+    unit_.stamps = stamps_.At(emitted_ + std::int64_t(at));
+}
+
+void CVideoPictures::Cut(std::size_t at) {
+    unit_.bytes.assign(pending_.begin(), pending_.begin() + std::ptrdiff_t(at));
+    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(at));
+    emitted_ += std::int64_t(at);
+    sink_(std::move(unit_));
+    unit_ = StreamUnit{};
+}
+
+void CVideoPictures::Finish() {
+    if (pending_.empty())
+        return;
+    Cut(pending_.size());
+    hasPicture_ = false;
+}
+
+void CVideoPictures::ReadSequenceHeader(const std::uint8_t* h) {
+    format_.known = true;
+    format_.width = (h[0] << 4) | (h[1] >> 4);
+    format_.height = ((h[1] & 0x0F) << 8) | h[2];
+    aspectCode_ = h[3] >> 4;
+    const int rate = h[3] & 0x0F;
+    if (rate >= 1 && rate <= int(std::size(kRates))) {
+        format_.rateNum = kRates[rate - 1].num;
+        format_.rateDen = kRates[rate - 1].den;
+    }
+    ComputeShape();
+}
+
+void CVideoPictures::ComputeShape() {
+    const int aspect = aspectCode_;
+    if (format_.width == 0 || format_.height == 0)
+        return;
+    // A pixel's shape from a display shape: display width over the width,
+    // to display height over the height.
+    auto fromDisplay = [&](Rate display) {
+        std::int64_t num = std::int64_t(display.num) * format_.height;
+        std::int64_t den = std::int64_t(display.den) * format_.width;
+        const std::int64_t g = Gcd(num, den);
+        format_.aspectNum = int(num / g);
+        format_.aspectDen = int(den / g);
+    };
+    format_.aspectNum = format_.aspectDen = 1;
+    if (format_.mpeg2) {
+        if (aspect >= 2 && aspect <= 4)
+            fromDisplay(kMpeg2Displays[aspect - 2]);
+        return;
+    }
+    if (aspect == kMpeg1Ccir43a || aspect == kMpeg1Ccir43b)
+        fromDisplay({4, 3});
+    else if (aspect == kMpeg1Ccir169a || aspect == kMpeg1Ccir169b)
+        fromDisplay({16, 9});
+    else if (aspect >= 1 && aspect <= int(std::size(kMpeg1PelShapes))) {
+        format_.aspectNum = 10000;
+        format_.aspectDen = kMpeg1PelShapes[aspect - 1];
+    }
+}
+
+} // namespace sevrin::film
