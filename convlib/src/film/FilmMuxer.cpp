@@ -1,6 +1,10 @@
 #include "FilmMuxer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "FfmpegLibraries.h"
 
@@ -12,8 +16,14 @@ namespace sevrin::film {
 namespace {
 
 constexpr AVRational kTicks{1, 90000};
-// The muxer's writes go through a buffer of this size.
+// The muxer's writes go through a buffer of this size, written out only
+// when full: whole blocks at multiples of it in the file, which the page
+// cache takes as large folios (as the other walks' writes, WriteBatch.h).
 constexpr int kIoBufferSize = 256 * 1024;
+// Room allocated ahead of the writes, as the other walks do: it spares the
+// file system the bookkeeping of delayed allocation at every page; given
+// back past the film's end when it ends.
+constexpr std::int64_t kReserveChunk = std::int64_t(8) << 20;
 
 const char* FilmMuxerName(FilmContainer container) {
     return container == FilmContainer::kMatroska ? "matroska" : "mp4";
@@ -35,14 +45,44 @@ CFilmMuxer::~CFilmMuxer() {
 int CFilmMuxer::WritePacket(void* opaque, std::uint8_t* data, int size) {
     auto* self = static_cast<CFilmMuxer*>(opaque);
     platform::File& file = self->output_.Contents();
-    if (self->writeFailed_ || !file.Seek(self->position_) ||
-        !file.WriteAll(data, std::size_t(size))) {
+    // The file's offset is where the last write ended unless the muxer
+    // has sought since.
+    const bool placed = self->position_ == self->filePosition_ || file.Seek(self->position_);
+    self->filePosition_ = -1;
+    if (placed)
+        self->Reserve(self->position_ + size);
+    if (self->writeFailed_ || !placed || !file.WriteAll(data, std::size_t(size))) {
         self->writeFailed_ = true;
         return AVERROR(EIO);
     }
     self->position_ += size;
+    self->filePosition_ = self->position_;
     self->size_ = std::max(self->size_, self->position_);
     return size;
+}
+
+void CFilmMuxer::Reserve(std::int64_t end) {
+    if (!reserving_ || end <= reserved_)
+        return;
+    const std::int64_t length = std::max(end - reserved_, kReserveChunk);
+    holdsRoom_ = true;
+    if (::fallocate(output_.Contents().Descriptor(), FALLOC_FL_KEEP_SIZE, off_t(reserved_),
+                    off_t(length)) != 0) {
+        reserving_ = false;
+        return;
+    }
+    reserved_ += length;
+}
+
+void CFilmMuxer::ReleaseReserve() {
+    if (!holdsRoom_)
+        return;
+    // Cutting at the file's own size drops only the room past its end.
+    const int fd = output_.Contents().Descriptor();
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        (void)::ftruncate(fd, st.st_size);
+    holdsRoom_ = false;
 }
 
 std::int64_t CFilmMuxer::Seek(void* opaque, std::int64_t offset, int whence) {
@@ -88,8 +128,13 @@ bool CFilmMuxer::Open(const std::string& path, FilmContainer container, CallCont
         call_->Fail(MPEGERR_MEMORY);
         return false;
     }
+    // The muxer marks a flush point at the end of each Matroska cluster
+    // (about 100 KB): written out only once the buffer is full.
+    io_->min_packet_size = kIoBufferSize;
     context_->pb = io_;
     context_->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
+    // Nor after every packet.
+    context_->flush_packets = 0;
     // The streams start at their times on the disc less the track's
     // first presentation time: never shifted further.
     context_->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
@@ -197,6 +242,7 @@ void CFilmMuxer::End(bool whole) {
         call_->Fail(MPEGERR_STREAM);
     if (io_)
         Ffmpeg()->avio_flush(io_);
+    ReleaseReserve();
     if (writeFailed_)
         call_->Fail(MPEGERR_STREAM);
     // A film is of use whole only: a failed or cancelled one is dropped.

@@ -45,6 +45,8 @@ public:
 private:
     static int WritePacket(void* opaque, std::uint8_t* data, int size);
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
+    void Reserve(std::int64_t end);
+    void ReleaseReserve();
 
     platform::OutputFile output_;
     CallContext* call_ = nullptr;
@@ -53,6 +55,11 @@ private:
     AVPacket* packet_ = nullptr; // pointing at each unit's bytes in turn
     std::int64_t position_ = 0;
     std::int64_t size_ = 0;
+    // The file's own offset, -1 when unknown.
+    std::int64_t filePosition_ = 0;
+    std::int64_t reserved_ = 0;
+    bool reserving_ = true;
+    bool holdsRoom_ = false;
     bool writeFailed_ = false;
     bool begun_ = false;
 };
