@@ -11,6 +11,7 @@
 
 #include "FilmClock.h"
 #include "StreamDiscs.h"
+#include "VideoPictures.h"
 #include "sevrin/FilmJoin.h"
 #include "sevrin/Sevrin.h"
 #include "sevrin/SourceConversion.h"
@@ -209,6 +210,55 @@ TEST(FilmClock, RunsOnAcrossAWrapAndANewClock) {
     EXPECT_EQ(50400, clock.Place(900000, 50400)) << "a new clock";
     EXPECT_EQ(54000, clock.Place(900000 + 3600, std::nullopt)) << "and on from it";
     EXPECT_EQ(54000 + 3 * 3600, clock.Place(900000 + 4 * 3600, 54000 + 3 * 3600));
+}
+
+// A picture's start code is found wherever it lies against the scanner's
+// blocks of 16 bytes and however the packets cut the stream; near misses
+// (00 00 02, 00 01, 00 00 00 01 inside a picture) cut nothing extra.
+TEST(FilmPictures, AreCutAtEveryPictureWhereverItsStartCodeLies) {
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes sequence = {0, 0, 1, 0xB3, 0x16, 0x01, 0x20, 0xC3, 0xFF, 0xFF, 0xE0, 0x18};
+    const Bytes group = {0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x40};
+    // Units of many lengths, so that the next start code falls at every
+    // place of a block: the first with the sequence and group headers.
+    std::vector<Bytes> units;
+    for (std::size_t n = 0; n < 40; ++n) {
+        Bytes unit = n % 13 == 0 ? sequence : Bytes{};
+        if (n % 13 == 0)
+            unit.insert(unit.end(), group.begin(), group.end());
+        const std::uint8_t type = n % 13 == 0 ? 0x08 : 0x10; // I or P picture
+        const Bytes picture = {0, 0, 1, 0x00, std::uint8_t(n >> 2), std::uint8_t(n << 6 | type)};
+        unit.insert(unit.end(), picture.begin(), picture.end());
+        const Bytes slice = {0, 0, 1, 0x01, 0x55};
+        unit.insert(unit.end(), slice.begin(), slice.end());
+        const Bytes misses = {0, 0, 2, 0, 1, 7, 0, 0, 0, 1, 0x02, 9};
+        for (std::size_t k = 0; k < n + 17; ++k)
+            unit.push_back(k % 29 < misses.size() && n % 2 ? misses[k % 29]
+                                                           : std::uint8_t(0x80 | k));
+        units.push_back(unit);
+    }
+    Bytes stream;
+    for (const Bytes& unit : units)
+        stream.insert(stream.end(), unit.begin(), unit.end());
+    for (std::size_t chunk :
+         {std::size_t(1), std::size_t(3), std::size_t(17), std::size_t(2324), stream.size()}) {
+        SCOPED_TRACE(chunk);
+        std::vector<Bytes> cut;
+        std::vector<int> types;
+        sevrin::film::CVideoPictures pictures([&](sevrin::film::StreamUnit&& unit) {
+            cut.push_back(unit.bytes);
+            types.push_back(unit.pictureType);
+        });
+        for (std::size_t at = 0; at < stream.size(); at += chunk)
+            pictures.Add(stream.data() + at, std::min(chunk, stream.size() - at), {});
+        pictures.Finish();
+        EXPECT_TRUE(units == cut) << cut.size() << " units";
+        ASSERT_EQ(units.size(), types.size());
+        for (std::size_t n = 0; n < types.size(); ++n)
+            EXPECT_EQ(n % 13 == 0 ? 1 : 2, types[n]) << n;
+        EXPECT_EQ(352, pictures.Format().width);
+        EXPECT_EQ(288, pictures.Format().height);
+    }
 }
 
 // A track of two streams one after the other, the second with its clock

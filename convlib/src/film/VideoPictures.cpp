@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sevrin::film {
 
@@ -31,6 +34,33 @@ constexpr int kMpeg1Ccir43a = 8, kMpeg1Ccir43b = 12, kMpeg1Ccir169a = 3, kMpeg1C
 // MPEG-2 display aspect codes 2 to 4.
 constexpr Rate kMpeg2Displays[] = {{4, 3}, {16, 9}, {221, 100}};
 
+// The first place at or after `at`, and before `end`, where the bytes
+// 00 00 01 begin; `end` when there is none. data[end + 1] must be readable.
+std::size_t FindStartCode(const std::uint8_t* data, std::size_t at, std::size_t end) {
+#if defined(__SSE2__)
+    // Sixteen places at a time: each of the three bytes compared at once, so
+    // that only a start code stops the scan (looking for the 01 alone stops
+    // at every 256th byte of coded data).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    for (; at + 16 <= end; at += 16) {
+        const auto* p = reinterpret_cast<const __m128i*>(data + at);
+        const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(p), zero);
+        const __m128i second =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1)), zero);
+        const __m128i third =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 2)), one);
+        const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(first, second), third));
+        if (mask != 0)
+            return at + std::size_t(__builtin_ctz(unsigned(mask)));
+    }
+#endif
+    for (; at < end; ++at)
+        if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1)
+            return at;
+    return end;
+}
+
 std::int64_t Gcd(std::int64_t a, std::int64_t b) {
     while (b != 0)
         a = std::exchange(b, a % b);
@@ -47,25 +77,16 @@ void CVideoPictures::Add(const std::uint8_t* data, std::size_t count, const Pack
     const std::int64_t from = emitted_ + std::int64_t(pending_.size());
     stamps_.Add(from, from + std::int64_t(count), stamps);
     pending_.insert(pending_.end(), data, data + count);
-    // Start codes are 00 00 01: the 01 is looked for, at memchr's speed.
+    // A start code is handled once the bytes it reads are all there.
     std::size_t i = scanned_;
     while (i + kLookahead <= pending_.size()) {
-        const std::uint8_t* from = pending_.data() + i + 2;
-        const auto* one = static_cast<const std::uint8_t*>(
-            std::memchr(from, 1, pending_.size() - kLookahead + 1 - i));
-        if (!one) {
-            i = pending_.size() - kLookahead + 1;
+        const std::size_t end = pending_.size() - kLookahead + 1;
+        i = FindStartCode(pending_.data(), i, end);
+        if (i == end)
             break;
-        }
-        i = std::size_t(one - pending_.data()) - 2;
-        const std::uint8_t* p = pending_.data() + i;
-        if (p[0] != 0 || p[1] != 0) {
-            ++i;
-            continue;
-        }
         // A cut moves what follows to the front of pending_.
         const std::size_t before = pending_.size();
-        OnStartCode(i, p[3]);
+        OnStartCode(i, pending_[i + 3]);
         i -= before - pending_.size();
         i += 4;
     }
