@@ -24,15 +24,15 @@ constexpr std::uint8_t kHighStill = 0xE2;
 
 } // namespace
 
-bool CTrackPackets::Packet(std::uint8_t id, const PacketStamps& stamps,
-                           const std::vector<std::uint8_t>& payload) {
+bool CTrackPackets::Packet(std::uint8_t id, const PacketStamps& stamps, const std::uint8_t* payload,
+                           std::size_t size) {
     if (id == kVideo0)
-        return track_.Video(payload.data(), payload.size(), stamps);
+        return track_.Video(payload, size, stamps);
     if (id >= kAudio0 && id < kAudio0 + kAudioStreams)
-        return track_.Audio(id - kAudio0, payload.data(), payload.size(), stamps);
+        return track_.Audio(id - kAudio0, payload, size, stamps);
     if (stills_ && (id == kNormalStill || id == kHighStill))
-        stills_->Add(id == kNormalStill ? CStillPictures::kNormal : CStillPictures::kHigh,
-                     payload.data(), payload.size());
+        stills_->Add(id == kNormalStill ? CStillPictures::kNormal : CStillPictures::kHigh, payload,
+                     size);
     return true;
 }
 

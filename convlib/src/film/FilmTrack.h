@@ -110,8 +110,8 @@ class CTrackPackets final : public CPacketHandler {
 public:
     explicit CTrackPackets(CFilmTrack& track, CStillPictures* stills = nullptr)
         : track_(track), stills_(stills) {}
-    bool Packet(std::uint8_t streamId, const PacketStamps& stamps,
-                const std::vector<std::uint8_t>& payload) override;
+    bool Packet(std::uint8_t streamId, const PacketStamps& stamps, const std::uint8_t* payload,
+                std::size_t size) override;
 
 private:
     CFilmTrack& track_;

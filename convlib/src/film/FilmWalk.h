@@ -15,9 +15,10 @@ class CPacketHandler {
 public:
     virtual ~CPacketHandler() = default;
     // streamId: the low byte of the packet's start code (0xC0 audio 0,
-    // 0xE0 video 0 ...). False ends the walk.
+    // 0xE0 video 0 ...). The payload's bytes are valid during the call
+    // only. False ends the walk.
     virtual bool Packet(std::uint8_t streamId, const PacketStamps& stamps,
-                        const std::vector<std::uint8_t>& payload) = 0;
+                        const std::uint8_t* payload, std::size_t size) = 0;
 };
 
 // Ends at the source's end, a cancel request, a damaged sector (the call's
