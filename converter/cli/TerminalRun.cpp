@@ -135,6 +135,11 @@ void TerminalUi::Say(const std::string& line) {
     std::fprintf(stderr, "%s%s\n", kProgramPrefix, sevrin::EscapeMessage(line).c_str());
 }
 
+void TerminalUi::Kept(const std::string& output) {
+    if (!reportedKept_)
+        Say(FormatString1(LoadString(kIdsCliKept, language_), output));
+}
+
 void TerminalUi::Progress(const RunProgress& progress) {
     if (!showProgress_ || current_.empty())
         return;
@@ -178,8 +183,7 @@ void TerminalUi::EntryDone(const EntryReport& report) {
         Say(FormatString2(LoadString(kIdsCliNoRoom, language_), report.entry, report.output));
         break;
     case EntryEvent::kKept:
-        if (!reportedKept_)
-            Say(FormatString1(LoadString(kIdsCliKept, language_), report.output));
+        Kept(report.output);
         break;
     case EntryEvent::kFailed:
     case EntryEvent::kNothing:

@@ -48,6 +48,8 @@ public:
     bool KeptWithoutTerminal() const { return keptWithoutTerminal_; }
     // A line on standard error, after the program's name.
     void Say(const std::string& line);
+    // "NAME: exists, kept", unless the question just said why already.
+    void Kept(const std::string& output);
     // The run's summary on standard output, once the exit status is known:
     // its count leaves out a call that failed, and its caption agrees with
     // the status. Nothing when the run showed no summary.

@@ -1,10 +1,7 @@
 #include "cli/TrackExtras.h"
 
-#include <cstdio>
-
 #include "cli/DiscCheck.h"
 #include "platform/Files.h"
-#include "resources/Strings.h"
 #include "sevrin/OutputNaming.h"
 #include "sevrin/Sevrin.h"
 #include "sevrin/StreamTimes.h"
@@ -50,8 +47,7 @@ ConversionFailure ExtrasConverter::LastFailure() const {
 bool ExtrasConverter::MayWrite(const std::vector<std::string>& names) {
     for (const std::string& name : names)
         if (platform::FileExists(name) && !ui_.Ask(RunQuestion::kOverwrite, name)) {
-            std::fprintf(stderr, "%s\n",
-                         FormatString1(LoadString(kIdsCliKept, language_), name).c_str());
+            ui_.Kept(name);
             return false;
         }
     return true;

@@ -19,9 +19,8 @@ public:
     // cancel: what Cancel requests of the inner converter; a track's parts
     // stop at it too.
     ExtrasConverter(Converter& inner, sevrin::CCancelToken& cancel, const Options& options,
-                    sevrin::sources::CSourceCatalog& catalog, RunUi& ui, int language)
-        : inner_(inner), cancel_(cancel), options_(options), catalog_(catalog), ui_(ui),
-          language_(language) {}
+                    sevrin::sources::CSourceCatalog& catalog, TerminalUi& ui)
+        : inner_(inner), cancel_(cancel), options_(options), catalog_(catalog), ui_(ui) {}
 
     int Convert(const RunEntry& entry, sevrin::sources::OutputKind output,
                 const std::string& destination) override;
@@ -44,8 +43,7 @@ private:
     sevrin::CCancelToken& cancel_;
     const Options& options_;
     sevrin::sources::CSourceCatalog& catalog_;
-    RunUi& ui_;
-    int language_;
+    TerminalUi& ui_;
     std::optional<ConversionFailure> failure_; // of the latest extras
     std::vector<WrittenFile> parts_;           // written by the latest extras
 };

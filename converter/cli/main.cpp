@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
     LibraryProgress progress;
     SevrinConverter library(catalog, progress);
     library.SetRetryPolicy(RetryPolicyOf(options));
-    ExtrasConverter converter(library, library.CancelToken(), options, catalog, ui, language);
+    ExtrasConverter converter(library, library.CancelToken(), options, catalog, ui);
     std::optional<JoinConverter> joinConverter;
     if (joined) {
         joinConverter.emplace(*joined, catalog, progress, library.CancelToken(),

@@ -2216,10 +2216,17 @@ TEST_F(Cli, ChaptersAndPartsOfATrackWorkWithFfmpeg) {
     fs::resize_file(out / "AVSEQ01-02.mpg", 10);
     r = Run({"-n", "--chapters", "--split", "-o", "out", cue});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_TRUE(Has(r.err, "out/vcdch/AVSEQ01.ffmeta: exists, kept")) << r.err;
-    EXPECT_TRUE(Has(r.err, "out/vcdch/AVSEQ01-01.mpg: exists, kept")) << r.err;
+    EXPECT_TRUE(Has(r.err, "ravelin-cli: out/vcdch/AVSEQ01.ffmeta: exists, kept\n")) << r.err;
+    EXPECT_TRUE(Has(r.err, "ravelin-cli: out/vcdch/AVSEQ01-01.mpg: exists, kept\n")) << r.err;
     EXPECT_EQ(10u, fs::file_size(out / "AVSEQ01-02.mpg"));
     EXPECT_EQ(metadata, ReadText(out / "AVSEQ01.ffmeta"));
+    // Kept for want of a terminal: said once, as the track's own outputs are.
+    fs::remove(out / "AVSEQ01.mpg");
+    fs::remove(out / "AVSEQ01.ffmeta");
+    r = Run({"--split", "-o", "out", cue});
+    EXPECT_EQ("ravelin-cli: out/vcdch/AVSEQ01-01.mpg: exists, kept (no terminal to ask; use -y "
+              "or -n)\n",
+              r.err);
 
     // A chapter file that cannot be written fails the track.
     fs::remove(out / "AVSEQ01.ffmeta");

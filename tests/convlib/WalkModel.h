@@ -22,9 +22,11 @@ inline constexpr std::size_t kMaxPacket = 2306;
 // The reader's buffer; a copy tops it up when fewer than twice the bytes
 // copied remain after them.
 inline constexpr std::size_t kReaderCapacity = 0x40000;
-// Writes are gathered and made when the reader's buffer moves: a failed
-// one is found within a buffer's worth of sectors.
-inline constexpr int kWriteFoundWithin = int(kReaderCapacity / kSector) + 2;
+// Writes are gathered and made when the reader's buffer moves, and may wait
+// for the reader's recent sectors: a failed one is found within those and a
+// buffer's worth of sectors more.
+inline constexpr std::size_t kRecentSectors = 192;
+inline constexpr int kWriteFoundWithin = int(kReaderCapacity / kSector + kRecentSectors) + 2;
 
 enum Output { kSystem = 1, kAudio = 2, kVideo = 4 };
 

@@ -44,6 +44,9 @@ TEST(Escape, ControlCharactersAndBadBytesAreSpeltOut) {
          "cba",
          "\\u202ecba"},
         {"\xe2\x81\xa6x\xe2\x81\xa9", "\\u2066x\\u2069"},
+        {"\xd8\x9c"
+         "A\xe2\x80\x8f",
+         "\\u061cA\\u200f"},
         {"\xef\xbb\xbf"
          "A",
          "\\ufeffA"},

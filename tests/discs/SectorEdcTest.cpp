@@ -17,8 +17,9 @@ TEST(SectorEdc, EveryWayGivesTheByteWiseCrcAtEveryLengthAndAlignment) {
     for (auto& b : bytes)
         b = std::uint8_t(random());
     // Lengths around each fold's edges, and a sector's.
-    for (std::size_t size : {0,  1,   3,   4,   15,  16,  17,  31,  32,   33,   63,   64,
-                             65, 127, 128, 129, 191, 192, 255, 256, 1000, 2332, 2336, 4999}) {
+    for (std::size_t size :
+         {0,   1,   3,   4,   15,  16,  17,  31,  32,  33,  63,   64,   65,   127, 128,
+          129, 191, 192, 255, 256, 511, 512, 513, 767, 768, 1000, 2332, 2336, 4999}) {
         for (std::size_t start : {0, 1, 7, 13}) {
             const std::uint8_t* at = bytes.data() + start;
             const std::uint32_t expected = datfix::ComputeEdc({at, size});

@@ -44,6 +44,7 @@ protected:
             << std::string(std::size_t(kDataSectors) * 2352, '\0');
         std::filesystem::create_directory(dir_ / "afolder.bin");
         ASSERT_EQ(0, ::mkfifo((dir_ / "fifo.bin").c_str(), 0600));
+        std::filesystem::create_symlink("loop.bin", dir_ / "loop.bin");
         hasDevice_ = ::mknod((dir_ / "device.bin").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
     }
     TempDir dir_;
@@ -144,6 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                  DiscError::kNotRegularFile, "which is a folder, not a data file"},
         BadSheet{"cue_fifo_as_bin", "a.cue", Cue("fifo.bin", kTwoTracks),
                  DiscError::kNotRegularFile, "which is a FIFO, not a data file"},
+        BadSheet{"cue_link_loop_as_bin", "a.cue", Cue("loop.bin", kTwoTracks),
+                 DiscError::kUnreadableImage,
+                 "\"loop.bin\", which cannot be opened: Too many levels of symbolic links"},
         BadSheet{"cue_device_as_bin", "a.cue", Cue("device.bin", kTwoTracks),
                  DiscError::kNotRegularFile, "which is a device, not a data file"},
         BadSheet{"cue_too_large", "a.cue", std::string(5 * 1024 * 1024, ' '),

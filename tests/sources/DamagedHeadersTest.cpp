@@ -108,6 +108,18 @@ const DamageCase kCases[] = {
          s[1000] ^= 0x01;
      },
      Seen::kPassedOver, SectorFault::Kind::kNotForm2, false},
+    // The sync is no part of the EDC: a damaged one is mended where the EDC
+    // proves the rest, never taken for a gap.
+    {"a_sync_byte_changed", [](std::uint8_t* s) { s[5] ^= 0x01; }, Seen::kWhole,
+     SectorFault::Kind::kNotForm2, true},
+    {"sync_zeroed", [](std::uint8_t* s) { std::memset(s, 0, 12); }, Seen::kWhole,
+     SectorFault::Kind::kNotForm2, true},
+    {"a_sync_byte_and_a_data_byte_changed",
+     [](std::uint8_t* s) {
+         s[0] = 0xFF;
+         s[1000] ^= 0x01;
+     },
+     Seen::kPassedOver, SectorFault::Kind::kNotForm2, false},
     // A sound header over damaged data: the sector is kept as it stands.
     {"a_data_byte_changed", [](std::uint8_t* s) { s[1000] ^= 0x01; }, Seen::kAsDamaged,
      SectorFault::Kind::kWrongEdc, false},

@@ -23,6 +23,7 @@ void AppendCodePoint(std::string& out, std::uint32_t code) {
 bool Acts(std::uint32_t code) {
     return (code >= 0x80 && code <= 0x9F) ||     // C1 controls
            code == 0x2028 || code == 0x2029 ||   // line and paragraph separators
+           code == 0x061C ||                     // Arabic letter mark
            (code >= 0x200E && code <= 0x200F) || // direction marks
            (code >= 0x202A && code <= 0x202E) || // embeddings and overrides
            (code >= 0x2066 && code <= 0x2069) || // isolates

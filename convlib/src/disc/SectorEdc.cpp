@@ -184,6 +184,78 @@ VCD_WIDE_FOLDS std::uint32_t EdcByWideFolds(const std::uint8_t* bytes, std::size
     return Continue(Continue(0, rest, sizeof rest), bytes, size);
 }
 
+// The same, 256 bytes a step in four 512-bit registers of four blocks each:
+// twice the width again where the processor multiplies four pairs at once.
+constexpr FoldConstants kFold2048 = Fold(2048);
+
+#define VCD_QUAD_FOLDS                                                                             \
+    __attribute__((target("avx512f,avx512bw,avx512vl,vpclmulqdq,avx2,pclmul,sse4.1")))
+
+VCD_QUAD_FOLDS inline __m512i LoadQuad(const std::uint8_t* at) {
+    return _mm512_loadu_si512(at);
+}
+
+VCD_QUAD_FOLDS inline __m512i FoldQuad(__m512i quad, __m512i constants) {
+    return _mm512_xor_si512(_mm512_clmulepi64_epi128(quad, constants, 0x00),
+                            _mm512_clmulepi64_epi128(quad, constants, 0x11));
+}
+
+VCD_QUAD_FOLDS inline __m512i QuadOf(FoldConstants fold) {
+    return _mm512_set_epi64(std::int64_t(fold.last), std::int64_t(fold.first),
+                            std::int64_t(fold.last), std::int64_t(fold.first),
+                            std::int64_t(fold.last), std::int64_t(fold.first),
+                            std::int64_t(fold.last), std::int64_t(fold.first));
+}
+
+VCD_QUAD_FOLDS std::uint32_t EdcByQuadFolds(const std::uint8_t* bytes, std::size_t size) {
+    if (size < 512)
+        return EdcByWideFolds(bytes, size);
+    // Zeros before the bytes leave the CRC as it is (no initial value):
+    // with as many as make the length whole blocks, no byte is left over
+    // for the tables after the folds. The first load takes them in place
+    // of the bytes before the start, which a masked load never touches.
+    const std::size_t lead = (16 - size % 16) % 16;
+    const __mmask64 skipLead = ~__mmask64(0) << lead;
+    bytes -= lead;
+    size += lead;
+    const __m512i by2048 = QuadOf(kFold2048);
+    __m512i a = _mm512_maskz_loadu_epi8(skipLead, bytes), b = LoadQuad(bytes + 64),
+            c = LoadQuad(bytes + 128), d = LoadQuad(bytes + 192);
+    bytes += 256;
+    size -= 256;
+    for (; size >= 256; bytes += 256, size -= 256) {
+        a = _mm512_xor_si512(FoldQuad(a, by2048), LoadQuad(bytes));
+        b = _mm512_xor_si512(FoldQuad(b, by2048), LoadQuad(bytes + 64));
+        c = _mm512_xor_si512(FoldQuad(c, by2048), LoadQuad(bytes + 128));
+        d = _mm512_xor_si512(FoldQuad(d, by2048), LoadQuad(bytes + 192));
+    }
+    // The four registers in message order, each folded onto the next, then
+    // the four blocks of the last.
+    const __m512i by512 = QuadOf(kFold512);
+    b = _mm512_xor_si512(FoldQuad(a, by512), b);
+    c = _mm512_xor_si512(FoldQuad(b, by512), c);
+    d = _mm512_xor_si512(FoldQuad(c, by512), d);
+    const __m128i by128 = _mm_set_epi64x(std::int64_t(kFold128.last), std::int64_t(kFold128.first));
+    alignas(64) __m128i blocks[4];
+    _mm512_store_si512(blocks, d);
+    __m128i folded = blocks[0];
+    for (int i = 1; i < 4; ++i)
+        folded = _mm_xor_si128(FoldBy(folded, by128), blocks[i]);
+    for (; size > 0; bytes += 16, size -= 16)
+        folded = _mm_xor_si128(FoldBy(folded, by128),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    std::uint8_t rest[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), folded);
+    return Continue(0, rest, sizeof rest);
+}
+
+bool HasQuadCarryLessMultiply() {
+    static const bool has =
+        __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return has;
+}
+
 bool HasWideCarryLessMultiply() {
     static const bool has = __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2");
     return has;
@@ -204,6 +276,8 @@ std::uint32_t EdcByTables(const std::uint8_t* bytes, std::size_t size) {
 
 std::uint32_t Edc(const std::uint8_t* bytes, std::size_t size) {
 #if defined(__x86_64__)
+    if (HasQuadCarryLessMultiply())
+        return EdcByQuadFolds(bytes, size);
     if (HasCarryLessMultiply())
         return HasWideCarryLessMultiply() ? EdcByWideFolds(bytes, size) : EdcByFolds(bytes, size);
 #endif

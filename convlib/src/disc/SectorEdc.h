@@ -8,7 +8,8 @@
 namespace sevrin::disc {
 
 // The EDC of the bytes, by the fastest way this processor has (carry-less
-// multiplication folds on x86-64 processors that have it, else tables).
+// multiplication folds on x86-64 processors that have it, 128, 256 or 512
+// bits wide, else tables).
 std::uint32_t Edc(const std::uint8_t* bytes, std::size_t size);
 // The same by tables alone, sixteen bytes a step.
 std::uint32_t EdcByTables(const std::uint8_t* bytes, std::size_t size);

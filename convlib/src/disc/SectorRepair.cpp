@@ -1,5 +1,6 @@
 #include "SectorRepair.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "SectorEdc.h"
@@ -68,8 +69,13 @@ bool TrySubheader(std::uint8_t* sector, int from) {
 } // namespace
 
 bool HeaderLooksSound(const std::uint8_t* rawSector) {
-    return !HasSync(rawSector) || (rawSector[kModeOffset] == kMode2 && CopiesAgree(rawSector) &&
-                                   IsForm2(rawSector + kSubheaderOffset));
+    // No sector at all is zeros where the sync and headers go; a sync that
+    // holds anything else is damaged.
+    if (!HasSync(rawSector))
+        return std::all_of(rawSector, rawSector + kDataFieldOffset,
+                           [](std::uint8_t byte) { return byte == 0; });
+    return rawSector[kModeOffset] == kMode2 && CopiesAgree(rawSector) &&
+           IsForm2(rawSector + kSubheaderOffset);
 }
 
 HeaderVerdict RepairForm2Header(std::uint8_t* rawSector) {
@@ -82,6 +88,7 @@ HeaderVerdict RepairForm2Header(std::uint8_t* rawSector) {
         return verdict;
     for (int from : {kSubheaderOffset, kCopyOffset}) {
         if (IsForm2(rawSector + from) && TrySubheader(rawSector, from)) {
+            std::copy(kSync.begin(), kSync.end(), rawSector);
             rawSector[kModeOffset] = kMode2;
             verdict.repaired = true;
             return verdict;

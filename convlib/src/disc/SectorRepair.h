@@ -23,12 +23,14 @@ struct HeaderVerdict {
 
 // True when the 24 bytes of sync, header and subheaders need no look at
 // the rest: a Form 2 sector of mode 2 whose copies agree, or no sector at
-// all (no sync: a gap, or a sector that was passed over).
+// all (24 zeros: a gap, or a sector that was passed over). A sync that is
+// neither is damaged.
 bool HeaderLooksSound(const std::uint8_t* rawSector);
 
 // Judges a raw 2352-byte sector of such a track and mends it in place:
-// the subheader copy with which the EDC matches goes into both places and
-// the mode byte becomes 2. A Form 1 or Mode 1 sector whose own EDC matches,
+// the subheader copy with which the EDC matches goes into both places, the
+// sync is restored and the mode byte becomes 2 (a damaged sync is reported
+// as kNotForm2). A Form 1 or Mode 1 sector whose own EDC matches,
 // and a sector of nothing but zeros after its header, are what they say
 // and no fault.
 HeaderVerdict RepairForm2Header(std::uint8_t* rawSector);

@@ -84,8 +84,11 @@ public:
     bool GuardFailed() const { return guard_ && guard_->Failed(); }
 
 protected:
-    // How far back handed-out bytes count as recent (see CBufferGuard).
-    static constexpr std::int32_t kRecentBytes = 16 * kSectorSize;
+    // How far back handed-out bytes count as recent (see CBufferGuard):
+    // enough sectors for 256 KiB of one output's data fields and what the
+    // others take between them, so that its writes can wait for a whole
+    // aligned block (CWriteBatch::kAlignment).
+    static constexpr std::int32_t kRecentBytes = 192 * kSectorSize;
 
     bool Guard() { return !guard_ || guard_->BeforeBufferMove(); }
     bool GuardSlide() {

@@ -182,8 +182,9 @@ bool CWriteBatch::FlushAligned(const std::uint8_t* recent) {
         }
         keep -= std::int64_t(p.size);
     }
-    // Bytes read long ago are written now, however they end: a failed
-    // write is found within a buffer's worth of sectors.
+    // Bytes read before the recent ones are written now, however they end:
+    // a failed write is found within the recent sectors and a buffer's
+    // worth more.
     if (pieces_[std::size_t(count)].data + part < recent)
         return Flush();
     return FlushPrefix(count, part);

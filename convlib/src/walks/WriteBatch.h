@@ -20,12 +20,14 @@ class CWriteBatch : public CBufferGuard {
 public:
     // The video stream and every audio stream of a demultiplexing call.
     static constexpr int kMaxOutputs = 33;
-    // About two buffers' worth of data fields; a full batch is flushed.
-    static constexpr int kMaxPieces = 256;
+    // More data fields than the reader keeps queued (its recent bytes and a
+    // top-up's worth); a full batch is flushed. Below IOV_MAX.
+    static constexpr int kMaxPieces = 512;
     // Writes that end on such a boundary of their output let the next one
-    // start on it: the page cache then takes whole large pages, with no
-    // page to look up again, zero or account twice.
-    static constexpr std::int64_t kAlignment = 32 * 1024;
+    // start on it: the page cache then takes whole large folios, one
+    // allocation for 256 KiB (measured: a fifth less kernel time per byte
+    // written than at 32 KiB).
+    static constexpr std::int64_t kAlignment = 256 * 1024;
 
     CWriteBatch() = default;
     CWriteBatch(const CWriteBatch&) = delete;

@@ -106,11 +106,12 @@ Result<DataFile> CFolderLookup::Find(const std::string& spelled, std::vector<std
         const int why = errno;
         const std::string other = why == ENOENT ? OtherCase(FolderOf(path), BaseOf(path)) : "";
         if (other.empty())
-            return Failure{
-                why == ENOENT ? DiscError::kMissingFile : DiscError::kUnreadableImage,
-                "names data file " + Quoted(spelled) + ", which " +
-                    (why == ENOENT ? std::string("is missing") : std::string(std::strerror(why))) +
-                    " (" + EscapeForDisplay(path) + ")"};
+            return Failure{why == ENOENT ? DiscError::kMissingFile : DiscError::kUnreadableImage,
+                           "names data file " + Quoted(spelled) + ", which " +
+                               (why == ENOENT
+                                    ? std::string("is missing")
+                                    : "cannot be opened: " + std::string(std::strerror(why))) +
+                               " (" + EscapeForDisplay(path) + ")"};
         path = FolderOf(path) + "/" + other;
         notes.push_back("data file " + Quoted(spelled) + " is missing; read " +
                         EscapeForDisplay(other) + ", which differs from it only in case");
