@@ -278,6 +278,8 @@ constexpr Resource kStrings[] = {
            "%1: %2\n%1: the same lists\nentry %1"},
     {2800, "--join écrit un film : -f mkv ou -f mp4"},
     {2801, "--join writes a film: -f mkv or -f mp4"},
+    {2802, "--join écrit chaque piste et ses chapitres : pas de -t, --chapters ni --split"},
+    {2803, "--join writes every track and its chapters: no -t, --chapters or --split"},
 };
 
 // Library error codes and the French ids of their meanings.

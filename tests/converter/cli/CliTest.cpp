@@ -1812,6 +1812,16 @@ TEST_F(Cli, JoinWritesTheDiscsAsOneFilm) {
     r = Run({"--join", "-f", "both", first});
     EXPECT_EQ(2, r.status);
     EXPECT_TRUE(Has(r.err, "--join writes a film")) << r.err;
+    // What a joined film cannot honour is refused, never ignored.
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"-t", "1"}, {"--chapters"}, {"--split"}}) {
+        std::vector<std::string> args = {"-y", "--join", "-o", out.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(first);
+        r = Run(args);
+        EXPECT_EQ(2, r.status) << extra.front();
+        EXPECT_TRUE(Has(r.err, "no -t, --chapters or --split")) << r.err;
+    }
 }
 
 // A still has video and no audio: with -f audio it is named after the
