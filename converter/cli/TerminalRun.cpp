@@ -236,8 +236,13 @@ bool TerminalUi::Ask(RunQuestion question, const std::string& subject) {
         return false;
     if (planner_) {
         auto answer = planner_->answers_.find(subject);
-        if (answer == planner_->answers_.end())
+        // Not foreseen by the questions before the run: as without a terminal.
+        if (answer == planner_->answers_.end()) {
+            keptWithoutTerminal_ = true;
+            reportedKept_ = true;
+            Say(FormatString1(LoadString(kIdsCliKeptNoTerminal, language_), subject));
             return false;
+        }
         reportedKept_ = answer->second.said;
         return answer->second.yes;
     }

@@ -61,7 +61,7 @@ public:
     int OutputsWithGaps() const { return gapEntries_; }
     // A run of some of the sources takes the overwrite answers that the
     // planner's questions got, all asked before any conversion; what was
-    // not asked then is kept unless -y says otherwise.
+    // not asked then is kept, as without a terminal, unless -y says so.
     void TakeAnswersOf(const TerminalUi& planner) { planner_ = &planner; }
     // Counts what the run of some of the sources did into this summary.
     void Absorb(const TerminalUi& run);
