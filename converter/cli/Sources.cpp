@@ -110,6 +110,8 @@ ListedSource ListingOf(const sevrin::sources::SourceListing& listing,
                 for (const sevrin::EntryTime& time : times->entries)
                     track.entryPoints.push_back({++number, time.sector, time.Seconds()});
             }
+        } else if (auto play = sevrin::sources::DatPlayTimeOf(entry.id.source)) {
+            track.playSeconds = play->Seconds();
         }
         shown.tracks.push_back(std::move(track));
     }

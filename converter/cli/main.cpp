@@ -232,6 +232,10 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
         options->mode = kModeMatroska;
     if (options->join && options->mode != kModeMatroska && options->mode != kModeMp4)
         return BadUsage(language, LoadString(kIdsCliJoinFormat, language));
+    // A joined film holds every track and its chapters: a choice of tracks,
+    // chapter files or parts would be silently ignored.
+    if (options->join && (!options->tracks.empty() || options->chapters || options->split))
+        return BadUsage(language, LoadString(kIdsCliJoinAlone, language));
     if (optind >= argc)
         return BadUsage(language, LoadString(kIdsCliNoFile, language));
     options->overwrite = yes  ? OverwritePolicy::kYes

@@ -69,7 +69,7 @@ constexpr Resource kStrings[] = {
            "  --split      aussi chaque piste coupée à ses points d'entrée (-01.mpg ...)\n"
            "  --join       toutes les pistes des disques en un film (mkv par défaut), les\n"
            "               disques d'un même album dans l'ordre de leurs volumes\n"
-           "  --list       afficher le disque, ses pistes, éléments et points d'entrée\n"
+           "  --list       afficher le disque, ses pistes, éléments, points d'entrée, menus\n"
            "  --json       avec --list : un document JSON\n"
            "  --check      lire chaque secteur des pistes MPEG et des éléments et vérifier\n"
            "               leurs EDC et en-têtes\n"
@@ -99,7 +99,7 @@ constexpr Resource kStrings[] = {
            "  --split      also each track cut at its entry points (-01.mpg ...)\n"
            "  --join       all the discs' tracks as one film (mkv unless -f mp4), the discs\n"
            "               of one album in the order of their volumes\n"
-           "  --list       show each disc, its tracks, items and entry points\n"
+           "  --list       show each disc, its tracks, items, entry points and menus\n"
            "  --json       with --list: as one JSON document\n"
            "  --check      read every sector of the MPEG tracks and segment items and check\n"
            "               their EDCs and headers\n"
@@ -282,6 +282,8 @@ constexpr Resource kStrings[] = {
            "%1: %2\n%1: the same lists\nentry %1"},
     {2800, "--join écrit un film : -f mkv ou -f mp4"},
     {2801, "--join writes a film: -f mkv or -f mp4"},
+    {2802, "--join écrit chaque piste et ses chapitres : pas de -t, --chapters ni --split"},
+    {2803, "--join writes every track and its chapters: no -t, --chapters or --split"},
 };
 
 // Library error codes and the French ids of their meanings.

@@ -128,6 +128,7 @@ enum StringId : int {
     kIdsListPlayback = 2700,
     // --join with a format that is no film.
     kIdsCliJoinFormat = 2800,
+    kIdsCliJoinAlone = 2802,
 };
 
 // The text stored under a resource id; empty when there is none.

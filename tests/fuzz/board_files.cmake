@@ -1,6 +1,6 @@
 # Parsers of the board library's data files: register templates, text
 # microcode records and DSP microcode, from the library's objects.
-set(board_fuzz_dir ${PROJECT_SOURCE_DIR}/tests/bringup/fuzz)
+set(board_fuzz_dir ${PROJECT_SOURCE_DIR}/tests/boardlib/bringup/fuzz)
 vcd_add_fuzzer(regloader_fuzzer
   SOURCES ${board_fuzz_dir}/RegisterLoaderFuzzer.cpp
   LIBS halvard_core

@@ -3,4 +3,4 @@
 vcd_add_fuzzer(sevrin_convert
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConvlibFuzz.cpp
   LIBS sevrin_core_internals sevrin
-  INCLUDES ${PROJECT_SOURCE_DIR}/tests/convlib ${PROJECT_SOURCE_DIR}/tests/fixtures)
+  INCLUDES ${PROJECT_SOURCE_DIR}/tests/convlib/walks ${PROJECT_SOURCE_DIR}/tests/fixtures)

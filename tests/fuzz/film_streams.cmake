@@ -3,4 +3,4 @@
 vcd_add_fuzzer(film_streams_fuzzer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FilmStreamsFuzz.cpp
   LIBS sevrin_core_internals
-  INCLUDES ${PROJECT_SOURCE_DIR}/tests/convlib ${PROJECT_SOURCE_DIR}/tests/fixtures)
+  INCLUDES ${PROJECT_SOURCE_DIR}/tests/convlib/walks ${PROJECT_SOURCE_DIR}/tests/fixtures)

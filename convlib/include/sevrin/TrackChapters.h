@@ -62,14 +62,18 @@ std::vector<FilmChapter> EntryChapters(const std::vector<EntryTime>& entries);
 // entry or its disc cannot be opened.
 Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry);
 
-// SplitTrack for a track entry of the catalog at its entry points (the
-// whole track as one part when it has none); 0 with MPEGERR_OPEN (in the
-// call) when the entry's disc cannot be opened.
 // How long a segment item of the catalog plays, from its time stamps; none
 // for a still, an entry that is no segment item, or a disc that cannot be
 // opened.
 std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId& entry);
 
+// How long the DAT file at path plays, from its time stamps; none when it
+// has none or cannot be read.
+std::optional<PlayTime> DatPlayTimeOf(const std::string& path);
+
+// SplitTrack for a track entry of the catalog at its entry points (the
+// whole track as one part when it has none); 0 with MPEGERR_OPEN (in the
+// call) when the entry's disc cannot be opened.
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,
                CallContext& call, std::vector<std::string>* written,
                const disc::RetryPolicy& retry = {}, OutputKind output = OutputKind::kSystemStream);

@@ -2,6 +2,8 @@
 // track's own sectors.
 #include "sevrin/TrackChapters.h"
 #include "DiscImage.h"
+#include "SectorSource.h"
+#include "platform/Files.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin::sources {
@@ -57,6 +59,14 @@ std::optional<PlayTime> SegmentPlayTimeOf(CSourceCatalog& catalog, const EntryId
     if (!item || !item->IsSegmentItem())
         return std::nullopt;
     return StreamPlayTime(*item->disc->MakeSegmentSource(*item->disc->FindSegment(entry.number)));
+}
+
+std::optional<PlayTime> DatPlayTimeOf(const std::string& path) {
+    platform::File file = platform::File::OpenForReading(path);
+    if (!file.IsOpen() || !file.IsRegular())
+        return std::nullopt;
+    CDatFileSource dat(file);
+    return StreamPlayTime(dat);
 }
 
 int SplitEntry(CSourceCatalog& catalog, const EntryId& entry, const std::string& base,

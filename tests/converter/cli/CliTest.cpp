@@ -1386,6 +1386,26 @@ TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
                        "    print()"));
     EXPECT_EQ("super-video-cd\n",
               OverJson(dir_, r.out, "print(d['sources'][1]['tracks'][0]['kind'])"));
+    // A DAT file of a track's sectors plays as long as the track does.
+    {
+        const datfix::Bytes bin = datfix::ReadFileBytes((Images() / "vcd.bin").string());
+        const std::size_t first = 450 * 2352, size = 373 * 2352;
+        ASSERT_GE(bin.size(), first + size);
+        datfix::Bytes dat = datfix::MakeRiffHeader(std::uint32_t(size));
+        dat.insert(dat.end(), bin.begin() + std::ptrdiff_t(first),
+                   bin.begin() + std::ptrdiff_t(first + size));
+        std::ofstream(dir_ / "AVSEQ01.DAT", std::ios::binary)
+            .write(reinterpret_cast<const char*>(dat.data()), std::streamsize(dat.size()));
+        r = Run({"--list", "--json", (Images() / "vcd.cue").string(),
+                 (dir_ / "AVSEQ01.DAT").string()});
+        const std::string times = OverJson(
+            dir_, r.out,
+            "print(d['sources'][0]['tracks'][0]['playSeconds'], "
+            "d['sources'][1]['tracks'][0]['playSeconds'])");
+        const std::string track = times.substr(0, times.find(' '));
+        EXPECT_NE("None", track) << times;
+        EXPECT_EQ(track + " " + track + "\n", times);
+    }
 
     env_["LANG"] = "fr_FR.UTF-8";
     r = Run({"--list", (Images() / "svcd.cue").string()});
@@ -1812,6 +1832,16 @@ TEST_F(Cli, JoinWritesTheDiscsAsOneFilm) {
     r = Run({"--join", "-f", "both", first});
     EXPECT_EQ(2, r.status);
     EXPECT_TRUE(Has(r.err, "--join writes a film")) << r.err;
+    // What a joined film cannot honour is refused, never ignored.
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"-t", "1"}, {"--chapters"}, {"--split"}}) {
+        std::vector<std::string> args = {"-y", "--join", "-o", out.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(first);
+        r = Run(args);
+        EXPECT_EQ(2, r.status) << extra.front();
+        EXPECT_TRUE(Has(r.err, "no -t, --chapters or --split")) << r.err;
+    }
 }
 
 // A still has video and no audio: with -f audio it is named after the

@@ -1,7 +1,7 @@
 // Entry point times from their pictures' time stamps, play times from the
 // time stamps, the chapter file, over sectors made here with chosen
 // clocks and pictures; the mastered discs, against ffmpeg's keyframes, are
-// in tests/sources.
+// in tests/convlib/sources.
 #include <gtest/gtest.h>
 
 #include "DatWriter.h"
