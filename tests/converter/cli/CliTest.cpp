@@ -194,6 +194,42 @@ protected:
         return {StatusOf(wait), ReadText(out), err};
     }
 
+    // Starts the program, both its outputs to the file "stdout", and stops
+    // it once `there` holds of it (a state the test sees). A busy machine
+    // may let the child pass that state before the test looks: then it is
+    // started again after `retry`, five times at most. The stopped child,
+    // or -1.
+    pid_t StartAndStopAt(const std::vector<std::string>& args,
+                         const std::function<bool(pid_t)>& there,
+                         const std::function<void()>& retry) {
+        const fs::path out = dir_ / "stdout";
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                ::setsid();
+                int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(o, 1);
+                ::dup2(o, 2);
+                Exec(args);
+            }
+            // Bounded: a child that never gets there fails the test, not hangs it.
+            int status = 0;
+            for (int wait = 0;
+                 wait < 100000 && !there(pid) && ::waitpid(pid, &status, WNOHANG) == 0; ++wait)
+                ::usleep(200);
+            int stopped = 0;
+            ::kill(pid, SIGSTOP);
+            ::waitpid(pid, &stopped, WUNTRACED);
+            if (WIFSTOPPED(stopped) && there(pid))
+                return pid;
+            ::kill(pid, SIGKILL);
+            ::kill(pid, SIGCONT);
+            ::waitpid(pid, nullptr, 0);
+            retry();
+        }
+        return -1;
+    }
+
     testfix::ScratchFolder scratch_{"ravelin-cli"};
     const fs::path& dir_ = scratch_.Path();
     std::map<std::string, std::string> env_;
@@ -1152,40 +1188,15 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         SCOPED_TRACE(std::string(c.format) + " " + c.source);
         const std::string source = fs::canonical(dir_ / (c.read ? c.read : c.source)).string();
         std::ofstream(dir_ / "out" / c.other) << "keep";
-        fs::path out = dir_ / "stdout";
-        // A busy machine may let the child cross the hole before the test
-        // looks: then the case runs again.
-        pid_t pid = -1;
-        bool inside = false;
-        for (int attempt = 0; attempt < 5 && !inside; ++attempt) {
-            pid = ::fork();
-            if (pid == 0) {
-                ::setsid();
-                int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                ::dup2(o, 1);
-                ::dup2(o, 2);
-                Exec({"-f", c.format, "-y", "-o", "out", c.source, "small.dat"});
-            }
-            // Bounded: a child that never gets there fails the test, not hangs it.
-            int status = 0;
-            for (int wait = 0;
-                 wait < 100000 && !inTheHole(pid, source) && ::waitpid(pid, &status, WNOHANG) == 0;
-                 ++wait)
-                ::usleep(200);
-            int stopped = 0;
-            ::kill(pid, SIGSTOP);
-            ::waitpid(pid, &stopped, WUNTRACED);
-            inside = WIFSTOPPED(stopped) && inTheHole(pid, source);
-            if (!inside) {
-                ::kill(pid, SIGKILL);
-                ::kill(pid, SIGCONT);
-                ::waitpid(pid, nullptr, 0);
+        const pid_t pid = StartAndStopAt(
+            {"-f", c.format, "-y", "-o", "out", c.source, "small.dat"},
+            [&](pid_t child) { return inTheHole(child, source); },
+            [&] {
                 for (const auto& entry : fs::directory_iterator(dir_ / "out"))
                     if (entry.path().filename() != c.other)
                         fs::remove_all(entry.path());
-            }
-        }
-        ASSERT_TRUE(inside);
+            });
+        ASSERT_NE(-1, pid);
         ::kill(pid, c.signal);
         ::kill(pid, SIGCONT);
         int wait = 0;
@@ -1193,7 +1204,7 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         EXPECT_EQ(130, StatusOf(wait));
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / c.output)));
         EXPECT_EQ("keep", ReadText(dir_ / "out" / c.other));
-        const std::string summary = ReadText(out);
+        const std::string summary = ReadText(dir_ / "stdout");
         EXPECT_EQ(0u, summary.find("Converted files : 0\nDelay : ")) << summary;
         EXPECT_TRUE(Has(summary, " s.\nProcess canceled.\n")) << summary;
         // Nothing else is left in the folder: no hidden file, nor small.dat's.
@@ -1396,12 +1407,11 @@ TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
                    bin.begin() + std::ptrdiff_t(first + size));
         std::ofstream(dir_ / "AVSEQ01.DAT", std::ios::binary)
             .write(reinterpret_cast<const char*>(dat.data()), std::streamsize(dat.size()));
-        r = Run({"--list", "--json", (Images() / "vcd.cue").string(),
-                 (dir_ / "AVSEQ01.DAT").string()});
-        const std::string times = OverJson(
-            dir_, r.out,
-            "print(d['sources'][0]['tracks'][0]['playSeconds'], "
-            "d['sources'][1]['tracks'][0]['playSeconds'])");
+        r = Run(
+            {"--list", "--json", (Images() / "vcd.cue").string(), (dir_ / "AVSEQ01.DAT").string()});
+        const std::string times = OverJson(dir_, r.out,
+                                           "print(d['sources'][0]['tracks'][0]['playSeconds'], "
+                                           "d['sources'][1]['tracks'][0]['playSeconds'])");
         const std::string track = times.substr(0, times.find(' '));
         EXPECT_NE("None", track) << times;
         EXPECT_EQ(track + " " + track + "\n", times);
@@ -1932,11 +1942,13 @@ TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
 // made when missing: two discs with tracks of one name never meet. Two
 // entries that would still write one file (one disc by two names, two DAT
 // files of one name) are bad usage, said before anything is written.
-TEST_F(Cli, TwoDiscsNeverMeet) {
-    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+namespace {
+
+// cd1/movie-cd1.cue and cd2/movie-cd2.cue: the test disc twice, each
+// sheet with a BIN of its own name beside it, as discs come.
+void MakeTwoDiscs(const fs::path& dir) {
     for (const std::string cd : {"1", "2"}) {
-        // Each sheet with a BIN of its own name beside it, as discs come.
-        const fs::path folder = dir_ / ("cd" + cd);
+        const fs::path folder = dir / ("cd" + cd);
         fs::create_directories(folder);
         const std::string sheet = ReadText(Images() / "vcd.cue");
         std::ofstream(folder / ("movie-cd" + cd + ".cue"))
@@ -1944,6 +1956,13 @@ TEST_F(Cli, TwoDiscsNeverMeet) {
                    sheet.substr(sheet.find("vcd.bin") + 7);
         fs::create_symlink(Images() / "vcd.bin", folder / ("movie-cd" + cd + ".bin"));
     }
+}
+
+} // namespace
+
+TEST_F(Cli, TwoDiscsNeverMeet) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    MakeTwoDiscs(dir_);
     fs::create_directories(dir_ / "out" / "movie-cd2"); // already there: used as it is
     Result r = Run({"-o", "out", "cd1/movie-cd1.cue", "cd2/movie-cd2.cue", Sample()});
     EXPECT_EQ(0, r.status) << r.err;
@@ -2714,15 +2733,7 @@ std::map<std::string, datfix::Bytes> TreeOf(const fs::path& folder) {
 
 TEST_F(Cli, ManySourcesAtOnceWriteSayAndCountWhatOneAtATimeDoes) {
     ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
-    for (const std::string cd : {"1", "2"}) {
-        const fs::path folder = dir_ / ("cd" + cd);
-        fs::create_directories(folder);
-        const std::string sheet = ReadText(Images() / "vcd.cue");
-        std::ofstream(folder / ("movie-cd" + cd + ".cue"))
-            << sheet.substr(0, sheet.find("vcd.bin")) + "movie-cd" + cd + ".bin" +
-                   sheet.substr(sheet.find("vcd.bin") + 7);
-        fs::create_symlink(Images() / "vcd.bin", folder / ("movie-cd" + cd + ".bin"));
-    }
+    MakeTwoDiscs(dir_);
     MakeDat("a.dat", 40);
     MakeDat("b.dat", 7);
     MakeDat("empty.dat", 0); // no MPEG sector: nothing written, a failure
@@ -2904,37 +2915,15 @@ TEST_F(Cli, ACancelStopsEverySourceBeingConverted) {
     };
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        fs::path out = dir_ / "stdout";
-        pid_t pid = -1;
-        bool inside = false;
-        // A busy machine may let a source cross its hole before the test
-        // looks: then the case runs again.
-        for (int attempt = 0; attempt < 5 && !inside; ++attempt) {
-            fs::remove_all(dir_ / "out");
-            fs::create_directories(dir_ / "out");
-            pid = ::fork();
-            if (pid == 0) {
-                ::setsid();
-                int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                ::dup2(o, 1);
-                ::dup2(o, 2);
-                Exec({"-j", "3", "-y", "-o", "out", "b1.cue", "b2.cue", "b3.cue", "small.dat"});
-            }
-            int status = 0;
-            for (int wait = 0;
-                 wait < 100000 && !underWay(pid) && ::waitpid(pid, &status, WNOHANG) == 0; ++wait)
-                ::usleep(200);
-            int stopped = 0;
-            ::kill(pid, SIGSTOP);
-            ::waitpid(pid, &stopped, WUNTRACED);
-            inside = WIFSTOPPED(stopped) && underWay(pid);
-            if (!inside) {
-                ::kill(pid, SIGKILL);
-                ::kill(pid, SIGCONT);
-                ::waitpid(pid, nullptr, 0);
-            }
-        }
-        ASSERT_TRUE(inside);
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        const pid_t pid = StartAndStopAt(
+            {"-j", "3", "-y", "-o", "out", "b1.cue", "b2.cue", "b3.cue", "small.dat"}, underWay,
+            [&] {
+                fs::remove_all(dir_ / "out");
+                fs::create_directories(dir_ / "out");
+            });
+        ASSERT_NE(-1, pid);
         const std::uintmax_t before = ReadSoFar(pid);
         ::kill(pid, signal);
         ::kill(pid, SIGCONT);
@@ -2947,7 +2936,7 @@ TEST_F(Cli, ACancelStopsEverySourceBeingConverted) {
         ::waitpid(pid, &wait, 0);
         EXPECT_EQ(130, StatusOf(wait));
         EXPECT_TRUE(testfix::NamesIn(dir_ / "out").empty());
-        const std::string summary = ReadText(out);
+        const std::string summary = ReadText(dir_ / "stdout");
         EXPECT_EQ(0u, summary.find("Converted files : 0\nDelay : ")) << summary;
         EXPECT_TRUE(Has(summary, " s.\nProcess canceled.\n")) << summary;
     }
