@@ -101,6 +101,9 @@ def clean(folder):
         path = os.path.join(folder, name)
         if os.path.isfile(path) or os.path.islink(path):
             os.unlink(path)
+        elif os.path.isdir(path):
+            # A disc's own folder of outputs.
+            shutil.rmtree(path)
     # What earlier commands left to write back is written now, outside the
     # timed part, so that it does not land in the next command's time.
     os.sync()
@@ -150,10 +153,12 @@ def measure(entries, source, out, work, rounds, modes):
         for mode in modes:
             for entry in order:
                 clean(out)
-                if mode == "hot":
-                    warm(source)
-                else:
-                    drop(source)
+                # One source, or the several of a run.
+                for each in source if isinstance(source, list) else [source]:
+                    if mode == "hot":
+                        warm(each)
+                    else:
+                        drop(each)
                 code, elapsed, cpu, peak, err = run(entry.command, os.path.join(work, "rss"))
                 if code != 0:
                     sys.exit(f"bench: {' '.join(entry.command)} failed ({code}): {err.strip()}")

@@ -2,6 +2,8 @@
 
 #include "cli/ListView.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,24 +25,26 @@ namespace {
 
 constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile std::sig_atomic_t gSignalled = 0;
-RunState* gState = nullptr;
-sevrin::CCancelToken* gCancel = nullptr;
+// Lock-free, so that the handler may read them on any thread.
+std::atomic<int> gSignalled{0};
+constexpr std::size_t kMostTokens = kMostJobs + 1;
+std::atomic<sevrin::CCancelToken*> gCancels[kMostTokens];
 
 extern "C" void OnCancelSignal(int) {
-    if (gSignalled)
+    if (gSignalled.exchange(1))
         ::_exit(kExitCancelled);
-    gSignalled = 1;
-    // Reaches the running call, DAT file or track.
-    if (gCancel)
-        gCancel->Request();
+    // Reaches each running call, DAT file or track.
+    for (std::atomic<sevrin::CCancelToken*>& slot : gCancels)
+        if (sevrin::CCancelToken* cancel = slot.load())
+            cancel->Request();
 }
 
 // Runs inside every drain, also the library's at each sector: what a
 // dialog's Cancel button does, for a signal that arrived meanwhile.
-void CancelPump(void*) {
-    if (gSignalled && gState && gState->Running())
-        gState->runFlag = 1;
+void CancelPump(void* context) {
+    RunState* state = static_cast<RunState*>(context);
+    if (gSignalled && state->Running())
+        state->runFlag = 1;
 }
 
 constexpr const char* kClearLine = "\r\033[K";
@@ -88,9 +92,29 @@ std::string CutToWidth(const std::string& line, std::size_t columns) {
     return line;
 }
 
-void InstallSignalHandlers(RunState& state, sevrin::CCancelToken& cancel) {
-    gState = &state;
-    gCancel = &cancel;
+void AddCancelToken(sevrin::CCancelToken& cancel) {
+    for (std::atomic<sevrin::CCancelToken*>& slot : gCancels) {
+        sevrin::CCancelToken* none = nullptr;
+        if (slot.compare_exchange_strong(none, &cancel))
+            break;
+    }
+    // A signal that came before the token was there.
+    if (gSignalled)
+        cancel.Request();
+}
+
+void RemoveCancelToken(sevrin::CCancelToken& cancel) {
+    for (std::atomic<sevrin::CCancelToken*>& slot : gCancels) {
+        sevrin::CCancelToken* mine = &cancel;
+        slot.compare_exchange_strong(mine, nullptr);
+    }
+}
+
+void WatchCancel(RunState& state) {
+    platform::InstallMessagePump(CancelPump, &state);
+}
+
+void InstallSignalHandlers(RunState& state) {
     struct sigaction action {};
     action.sa_handler = OnCancelSignal;
     sigemptyset(&action.sa_mask);
@@ -99,7 +123,7 @@ void InstallSignalHandlers(RunState& state, sevrin::CCancelToken& cancel) {
     for (int signal : kCancelSignals)
         sigaction(signal, &action, nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
-    platform::InstallMessagePump(CancelPump, nullptr);
+    WatchCancel(state);
 }
 
 bool CancelRequested() {
@@ -108,7 +132,8 @@ bool CancelRequested() {
 
 TerminalUi::TerminalUi(const Options& options, RunState& state, int language)
     : options_(options), state_(state), language_(language),
-      showProgress_(::isatty(STDERR_FILENO) == 1) {}
+      // Several conversions at once have no one line to update.
+      showProgress_(::isatty(STDERR_FILENO) == 1 && options.jobs == 1) {}
 
 const RunEntry& TerminalUi::Entry(int index) {
     return options_.entries.at(std::size_t(index));
@@ -209,7 +234,21 @@ bool TerminalUi::Ask(RunQuestion question, const std::string& subject) {
         return true;
     if (options_.overwrite == OverwritePolicy::kNo)
         return false;
-    return AskOnTerminal(subject);
+    if (planner_) {
+        auto answer = planner_->answers_.find(subject);
+        // Not foreseen by the questions before the run: as without a terminal.
+        if (answer == planner_->answers_.end()) {
+            keptWithoutTerminal_ = true;
+            reportedKept_ = true;
+            Say(FormatString1(LoadString(kIdsCliKeptNoTerminal, language_), subject));
+            return false;
+        }
+        reportedKept_ = answer->second.said;
+        return answer->second.yes;
+    }
+    const bool yes = AskOnTerminal(subject);
+    answers_[subject] = {yes, reportedKept_};
+    return yes;
 }
 
 bool TerminalUi::AskOnTerminal(const std::string& subject) {
@@ -252,6 +291,32 @@ void TerminalUi::OutputsCollide(const std::string& first, const std::string& sec
 void TerminalUi::Summary(const RunSummary& summary) {
     ClearProgress();
     summary_ = summary;
+}
+
+void TerminalUi::Absorb(const TerminalUi& run) {
+    keptWithoutTerminal_ = keptWithoutTerminal_ || run.keptWithoutTerminal_;
+    gapEntries_ += run.gapEntries_;
+    gapSectors_ += run.gapSectors_;
+    gapOutputs_.insert(gapOutputs_.end(), run.gapOutputs_.begin(), run.gapOutputs_.end());
+    withoutStream_.insert(withoutStream_.end(), run.withoutStream_.begin(),
+                          run.withoutStream_.end());
+    if (!run.summary_)
+        return;
+    if (!summary_) {
+        summary_ = run.summary_;
+        return;
+    }
+    RunSummary& sum = *summary_;
+    sum.converted += run.summary_->converted;
+    sum.failed += run.summary_->failed;
+    sum.elapsedSeconds = std::max(sum.elapsedSeconds, run.summary_->elapsedSeconds);
+    if (sum.firstFailure.entry.empty())
+        sum.firstFailure = run.summary_->firstFailure;
+    // A cancel ends them all; a failure ends the run as failed.
+    if (sum.end == RunEnd::kCancelled || run.summary_->end == RunEnd::kCancelled)
+        sum.end = RunEnd::kCancelled;
+    else if (run.summary_->end == RunEnd::kFailed)
+        sum.end = RunEnd::kFailed;
 }
 
 void TerminalUi::PrintSummary(int exitStatus) {

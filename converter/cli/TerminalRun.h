@@ -2,6 +2,7 @@
 // The run's events on a terminal: messages on standard error, progress as
 // one line updated in place, questions on /dev/tty or answered by -y / -n.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct Options {
     // --join: the SOURCEs' tracks as one film (JoinRun.h).
     bool join = false;
     bool formatGiven = false;
+    // -j: sources converted at once (ParallelRun.h).
+    int jobs = 1;
     // What the run converts: each DAT file, each chosen track of each disc.
     std::vector<RunEntry> entries;
 };
@@ -56,6 +59,12 @@ public:
     void PrintSummary(int exitStatus);
     // Converted entries that lack unreadable sectors of their track.
     int OutputsWithGaps() const { return gapEntries_; }
+    // A run of some of the sources takes the overwrite answers that the
+    // planner's questions got, all asked before any conversion; what was
+    // not asked then is kept, as without a terminal, unless -y says so.
+    void TakeAnswersOf(const TerminalUi& planner) { planner_ = &planner; }
+    // Counts what the run of some of the sources did into this summary.
+    void Absorb(const TerminalUi& run);
 
     int EntryCount() override { return int(options_.entries.size()); }
     const RunEntry& Entry(int index) override;
@@ -88,6 +97,13 @@ private:
     int gapEntries_ = 0;
     std::vector<std::string> withoutStream_; // entries without the chosen stream
     std::int64_t gapSectors_ = 0;
+    // The overwrite answers by output, and whether "kept" was said already.
+    struct Answer {
+        bool yes;
+        bool said;
+    };
+    std::map<std::string, Answer> answers_;
+    const TerminalUi* planner_ = nullptr;
 };
 
 // The run settings of the dialog program stay untouched by the terminal
@@ -104,14 +120,23 @@ inline constexpr int kExitNotAllDone = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitCancelled = 130;
 
+// -j takes 0 (one a core) to this.
+inline constexpr int kMostJobs = 256;
+
 // Every message starts with it.
 inline constexpr const char* kProgramPrefix = "ravelin-cli: ";
 
-// SIGINT, SIGTERM and SIGHUP cancel the running conversion; the run sees
-// the request at its next drain of the message queue. A second one ends the
-// program at once, as cancelled. SIGXFSZ is ignored, so that a write beyond
-// a file-size limit fails and the run says so.
-void InstallSignalHandlers(RunState& state, sevrin::CCancelToken& cancel);
+// SIGINT, SIGTERM and SIGHUP cancel the running conversions (each added
+// token); the run of this thread sees the request at its next drain of the
+// message queue. A second one ends the program at once, as cancelled.
+// SIGXFSZ is ignored, so that a write beyond a file-size limit fails and
+// the run says so.
+void InstallSignalHandlers(RunState& state);
+// The run that this thread drains for.
+void WatchCancel(RunState& state);
+// A converter's token that the signals request; removed before it goes.
+void AddCancelToken(sevrin::CCancelToken& cancel);
+void RemoveCancelToken(sevrin::CCancelToken& cancel);
 bool CancelRequested();
 
 // The line cut to `columns` characters (UTF-8 sequences kept whole).

@@ -13,6 +13,7 @@
 #include "app/Language.h"
 #include "cli/DiscCheck.h"
 #include "cli/JoinRun.h"
+#include "cli/ParallelRun.h"
 #include "cli/Sources.h"
 #include "cli/TerminalRun.h"
 #include "cli/TrackExtras.h"
@@ -124,6 +125,17 @@ bool ParseSeconds(const char* text, std::optional<int>* seconds) {
     return true;
 }
 
+// "-j": 0 (one a core) to kMostJobs conversions at once.
+bool ParseJobs(const char* text, int* jobs) {
+    const std::string digits = text;
+    if (digits.empty() || digits.size() > 3 ||
+        digits.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(digits) > kMostJobs)
+        return false;
+    *jobs = JobsOf(std::stoi(digits));
+    return true;
+}
+
 // Fills the options; the exit status when the program is to end at once.
 std::optional<int> ParseArguments(int argc, char** argv, int language, Options* options) {
     static const option kLong[] = {{"help", no_argument, nullptr, kOptionHelp},
@@ -141,7 +153,7 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     opterr = 0;
     int c;
     // The leading ':' tells a missing argument from an unknown option.
-    while ((c = getopt_long(argc, argv, ":f:o:ynt:", kLong, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":f:o:ynt:j:", kLong, nullptr)) != -1) {
         switch (c) {
         case 'f': {
             bool known = false;
@@ -169,6 +181,11 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
             if (!ParseChoices(optarg, &options->tracks))
                 return BadUsage(language,
                                 FormatString1(LoadString(kIdsCliBadTracks, language), optarg));
+            break;
+        case 'j':
+            if (!ParseJobs(optarg, &options->jobs))
+                return BadUsage(language,
+                                FormatString1(LoadString(kIdsCliBadJobs, language), optarg));
             break;
         case kOptionList:
             options->list = true;
@@ -236,6 +253,33 @@ std::optional<int> ParseArguments(int argc, char** argv, int language, Options* 
     return std::nullopt;
 }
 
+// One conversion after another: the run of all the entries.
+RunOutcome RunInSeries(const Options& options, const std::optional<JoinedFilm>& joined,
+                       sevrin::sources::CSourceCatalog& catalog, RunState& state, TerminalUi& ui) {
+    PlatformRunSystem system;
+    NoSettings settings;
+    LibraryProgress progress;
+    SevrinConverter library(catalog, progress);
+    library.SetRetryPolicy(RetryPolicyOf(options));
+    ExtrasConverter converter(library, library.CancelToken(), options, catalog, ui);
+    std::optional<JoinConverter> joinConverter;
+    if (joined) {
+        joinConverter.emplace(*joined, catalog, progress, library.CancelToken(),
+                              RetryPolicyOf(options), ui);
+        for (const std::string& note : joined->plan.notes)
+            ui.Say("note: " + note);
+    }
+    ConversionRun run(state, ui, system, settings,
+                      joinConverter ? static_cast<Converter&>(*joinConverter) : converter);
+    progress.Attach(&run);
+    InstallSignalHandlers(state);
+    AddCancelToken(library.CancelToken());
+
+    run.Start();
+    RemoveCancelToken(library.CancelToken());
+    return run.Outcome();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -270,27 +314,10 @@ int main(int argc, char** argv) {
 
     RunState state;
     TerminalUi ui(options, state, language);
-    PlatformRunSystem system;
-    NoSettings settings;
-    LibraryProgress progress;
-    SevrinConverter library(catalog, progress);
-    library.SetRetryPolicy(RetryPolicyOf(options));
-    ExtrasConverter converter(library, library.CancelToken(), options, catalog, ui);
-    std::optional<JoinConverter> joinConverter;
-    if (joined) {
-        joinConverter.emplace(*joined, catalog, progress, library.CancelToken(),
-                              RetryPolicyOf(options), ui);
-        for (const std::string& note : joined->plan.notes)
-            ui.Say("note: " + note);
-    }
-    ConversionRun run(state, ui, system, settings,
-                      joinConverter ? static_cast<Converter&>(*joinConverter) : converter);
-    progress.Attach(&run);
-    InstallSignalHandlers(state, library.CancelToken());
-
-    run.Start();
-
-    const RunOutcome& outcome = run.Outcome();
+    // A joined film is one conversion.
+    const RunOutcome outcome = options.jobs > 1 && !joined
+                                   ? RunInParallel(options, state, ui, language)
+                                   : RunInSeries(options, joined, catalog, state, ui);
     int status = kExitDone;
     if (outcome.collision)
         status = kExitUsage;

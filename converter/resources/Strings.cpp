@@ -48,7 +48,7 @@ constexpr Resource kStrings[] = {
 
     {2200, "Usage : ravelin-cli [-f system|audio|video|both|mkv|mp4] [-o RÉP] [-y | -n] [-t "
            "N|NOM[,...]]\n"
-           "                    [--retry-time S] [--chapters] [--split] SOURCE...\n"
+           "                    [--retry-time S] [--chapters] [--split] [-j N] SOURCE...\n"
            "        ravelin-cli --join [-f mkv|mp4] [-o RÉP] [-y | -n] DISQUE...\n"
            "        ravelin-cli --list [--json] SOURCE...\n"
            "        ravelin-cli --check [-t N|NOM[,...]] [--retry-time S] SOURCE...\n"
@@ -62,6 +62,7 @@ constexpr Resource kStrings[] = {
            "courant)\n"
            "  -y           écraser les fichiers existants sans demander\n"
            "  -n           garder les fichiers existants sans demander\n"
+           "  -j N         convertir N sources à la fois (par défaut 1 ; 0 : une par cœur)\n"
            "  -t N|NOM[,...]  seulement ces pistes (par numéro ou nom) ou éléments (par nom)\n"
            "               de chaque disque (voir --list)\n"
            "  --chapters   à côté de chaque piste, ses chapitres pour ffmpeg (.ffmeta)\n"
@@ -79,7 +80,7 @@ constexpr Resource kStrings[] = {
            "  --version    afficher la version\n"},
     {2201, "Usage: ravelin-cli [-f system|audio|video|both|mkv|mp4] [-o DIR] [-y | -n] [-t "
            "N|NAME[,...]]\n"
-           "                   [--retry-time S] [--chapters] [--split] SOURCE...\n"
+           "                   [--retry-time S] [--chapters] [--split] [-j N] SOURCE...\n"
            "       ravelin-cli --join [-f mkv|mp4] [-o DIR] [-y | -n] DISC...\n"
            "       ravelin-cli --list [--json] SOURCE...\n"
            "       ravelin-cli --check [-t N|NAME[,...]] [--retry-time S] SOURCE...\n"
@@ -91,6 +92,7 @@ constexpr Resource kStrings[] = {
            "  -o DIR       folder of the outputs (default: the current folder)\n"
            "  -y           overwrite existing outputs without asking\n"
            "  -n           keep existing outputs without asking\n"
+           "  -j N         convert N sources at once (default 1; 0: one per core)\n"
            "  -t N|NAME[,...]  only these tracks (by number or name) or items (by name)\n"
            "               of each disc (see --list)\n"
            "  --chapters   beside each track, its chapters for ffmpeg (.ffmeta)\n"
@@ -237,6 +239,8 @@ constexpr Resource kStrings[] = {
            "illisibles)"},
     {2615, "%1: the SHA-1 of the data that the image records does not match (%2 hunks "
            "unreadable)"},
+    {2616, "nombre de conversions invalide « %1 » (de 0 à 256 ; 0 : une par cœur)"},
+    {2617, "bad number of conversions '%1' (0 to 256; 0: one per core)"},
     {2640, "Sans flux audio, rien n'a été écrit : %1."},
     {2641, "No audio stream, nothing written: %1."},
     {2642, "Sans flux vidéo, rien n'a été écrit : %1."},

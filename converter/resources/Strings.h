@@ -119,6 +119,7 @@ enum StringId : int {
     kIdsCheckHeadersSummary = 2668,
     kIdsCheckSumMatches = 2612,
     kIdsCheckSumDiffers = 2614,
+    kIdsCliBadJobs = 2616,
     // Entries without the stream chosen, in the summary.
     kIdsNoAudioStream = 2640,
     kIdsNoVideoStream = 2642,

@@ -145,6 +145,23 @@ void ConversionRun::Start() {
     ui_.RunEnded();
 }
 
+ConversionRun::Plan ConversionRun::PlanAll() {
+    Pass pass;
+    pass.entryCount = ui_.EntryCount();
+    pass.mode = ui_.SelectedFormat();
+    pass.folder = ui_.ChooseDestination(settings_.Destination()).folder;
+    if (!OutputsApart(pass))
+        return Plan::kCollision;
+    if (!CheckRoomForAll(pass))
+        return Plan::kNoRoom;
+    for (int i = 0; i < pass.entryCount; ++i)
+        if (const std::optional<Placement> placement = PlacementOf(pass, ui_.Entry(i))) {
+            std::string existing;
+            MayOverwrite(OutputNames(pass.mode, placement->base), &existing);
+        }
+    return Plan::kGo;
+}
+
 bool ConversionRun::ChooseDestination(Pass& pass) {
     DestinationChoice choice = ui_.ChooseDestination(settings_.Destination());
     settings_.SaveRunSettings(pass.mode);

@@ -48,6 +48,15 @@ public:
 
     const RunOutcome& Outcome() const { return outcome_; }
 
+    // For a host that splits the entries over several runs at once: what
+    // Start checks before its first conversion, over all of them together.
+    // That no two entries write one file (kCollision, said to the UI), that
+    // the destination has room for all (kNoRoom, nothing said), and each
+    // existing output's question, asked in the entries' order (the UI keeps
+    // the answers for the runs).
+    enum class Plan { kGo, kCollision, kNoRoom };
+    Plan PlanAll();
+
 private:
     // The state of one Start.
     struct Pass {

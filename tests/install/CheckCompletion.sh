@@ -51,6 +51,8 @@ ravelin-cli)
     expect "$(options_of <<<"$help")" ravelin-cli -
     expect "audio both mkv mp4 system video" ravelin-cli -f ""
     expect "audio" ravelin-cli -o out -f a
+    expect "0 1 2 4 8" ravelin-cli -j ""
+    expect "" ravelin-cli -y -j 3
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
     mkdir "$scratch/sub"

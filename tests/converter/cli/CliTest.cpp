@@ -194,6 +194,42 @@ protected:
         return {StatusOf(wait), ReadText(out), err};
     }
 
+    // Starts the program, both its outputs to the file "stdout", and stops
+    // it once `there` holds of it (a state the test sees). A busy machine
+    // may let the child pass that state before the test looks: then it is
+    // started again after `retry`, five times at most. The stopped child,
+    // or -1.
+    pid_t StartAndStopAt(const std::vector<std::string>& args,
+                         const std::function<bool(pid_t)>& there,
+                         const std::function<void()>& retry) {
+        const fs::path out = dir_ / "stdout";
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                ::setsid();
+                int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(o, 1);
+                ::dup2(o, 2);
+                Exec(args);
+            }
+            // Bounded: a child that never gets there fails the test, not hangs it.
+            int status = 0;
+            for (int wait = 0;
+                 wait < 100000 && !there(pid) && ::waitpid(pid, &status, WNOHANG) == 0; ++wait)
+                ::usleep(200);
+            int stopped = 0;
+            ::kill(pid, SIGSTOP);
+            ::waitpid(pid, &stopped, WUNTRACED);
+            if (WIFSTOPPED(stopped) && there(pid))
+                return pid;
+            ::kill(pid, SIGKILL);
+            ::kill(pid, SIGCONT);
+            ::waitpid(pid, nullptr, 0);
+            retry();
+        }
+        return -1;
+    }
+
     testfix::ScratchFolder scratch_{"ravelin-cli"};
     const fs::path& dir_ = scratch_.Path();
     std::map<std::string, std::string> env_;
@@ -1152,40 +1188,15 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         SCOPED_TRACE(std::string(c.format) + " " + c.source);
         const std::string source = fs::canonical(dir_ / (c.read ? c.read : c.source)).string();
         std::ofstream(dir_ / "out" / c.other) << "keep";
-        fs::path out = dir_ / "stdout";
-        // A busy machine may let the child cross the hole before the test
-        // looks: then the case runs again.
-        pid_t pid = -1;
-        bool inside = false;
-        for (int attempt = 0; attempt < 5 && !inside; ++attempt) {
-            pid = ::fork();
-            if (pid == 0) {
-                ::setsid();
-                int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                ::dup2(o, 1);
-                ::dup2(o, 2);
-                Exec({"-f", c.format, "-y", "-o", "out", c.source, "small.dat"});
-            }
-            // Bounded: a child that never gets there fails the test, not hangs it.
-            int status = 0;
-            for (int wait = 0;
-                 wait < 100000 && !inTheHole(pid, source) && ::waitpid(pid, &status, WNOHANG) == 0;
-                 ++wait)
-                ::usleep(200);
-            int stopped = 0;
-            ::kill(pid, SIGSTOP);
-            ::waitpid(pid, &stopped, WUNTRACED);
-            inside = WIFSTOPPED(stopped) && inTheHole(pid, source);
-            if (!inside) {
-                ::kill(pid, SIGKILL);
-                ::kill(pid, SIGCONT);
-                ::waitpid(pid, nullptr, 0);
+        const pid_t pid = StartAndStopAt(
+            {"-f", c.format, "-y", "-o", "out", c.source, "small.dat"},
+            [&](pid_t child) { return inTheHole(child, source); },
+            [&] {
                 for (const auto& entry : fs::directory_iterator(dir_ / "out"))
                     if (entry.path().filename() != c.other)
                         fs::remove_all(entry.path());
-            }
-        }
-        ASSERT_TRUE(inside);
+            });
+        ASSERT_NE(-1, pid);
         ::kill(pid, c.signal);
         ::kill(pid, SIGCONT);
         int wait = 0;
@@ -1193,7 +1204,7 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         EXPECT_EQ(130, StatusOf(wait));
         EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out" / c.output)));
         EXPECT_EQ("keep", ReadText(dir_ / "out" / c.other));
-        const std::string summary = ReadText(out);
+        const std::string summary = ReadText(dir_ / "stdout");
         EXPECT_EQ(0u, summary.find("Converted files : 0\nDelay : ")) << summary;
         EXPECT_TRUE(Has(summary, " s.\nProcess canceled.\n")) << summary;
         // Nothing else is left in the folder: no hidden file, nor small.dat's.
@@ -1396,12 +1407,11 @@ TEST_F(Cli, ListShowsTheTracksOfAnImageAndWritesNothing) {
                    bin.begin() + std::ptrdiff_t(first + size));
         std::ofstream(dir_ / "AVSEQ01.DAT", std::ios::binary)
             .write(reinterpret_cast<const char*>(dat.data()), std::streamsize(dat.size()));
-        r = Run({"--list", "--json", (Images() / "vcd.cue").string(),
-                 (dir_ / "AVSEQ01.DAT").string()});
-        const std::string times = OverJson(
-            dir_, r.out,
-            "print(d['sources'][0]['tracks'][0]['playSeconds'], "
-            "d['sources'][1]['tracks'][0]['playSeconds'])");
+        r = Run(
+            {"--list", "--json", (Images() / "vcd.cue").string(), (dir_ / "AVSEQ01.DAT").string()});
+        const std::string times = OverJson(dir_, r.out,
+                                           "print(d['sources'][0]['tracks'][0]['playSeconds'], "
+                                           "d['sources'][1]['tracks'][0]['playSeconds'])");
         const std::string track = times.substr(0, times.find(' '));
         EXPECT_NE("None", track) << times;
         EXPECT_EQ(track + " " + track + "\n", times);
@@ -1932,11 +1942,13 @@ TEST_F(Cli, TheSpaceChecksTakeATracksRawSectors) {
 // made when missing: two discs with tracks of one name never meet. Two
 // entries that would still write one file (one disc by two names, two DAT
 // files of one name) are bad usage, said before anything is written.
-TEST_F(Cli, TwoDiscsNeverMeet) {
-    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+namespace {
+
+// cd1/movie-cd1.cue and cd2/movie-cd2.cue: the test disc twice, each
+// sheet with a BIN of its own name beside it, as discs come.
+void MakeTwoDiscs(const fs::path& dir) {
     for (const std::string cd : {"1", "2"}) {
-        // Each sheet with a BIN of its own name beside it, as discs come.
-        const fs::path folder = dir_ / ("cd" + cd);
+        const fs::path folder = dir / ("cd" + cd);
         fs::create_directories(folder);
         const std::string sheet = ReadText(Images() / "vcd.cue");
         std::ofstream(folder / ("movie-cd" + cd + ".cue"))
@@ -1944,6 +1956,13 @@ TEST_F(Cli, TwoDiscsNeverMeet) {
                    sheet.substr(sheet.find("vcd.bin") + 7);
         fs::create_symlink(Images() / "vcd.bin", folder / ("movie-cd" + cd + ".bin"));
     }
+}
+
+} // namespace
+
+TEST_F(Cli, TwoDiscsNeverMeet) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    MakeTwoDiscs(dir_);
     fs::create_directories(dir_ / "out" / "movie-cd2"); // already there: used as it is
     Result r = Run({"-o", "out", "cd1/movie-cd1.cue", "cd2/movie-cd2.cue", Sample()});
     EXPECT_EQ(0, r.status) << r.err;
@@ -2675,4 +2694,250 @@ TEST_F(Cli, ListShowsTheMenusOfADisc) {
     r = Run({"--list", "--json", plain, Sample()});
     EXPECT_EQ("None None\n",
               OverJson(dir_, r.out, "print(*[s['playback'] for s in d['sources']])"));
+}
+
+// -j: several sources at once.
+namespace {
+
+// The lines of a text, sorted: what was said, whatever the order.
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The summary without its time, which may differ from run to run.
+std::string WithoutDelay(const std::string& summary) {
+    std::string kept;
+    std::istringstream in(summary);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Delay : ", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+// Every file under the folder with its bytes.
+std::map<std::string, datfix::Bytes> TreeOf(const fs::path& folder) {
+    std::map<std::string, datfix::Bytes> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        tree[fs::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? datfix::ReadFileBytes(entry.path().string())
+                                    : datfix::Bytes{};
+    return tree;
+}
+
+} // namespace
+
+TEST_F(Cli, ManySourcesAtOnceWriteSayAndCountWhatOneAtATimeDoes) {
+    ASSERT_TRUE(Images().made) << "ffmpeg or vcdimager failed: scripts/setup";
+    MakeTwoDiscs(dir_);
+    MakeDat("a.dat", 40);
+    MakeDat("b.dat", 7);
+    MakeDat("empty.dat", 0); // no MPEG sector: nothing written, a failure
+    std::ofstream(dir_ / "notes.txt") << "not a DAT file";
+    const std::vector<std::string> sources = {
+        "cd1/movie-cd1.cue", "a.dat", "empty.dat", "notes.txt", Sample(),
+        "cd2/movie-cd2.cue", "b.dat"};
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+    } cases[] = {{{"-f", "system"}, 1}, {{"-f", "both"}, 1}, {{"-f", "mkv", "-t", "2"}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        std::vector<Result> results;
+        std::vector<std::map<std::string, datfix::Bytes>> trees;
+        for (const char* jobs : {"1", "4", "0"}) {
+            fs::remove_all(dir_ / "out");
+            fs::create_directories(dir_ / "out");
+            std::vector<std::string> args = c.options;
+            args.insert(args.end(), {"-j", jobs, "-o", "out"});
+            args.insert(args.end(), sources.begin(), sources.end());
+            results.push_back(Run(args));
+            trees.push_back(TreeOf(dir_ / "out"));
+            EXPECT_EQ(c.status, results.back().status) << jobs << results.back().err;
+            // Whole lines, each of the program and naming its source.
+            for (const std::string& line : SortedLines(results.back().err))
+                EXPECT_EQ(0u, line.rfind("ravelin-cli: ", 0)) << jobs << ": " << line;
+        }
+        EXPECT_FALSE(trees[0].empty());
+        for (std::size_t i : {1u, 2u}) {
+            EXPECT_EQ(trees[0], trees[i]) << i;
+            EXPECT_EQ(SortedLines(results[0].err), SortedLines(results[i].err)) << results[i].err;
+            EXPECT_EQ(WithoutDelay(results[0].out), WithoutDelay(results[i].out)) << results[i].out;
+        }
+        EXPECT_TRUE(Has(results[0].err, "ravelin-cli: notes.txt: not a DAT file, passed over"))
+            << results[0].err;
+        EXPECT_TRUE(Has(results[0].err, "empty.dat")) << results[0].err;
+    }
+    // The summary counts every source's conversions: two tracks of each
+    // disc and three DAT files.
+    EXPECT_TRUE(Has(Run({"-y", "-j", "3", "-o", "out", "cd1/movie-cd1.cue", "a.dat", Sample(),
+                         "cd2/movie-cd2.cue", "b.dat"})
+                        .out,
+                    "Converted files : 7\nDelay : "));
+}
+
+TEST_F(Cli, BadNumbersOfConversionsAreBadUsage) {
+    MakeDat("a.dat");
+    for (const char* jobs : {"x", "-1", "257", "", "1x", " 4", "4 ", "1000", "+2"}) {
+        SCOPED_TRACE(std::string("'") + jobs + "'");
+        Result r = Run({"-j", jobs, "-o", "out", "a.dat"});
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(0u, r.err.find(std::string("ravelin-cli: bad number of conversions '") + jobs +
+                                 "' (0 to 256; 0: one per core)\nUsage: "))
+            << r.err;
+        EXPECT_TRUE(testfix::NamesIn(dir_ / "out").empty());
+    }
+    Result r = Run({"-o", "out", "a.dat", "-j"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_TRUE(Has(r.err, "-j")) << r.err;
+    for (const char* jobs : {"256", "0", "1"}) {
+        EXPECT_EQ(0, Run({"-y", "-j", jobs, "-o", "out", "a.dat"}).status) << jobs;
+        EXPECT_TRUE(fs::exists(dir_ / "out" / "a.mpg"));
+    }
+}
+
+// The question about the last source's output comes before the first
+// source is converted: seen in the destination while it waits.
+TEST_F(Cli, ManyAtOnceAskEveryQuestionBeforeAnyConversion) {
+    for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat"})
+        MakeDat(name);
+    for (const char* typed : {"y\n", "n\n"}) {
+        SCOPED_TRACE(typed);
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        std::ofstream(dir_ / "out" / "d.mpg") << "old";
+        std::vector<std::string> whileAsked;
+        Result r =
+            RunOnTerminal({"-j", "4", "-o", "out", "a.dat", "b.dat", "c.dat", "d.dat"}, typed,
+                          "(y/N) ", [&] { whileAsked = testfix::NamesIn(dir_ / "out"); });
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(std::vector<std::string>{"d.mpg"}, whileAsked);
+        EXPECT_EQ((std::vector<std::string>{"a.mpg", "b.mpg", "c.mpg", "d.mpg"}),
+                  testfix::NamesIn(dir_ / "out"));
+        EXPECT_EQ(typed[0] == 'y', ReadText(dir_ / "out" / "d.mpg") != "old");
+        EXPECT_TRUE(Has(r.out, "Converted files : 3\n") == (typed[0] == 'n') &&
+                    Has(r.out, "Converted files : 4\n") == (typed[0] == 'y'))
+            << r.out;
+        // Asked once, the answer said no more.
+        EXPECT_EQ(std::string::npos, r.err.find("(y/N)", r.err.find("(y/N)") + 1)) << r.err;
+    }
+}
+
+// Two sources that fit alone but not together in a small file system of
+// the test's own: nothing is converted, at -j 2 as at -j 1.
+TEST_F(Cli, ManyAtOnceCheckTheSpaceForAllSources) {
+    MakeDat("a.dat", 300); // about 0.7 MB each
+    MakeDat("b.dat", 300);
+    const fs::path disc = dir_ / "disc";
+    fs::create_directories(disc);
+    constexpr int kCannotMount = 77;
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (!MountPrivateDisc(disc, "1m"))
+                ::_exit(kCannotMount);
+            // Alone, each fits.
+            pid_t alone = ::fork();
+            if (alone == 0)
+                Exec({"-y", "-j", jobs, "-o", "disc", "a.dat"});
+            int status = 0;
+            ::waitpid(alone, &status, 0);
+            if (StatusOf(status) != 0 || !fs::exists(disc / "a.mpg") || !fs::remove(disc / "a.mpg"))
+                ::_exit(3);
+            int e = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(e, 2);
+            ::dup2(e, 1);
+            Exec({"-y", "-j", jobs, "-o", "disc", "a.dat", "b.dat"});
+        }
+        int wait = 0;
+        ::waitpid(pid, &wait, 0);
+        if (StatusOf(wait) == kCannotMount)
+            GTEST_SKIP() << "no private tmpfs can be mounted here";
+        const std::string err = ReadText(dir_ / "stderr");
+        EXPECT_EQ(1, StatusOf(wait)) << err;
+        EXPECT_EQ("ravelin-cli: Disc full: not enough free space in disc/.\n", err);
+    }
+}
+
+// SIGINT, SIGTERM or SIGHUP while three sources are each being converted
+// stops all three at once, leaves nothing under a final name and takes no
+// further source. Each source is a disc whose track holds a long run of
+// empty sectors, so that the test can see all three under way (their data
+// read, their outputs open unnamed) and how much was read after the signal.
+TEST_F(Cli, ACancelStopsEverySourceBeingConverted) {
+    constexpr std::uintmax_t kHole = std::uintmax_t(1) << 31;
+    const std::vector<std::string> big = {"b1", "b2", "b3"};
+    for (const std::string& name : big) {
+        const fs::path dat = MakeDat(name + ".dat", 30);
+        const datfix::Bytes bytes = datfix::ReadFileBytes(dat.string());
+        const std::size_t riff = datfix::kRiffHeaderSize;
+        std::ofstream(dir_ / (name + ".bin"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data() + riff),
+                   std::streamsize(bytes.size() - riff));
+        fs::resize_file(dir_ / (name + ".bin"), bytes.size() - riff + kHole / 2352 * 2352);
+        std::ofstream(dir_ / (name + ".cue"))
+            << "FILE \"" + name +
+                   ".bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                   "  TRACK 02 MODE2/2352\n    INDEX 01 00:00:02\n";
+    }
+    MakeDat("small.dat");
+    const std::string folder = (dir_ / "out").string() + "/";
+    // All a child has read, also once it is a zombie.
+    auto ReadSoFar = [](pid_t pid) {
+        std::uintmax_t read = 0;
+        std::istringstream io(ReadText("/proc/" + std::to_string(pid) + "/io"));
+        for (std::string key; io >> key && key != "rchar:";) {
+        }
+        io >> read;
+        return read;
+    };
+    // Whether the big sources are all read and their outputs open, each
+    // source with more than half its hole ahead.
+    auto underWay = [&](pid_t pid) {
+        std::set<std::string> reading;
+        int writing = 0;
+        std::error_code ignored;
+        for (const auto& fd :
+             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+            const std::string target = fs::read_symlink(fd.path(), ignored).string();
+            for (const std::string& name : big)
+                if (target == fs::canonical(dir_ / (name + ".bin")).string())
+                    reading.insert(name);
+            writing += target.rfind(folder, 0) == 0 && Has(target, "(deleted)");
+        }
+        return reading.size() == big.size() && writing >= int(big.size()) &&
+               ReadSoFar(pid) < kHole / 2;
+    };
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        const pid_t pid = StartAndStopAt(
+            {"-j", "3", "-y", "-o", "out", "b1.cue", "b2.cue", "b3.cue", "small.dat"}, underWay,
+            [&] {
+                fs::remove_all(dir_ / "out");
+                fs::create_directories(dir_ / "out");
+            });
+        ASSERT_NE(-1, pid);
+        const std::uintmax_t before = ReadSoFar(pid);
+        ::kill(pid, signal);
+        ::kill(pid, SIGCONT);
+        // Each conversion stopped in its hole: far less read since than
+        // what is left of any one of them.
+        siginfo_t ended{};
+        ::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT);
+        EXPECT_LT(ReadSoFar(pid) - before, kHole / 2);
+        int wait = 0;
+        ::waitpid(pid, &wait, 0);
+        EXPECT_EQ(130, StatusOf(wait));
+        EXPECT_TRUE(testfix::NamesIn(dir_ / "out").empty());
+        const std::string summary = ReadText(dir_ / "stdout");
+        EXPECT_EQ(0u, summary.find("Converted files : 0\nDelay : ")) << summary;
+        EXPECT_TRUE(Has(summary, " s.\nProcess canceled.\n")) << summary;
+    }
 }
