@@ -2,12 +2,11 @@
 
 #include "FilmWalk.h"
 #include "Walks.h"
+#include "sevrin/StreamTimes.h"
 
 namespace sevrin::film {
 
-namespace {
-constexpr double kTicksPerSecond = 90000.0;
-} // namespace
+namespace {} // namespace
 
 bool CFilmJoin::Open(const std::string& path, FilmContainer container, CallContext& call) {
     call_ = &call;
@@ -33,7 +32,7 @@ int CFilmJoin::AddTrack(CSectorSource& source, const std::string& title,
         if (!whole)
             return;
         if (track.DroppedTicks() > 0)
-            dropped_.push_back(double(track.DroppedTicks()) / kTicksPerSecond);
+            dropped_.push_back(double(track.DroppedTicks()) / double(kClockTicksPerSecond));
         film_.chapters.push_back({start, title});
         for (const FilmChapter& entry : entries) {
             const std::int64_t at = entry.ticks - track.DroppedTicks();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sevrin/StreamTimes.h"
+
 namespace sevrin::film {
 
 namespace {
@@ -9,7 +11,6 @@ namespace {
 // The opening stretch read before the film's streams are made: long enough
 // for every stream of a disc's track to have begun.
 constexpr std::size_t kProbeBytes = 1024 * 1024;
-constexpr std::int64_t kTicksPerSecond = 90000;
 constexpr int kIntraPicture = 1;
 constexpr int kBidirectionalPicture = 3;
 // A disc's opening is read this far when it may repeat the last disc's end.
@@ -239,7 +240,8 @@ bool CFilmTrack::SendAudio(int stream, StreamUnit& unit) {
         return true;
     AudioTiming& t = audioTime_[std::size_t(stream)];
     const AudioFormat& format = audio_[std::size_t(stream)]->Format();
-    const std::int64_t length = std::int64_t(unit.samples) * kTicksPerSecond / format.sampleRate;
+    const std::int64_t length =
+        std::int64_t(unit.samples) * kClockTicksPerSecond / format.sampleRate;
     std::int64_t pts =
         unit.stamps.hasPts ? clock_.Place(unit.stamps.pts, t.next) : t.next.value_or(start_);
     if (t.started && pts <= t.lastDts)

@@ -6,33 +6,27 @@
 #include <emmintrin.h>
 #endif
 
+#include "VideoCodes.h"
+#include "sevrin/StreamTimes.h"
+
 namespace sevrin::film {
 
 namespace {
 
-constexpr std::uint8_t kPictureCode = 0x00;
-constexpr std::uint8_t kSequenceHeaderCode = 0xB3;
-constexpr std::uint8_t kExtensionCode = 0xB5;
-constexpr std::uint8_t kGroupCode = 0xB8;
 constexpr int kSequenceExtension = 1;
 // Bytes after a start code that its handling reads.
 constexpr std::size_t kLookahead = 12;
-constexpr std::int64_t kTicksPerSecond = 90000;
-
-struct Rate {
-    int num, den;
-};
-// frame_rate_code 1 to 8.
-constexpr Rate kRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
-                           {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
 // MPEG-1 pel aspect ratio codes 1 to 14, as the width over the height of a
 // pixel (10000 / the standard's height-to-width figure); the CCIR 601
 // codes mean a 4:3 or 16:9 picture, which the shape then follows exactly.
 constexpr int kMpeg1PelShapes[] = {10000, 6735, 7031,  7615,  8055,  8437,  8935,
                                    9157,  9815, 10255, 10695, 10950, 11575, 12015};
 constexpr int kMpeg1Ccir43a = 8, kMpeg1Ccir43b = 12, kMpeg1Ccir169a = 3, kMpeg1Ccir169b = 6;
-// MPEG-2 display aspect codes 2 to 4.
-constexpr Rate kMpeg2Displays[] = {{4, 3}, {16, 9}, {221, 100}};
+// MPEG-2 display aspect codes 2 to 4, as width and height.
+struct Ratio {
+    int num, den;
+};
+constexpr Ratio kMpeg2Displays[] = {{4, 3}, {16, 9}, {221, 100}};
 
 // The first place at or after `at`, and before `end`, where the bytes
 // 00 00 01 begin; `end` when there is none. data[end + 1] must be readable.
@@ -70,7 +64,7 @@ std::int64_t Gcd(std::int64_t a, std::int64_t b) {
 } // namespace
 
 std::int64_t VideoFormat::PictureTicks() const {
-    return (kTicksPerSecond * rateDen + rateNum / 2) / rateNum;
+    return (kClockTicksPerSecond * rateDen + rateNum / 2) / rateNum;
 }
 
 void CVideoPictures::Add(const std::uint8_t* data, std::size_t count, const PacketStamps& stamps) {
@@ -99,21 +93,21 @@ void CVideoPictures::OnStartCode(std::size_t at, std::uint8_t code) {
     case kSequenceHeaderCode:
         ReadSequenceHeader(header + 4);
         [[fallthrough]];
-    case kGroupCode:
-        if (code == kGroupCode)
+    case kGroupStartCode:
+        if (code == kGroupStartCode)
             groupAhead_ = true;
         if (hasPicture_ && !headersSeen_) {
             headersSeen_ = true;
             headersAt_ = at;
         }
         return;
-    case kExtensionCode:
+    case kExtensionStartCode:
         if ((header[4] >> 4) == kSequenceExtension) {
             format_.mpeg2 = true;
             ComputeShape();
         }
         return;
-    case kPictureCode:
+    case kPictureStartCode:
         break;
     default:
         return;
@@ -153,9 +147,9 @@ void CVideoPictures::ReadSequenceHeader(const std::uint8_t* h) {
     format_.height = ((h[1] & 0x0F) << 8) | h[2];
     aspectCode_ = h[3] >> 4;
     const int rate = h[3] & 0x0F;
-    if (rate >= 1 && rate <= int(std::size(kRates))) {
-        format_.rateNum = kRates[rate - 1].num;
-        format_.rateDen = kRates[rate - 1].den;
+    if (const std::optional<FrameRate> known = FrameRateOf(rate)) {
+        format_.rateNum = known->frames;
+        format_.rateDen = known->per;
     }
     ComputeShape();
 }
@@ -166,7 +160,7 @@ void CVideoPictures::ComputeShape() {
         return;
     // A pixel's shape from a display shape: display width over the width,
     // to display height over the height.
-    auto fromDisplay = [&](Rate display) {
+    auto fromDisplay = [&](Ratio display) {
         std::int64_t num = std::int64_t(display.num) * format_.height;
         std::int64_t den = std::int64_t(display.den) * format_.width;
         const std::int64_t g = Gcd(num, den);

@@ -1,29 +1,17 @@
 #include "EntryPicture.h"
 
-#include <iterator>
+#include "VideoCodes.h"
+#include "sevrin/StreamTimes.h"
 
 namespace sevrin {
 
 namespace {
 
 constexpr std::uint32_t kStartCodePrefix = 0x000001;
-constexpr std::uint8_t kPictureStart = 0x00;
-constexpr std::uint8_t kSequenceHeader = 0xB3;
-constexpr std::uint8_t kGroupStart = 0xB8;
 constexpr int kIntraCoded = 1;
 constexpr std::size_t kPictureHeaderBytes = 2;  // temporal reference, coding type
 constexpr std::size_t kSequenceHeaderBytes = 4; // sizes, aspect, frame rate
 constexpr std::size_t kStartCodeSize = 4;
-constexpr std::int64_t kTicksPerSecond = 90000;
-
-// Frames a second of the frame rate codes 1 to 8, as numerator and
-// denominator.
-struct Rate {
-    std::int64_t frames;
-    std::int64_t per;
-};
-constexpr Rate kFrameRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
-                                {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
 
 } // namespace
 
@@ -48,15 +36,15 @@ bool CEntryPicture::Add(std::int64_t sector, const std::uint8_t* payload, std::s
         if ((shift_ >> 8) != kStartCodePrefix)
             continue;
         headerGot_ = 0;
-        if (b == kPictureStart) {
+        if (b == kPictureStartCode) {
             header_ = Header::kPicture;
             // The stamp is the first picture's that begins in the packet.
             const bool begunHere = i + 1 >= kStartCodeSize;
             headerStamp_ = begunHere && !stampUsed ? pts : std::nullopt;
             stampUsed = stampUsed || begunHere;
-        } else if (b == kSequenceHeader) {
+        } else if (b == kSequenceHeaderCode) {
             header_ = Header::kSequence;
-        } else if (b == kGroupStart && intraReference_) {
+        } else if (b == kGroupStartCode && intraReference_) {
             groupEnded_ = true;
         }
     }
@@ -79,11 +67,11 @@ void CEntryPicture::Picture(std::int64_t sector, int temporalReference, int codi
     }
     // A later picture of the same group: the temporal references count the
     // frames between the two in the order they are shown.
-    if (!stamp || groupEnded_ || frameRateCode_ < 1 || frameRateCode_ > int(std::size(kFrameRates)))
+    const std::optional<FrameRate> rate = FrameRateOf(frameRateCode_);
+    if (!stamp || groupEnded_ || !rate)
         return;
-    const Rate rate = kFrameRates[frameRateCode_ - 1];
     const std::int64_t frames = *intraReference_ - temporalReference;
-    time_ = *stamp + frames * kTicksPerSecond * rate.per / rate.frames;
+    time_ = *stamp + frames * kClockTicksPerSecond * rate->per / rate->frames;
 }
 
 } // namespace sevrin
