@@ -1,11 +1,8 @@
 #include "VideoPictures.h"
 
 #include <algorithm>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "StartCodes.h"
 #include "VideoCodes.h"
 #include "sevrin/StreamTimes.h"
 
@@ -28,32 +25,10 @@ struct Ratio {
 };
 constexpr Ratio kMpeg2Displays[] = {{4, 3}, {16, 9}, {221, 100}};
 
-// The first place at or after `at`, and before `end`, where the bytes
-// 00 00 01 begin; `end` when there is none. data[end + 1] must be readable.
-std::size_t FindStartCode(const std::uint8_t* data, std::size_t at, std::size_t end) {
-#if defined(__SSE2__)
-    // Sixteen places at a time: each of the three bytes compared at once, so
-    // that only a start code stops the scan (looking for the 01 alone stops
-    // at every 256th byte of coded data).
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi8(1);
-    for (; at + 16 <= end; at += 16) {
-        const auto* p = reinterpret_cast<const __m128i*>(data + at);
-        const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(p), zero);
-        const __m128i second =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1)), zero);
-        const __m128i third =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 2)), one);
-        const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(first, second), third));
-        if (mask != 0)
-            return at + std::size_t(__builtin_ctz(unsigned(mask)));
-    }
-#endif
-    for (; at < end; ++at)
-        if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1)
-            return at;
-    return end;
-}
+// The start codes that the cut and the format need; a slice's, the most
+// frequent, is passed over.
+constexpr CStartCodeSet kCodesRead{kPictureStartCode, kSequenceHeaderCode, kGroupStartCode,
+                                   kExtensionStartCode};
 
 std::int64_t Gcd(std::int64_t a, std::int64_t b) {
     while (b != 0)
@@ -75,7 +50,7 @@ void CVideoPictures::Add(const std::uint8_t* data, std::size_t count, const Pack
     std::size_t i = scanned_;
     while (i + kLookahead <= pending_.size()) {
         const std::size_t end = pending_.size() - kLookahead + 1;
-        i = FindStartCode(pending_.data(), i, end);
+        i = FindStartCode(pending_.data(), i, end, kCodesRead);
         if (i == end)
             break;
         // A cut moves what follows to the front of pending_.

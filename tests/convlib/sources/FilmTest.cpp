@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "FilmClock.h"
+#include "StartCodes.h"
 #include "StreamDiscs.h"
 #include "VideoPictures.h"
 #include "sevrin/FilmJoin.h"
@@ -258,6 +259,53 @@ TEST(FilmPictures, AreCutAtEveryPictureWhereverItsStartCodeLies) {
             EXPECT_EQ(n % 13 == 0 ? 1 : 2, types[n]) << n;
         EXPECT_EQ(352, pictures.Format().width);
         EXPECT_EQ(288, pictures.Format().height);
+    }
+}
+
+// Every scan that the processor runs finds the same start code: the first
+// wanted one from where the scan begins, wherever it lies against the
+// scan's registers, past slices, stuffing and near misses; none that
+// begins before that place or at the end.
+TEST(FilmStartCodes, AreFoundAlikeByEveryScan) {
+    using sevrin::film::StartCodeScan;
+    constexpr sevrin::film::CStartCodeSet kWanted{0x00, 0xB3};
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::size_t> wanted; // where the wanted start codes begin
+    };
+    const Case kCases[] = {
+        {"a picture", {0, 0, 1, 0x00}, {0}},
+        {"after stuffing", {0, 0, 0, 0, 0, 0, 0, 1, 0xB3}, {5}},
+        {"past a slice", {0, 0, 1, 0x05, 0x41, 0, 0, 1, 0xB3}, {5}},
+        {"two in a row", {0, 0, 1, 0, 0, 1, 0xB3}, {0, 3}},
+        {"near misses", {0, 0, 2, 0xB3, 0, 1, 0xB3, 0, 0, 0x81, 1, 0xB3}, {}},
+        {"codes not wanted", {0, 0, 1, 0xB8, 0, 0, 1, 0xAF}, {}},
+    };
+    constexpr std::size_t kSize = 200;
+    // Codes from kEnd on are not the scan's, though their bytes are there.
+    constexpr std::size_t kEnd = kSize - 8;
+    for (StartCodeScan scan : {StartCodeScan::kAvx2, StartCodeScan::kSse2, StartCodeScan::kBytes}) {
+        if (!sevrin::film::CanScan(scan))
+            continue;
+        SCOPED_TRACE(int(scan));
+        for (const Case& c : kCases)
+            // From every place of a round of the widest scan; the codes from
+            // two places before it, which are not the scan's.
+            for (std::size_t at = 0; at < 64; ++at)
+                for (std::size_t place = at < 2 ? 0 : at - 2; place + c.bytes.size() <= kSize;
+                     ++place) {
+                    std::vector<std::uint8_t> data(kSize, 0x80);
+                    std::copy(c.bytes.begin(), c.bytes.end(), data.begin() + std::ptrdiff_t(place));
+                    std::size_t expected = kEnd;
+                    for (std::size_t code : c.wanted)
+                        if (place + code >= at && place + code < kEnd) {
+                            expected = place + code;
+                            break;
+                        }
+                    ASSERT_EQ(expected, FindStartCodeBy(scan, data.data(), at, kEnd, kWanted))
+                        << c.what << " at " << place << ", scanned from " << at;
+                }
     }
 }
 
