@@ -43,27 +43,27 @@ std::int64_t VideoFormat::PictureTicks() const {
 }
 
 void CVideoPictures::Add(const std::uint8_t* data, std::size_t count, const PacketStamps& stamps) {
-    const std::int64_t from = emitted_ + std::int64_t(pending_.size());
+    const std::int64_t from = emitted_ + std::int64_t(pending_.Size());
     stamps_.Add(from, from + std::int64_t(count), stamps);
-    pending_.insert(pending_.end(), data, data + count);
+    pending_.Append(data, count);
     // A start code is handled once the bytes it reads are all there.
     std::size_t i = scanned_;
-    while (i + kLookahead <= pending_.size()) {
-        const std::size_t end = pending_.size() - kLookahead + 1;
-        i = FindStartCode(pending_.data(), i, end, kCodesRead);
+    while (i + kLookahead <= pending_.Size()) {
+        const std::size_t end = pending_.Size() - kLookahead + 1;
+        i = FindStartCode(pending_.Data(), i, end, kCodesRead);
         if (i == end)
             break;
         // A cut moves what follows to the front of pending_.
-        const std::size_t before = pending_.size();
-        OnStartCode(i, pending_[i + 3]);
-        i -= before - pending_.size();
+        const std::size_t before = pending_.Size();
+        OnStartCode(i, pending_.Data()[i + 3]);
+        i -= before - pending_.Size();
         i += 4;
     }
     scanned_ = i;
 }
 
 void CVideoPictures::OnStartCode(std::size_t at, std::uint8_t code) {
-    const std::uint8_t* header = pending_.data() + at;
+    const std::uint8_t* header = pending_.Data() + at;
     switch (code) {
     case kSequenceHeaderCode:
         ReadSequenceHeader(header + 4);
@@ -91,7 +91,7 @@ void CVideoPictures::OnStartCode(std::size_t at, std::uint8_t code) {
         const std::size_t cut = headersSeen_ ? headersAt_ : at;
         Cut(cut);
         at -= cut;
-        header = pending_.data() + at;
+        header = pending_.Data() + at;
     }
     hasPicture_ = true;
     headersSeen_ = false;
@@ -102,17 +102,16 @@ void CVideoPictures::OnStartCode(std::size_t at, std::uint8_t code) {
 }
 
 void CVideoPictures::Cut(std::size_t at) {
-    unit_.bytes.assign(pending_.begin(), pending_.begin() + std::ptrdiff_t(at));
-    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(at));
+    unit_.bytes = pending_.TakeFront(at);
     emitted_ += std::int64_t(at);
     sink_(std::move(unit_));
     unit_ = StreamUnit{};
 }
 
 void CVideoPictures::Finish() {
-    if (pending_.empty())
+    if (pending_.Size() == 0)
         return;
-    Cut(pending_.size());
+    Cut(pending_.Size());
     hasPicture_ = false;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FilmStreams.h"
+#include "UnitBuffer.h"
 
 namespace sevrin::film {
 
@@ -33,6 +34,8 @@ public:
     // The last picture, with what is left of the stream.
     void Finish();
     const VideoFormat& Format() const { return format_; }
+    // The storage of a picture written, for the next ones.
+    void GiveBack(std::vector<std::uint8_t>&& storage) { pending_.GiveBack(std::move(storage)); }
 
 private:
     void OnStartCode(std::size_t at, std::uint8_t code);
@@ -45,8 +48,8 @@ private:
     UnitSink sink_;
     VideoFormat format_;
     CStampTrail stamps_;
-    std::vector<std::uint8_t> pending_; // the current unit and what follows it
-    std::int64_t emitted_ = 0;          // stream bytes before pending_
+    CUnitBuffer pending_;      // the current unit and what follows it
+    std::int64_t emitted_ = 0; // stream bytes before pending_
     std::size_t scanned_ = 0;
     bool hasPicture_ = false;
     // Where the headers before the next picture begin, once after a picture.

@@ -246,9 +246,12 @@ TEST(FilmPictures, AreCutAtEveryPictureWhereverItsStartCodeLies) {
         SCOPED_TRACE(chunk);
         std::vector<Bytes> cut;
         std::vector<int> types;
+        // Every other unit's storage comes back, to be filled again.
         sevrin::film::CVideoPictures pictures([&](sevrin::film::StreamUnit&& unit) {
             cut.push_back(unit.bytes);
             types.push_back(unit.pictureType);
+            if (cut.size() % 2 == 0)
+                pictures.GiveBack(std::move(unit.bytes));
         });
         for (std::size_t at = 0; at < stream.size(); at += chunk)
             pictures.Add(stream.data() + at, std::min(chunk, stream.size() - at), {});
