@@ -82,8 +82,8 @@ TEST(LargeFile, CancelInsideAHoleStopsTheSearchThere) {
     Bytes header = datfix::MakeRiffHeader(0);
     ASSERT_EQ(ssize_t(header.size()), pwrite(fd, header.data(), header.size(), 0));
     Bytes before;
-    for (std::int64_t at : {std::int64_t(datfix::kRiffHeaderSize),
-                            size - std::int64_t(datfix::kSectorSize)}) {
+    for (std::int64_t at :
+         {std::int64_t(datfix::kRiffHeaderSize), size - std::int64_t(datfix::kSectorSize)}) {
         datfix::SectorParts parts;
         parts.data = Filled(datfix::kDataFieldSize, std::uint8_t(at));
         Bytes sector = datfix::MakeSector(parts, 0);
