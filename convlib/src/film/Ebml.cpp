@@ -27,11 +27,19 @@ void PutBigEndian(Bytes& out, std::uint64_t value, int length) {
         out.push_back(std::uint8_t(value >> shift));
 }
 
-void PutSize(Bytes& out, std::uint64_t size, int length) {
+int CodeSize(std::uint8_t* out, std::uint64_t size, int length) {
     if (length == 0)
         length = SizeLength(size);
     // The length is marked by the place of the first set bit.
-    PutBigEndian(out, size | (std::uint64_t(1) << (kBitsPerSizeByte * length)), length);
+    const std::uint64_t coded = size | (std::uint64_t(1) << (kBitsPerSizeByte * length));
+    for (int k = 0; k < length; ++k)
+        out[k] = std::uint8_t(coded >> (8 * (length - 1 - k)));
+    return length;
+}
+
+void PutSize(Bytes& out, std::uint64_t size, int length) {
+    std::uint8_t coded[kLongestSize];
+    out.insert(out.end(), coded, coded + CodeSize(coded, size, length));
 }
 
 void PutId(Bytes& out, std::uint32_t id) {

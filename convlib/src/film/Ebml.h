@@ -20,6 +20,8 @@ constexpr int kLongestSize = 8;
 int SizeLength(std::uint64_t size);
 // A size at its shortest, or in `length` bytes (1 to 8, long enough).
 void PutSize(Bytes& out, std::uint64_t size, int length = 0);
+// The same into room for 8 bytes; gives the bytes written.
+int CodeSize(std::uint8_t* out, std::uint64_t size, int length = 0);
 // An ID as it is written: its leading bits give its own length.
 void PutId(Bytes& out, std::uint32_t id);
 // The value in `length` bytes, most significant first.

@@ -179,13 +179,18 @@ bool CMatroskaWriter::Write(int stream, const std::uint8_t* data, std::size_t si
         cues_.push_back({time, track, clusterAt_ - segmentAt_});
         clusterCued_ = true;
     }
-    Bytes block;
-    ebml::PutId(block, ebml::kSimpleBlock);
-    ebml::PutSize(block, kBlockHeaderBytes + size);
-    block.push_back(std::uint8_t(kOneByteNumber | track));
-    ebml::PutBigEndian(block, std::uint16_t(std::int16_t(place.relative)), 2);
-    block.push_back(key ? kKeyFlag : 0);
-    out_.Append(block);
+    // The block's head, made in place: it comes before every unit.
+    std::array<std::uint8_t, 1 + ebml::kLongestSize + kBlockHeaderBytes> head;
+    std::size_t at = 0;
+    head[at++] = std::uint8_t(ebml::kSimpleBlock);
+    at += std::size_t(ebml::CodeSize(head.data() + at, kBlockHeaderBytes + size));
+    static_assert(ebml::kSimpleBlock <= 0xFF, "an ID of one byte");
+    const auto relative = std::uint16_t(std::int16_t(place.relative));
+    head[at++] = std::uint8_t(kOneByteNumber | track);
+    head[at++] = std::uint8_t(relative >> 8);
+    head[at++] = std::uint8_t(relative);
+    head[at++] = key ? kKeyFlag : 0;
+    out_.Append(head.data(), at);
     out_.Append(data, size);
     endTicks_ = std::max(endTicks_, pts + duration);
     return true;
