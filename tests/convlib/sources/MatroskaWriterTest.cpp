@@ -6,10 +6,15 @@
 
 #include <sstream>
 
+#include <filesystem>
+
 #include "Ebml.h"
+#include "FileSizeLimit.h"
+#include "FilmMuxer.h"
 #include "FilmOutput.h"
 #include "MatroskaWriter.h"
 #include "StreamDiscs.h"
+#include "sevrin/Sevrin.h"
 
 using sevrin::film::CClusterRule;
 using sevtest::TempDir;
@@ -208,6 +213,33 @@ TEST(MatroskaWriter, WritesEveryUnitAtItsTimeAndItsShape) {
     EXPECT_NEAR((21 * 3600 + 40 * 90000 + 3 * 3600) / 90000.0, std::atof(end[0].c_str()), 0.001);
     EXPECT_TRUE(expected == sourcetest::FfmpegStream(path, "0:v:0", "mpeg2video", dir.Path()))
         << "the video units byte for byte";
+}
+
+// A write that fails (the file size limit stands in for a full disc)
+// fails the film with MPEGERR_STREAM, and nothing is left under its name.
+TEST(MatroskaWriter, AFailedWriteFailsTheFilmAndLeavesNothing) {
+    TempDir dir;
+    const std::string path = dir / "film.mkv";
+    sevrin::CallContext call;
+    {
+        sevtest::FileSizeLimit limit(600 * 1024);
+        sevrin::film::CFilmMuxer muxer;
+        ASSERT_TRUE(muxer.Open(path, sevrin::FilmContainer::kMatroska, call));
+        sevrin::film::VideoFormat video;
+        video.known = true;
+        video.width = 352;
+        video.height = 288;
+        ASSERT_EQ(0, muxer.AddVideo(video));
+        ASSERT_TRUE(muxer.Begin());
+        std::vector<std::uint8_t> picture(100000, 0x55);
+        bool written = true;
+        for (int n = 0; n < 20 && written; ++n)
+            written = muxer.Write(0, picture, n * 3600, n * 3600, 3600, true);
+        EXPECT_FALSE(written) << "the writes past the limit fail";
+        muxer.End(true);
+    }
+    EXPECT_EQ(MPEGERR_STREAM, call.error);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 } // namespace
