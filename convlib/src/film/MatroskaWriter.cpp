@@ -176,7 +176,7 @@ bool CMatroskaWriter::Write(int stream, const std::uint8_t* data, std::size_t si
     // Seeking lands on the cluster of the first picture where decoding
     // can start in it: most clusters begin with theirs.
     if (startsDecoding && !clusterCued_) {
-        cues_.push_back({time, track, clusterAt_ - segmentAt_});
+        cues_.push_back({std::max<std::int64_t>(time, 0), track, clusterAt_ - segmentAt_});
         clusterCued_ = true;
     }
     // The block's head, made in place: it comes before every unit.
