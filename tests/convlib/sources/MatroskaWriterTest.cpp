@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -195,6 +196,10 @@ TEST(MatroskaWriter, WritesEveryUnitAtItsTimeAndItsShape) {
     output.End(true, call);
     ASSERT_FALSE(call.Failed());
 
+    // The room reserved ahead of the writes is given back.
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_LE(std::int64_t(st.st_blocks) * 512, st.st_size + 65536);
     EXPECT_EQ(0, sevtest::RunQuiet("mkvmerge --identify " + sevtest::Quote(path)));
     std::vector<std::string> want;
     for (const Unit& u : units) {
