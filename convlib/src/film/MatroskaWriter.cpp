@@ -30,8 +30,9 @@ constexpr int kTrackVideo = 1;
 constexpr int kTrackAudio = 2;
 // A block's flag of a unit where decoding can start.
 constexpr std::uint8_t kKeyFlag = 0x80;
-// A track number's coding in one byte, as a size.
+// A track number's coding in one byte, as a size, and the most it holds.
 constexpr std::uint8_t kOneByteNumber = 0x80;
+constexpr int kMostTracks = 126;
 constexpr std::int64_t kRelativeMin = std::numeric_limits<std::int16_t>::min();
 constexpr std::int64_t kRelativeMax = std::numeric_limits<std::int16_t>::max();
 // The block's own header after its size: track, relative time, flags.
@@ -46,12 +47,14 @@ std::int64_t Milliseconds(std::int64_t ticks) {
 
 // Chapters are timed in nanoseconds whatever the scale.
 std::uint64_t Nanoseconds(std::int64_t ticks) {
-    const std::int64_t clamped = std::max<std::int64_t>(ticks, 0);
-    const std::int64_t num = kNanosecondsPerSecond / 10000, den = kClockTicksPerSecond / 10000;
-    return std::uint64_t((clamped * num + den / 2) / den);
+    // The ratio reduced (100000 / 9), so that the product stays small.
+    constexpr std::int64_t kCommon = 10000;
+    constexpr std::int64_t num = kNanosecondsPerSecond / kCommon;
+    constexpr std::int64_t den = kClockTicksPerSecond / kCommon;
+    return std::uint64_t((std::max<std::int64_t>(ticks, 0) * num + den / 2) / den);
 }
 
-std::uint64_t Rounded(std::int64_t num, std::int64_t den) {
+std::uint64_t RoundedQuotient(std::int64_t num, std::int64_t den) {
     return den > 0 ? std::uint64_t((num + den / 2) / den) : 0;
 }
 
@@ -80,6 +83,8 @@ ClusterPlace CClusterRule::Place(std::int64_t time, bool startsDecoding,
 }
 
 int CMatroskaWriter::AddTrack(const Bytes& entry) {
+    if (tracks_ >= kMostTracks)
+        return -1;
     ebml::PutMaster(trackEntries_, ebml::kTrackEntry, entry);
     return tracks_++;
 }
@@ -89,7 +94,7 @@ int CMatroskaWriter::AddVideo(const VideoFormat& format) {
     Bytes entry;
     PutTrackHead(entry, number, kTrackVideo, format.mpeg2 ? "V_MPEG2" : "V_MPEG1");
     ebml::PutUnsigned(entry, ebml::kDefaultDuration,
-                      Rounded(kNanosecondsPerSecond * format.rateDen, format.rateNum));
+                      RoundedQuotient(kNanosecondsPerSecond * format.rateDen, format.rateNum));
     Bytes video;
     ebml::PutUnsigned(video, ebml::kPixelWidth, std::uint64_t(format.width));
     ebml::PutUnsigned(video, ebml::kPixelHeight, std::uint64_t(format.height));
@@ -97,8 +102,10 @@ int CMatroskaWriter::AddVideo(const VideoFormat& format) {
     ebml::PutUnsigned(video, ebml::kDisplayWidth, std::uint64_t(DisplayWidth(format)));
     ebml::PutUnsigned(video, ebml::kDisplayHeight, std::uint64_t(format.height));
     ebml::PutMaster(entry, ebml::kVideo, video);
-    videoTrack_ = number;
-    return AddTrack(entry);
+    const int index = AddTrack(entry);
+    if (index >= 0)
+        videoTrack_ = number;
+    return index;
 }
 
 int CMatroskaWriter::AddAudio(const AudioFormat& format) {
@@ -106,8 +113,9 @@ int CMatroskaWriter::AddAudio(const AudioFormat& format) {
     Bytes entry;
     PutTrackHead(entry, tracks_ + 1, kTrackAudio,
                  kCodecs[std::size_t(std::clamp(format.layer, 1, 3) - 1)]);
-    ebml::PutUnsigned(entry, ebml::kDefaultDuration,
-                      Rounded(kNanosecondsPerSecond * format.samplesPerFrame, format.sampleRate));
+    ebml::PutUnsigned(
+        entry, ebml::kDefaultDuration,
+        RoundedQuotient(kNanosecondsPerSecond * format.samplesPerFrame, format.sampleRate));
     Bytes audio;
     ebml::PutFloat(audio, ebml::kSamplingFrequency, double(format.sampleRate));
     ebml::PutUnsigned(audio, ebml::kChannels, std::uint64_t(format.channels));
