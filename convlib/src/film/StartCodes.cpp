@@ -64,8 +64,10 @@ std::size_t BySse2(const std::uint8_t* data, std::size_t at, std::size_t end,
     return ByBytes(data, at, end, codes);
 }
 
-// Two registers of 32 places a round: most rounds find nothing, and are
-// left after one test.
+// Two registers of 32 places a round. The 01 of a start code is rarer
+// than its zeros (stuffing is runs of them): a round without one, as most
+// are, is left after a compare of each half; its zeros are looked at only
+// in the others.
 constexpr std::size_t kAvx2Width = 32;
 constexpr std::size_t kAvx2Round = 2 * kAvx2Width;
 
@@ -78,13 +80,18 @@ __attribute__((target("avx2"))) std::size_t ByAvx2(const std::uint8_t* data, std
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi8(1);
     for (; at + kAvx2Round <= end; at += kAvx2Round) {
+        const std::uint8_t* p = data + at;
+        const __m256i ones[2] = {_mm256_cmpeq_epi8(Load32(p + 2), one),
+                                 _mm256_cmpeq_epi8(Load32(p + kAvx2Width + 2), one)};
+        const __m256i anyOne = _mm256_or_si256(ones[0], ones[1]);
+        if (_mm256_testz_si256(anyOne, anyOne))
+            continue;
         __m256i starts[2];
         for (std::size_t half = 0; half < 2; ++half) {
-            const std::uint8_t* p = data + at + half * kAvx2Width;
-            const __m256i first = _mm256_cmpeq_epi8(Load32(p), zero);
-            const __m256i second = _mm256_cmpeq_epi8(Load32(p + 1), zero);
-            const __m256i third = _mm256_cmpeq_epi8(Load32(p + 2), one);
-            starts[half] = _mm256_and_si256(_mm256_and_si256(first, second), third);
+            const std::uint8_t* q = p + half * kAvx2Width;
+            const __m256i first = _mm256_cmpeq_epi8(Load32(q), zero);
+            const __m256i second = _mm256_cmpeq_epi8(Load32(q + 1), zero);
+            starts[half] = _mm256_and_si256(_mm256_and_si256(first, second), ones[half]);
         }
         const __m256i any = _mm256_or_si256(starts[0], starts[1]);
         if (_mm256_testz_si256(any, any))
