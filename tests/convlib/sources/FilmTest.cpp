@@ -331,6 +331,28 @@ TEST(FilmPictures, AreCutAtEveryPictureWhereverItsStartCodeLies) {
     }
 }
 
+// A start code that begins inside a picture's own (00 00 01 00 00 01 B3)
+// is none: the picture is not cut there, wherever the packets end.
+TEST(FilmPictures, TakeNoStartCodeInsideAPicturesOwn) {
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes first = {0, 0, 1, 0xB3, 0x16, 0x01, 0x20, 0xC3, 0xFF, 0xFF, 0xE0, 0x18,
+                         0, 0, 1, 0x00, 0,    1,    0xB3, 0x16, 0x01, 0x20, 0xC3, 0x55,
+                         0, 0, 1, 0x01, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46};
+    const Bytes second = {0, 0, 1, 0x00, 0x00, 0x50, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47};
+    Bytes stream = first;
+    stream.insert(stream.end(), second.begin(), second.end());
+    for (std::size_t chunk = 1; chunk <= 20; ++chunk) {
+        SCOPED_TRACE(chunk);
+        std::vector<Bytes> cut;
+        sevrin::film::CVideoPictures pictures(
+            [&](sevrin::film::StreamUnit&& unit) { cut.push_back(unit.bytes); });
+        for (std::size_t at = 0; at < stream.size(); at += chunk)
+            pictures.Add(stream.data() + at, std::min(chunk, stream.size() - at), {});
+        pictures.Finish();
+        EXPECT_TRUE((std::vector<Bytes>{first, second}) == cut) << cut.size() << " units";
+    }
+}
+
 // Every scan that the processor runs finds the same start code: the first
 // wanted one from where the scan begins, wherever it lies against the
 // scan's registers, past slices, stuffing and near misses; none that
