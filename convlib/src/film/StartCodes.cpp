@@ -71,40 +71,52 @@ std::size_t BySse2(const std::uint8_t* data, std::size_t at, std::size_t end,
 constexpr std::size_t kAvx2Width = 32;
 constexpr std::size_t kAvx2Round = 2 * kAvx2Width;
 
-__attribute__((target("avx2"))) __m256i Load32(const std::uint8_t* p) {
+__attribute__((target("avx2"), always_inline)) inline __m256i Load32(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The start codes of the round at p, as the bits of a mask.
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t
+RoundStarts(const std::uint8_t* p) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i ones[2] = {_mm256_cmpeq_epi8(Load32(p + 2), one),
+                             _mm256_cmpeq_epi8(Load32(p + kAvx2Width + 2), one)};
+    const __m256i anyOne = _mm256_or_si256(ones[0], ones[1]);
+    if (_mm256_testz_si256(anyOne, anyOne))
+        return 0;
+    __m256i starts[2];
+    for (std::size_t half = 0; half < 2; ++half) {
+        const std::uint8_t* q = p + half * kAvx2Width;
+        const __m256i first = _mm256_cmpeq_epi8(Load32(q), zero);
+        const __m256i second = _mm256_cmpeq_epi8(Load32(q + 1), zero);
+        starts[half] = _mm256_and_si256(_mm256_and_si256(first, second), ones[half]);
+    }
+    const __m256i any = _mm256_or_si256(starts[0], starts[1]);
+    if (_mm256_testz_si256(any, any))
+        return 0;
+    return std::uint64_t(unsigned(_mm256_movemask_epi8(starts[0]))) |
+           std::uint64_t(unsigned(_mm256_movemask_epi8(starts[1]))) << kAvx2Width;
 }
 
 __attribute__((target("avx2"))) std::size_t ByAvx2(const std::uint8_t* data, std::size_t at,
                                                    std::size_t end, const CStartCodeSet& codes) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i one = _mm256_set1_epi8(1);
+    const std::size_t begin = at;
+    std::size_t found;
     for (; at + kAvx2Round <= end; at += kAvx2Round) {
-        const std::uint8_t* p = data + at;
-        const __m256i ones[2] = {_mm256_cmpeq_epi8(Load32(p + 2), one),
-                                 _mm256_cmpeq_epi8(Load32(p + kAvx2Width + 2), one)};
-        const __m256i anyOne = _mm256_or_si256(ones[0], ones[1]);
-        if (_mm256_testz_si256(anyOne, anyOne))
-            continue;
-        __m256i starts[2];
-        for (std::size_t half = 0; half < 2; ++half) {
-            const std::uint8_t* q = p + half * kAvx2Width;
-            const __m256i first = _mm256_cmpeq_epi8(Load32(q), zero);
-            const __m256i second = _mm256_cmpeq_epi8(Load32(q + 1), zero);
-            starts[half] = _mm256_and_si256(_mm256_and_si256(first, second), ones[half]);
-        }
-        const __m256i any = _mm256_or_si256(starts[0], starts[1]);
-        if (_mm256_testz_si256(any, any))
-            continue;
-        const std::uint64_t mask = std::uint64_t(unsigned(_mm256_movemask_epi8(starts[0]))) |
-                                   std::uint64_t(unsigned(_mm256_movemask_epi8(starts[1])))
-                                       << kAvx2Width;
-        std::size_t found;
-        if (FirstWanted(data, at, mask, codes, found))
+        const std::uint64_t mask = RoundStarts(data + at);
+        if (mask != 0 && FirstWanted(data, at, mask, codes, found))
             return found;
     }
-    // The last places, fewer than a round, as narrower scans go.
-    return BySse2(data, at, end, codes);
+    if (at >= end)
+        return end;
+    if (end - begin < kAvx2Round)
+        return BySse2(data, at, end, codes);
+    // The last places, fewer than a round: the round that ends at `end`,
+    // less its places that were looked at already.
+    const std::size_t last = end - kAvx2Round;
+    const std::uint64_t mask = RoundStarts(data + last) & (~std::uint64_t(0) << (at - last));
+    return FirstWanted(data, last, mask, codes, found) ? found : end;
 }
 #endif
 

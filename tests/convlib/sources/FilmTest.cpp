@@ -376,27 +376,46 @@ TEST(FilmStartCodes, AreFoundAlikeByEveryScan) {
     constexpr std::size_t kSize = 200;
     // Codes from kEnd on are not the scan's, though their bytes are there.
     constexpr std::size_t kEnd = kSize - 8;
+    // Just before the scan's start where the case leaves room: not its.
+    const std::vector<std::uint8_t> kBefore = {0, 0, 1, 0xB3};
     for (StartCodeScan scan : {StartCodeScan::kAvx2, StartCodeScan::kSse2, StartCodeScan::kBytes}) {
         if (!sevrin::film::CanScan(scan))
             continue;
         SCOPED_TRACE(int(scan));
-        for (const Case& c : kCases)
+        // The case's bytes at `place`, scanned from `at` to `end`: what is
+        // found, and where the first wanted code from `at` on begins.
+        auto scanned = [&](const Case& c, std::size_t at, std::size_t end, std::size_t place) {
+            std::vector<std::uint8_t> data(kSize, 0x80);
+            if (at >= kBefore.size() && place >= at)
+                std::copy(kBefore.begin(), kBefore.end(),
+                          data.begin() + std::ptrdiff_t(at - kBefore.size()));
+            std::copy(c.bytes.begin(), c.bytes.end(), data.begin() + std::ptrdiff_t(place));
+            std::size_t expected = end;
+            for (std::size_t code : c.wanted)
+                if (place + code >= at && place + code < end) {
+                    expected = place + code;
+                    break;
+                }
+            return std::pair(expected, FindStartCodeBy(scan, data.data(), at, end, kWanted));
+        };
+        for (const Case& c : kCases) {
             // From every place of a round of the widest scan; the codes from
-            // two places before it, which are not the scan's.
+            // two places before it.
             for (std::size_t at = 0; at < 64; ++at)
                 for (std::size_t place = at < 2 ? 0 : at - 2; place + c.bytes.size() <= kSize;
                      ++place) {
-                    std::vector<std::uint8_t> data(kSize, 0x80);
-                    std::copy(c.bytes.begin(), c.bytes.end(), data.begin() + std::ptrdiff_t(place));
-                    std::size_t expected = kEnd;
-                    for (std::size_t code : c.wanted)
-                        if (place + code >= at && place + code < kEnd) {
-                            expected = place + code;
-                            break;
-                        }
-                    ASSERT_EQ(expected, FindStartCodeBy(scan, data.data(), at, kEnd, kWanted))
-                        << c.what << " at " << place << ", scanned from " << at;
+                    const auto [expected, found] = scanned(c, at, kEnd, place);
+                    ASSERT_EQ(expected, found) << c.what << " at " << place << ", from " << at;
                 }
+            // Scans of fewer places than a round, or a few more.
+            for (std::size_t at : {4, 5, 36, 67})
+                for (std::size_t length = 0; length < 70; ++length)
+                    for (std::size_t place = at; place <= at + length + 2; ++place) {
+                        const auto [expected, found] = scanned(c, at, at + length, place);
+                        ASSERT_EQ(expected, found) << c.what << " at " << place << ", from " << at
+                                                   << " to " << at + length;
+                    }
+        }
     }
 }
 
