@@ -13,6 +13,8 @@ namespace {
 constexpr int kSequenceExtension = 1;
 // Bytes after a start code that its handling reads.
 constexpr std::size_t kLookahead = 12;
+// 00 00 01 and the code.
+constexpr std::size_t kCodeSize = 4;
 // MPEG-1 pel aspect ratio codes 1 to 14, as the width over the height of a
 // pixel (10000 / the standard's height-to-width figure); the CCIR 601
 // codes mean a 4:3 or 16:9 picture, which the shape then follows exactly.
@@ -44,22 +46,43 @@ std::int64_t VideoFormat::PictureTicks() const {
 
 void CVideoPictures::Add(const std::uint8_t* data, std::size_t count, const PacketStamps& stamps) {
     const std::int64_t from = emitted_ + std::int64_t(pending_.Size());
-    stamps_.Add(from, from + std::int64_t(count), stamps);
+    const std::int64_t to = from + std::int64_t(count);
+    stamps_.Add(from, to, stamps);
+    // The start codes that lie wholly in the packet are looked for in its
+    // own bytes, before they are copied: a scan of bytes just copied waits
+    // on the copy's stores.
+    inPacket_.clear();
+    const std::size_t whole = count >= kCodeSize ? count - (kCodeSize - 1) : 0;
+    for (std::size_t j = 0; (j = FindStartCode(data, j, whole, kCodesRead)) < whole; j += kCodeSize)
+        inPacket_.push_back(from + std::int64_t(j));
     pending_.Append(data, count);
-    // A start code is handled once the bytes it reads are all there.
-    std::size_t i = scanned_;
-    while (i + kLookahead <= pending_.Size()) {
-        const std::size_t end = pending_.Size() - kLookahead + 1;
-        i = FindStartCode(pending_.Data(), i, end, kCodesRead);
-        if (i == end)
-            break;
-        // A cut moves what follows to the front of pending_.
-        const std::size_t before = pending_.Size();
-        OnStartCode(i, pending_.Data()[i + 3]);
-        i -= before - pending_.Size();
-        i += 4;
+    // Then those that begin before the packet and end in it.
+    const std::int64_t checkable = to - std::int64_t(kCodeSize - 1);
+    const std::int64_t before = std::min(from, checkable);
+    if (checked_ < before) {
+        const std::size_t end = std::size_t(before - emitted_);
+        for (std::size_t at = std::size_t(checked_ - emitted_);
+             (at = FindStartCode(pending_.Data(), at, end, kCodesRead)) < end; at += kCodeSize)
+            Found(emitted_ + std::int64_t(at));
     }
-    scanned_ = i;
+    for (std::int64_t at : inPacket_)
+        Found(at);
+    checked_ = std::max(checked_, checkable);
+    // A start code is handled once the bytes it reads are all there.
+    while (!found_.empty() &&
+           found_.front() + std::int64_t(kLookahead) <= emitted_ + std::int64_t(pending_.Size())) {
+        const std::size_t at = std::size_t(found_.front() - emitted_);
+        found_.pop_front();
+        OnStartCode(at, pending_.Data()[at + 3]);
+    }
+}
+
+void CVideoPictures::Found(std::int64_t at) {
+    // None begins inside the last (00 00 01 00 00 01 ...).
+    if (at < free_)
+        return;
+    found_.push_back(at);
+    free_ = at + std::int64_t(kCodeSize);
 }
 
 void CVideoPictures::OnStartCode(std::size_t at, std::uint8_t code) {
