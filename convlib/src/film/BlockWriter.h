@@ -3,6 +3,11 @@
 // blocks at multiples of the block size in the file, which the page cache
 // takes as large folios (as the other walks' writes, WriteBatch.h). What
 // is still held can be changed in place; what was written is written again.
+//
+// The bytes not yet written are held in a ring of whole blocks, placed by
+// their offset in the file, so that each block lies in one piece in it:
+// the same few pages serve the whole film, and nothing held is moved
+// until the ring must grow.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,10 +22,8 @@ public:
 
     explicit CBlockWriter(CFilmOutput& output);
     // Where the next byte appended goes in the file.
-    std::int64_t Position() const { return base_ + std::int64_t(held_.size()); }
-    void Append(const std::uint8_t* data, std::size_t size) {
-        held_.insert(held_.end(), data, data + size);
-    }
+    std::int64_t Position() const { return end_; }
+    void Append(const std::uint8_t* data, std::size_t size);
     void Append(const std::vector<std::uint8_t>& bytes) { Append(bytes.data(), bytes.size()); }
     // Overwrites bytes already appended; false when a write failed.
     bool Patch(std::int64_t position, const std::vector<std::uint8_t>& bytes);
@@ -31,10 +34,17 @@ public:
     bool FlushAll();
 
 private:
+    std::uint8_t* At(std::int64_t position) {
+        return ring_.data() + std::size_t(position) % ring_.size();
+    }
+    // Copies into the ring at a file position, across its end if need be.
+    void Put(std::int64_t position, const std::uint8_t* data, std::size_t size);
+    void Grow(std::size_t held);
+
     CFilmOutput& output_;
-    std::vector<std::uint8_t> held_;
-    std::int64_t base_ = 0;   // the file offset of held_[0], a multiple of the block
-    std::size_t written_ = 0; // how much of held_ is in the file
+    std::vector<std::uint8_t> ring_; // a whole number of blocks
+    std::int64_t written_ = 0;       // the file is written up to here
+    std::int64_t end_ = 0;           // and held up to here
 };
 
 } // namespace sevrin::film

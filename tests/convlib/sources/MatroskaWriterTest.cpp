@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include "BlockWriter.h"
+#include "DatWriter.h"
 #include "Ebml.h"
 #include "FileSizeLimit.h"
 #include "FilmMuxer.h"
@@ -133,6 +135,49 @@ std::vector<std::string> Probe(const std::string& file, const std::string& args)
     for (std::string line; std::getline(text, line);)
         lines.push_back(line);
     return lines;
+}
+
+// The bytes held wrap around the end of the writer's ring and move to a
+// larger one when a cluster outgrows it; patches land wherever the bytes
+// are then: in the file, across the file's end, across the ring's end.
+TEST(BlockWriter, KeepsEveryByteAndPatchAcrossItsRingAndItsGrowth) {
+    TempDir dir;
+    const std::string path = dir / "blocks";
+    sevrin::CallContext call;
+    sevrin::film::CFilmOutput output;
+    ASSERT_TRUE(output.Create(path, call));
+    sevrin::film::CBlockWriter writer(output);
+    constexpr std::int64_t kBlock = sevrin::film::CBlockWriter::kBlockSize;
+    std::vector<std::uint8_t> want;
+    auto append = [&](std::size_t count) {
+        std::vector<std::uint8_t> bytes(count);
+        for (std::size_t k = 0; k < count; ++k)
+            bytes[k] = std::uint8_t((want.size() + k) * 31 + ((want.size() + k) >> 11));
+        writer.Append(bytes);
+        want.insert(want.end(), bytes.begin(), bytes.end());
+    };
+    auto patch = [&](std::int64_t at, std::size_t count, std::uint8_t value) {
+        const std::vector<std::uint8_t> bytes(count, value);
+        std::fill_n(want.begin() + at, count, value);
+        return writer.Patch(at, bytes);
+    };
+    append(300000);
+    ASSERT_TRUE(writer.Flush(writer.Position()));
+    // Held from the second block on, past twice a block.
+    append(400000);
+    ASSERT_TRUE(patch(2 * kBlock - 4, 8, 0xA1));
+    ASSERT_TRUE(patch(kBlock - 3, 6, 0xB2));
+    ASSERT_TRUE(patch(10, 4, 0xC3));
+    // More than the ring holds, with no write between.
+    append(1500000);
+    ASSERT_TRUE(patch(2 * kBlock + 100, 3, 0xD4));
+    ASSERT_TRUE(patch(std::int64_t(want.size()) - 5, 5, 0xE5));
+    ASSERT_TRUE(writer.Flush(writer.Position() - 1000));
+    append(777);
+    ASSERT_TRUE(writer.FlushAll());
+    output.End(true, call);
+    ASSERT_FALSE(call.Failed());
+    EXPECT_TRUE(want == datfix::ReadFileBytes(path));
 }
 
 TEST(MatroskaWriter, WritesEveryUnitAtItsTimeAndItsShape) {
