@@ -118,6 +118,60 @@ __attribute__((target("avx2"))) std::size_t ByAvx2(const std::uint8_t* data, std
     const std::uint64_t mask = RoundStarts(data + last) & (~std::uint64_t(0) << (at - last));
     return FirstWanted(data, last, mask, codes, found) ? found : end;
 }
+
+// Two registers of 64 places a round, each compare giving its mask at
+// once, with the AVX2 scan's early leave; the last places, fewer than a
+// round, by loads that read none past them.
+constexpr std::size_t kAvx512Width = 64;
+constexpr std::size_t kAvx512Round = 2 * kAvx512Width;
+
+#define SEVRIN_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+SEVRIN_AVX512 inline __m512i Load64(const std::uint8_t* p) {
+    return _mm512_loadu_si512(reinterpret_cast<const void*>(p));
+}
+
+// The start codes of the places of `valid` from p, as a mask.
+SEVRIN_AVX512 inline __mmask64 MaskedStarts(const std::uint8_t* p, __mmask64 valid) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __mmask64 ones = _mm512_mask_cmpeq_epi8_mask(valid, _mm512_maskz_loadu_epi8(valid, p + 2),
+                                                       _mm512_set1_epi8(1));
+    if (ones == 0)
+        return 0;
+    const __mmask64 first =
+        _mm512_mask_cmpeq_epi8_mask(ones, _mm512_maskz_loadu_epi8(valid, p), zero);
+    return _mm512_mask_cmpeq_epi8_mask(first, _mm512_maskz_loadu_epi8(valid, p + 1), zero);
+}
+
+SEVRIN_AVX512 std::size_t ByAvx512(const std::uint8_t* data, std::size_t at, std::size_t end,
+                                   const CStartCodeSet& codes) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi8(1);
+    std::size_t found;
+    for (; at + kAvx512Round <= end; at += kAvx512Round) {
+        const std::uint8_t* p = data + at;
+        const __mmask64 ones[2] = {_mm512_cmpeq_epi8_mask(Load64(p + 2), one),
+                                   _mm512_cmpeq_epi8_mask(Load64(p + kAvx512Width + 2), one)};
+        if ((ones[0] | ones[1]) == 0)
+            continue;
+        for (std::size_t half = 0; half < 2; ++half) {
+            const std::uint8_t* q = p + half * kAvx512Width;
+            const __mmask64 starts = _mm512_mask_cmpeq_epi8_mask(
+                _mm512_mask_cmpeq_epi8_mask(ones[half], Load64(q), zero), Load64(q + 1), zero);
+            if (starts != 0 && FirstWanted(data, at + half * kAvx512Width, starts, codes, found))
+                return found;
+        }
+    }
+    for (; at < end; at += kAvx512Width) {
+        const std::size_t left = end - at;
+        const __mmask64 valid = left >= kAvx512Width ? ~__mmask64(0) : (__mmask64(1) << left) - 1;
+        const __mmask64 starts = MaskedStarts(data + at, valid);
+        if (starts != 0 && FirstWanted(data, at, starts, codes, found))
+            return found;
+    }
+    return end;
+}
+#undef SEVRIN_AVX512
 #endif
 
 } // namespace
@@ -125,6 +179,8 @@ __attribute__((target("avx2"))) std::size_t ByAvx2(const std::uint8_t* data, std
 bool CanScan(StartCodeScan scan) {
     switch (scan) {
 #if defined(SEVRIN_X86_SCANS)
+    case StartCodeScan::kAvx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     case StartCodeScan::kAvx2:
         return __builtin_cpu_supports("avx2");
     case StartCodeScan::kSse2:
@@ -141,6 +197,8 @@ std::size_t FindStartCodeBy(StartCodeScan scan, const std::uint8_t* data, std::s
                             std::size_t end, const CStartCodeSet& codes) {
     switch (scan) {
 #if defined(SEVRIN_X86_SCANS)
+    case StartCodeScan::kAvx512:
+        return ByAvx512(data, at, end, codes);
     case StartCodeScan::kAvx2:
         return ByAvx2(data, at, end, codes);
     case StartCodeScan::kSse2:
@@ -153,7 +211,8 @@ std::size_t FindStartCodeBy(StartCodeScan scan, const std::uint8_t* data, std::s
 
 std::size_t FindStartCode(const std::uint8_t* data, std::size_t at, std::size_t end,
                           const CStartCodeSet& codes) {
-    static const StartCodeScan widest = CanScan(StartCodeScan::kAvx2)   ? StartCodeScan::kAvx2
+    static const StartCodeScan widest = CanScan(StartCodeScan::kAvx512) ? StartCodeScan::kAvx512
+                                        : CanScan(StartCodeScan::kAvx2) ? StartCodeScan::kAvx2
                                         : CanScan(StartCodeScan::kSse2) ? StartCodeScan::kSse2
                                                                         : StartCodeScan::kBytes;
     return FindStartCodeBy(widest, data, at, end, codes);

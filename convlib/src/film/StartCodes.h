@@ -29,7 +29,7 @@ std::size_t FindStartCode(const std::uint8_t* data, std::size_t at, std::size_t 
 
 // The scans the processor may run, widest first; FindStartCode takes the
 // widest it has. Each finds the same places.
-enum class StartCodeScan { kAvx2, kSse2, kBytes };
+enum class StartCodeScan { kAvx512, kAvx2, kSse2, kBytes };
 bool CanScan(StartCodeScan scan);
 std::size_t FindStartCodeBy(StartCodeScan scan, const std::uint8_t* data, std::size_t at,
                             std::size_t end, const CStartCodeSet& codes);

@@ -373,12 +373,13 @@ TEST(FilmStartCodes, AreFoundAlikeByEveryScan) {
         {"near misses", {0, 0, 2, 0xB3, 0, 1, 0xB3, 0, 0, 0x81, 1, 0xB3}, {}},
         {"codes not wanted", {0, 0, 1, 0xB8, 0, 0, 1, 0xAF}, {}},
     };
-    constexpr std::size_t kSize = 200;
+    constexpr std::size_t kSize = 300;
     // Codes from kEnd on are not the scan's, though their bytes are there.
     constexpr std::size_t kEnd = kSize - 8;
     // Just before the scan's start where the case leaves room: not its.
     const std::vector<std::uint8_t> kBefore = {0, 0, 1, 0xB3};
-    for (StartCodeScan scan : {StartCodeScan::kAvx2, StartCodeScan::kSse2, StartCodeScan::kBytes}) {
+    for (StartCodeScan scan : {StartCodeScan::kAvx512, StartCodeScan::kAvx2, StartCodeScan::kSse2,
+                               StartCodeScan::kBytes}) {
         if (!sevrin::film::CanScan(scan))
             continue;
         SCOPED_TRACE(int(scan));
@@ -401,7 +402,7 @@ TEST(FilmStartCodes, AreFoundAlikeByEveryScan) {
         for (const Case& c : kCases) {
             // From every place of a round of the widest scan; the codes from
             // two places before it.
-            for (std::size_t at = 0; at < 64; ++at)
+            for (std::size_t at = 0; at < 128; ++at)
                 for (std::size_t place = at < 2 ? 0 : at - 2; place + c.bytes.size() <= kSize;
                      ++place) {
                     const auto [expected, found] = scanned(c, at, kEnd, place);
@@ -409,7 +410,7 @@ TEST(FilmStartCodes, AreFoundAlikeByEveryScan) {
                 }
             // Scans of fewer places than a round, or a few more.
             for (std::size_t at : {4, 5, 36, 67})
-                for (std::size_t length = 0; length < 70; ++length)
+                for (std::size_t length = 0; length < 134; ++length)
                     for (std::size_t place = at; place <= at + length + 2; ++place) {
                         const auto [expected, found] = scanned(c, at, at + length, place);
                         ASSERT_EQ(expected, found) << c.what << " at " << place << ", from " << at
