@@ -49,8 +49,9 @@ Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry) {
     if (times.entrySectors.empty())
         times.entrySectors.push_back(0);
     auto source = track->disc->MakeTrackSource(track->run);
-    times.entries = EntryTimes(*source, times.entrySectors);
-    times.play = StreamPlayTime(*source);
+    TrackStreamTimes read = StreamTimesOf(*source, times.entrySectors);
+    times.entries = std::move(read.entries);
+    times.play = read.play;
     return times;
 }
 

@@ -14,6 +14,8 @@ using datfix::DatWriter;
 namespace {
 
 constexpr std::int64_t kWrap = std::int64_t(1) << 33;
+// A Video CD's clock over one sector: 75 sectors a second.
+constexpr std::int64_t kVcdSectorTicks = 1200;
 
 // The 5 bytes of a time stamp (and of an MPEG-1 clock reference) with the
 // 4 marker bits given in `marker` (0x20: a time stamp alone or a clock).
@@ -226,7 +228,7 @@ TEST(StreamTimes, ALongTailIsSearchedInFewReads) {
         dat.EmptySectors(10);
         for (int i = 0; i < 2000; ++i)
             dat.Form2(datfix::kVideoSubheader,
-                      PackAt(false, 1000 + 100 * i, 0x1E0, 5000 + 3600 * i));
+                      PackAt(false, 1000 + kVcdSectorTicks * i, 0x1E0, 5000 + 3600 * i));
         dat.EmptySectors(40);
         TailedSource source;
         source.head = dat.Contents();
