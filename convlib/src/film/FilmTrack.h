@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "AudioFrames.h"
-#include "FilmTimeLine.h"
 #include "FilmMuxer.h"
+#include "FilmTimeLine.h"
 #include "FilmWalk.h"
 #include "StillPictures.h"
 #include "VideoPictures.h"

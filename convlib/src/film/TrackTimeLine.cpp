@@ -26,7 +26,8 @@ void CTrackTimeLine::Packet(std::int64_t sector, std::uint8_t id, const std::uin
         const int stream = id - kAudio0;
         auto& frames = audio_[std::size_t(stream)];
         if (!frames)
-            frames.emplace([this, stream](StreamUnit&& unit) { TakeFrame(stream, std::move(unit)); });
+            frames.emplace(
+                [this, stream](StreamUnit&& unit) { TakeFrame(stream, std::move(unit)); });
         frames->Add(payload, size, stamps);
     }
 }

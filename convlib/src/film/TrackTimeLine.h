@@ -22,8 +22,8 @@ public:
     explicit CTrackTimeLine(std::int64_t origin);
     // An audio or video packet of the track's sector `sector`, in the
     // order of the track.
-    void Packet(std::int64_t sector, std::uint8_t id, const std::uint8_t* payload,
-                std::size_t size, const PacketStamps& stamps);
+    void Packet(std::int64_t sector, std::uint8_t id, const std::uint8_t* payload, std::size_t size,
+                const PacketStamps& stamps);
     void Finish();
     // The highest time of a stamped picture or frame; none without one.
     std::optional<std::int64_t> LastTime() const { return last_; }

@@ -32,11 +32,11 @@ constexpr std::int64_t kTailSearch = 2 * 60 * kSectorsPerSecond;
 // Calls `seen` with the stream and time stamp of each audio and video
 // packet of the data field that has one.
 template <typename Seen> void ForEachPts(const std::uint8_t* field, Seen seen) {
-    ForEachPacket(field, [&](std::uint8_t id, const std::uint8_t*, std::size_t,
-                             const PacketStamps& stamps) {
-        if (stamps.hasPts)
-            seen(id, stamps.pts);
-    });
+    ForEachPacket(
+        field, [&](std::uint8_t id, const std::uint8_t*, std::size_t, const PacketStamps& stamps) {
+            if (stamps.hasPts)
+                seen(id, stamps.pts);
+        });
 }
 
 std::int64_t Since(std::int64_t from, std::int64_t to) {
@@ -73,10 +73,11 @@ std::optional<std::int64_t> FirstPresentationTime(CTrackSectors& reader, std::in
     return first;
 }
 
-// The highest stamp of sectors [from, to), and the sector it is in.
+// The highest stamp of sectors [from, to), and the last sector that holds
+// a stamp (a track that starts again holds the highest stamp twice).
 struct Highest {
     std::int64_t pts = 0;
-    std::int64_t sector = 0;
+    std::int64_t lastSector = 0;
 };
 std::optional<Highest> HighestIn(CTrackSectors& reader, std::int64_t from, std::int64_t to) {
     std::optional<Highest> last;
@@ -85,6 +86,7 @@ std::optional<Highest> HighestIn(CTrackSectors& reader, std::int64_t from, std::
             ForEachPts(field, [&](std::uint8_t, std::int64_t pts) {
                 if (!last || Before(last->pts, pts))
                     last = Highest{pts, i};
+                last->lastSector = i;
             });
     return last;
 }
@@ -138,9 +140,9 @@ std::optional<EntryTime> EntryPictureAt(CTrackSectors& reader, std::int64_t sect
             if (known || id < packets::kFirstVideoStream || (stream && id != *stream))
                 return;
             stream = id;
-            known = picture.Add(i, payload, size,
-                                stamps.hasPts ? std::optional<std::int64_t>(stamps.pts)
-                                              : std::nullopt);
+            known =
+                picture.Add(i, payload, size,
+                            stamps.hasPts ? std::optional<std::int64_t>(stamps.pts) : std::nullopt);
         });
     }
     if (!picture.Time())
@@ -154,8 +156,8 @@ film::CTrackTimeLine WalkTimeLine(CTrackSectors& reader, std::int64_t origin, st
     reader.KeepClocks(false);
     for (std::int64_t i = 0; i < std::min(to, reader.Count()); ++i)
         if (const std::uint8_t* field = reader.DataField(i))
-            ForEachPacket(field, [&](std::uint8_t id, const std::uint8_t* payload,
-                                     std::size_t size, const PacketStamps& stamps) {
+            ForEachPacket(field, [&](std::uint8_t id, const std::uint8_t* payload, std::size_t size,
+                                     const PacketStamps& stamps) {
                 line.Packet(i, id, payload, size, stamps);
             });
     line.Finish();
@@ -173,12 +175,12 @@ TrackStreamTimes StreamTimesOf(CSectorSource& track, const std::vector<std::int6
         return times;
     const std::optional<Highest> last = LastPresentationTime(reader, firstAt);
     if (last)
-        SampleClocks(reader, firstAt, last->sector);
+        SampleClocks(reader, firstAt, last->lastSector);
     // A clock that jumps or starts again somewhere between: the whole
     // track, placed as its film places it.
     std::optional<film::CTrackTimeLine> line;
-    if (last && !ClockRunsOn(reader.Clocks(), firstAt - 1, last->sector))
-        line.emplace(WalkTimeLine(reader, *origin, last->sector + 1));
+    if (last && !ClockRunsOn(reader.Clocks(), firstAt - 1, last->lastSector))
+        line.emplace(WalkTimeLine(reader, *origin, last->lastSector + 1));
     if (line && line->LastTime())
         times.play = PlayTime{*origin, (*origin + *line->LastTime()) % kClockWrap};
     else if (last)
@@ -188,7 +190,8 @@ TrackStreamTimes StreamTimesOf(CSectorSource& track, const std::vector<std::int6
         if (!entry)
             continue;
         const std::int64_t pts = Since(0, entry->ticks);
-        std::optional<std::int64_t> at = line ? line->TimeAt(entry->pictureSector, pts) : std::nullopt;
+        std::optional<std::int64_t> at =
+            line ? line->TimeAt(entry->pictureSector, pts) : std::nullopt;
         // A picture shown before the track's first stamp (out of the order
         // of the first frames) starts the track.
         if (!at)

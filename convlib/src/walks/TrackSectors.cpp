@@ -156,8 +156,8 @@ void CTrackSectors::Sample(std::int64_t first, std::int64_t count) {
 void CTrackSectors::ReadRun(std::int64_t first, std::int64_t count) {
     count = std::min(count, count_ - first);
     run_.resize(std::size_t(kRunSectors * kSectorSize));
-    const std::int64_t got = source_.ReadAt(start_ + first * kSectorSize, run_.data(),
-                                            std::size_t(count * kSectorSize));
+    const std::int64_t got =
+        source_.ReadAt(start_ + first * kSectorSize, run_.data(), std::size_t(count * kSectorSize));
     runFirst_ = first;
     runCount_ = got < 0 ? 0 : got / kSectorSize;
 }

@@ -2428,17 +2428,30 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
     std::snprintf(shown, sizeof shown, "0:%05.2f", std::floor(play * 100) / 100);
     EXPECT_TRUE(Has(r.out, std::string("Video CD      523    ") + shown + "\n")) << r.out << shown;
 
-    // Past a minute, the seconds keep two digits: a track whose stamps
-    // span 65 s.
+    // A track whose stamps jump on by 64 s plays as long as its film.
     const std::string edge = (TheWholeDiscs() / "edge.cue").string();
     r = Run({"--list", "--json", edge});
     ASSERT_EQ(0, r.status) << r.err;
-    const double minute = std::atof(
+    const double jumping = std::atof(
         OverJson(dir_, r.out, "print(d['sources'][0]['tracks'][0]['playSeconds'])").c_str());
-    ASSERT_GE(minute, 65.0);
-    ASSERT_LT(minute, 65.01);
-    r = Run({"--list", edge});
-    EXPECT_TRUE(Has(r.out, "    1:05.00\n")) << r.out;
+    ASSERT_EQ(0, Run({"-f", "mkv", "-t", "AVSEQ01", "-o", "out", edge}).status);
+    ASSERT_EQ(0, std::system(("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                              (dir_ / "out" / "edge" / "AVSEQ01.mkv").string() + "' >'" +
+                              probed.string() + "'")
+                                 .c_str()));
+    EXPECT_NEAR(std::atof(ReadText(probed).c_str()), jumping, 0.05);
+
+    // Past a minute, the seconds keep two digits: a DAT of a 61 s stream.
+    ASSERT_EQ(0, std::system(Ffmpeg("-f lavfi -i testsrc=duration=61:size=352x288:rate=25 -an "
+                                    "-target pal-vcd '" +
+                                    (dir_ / "long.mpg").string() + "'")
+                                 .c_str()));
+    datfix::DatWriter dat;
+    ASSERT_TRUE(dat.LayPacks(datfix::ReadFileBytes((dir_ / "long.mpg").string()))
+                    .WriteTo((dir_ / "long.dat").string()));
+    r = Run({"--list", "long.dat"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(Has(r.out, "    1:00.9")) << r.out;
 }
 
 // The tables of --list keep their columns in French, whose headings and
