@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+#include "sevrin/StreamTimes.h"
+
 namespace sevrin::film {
 
 namespace {
 constexpr int kBidirectionalPicture = 3;
 } // namespace
+
+std::int64_t FrameTicks(int samples, int sampleRate) {
+    return std::int64_t(samples) * kClockTicksPerSecond / sampleRate;
+}
 
 void CFilmTimeLine::Start(std::int64_t origin, std::int64_t start) {
     start_ = start;

@@ -13,6 +13,9 @@
 
 namespace sevrin::film {
 
+// How long an audio frame of `samples` at `sampleRate` plays, in ticks.
+std::int64_t FrameTicks(int samples, int sampleRate);
+
 class CFilmTimeLine {
 public:
     struct Times {

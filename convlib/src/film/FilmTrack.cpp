@@ -214,8 +214,7 @@ bool CFilmTrack::SendAudio(int stream, StreamUnit& unit) {
     if (index < 0)
         return true;
     const AudioFormat& format = audio_[std::size_t(stream)]->Format();
-    const std::int64_t length =
-        std::int64_t(unit.samples) * kClockTicksPerSecond / format.sampleRate;
+    const std::int64_t length = FrameTicks(unit.samples, format.sampleRate);
     const std::int64_t pts = timeLine_.Frame(stream, unit, length);
     film_.endTicks = std::max(film_.endTicks, pts + length);
     return film_.muxer.Write(index, unit.bytes, pts, pts, length, true);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "sevrin/StreamTimes.h"
-
 namespace sevrin::film {
 
 namespace {
@@ -65,8 +63,7 @@ void CTrackTimeLine::TakeFrame(int stream, StreamUnit&& unit) {
     const AudioFormat& format = audio_[std::size_t(stream)]->Format();
     if (!format.known)
         return;
-    const std::int64_t length =
-        std::int64_t(unit.samples) * kClockTicksPerSecond / format.sampleRate;
+    const std::int64_t length = FrameTicks(unit.samples, format.sampleRate);
     const std::int64_t time = line_.Frame(stream, unit, length);
     if (unit.stamps.hasPts)
         Note(time);
