@@ -182,7 +182,8 @@ TrackStreamTimes StreamTimesOf(CSectorSource& track, const std::vector<std::int6
     if (last && !ClockRunsOn(reader.Clocks(), firstAt - 1, last->lastSector))
         line.emplace(WalkTimeLine(reader, *origin, last->lastSector + 1));
     if (line && line->LastTime())
-        times.play = PlayTime{*origin, (*origin + *line->LastTime()) % kClockWrap};
+        times.play =
+            PlayTime{*origin, Since(0, *origin + std::max<std::int64_t>(*line->LastTime(), 0))};
     else if (last)
         times.play = PlayTime{*origin, last->pts};
     for (std::int64_t sector : sectors) {
