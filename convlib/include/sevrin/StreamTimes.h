@@ -62,12 +62,15 @@ struct PlayTime {
 // between, when the whole track is read.
 std::optional<PlayTime> StreamPlayTime(CSectorSource& track);
 
-// Both at once, the track read once.
+// Both at once, the track read once. A film's chapters need no play time:
+// without it, a track whose clock jumps is read only as far as its entries.
+enum class TimesWanted { kAll, kEntries };
 struct TrackStreamTimes {
     std::vector<EntryTime> entries;
     std::optional<PlayTime> play;
 };
-TrackStreamTimes StreamTimesOf(CSectorSource& track, const std::vector<std::int64_t>& sectors);
+TrackStreamTimes StreamTimesOf(CSectorSource& track, const std::vector<std::int64_t>& sectors,
+                               TimesWanted wanted = TimesWanted::kAll);
 
 // FFmpeg's metadata format: one chapter per entry, "Chapter 1" and on, each
 // ending where the next starts, the last at the end of the play time (or

@@ -166,7 +166,8 @@ film::CTrackTimeLine WalkTimeLine(CTrackSectors& reader, std::int64_t origin, st
 
 } // namespace
 
-TrackStreamTimes StreamTimesOf(CSectorSource& track, const std::vector<std::int64_t>& sectors) {
+TrackStreamTimes StreamTimesOf(CSectorSource& track, const std::vector<std::int64_t>& sectors,
+                               TimesWanted wanted) {
     TrackStreamTimes times;
     CTrackSectors reader(track);
     std::int64_t firstAt = 0;
@@ -176,35 +177,42 @@ TrackStreamTimes StreamTimesOf(CSectorSource& track, const std::vector<std::int6
     const std::optional<Highest> last = LastPresentationTime(reader, firstAt);
     if (last)
         SampleClocks(reader, firstAt, last->lastSector);
-    // A clock that jumps or starts again somewhere between: the whole
-    // track, placed as its film places it.
+    std::vector<EntryTime> pictures;
+    for (std::int64_t sector : sectors)
+        if (std::optional<EntryTime> entry = EntryPictureAt(reader, sector))
+            pictures.push_back(*entry);
+    // A clock that jumps or starts again somewhere between: the track,
+    // placed as its film places it, as far as what is asked lies (each
+    // entry's picture is cut once the next begins).
     std::optional<film::CTrackTimeLine> line;
-    if (last && !ClockRunsOn(reader.Clocks(), firstAt - 1, last->lastSector))
-        line.emplace(WalkTimeLine(reader, *origin, last->lastSector + 1));
-    if (line && line->LastTime())
+    if (last && !ClockRunsOn(reader.Clocks(), firstAt - 1, last->lastSector)) {
+        std::int64_t walkTo = wanted == TimesWanted::kAll ? last->lastSector + 1 : 0;
+        for (const EntryTime& entry : pictures)
+            walkTo = std::max(walkTo, entry.pictureSector + kEntrySearch);
+        if (walkTo > 0)
+            line.emplace(WalkTimeLine(reader, *origin, walkTo));
+    }
+    if (wanted == TimesWanted::kAll && line && line->LastTime())
         times.play =
             PlayTime{*origin, Since(0, *origin + std::max<std::int64_t>(*line->LastTime(), 0))};
-    else if (last)
+    else if (wanted == TimesWanted::kAll && last)
         times.play = PlayTime{*origin, last->pts};
-    for (std::int64_t sector : sectors) {
-        std::optional<EntryTime> entry = EntryPictureAt(reader, sector);
-        if (!entry)
-            continue;
-        const std::int64_t pts = Since(0, entry->ticks);
+    for (EntryTime entry : pictures) {
+        const std::int64_t pts = Since(0, entry.ticks);
         std::optional<std::int64_t> at =
-            line ? line->TimeAt(entry->pictureSector, pts) : std::nullopt;
+            line ? line->TimeAt(entry.pictureSector, pts) : std::nullopt;
         // A picture shown before the track's first stamp (out of the order
         // of the first frames) starts the track.
         if (!at)
             at = Before(pts, *origin) ? 0 : Since(*origin, pts);
-        entry->ticks = std::max<std::int64_t>(*at, 0);
-        times.entries.push_back(*entry);
+        entry.ticks = std::max<std::int64_t>(*at, 0);
+        times.entries.push_back(entry);
     }
     return times;
 }
 
 std::vector<EntryTime> EntryTimes(CSectorSource& track, const std::vector<std::int64_t>& sectors) {
-    return StreamTimesOf(track, sectors).entries;
+    return StreamTimesOf(track, sectors, TimesWanted::kEntries).entries;
 }
 
 std::int64_t PlayTime::Ticks() const {
