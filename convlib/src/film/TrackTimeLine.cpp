@@ -42,6 +42,11 @@ void CTrackTimeLine::Note(std::int64_t time) {
 }
 
 void CTrackTimeLine::TakePicture(StreamUnit&& unit) {
+    Place(unit);
+    video_.GiveBack(std::move(unit.bytes));
+}
+
+void CTrackTimeLine::Place(const StreamUnit& unit) {
     // A stream the film would not know it has no time line either.
     if (!video_.Format().known)
         return;
@@ -60,13 +65,14 @@ void CTrackTimeLine::TakePicture(StreamUnit&& unit) {
 }
 
 void CTrackTimeLine::TakeFrame(int stream, StreamUnit&& unit) {
-    const AudioFormat& format = audio_[std::size_t(stream)]->Format();
-    if (!format.known)
-        return;
-    const std::int64_t length = FrameTicks(unit.samples, format.sampleRate);
-    const std::int64_t time = line_.Frame(stream, unit, length);
-    if (unit.stamps.hasPts)
-        Note(time);
+    CAudioFrames& frames = *audio_[std::size_t(stream)];
+    if (frames.Format().known) {
+        const std::int64_t length = FrameTicks(unit.samples, frames.Format().sampleRate);
+        const std::int64_t time = line_.Frame(stream, unit, length);
+        if (unit.stamps.hasPts)
+            Note(time);
+    }
+    frames.GiveBack(std::move(unit.bytes));
 }
 
 std::optional<std::int64_t> CTrackTimeLine::TimeAt(std::int64_t sector, std::int64_t pts) const {

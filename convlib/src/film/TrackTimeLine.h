@@ -39,6 +39,7 @@ private:
         std::int64_t time;
     };
     void TakePicture(StreamUnit&& unit);
+    void Place(const StreamUnit& picture);
     void TakeFrame(int stream, StreamUnit&& unit);
     void Note(std::int64_t time);
 
