@@ -1,19 +1,96 @@
 #include "SectorCheck.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "DiscTrackSource.h"
+#include "ReadTurns.h"
 #include "SectorEdc.h"
+#include "SideThread.h"
 
 namespace sevrin::disc {
 
 namespace {
 
-// About 256 KiB of whole sectors a read, as the conversions' reader: the
-// bytes copied in are still in the processor's cache when the EDCs read
-// them (a megabyte measured slower).
-constexpr int kSectorsARead = 111;
+// Two threads take turns to read the track, each checking the EDCs of what
+// it read while the other reads: the bytes a thread checks are the ones it
+// copied in, still in its own processor's cache (handing them to another
+// processor to check measured slower than checking them after the read).
+constexpr int kReaders = 2;
+// About 512 KiB of whole sectors a turn: within a processor's cache, and
+// few enough turns that passing them on costs little.
+constexpr int kSectorsATurn = 222;
+
+// The EDCs one thread compared, and those that did not match in track
+// order.
+struct EdcTally {
+    std::int64_t compared = 0;
+    std::vector<SectorFault> wrong;
+};
+
+// What the readers share; each touches it only in its own turn.
+struct TrackRead {
+    TrackRead(CDiscTrackSource& source, const RetryPolicy& policy, const DiscTrack& track)
+        : source(source), policy(policy), track(track) {}
+    CDiscTrackSource& source;
+    const RetryPolicy& policy;
+    const DiscTrack& track;
+    int readers = 1;
+    std::int64_t sectors = 0;
+    bool stopped = false;
+    bool ended = false;
+    CReadTurns turns;
+};
+
+void CheckEdcs(const std::uint8_t* sectors, int first, int count, int firstLsn, EdcTally& tally) {
+    // A sector passed over is zeros: no sync, nothing compared.
+    for (int i = 0; i < count; ++i) {
+        switch (CheckForm2Edc(sectors + std::size_t(i) * kSectorSize)) {
+        case Form2Edc::kWrong:
+            tally.wrong.push_back({SectorFault::Kind::kWrongEdc, first + i, firstLsn + first + i});
+            [[fallthrough]];
+        case Form2Edc::kMatches:
+            ++tally.compared;
+            break;
+        case Form2Edc::kNone:
+        case Form2Edc::kNotForm2:
+            break;
+        }
+    }
+}
+
+// Reader `reader` of read.readers: turns reader, reader + readers, ...
+void ReadInTurns(TrackRead& read, int reader, EdcTally& tally) {
+    // Every byte is read into before it is looked at.
+    const std::unique_ptr<std::uint8_t[]> buffer(
+        new std::uint8_t[std::size_t(kSectorsATurn) * kSectorSize]);
+    const int sectors = read.track.Sectors();
+    for (std::uint32_t turn = std::uint32_t(reader);; turn += std::uint32_t(read.readers)) {
+        read.turns.WaitFor(turn);
+        const std::int64_t first = std::int64_t(turn) * kSectorsATurn;
+        if (!read.ended && first < sectors && read.policy.stop && read.policy.stop()) {
+            read.stopped = true;
+            read.ended = true;
+        }
+        if (read.ended || first >= sectors) {
+            read.ended = true;
+            read.turns.Pass(turn);
+            return;
+        }
+        const int count = int(std::min<std::int64_t>(kSectorsATurn, sectors - first));
+        const std::int64_t want = std::int64_t(count) * std::int64_t(kSectorSize);
+        if (read.source.ReadAt(first * std::int64_t(kSectorSize), buffer.get(),
+                               std::size_t(want)) != want) {
+            read.ended = true;
+            read.turns.Pass(turn);
+            return;
+        }
+        read.sectors += count;
+        read.turns.Pass(turn);
+        CheckEdcs(buffer.get(), int(first), count, read.track.firstLsn, tally);
+    }
+}
 
 } // namespace
 
@@ -22,34 +99,21 @@ TrackCheck CheckTrack(CDiscReader& reader, const DiscTrack& track, const RetryPo
     check.track = track.number;
     CDiscTrackSource source(reader, track.number, track.firstLsn, track.lastLsn, policy);
     source.JudgeHeaders();
-    std::vector<std::uint8_t> buffer(std::size_t(kSectorsARead) * kSectorSize);
-    const int sectors = track.Sectors();
-    for (int first = 0; first < sectors; first += kSectorsARead) {
-        if (policy.stop && policy.stop()) {
-            check.stopped = true;
-            break;
-        }
-        const int count = std::min(kSectorsARead, sectors - first);
-        const std::int64_t want = std::int64_t(count) * std::int64_t(kSectorSize);
-        if (source.ReadAt(std::int64_t(first) * std::int64_t(kSectorSize), buffer.data(),
-                          std::size_t(want)) != want)
-            break;
-        check.sectors += count;
-        // A sector passed over is zeros: no sync, nothing compared.
-        for (int i = 0; i < count; ++i) {
-            switch (CheckForm2Edc(buffer.data() + std::size_t(i) * kSectorSize)) {
-            case Form2Edc::kWrong:
-                check.faults.push_back(
-                    {SectorFault::Kind::kWrongEdc, first + i, track.firstLsn + first + i});
-                [[fallthrough]];
-            case Form2Edc::kMatches:
-                ++check.edcsCompared;
-                break;
-            case Form2Edc::kNone:
-            case Form2Edc::kNotForm2:
-                break;
-            }
-        }
+    TrackRead read(source, policy, track);
+    std::vector<EdcTally> tallies(kReaders);
+    {
+        read.readers = kReaders;
+        CSideThread other([&] { ReadInTurns(read, 1, tallies[1]); });
+        // Without a second thread this one takes every turn.
+        if (!other.Started())
+            read.readers = 1;
+        ReadInTurns(read, 0, tallies[0]);
+    }
+    check.sectors = read.sectors;
+    check.stopped = read.stopped;
+    for (EdcTally& tally : tallies) {
+        check.edcsCompared += tally.compared;
+        check.faults.insert(check.faults.end(), tally.wrong.begin(), tally.wrong.end());
     }
     // A header that nothing proves is passed over as an unreadable sector
     // is, and named for what it is.
@@ -66,6 +130,7 @@ TrackCheck CheckTrack(CDiscReader& reader, const DiscTrack& track, const RetryPo
         if (!untrusted.count(passed.sectorInTrack))
             check.faults.push_back(
                 {SectorFault::Kind::kUnreadable, passed.sectorInTrack, passed.lsn});
+    // The wrong EDCs first at a place, as each reader found them.
     std::stable_sort(check.faults.begin(), check.faults.end(),
                      [](const SectorFault& a, const SectorFault& b) {
                          return a.sectorInTrack < b.sectorInTrack;

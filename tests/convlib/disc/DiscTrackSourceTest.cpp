@@ -514,6 +514,70 @@ TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
     EXPECT_FALSE(check.stopped);
 }
 
+// A long track is read in many pieces, by two threads in turns: the
+// faults are named wherever they lie, each once and in track order, and
+// every sector read has its EDC compared.
+TEST(SectorCheck, NamesFaultsAllOverALongTrackInTrackOrder) {
+    constexpr int kTrack = 5000;
+    FailingReader reader(kTrack);
+    using Kind = SectorFault::Kind;
+    std::vector<SectorFault> expected;
+    int unreadable = 0;
+    for (int sector = 3; sector < kTrack; sector += 97) {
+        if (sector % 3 == 0) {
+            reader.failures[kFirstLsn + sector] = -1;
+            expected.push_back({Kind::kUnreadable, sector, kFirstLsn + sector});
+            ++unreadable;
+        } else {
+            reader.disc[std::size_t(sector) * 2352 + 100] ^= 0x04;
+            expected.push_back({Kind::kWrongEdc, sector, kFirstLsn + sector});
+        }
+    }
+    reader.disc[std::size_t(kTrack - 1) * 2352 + 17] ^= 0x80;
+    expected.push_back({Kind::kCopiesDisagree, kTrack - 1, kFirstLsn + kTrack - 1, true});
+    Waits waits;
+    const DiscTrack track{2, "AVSEQ01", TrackKind::kVideoCd, kFirstLsn, kFirstLsn + kTrack - 1};
+    const TrackCheck check = CheckTrack(reader, track, waits.Policy(2));
+    EXPECT_EQ(expected, check.faults);
+    EXPECT_EQ(kTrack, check.sectors);
+    EXPECT_EQ(kTrack - unreadable, check.edcsCompared);
+    EXPECT_FALSE(check.stopped);
+}
+
+// The stop is asked before every read, whichever thread reads; once it
+// says stop nothing more is read, and what was read was all checked.
+TEST(SectorCheck, AStopEndsTheCheckBeforeTheNextRead) {
+    constexpr int kTrack = 5000;
+    const DiscTrack track{2, "AVSEQ01", TrackKind::kVideoCd, kFirstLsn, kFirstLsn + kTrack - 1};
+    for (int stopAt : {1, 2, 5}) {
+        SCOPED_TRACE(stopAt);
+        FailingReader reader(kTrack);
+        reader.disc[std::size_t(1) * 2352 + 100] ^= 0x04;
+        RetryPolicy policy;
+        int asked = 0;
+        std::int64_t readWhenAsked = -1;
+        policy.stop = [&] {
+            readWhenAsked = reader.calls;
+            return ++asked == stopAt;
+        };
+        const TrackCheck check = CheckTrack(reader, track, policy);
+        EXPECT_TRUE(check.stopped);
+        EXPECT_EQ(stopAt, asked);
+        EXPECT_EQ(readWhenAsked, reader.calls);
+        EXPECT_EQ(check.sectors, check.edcsCompared);
+        if (stopAt == 1) {
+            EXPECT_EQ(0, check.sectors);
+            EXPECT_TRUE(check.faults.empty());
+        } else {
+            EXPECT_GT(check.sectors, 0);
+            EXPECT_LT(check.sectors, kTrack);
+            const std::vector<SectorFault> wrong = {
+                {SectorFault::Kind::kWrongEdc, 1, kFirstLsn + 1}};
+            EXPECT_EQ(wrong, check.faults);
+        }
+    }
+}
+
 // 2,000 sectors that never read, one every tenth, each failed read taking
 // 100 ms: a sector that failed is read again only by a try the time bound
 // pays for, so the whole track takes the bound plus one failed read a bad
