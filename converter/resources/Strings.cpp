@@ -220,6 +220,8 @@ constexpr Resource kStrings[] = {
     {2431, "%1\nand\n%2\nwould both write %3: nothing was converted."},
     {2432, "%3 : serait écrit à la fois par %1 et par %2 ; rien n'a été converti"},
     {2433, "%3: would be written by both %1 and %2; nothing converted"},
+    {2434, "%1 : boucle de liens symboliques"},
+    {2435, "%1: a loop of symbolic links"},
 
     {2600, "Sorties incomplètes : %1, où %2 secteurs illisibles manquent."},
     {2601, "Outputs with gaps: %1, where %2 unreadable sectors are missing."},

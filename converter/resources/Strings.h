@@ -105,6 +105,8 @@ enum StringId : int {
     // Two entries of a run would write one file.
     kIdsOutputsCollide = 2430,
     kIdsCliOutputsCollide = 2432,
+    // A source path whose links lead round in a loop.
+    kIdsSourceLinkLoop = 2434,
     // Outputs with gaps, the time spent on unreadable sectors, --check.
     kIdsCliGaps = 2600,
     kIdsCliBadRetryTime = 2602,

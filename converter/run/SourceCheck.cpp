@@ -1,5 +1,6 @@
 #include "run/SourceCheck.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,7 +41,8 @@ sevrin::Result<void> CheckSource(const std::string& path, bool readHead, int lan
     if (::stat(path.c_str(), &st) != 0) {
         if (kind == src::SourceKind::kDrive)
             return {};
-        return fail(DiscError::kCannotOpen, kIdsSourceMissing);
+        return fail(DiscError::kCannotOpen,
+                    errno == ELOOP ? kIdsSourceLinkLoop : kIdsSourceMissing);
     }
     if (S_ISDIR(st.st_mode))
         return fail(DiscError::kNotRegularFile, kIdsSourceFolder);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Progress.h"
 #include "sevrin/Sevrin.h"
 
 namespace sevrin {
@@ -20,6 +21,9 @@ constexpr std::uint32_t kSyncLast = SyncLong(8);
 constexpr int kSyncOnes = kSyncSize - 2;
 // The search reads a byte only while this many are buffered.
 constexpr std::int32_t kSearchLookahead = 4;
+
+// How far a search goes between two passes.
+constexpr std::int64_t kSearchPassBytes = std::int64_t(4) << 20;
 
 // Runs of zeros (a disc's empty areas, holes of a sparse file) are passed
 // over a block at a time.
@@ -73,10 +77,20 @@ bool CheckSync(CFileStream& reader, CallContext& call) {
 bool FindSync(CFileStream& reader, CallContext& call) {
     bool candidate = false;
     int ones = 0;
+    std::int64_t steppedAt = reader.GetFilePosition();
     for (;;) {
         if (!reader.Available(kSearchLookahead)) {
             if (reader.IsSourceExhausted())
                 return false;
+            // A long search (gigabytes of zeros, a sparse file's hole) is
+            // a pass of its own every few megabytes: its progress shows
+            // and a cancel ends it there.
+            if (reader.GetFilePosition() - steppedAt >= kSearchPassBytes) {
+                ProgressStep(reader, call);
+                if (call.CancelRequested())
+                    return false;
+                steppedAt = reader.GetFilePosition();
+            }
             if (!TopUpForSearch(reader, call) || !reader.Available(kSectorSize))
                 return false;
         }

@@ -22,6 +22,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -170,6 +171,13 @@ protected:
         size.ws_col = static_cast<unsigned short>(columns_);
         pid_t pid = ::forkpty(&master, nullptr, nullptr, columns_ ? &size : nullptr);
         if (pid == 0) {
+            // A Ctrl-C flushes what the terminal holds unread: without
+            // NOFLSH the test could miss what the program wrote about then.
+            termios modes{};
+            if (::tcgetattr(0, &modes) == 0) {
+                modes.c_lflag |= NOFLSH;
+                ::tcsetattr(0, TCSANOW, &modes);
+            }
             int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(o, 1);
             Exec(args);
@@ -687,7 +695,9 @@ TEST_F(Cli, ListingWhatIsNoSourceIsBadUsage) {
         {"junk.dat",
          "ravelin-cli: junk.dat: neither a DAT file (no RIFF header) nor a disc image\n"},
         {"zero", "ravelin-cli: zero: is a device that is not a disc drive\n"},
+        {"loop.dat", "ravelin-cli: loop.dat: a loop of symbolic links\n"},
     };
+    fs::create_symlink("loop.dat", dir_ / "loop.dat");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         if (std::string(c.source) == "zero" && !device)

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "FilmClock.h"
@@ -195,6 +197,70 @@ TEST_F(Films, HaveAChapterAtEachEntryPoint) {
                 sevtest::Quote(film));
             EXPECT_EQ("Chapter 1\nChapter 2\nChapter 3\n", titles.value_or("").substr(0, 30));
         }
+    }
+}
+
+// A time as mkvinfo shows it (00:00:01.211000000), in nanoseconds.
+std::int64_t MkvinfoTime(const std::string& line, const std::string& after) {
+    const std::size_t at = line.find(after);
+    if (at == std::string::npos)
+        return -1;
+    int h = 0, m = 0;
+    long long s = 0, ns = 0;
+    if (std::sscanf(line.c_str() + at + after.size(), "%d:%d:%lld.%lld", &h, &m, &s, &ns) != 4)
+        return -1;
+    return ((h * 60LL + m) * 60 + s) * 1000000000LL + ns;
+}
+
+std::int64_t MkvinfoPosition(const std::string& line) {
+    const std::size_t at = line.rfind(" at ");
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + 4);
+}
+
+// Players seek through the Cues: each points at the cluster of a picture
+// where decoding starts, at that picture's time, and every such cluster
+// has one; the Segment's size ends it at the file's end (as mkvinfo reads
+// them).
+TEST_F(Films, MatroskaCuesLeadToEachGroupAndTheSegmentEndsTheFile) {
+    TempDir dir;
+    const auto plan = PlanJoin(catalog_, {At("saga1.cue"), At("saga2p.cue")});
+    ASSERT_TRUE(plan) << plan.Error().message;
+    const std::string film = dir / "saga.mkv";
+    sevrin::CallContext call;
+    ASSERT_EQ(
+        1, JoinTracks(catalog_, *plan, film, sevrin::FilmContainer::kMatroska, call, {}, nullptr));
+    const auto text = sourcetest::Output("mkvinfo -v -v " + sevtest::Quote(film));
+    ASSERT_TRUE(text);
+    std::int64_t segmentSize = -1, segmentData = -1, cluster = -1, cueTime = -1;
+    std::map<std::int64_t, std::int64_t> firstKeyOfCluster;  // cluster -> time
+    std::vector<std::pair<std::int64_t, std::int64_t>> cues; // time, cluster from the data
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("+ Segment: size ", 0) == 0)
+            segmentSize = std::atoll(line.c_str() + 16);
+        else if (segmentData < 0 && segmentSize >= 0 && line.rfind("|+ ", 0) == 0)
+            segmentData = MkvinfoPosition(line);
+        if (line.rfind("|+ Cluster at ", 0) == 0)
+            cluster = MkvinfoPosition(line);
+        else if (line.rfind("|+ ", 0) == 0)
+            cluster = -1;
+        if (cluster >= 0 && line.find("Simple block: key, track number 1,") != std::string::npos &&
+            !firstKeyOfCluster.count(cluster))
+            firstKeyOfCluster[cluster] = MkvinfoTime(line, "timestamp ");
+        if (line.find("+ Cue time: ") != std::string::npos)
+            cueTime = MkvinfoTime(line, "Cue time: ");
+        if (line.find("+ Cue cluster position: ") != std::string::npos)
+            cues.push_back({cueTime, std::atoll(line.c_str() + line.find(": ") + 2)});
+    }
+    ASSERT_GT(segmentData, 0);
+    EXPECT_EQ(std::int64_t(std::filesystem::file_size(film)), segmentData + segmentSize);
+    ASSERT_GT(firstKeyOfCluster.size(), 5u);
+    ASSERT_EQ(firstKeyOfCluster.size(), cues.size());
+    for (const auto& [time, position] : cues) {
+        SCOPED_TRACE(position);
+        const auto found = firstKeyOfCluster.find(segmentData + position);
+        ASSERT_NE(firstKeyOfCluster.end(), found);
+        EXPECT_EQ(found->second, time);
     }
 }
 

@@ -70,3 +70,44 @@ TEST(LargeFile, DatAboveFourGiBConvertsWithRisingProgress) {
             << "no report of " << p << "%";
     }
 }
+
+// The search through a hole of gigabytes reports its progress as it goes,
+// and a cancel seen there stops it: nothing after the hole is written.
+TEST(LargeFile, CancelInsideAHoleStopsTheSearchThere) {
+    ResetLibraryState();
+    int fd = memfd_create("sevrin-hole", 0);
+    ASSERT_GE(fd, 0);
+    const std::int64_t size = 4 * kGiB;
+    ASSERT_EQ(0, ftruncate(fd, size));
+    Bytes header = datfix::MakeRiffHeader(0);
+    ASSERT_EQ(ssize_t(header.size()), pwrite(fd, header.data(), header.size(), 0));
+    Bytes before;
+    for (std::int64_t at :
+         {std::int64_t(datfix::kRiffHeaderSize), size - std::int64_t(datfix::kSectorSize)}) {
+        datfix::SectorParts parts;
+        parts.data = Filled(datfix::kDataFieldSize, std::uint8_t(at));
+        Bytes sector = datfix::MakeSector(parts, 0);
+        ASSERT_EQ(ssize_t(sector.size()), pwrite(fd, sector.data(), sector.size(), off_t(at)));
+        if (before.empty())
+            before = parts.data;
+    }
+    struct CancellingWindow : ProgressWindow {
+        std::intptr_t OnMessage(platform::MessageId message, std::uintptr_t wParam,
+                                std::intptr_t lParam) override {
+            ProgressWindow::OnMessage(message, wParam, lParam);
+            if (message == id && wParam >= 10 && wParam < 100)
+                DatMpgConvert_Cancel();
+            return 0;
+        }
+    };
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    TempDir dir;
+    CancellingWindow window;
+    EXPECT_EQ(1, MCDDLL_MPEG1VCDSysExtractFromFile(source.c_str(), (dir / "out.mpg").c_str(),
+                                                   window.Handle()));
+    EXPECT_EQ(0, MCDDLL_GetMPEGErrorCode());
+    close(fd);
+    EXPECT_EQ(before, datfix::ReadFileBytes(dir / "out.mpg"));
+    ASSERT_FALSE(window.reports.empty());
+    EXPECT_LT(window.reports.back(), 100u);
+}
