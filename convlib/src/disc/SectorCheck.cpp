@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <set>
 
 #include "DiscTrackSource.h"
@@ -21,6 +22,8 @@ constexpr int kReaders = 2;
 // About 512 KiB of whole sectors a turn: within a processor's cache, and
 // few enough turns that passing them on costs little.
 constexpr int kSectorsATurn = 222;
+constexpr std::size_t kBufferBytes = std::size_t(kSectorsATurn) * kSectorSize;
+constexpr std::size_t kCopyAlignment = 64;
 
 // The EDCs one thread compared, and those that did not match in track
 // order.
@@ -31,8 +34,10 @@ struct EdcTally {
 
 // What the readers share; each touches it only in its own turn.
 struct TrackRead {
-    TrackRead(CDiscTrackSource& source, const RetryPolicy& policy, const DiscTrack& track)
-        : source(source), policy(policy), track(track) {}
+    TrackRead(CDiscReader& reader, CDiscTrackSource& source, const RetryPolicy& policy,
+              const DiscTrack& track)
+        : reader(reader), source(source), policy(policy), track(track) {}
+    CDiscReader& reader;
     CDiscTrackSource& source;
     const RetryPolicy& policy;
     const DiscTrack& track;
@@ -62,9 +67,10 @@ void CheckEdcs(const std::uint8_t* sectors, int first, int count, int firstLsn, 
 
 // Reader `reader` of read.readers: turns reader, reader + readers, ...
 void ReadInTurns(TrackRead& read, int reader, EdcTally& tally) {
-    // Every byte is read into before it is looked at.
-    const std::unique_ptr<std::uint8_t[]> buffer(
-        new std::uint8_t[std::size_t(kSectorsATurn) * kSectorSize]);
+    // Every byte is read into before it is looked at; the room to spare
+    // puts each read at the alignment of its place in the file.
+    const std::unique_ptr<std::uint8_t[]> buffer(new (std::align_val_t(kCopyAlignment))
+                                                     std::uint8_t[kBufferBytes + kCopyAlignment]);
     const int sectors = read.track.Sectors();
     for (std::uint32_t turn = std::uint32_t(reader);; turn += std::uint32_t(read.readers)) {
         read.turns.WaitFor(turn);
@@ -80,15 +86,17 @@ void ReadInTurns(TrackRead& read, int reader, EdcTally& tally) {
         }
         const int count = int(std::min<std::int64_t>(kSectorsATurn, sectors - first));
         const std::int64_t want = std::int64_t(count) * std::int64_t(kSectorSize);
-        if (read.source.ReadAt(first * std::int64_t(kSectorSize), buffer.get(),
-                               std::size_t(want)) != want) {
+        const std::int64_t inFile = read.reader.FileOffsetOf(read.track.firstLsn + int(first));
+        std::uint8_t* into = buffer.get() + (inFile < 0 ? 0 : inFile % kCopyAlignment);
+        if (read.source.ReadAt(first * std::int64_t(kSectorSize), into, std::size_t(want)) !=
+            want) {
             read.ended = true;
             read.turns.Pass(turn);
             return;
         }
         read.sectors += count;
         read.turns.Pass(turn);
-        CheckEdcs(buffer.get(), int(first), count, read.track.firstLsn, tally);
+        CheckEdcs(into, int(first), count, read.track.firstLsn, tally);
     }
 }
 
@@ -99,7 +107,7 @@ TrackCheck CheckTrack(CDiscReader& reader, const DiscTrack& track, const RetryPo
     check.track = track.number;
     CDiscTrackSource source(reader, track.number, track.firstLsn, track.lastLsn, policy);
     source.JudgeHeaders();
-    TrackRead read(source, policy, track);
+    TrackRead read(reader, source, policy, track);
     std::vector<EdcTally> tallies(kReaders);
     {
         read.readers = kReaders;

@@ -34,6 +34,9 @@ public:
     }
     bool ReadRaw(int lsn, int count, std::uint8_t* out) override {
         ++calls;
+        if (fileStart >= 0 &&
+            (reinterpret_cast<std::uintptr_t>(out) - std::uintptr_t(FileOffsetOf(lsn))) % 64 != 0)
+            ++misalignedReads;
         if (count == 1)
             singles.push_back(lsn);
         for (int i = 0; i < count; ++i) {
@@ -56,6 +59,13 @@ public:
         return true;
     }
     bool Spins() const override { return spins; }
+    // The track as if it lay in a file from byte fileStart on (-1: none).
+    std::int64_t FileOffsetOf(int lsn) const override {
+        return fileStart < 0 ? -1 : fileStart + std::int64_t(lsn - kFirstLsn) * 2352;
+    }
+    std::int64_t fileStart = -1;
+    // Reads into a place of another alignment than their bytes' in the file.
+    int misalignedReads = 0;
     Bytes disc;
     std::map<int, int> failures;
     int calls = 0;
@@ -542,6 +552,22 @@ TEST(SectorCheck, NamesFaultsAllOverALongTrackInTrackOrder) {
     EXPECT_EQ(kTrack, check.sectors);
     EXPECT_EQ(kTrack - unreadable, check.edcsCompared);
     EXPECT_FALSE(check.stopped);
+}
+
+// Each read of a check lands at the alignment its bytes have in their file,
+// where the kernel copies them fastest.
+TEST(SectorCheck, ReadsLandAtTheAlignmentOfTheirFile) {
+    constexpr int kTrack = 3000;
+    const DiscTrack track{2, "AVSEQ01", TrackKind::kVideoCd, kFirstLsn, kFirstLsn + kTrack - 1};
+    for (std::int64_t start : {0, 16, 2352 * 7 + 40}) {
+        SCOPED_TRACE(start);
+        FailingReader reader(kTrack);
+        reader.fileStart = start;
+        const TrackCheck check = CheckTrack(reader, track, {});
+        EXPECT_EQ(kTrack, check.edcsCompared);
+        EXPECT_GT(reader.calls, 0);
+        EXPECT_EQ(0, reader.misalignedReads);
+    }
 }
 
 // The stop is asked before every read, whichever thread reads; once it
