@@ -38,7 +38,7 @@ bool CFileStream::Open(std::int32_t capacity, CSectorSource* source, std::int64_
             readerError_ = MPEGERR_MEMORY;
             return false;
         }
-        base_ = AlignedBase(startOffset);
+        base_ = AlignedBase(source ? source->FileOffsetOf(startOffset) : -1);
     }
     source_ = source;
     rule_ = source ? source->Rule() : KeptRule::kTrack;

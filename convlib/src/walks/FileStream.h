@@ -70,7 +70,7 @@ public:
 
 protected:
     std::int64_t SourceOffsetOf(std::int32_t index) const override {
-        return nextFileOffset_ - limit_ + index;
+        return source_ ? source_->FileOffsetOf(nextFileOffset_ - limit_ + index) : -1;
     }
 
 private:

@@ -9,6 +9,7 @@
 
 #include "DatWriter.h"
 #include "DiscTrackSource.h"
+#include "FileStream.h"
 #include "SectorCheck.h"
 
 using namespace sevrin::disc;
@@ -568,6 +569,32 @@ TEST(SectorCheck, ReadsLandAtTheAlignmentOfTheirFile) {
         EXPECT_GT(reader.calls, 0);
         EXPECT_EQ(0, reader.misalignedReads);
     }
+}
+
+// A conversion's reader over a track puts its bytes at the alignment they
+// have in the image file, from the start and after they move in its
+// buffer.
+TEST(DiscTrackSource, TheReaderOverATrackSitsAtTheFilesAlignment) {
+    constexpr int kTrack = 3000;
+    FailingReader reader(kTrack);
+    reader.fileStart = 2352 * 5 + 40;
+    CDiscTrackSource source(reader, 2, kFirstLsn, kFirstLsn + kTrack - 1);
+    EXPECT_EQ(reader.fileStart + 2352 + 7, source.FileOffsetOf(2352 + 7));
+    EXPECT_EQ(-1, source.FileOffsetOf(std::int64_t(kTrack) * 2352));
+    sevrin::CFileStream stream(262144, &source, 0);
+    ASSERT_NE(nullptr, stream.Lock());
+    int steps = 0;
+    while (!stream.IsSourceExhausted()) {
+        const std::int64_t first = stream.NextFileOffset() - stream.Limit();
+        EXPECT_EQ(0u, (reinterpret_cast<std::uintptr_t>(stream.Data()) -
+                       std::uintptr_t(source.FileOffsetOf(first))) %
+                          64)
+            << first;
+        ASSERT_TRUE(stream.Skip(99991));
+        ++steps;
+    }
+    EXPECT_GT(steps, 40);
+    stream.Unlock();
 }
 
 // The stop is asked before every read, whichever thread reads; once it
