@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <set>
 
 #include "DiscTrackSource.h"
@@ -69,8 +68,10 @@ void CheckEdcs(const std::uint8_t* sectors, int first, int count, int firstLsn, 
 void ReadInTurns(TrackRead& read, int reader, EdcTally& tally) {
     // Every byte is read into before it is looked at; the room to spare
     // puts each read at the alignment of its place in the file.
-    const std::unique_ptr<std::uint8_t[]> buffer(new (std::align_val_t(kCopyAlignment))
-                                                     std::uint8_t[kBufferBytes + kCopyAlignment]);
+    const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kBufferBytes + 2 * kCopyAlignment]);
+    std::uint8_t* const buffer =
+        room.get() +
+        (kCopyAlignment - reinterpret_cast<std::uintptr_t>(room.get()) % kCopyAlignment);
     const int sectors = read.track.Sectors();
     for (std::uint32_t turn = std::uint32_t(reader);; turn += std::uint32_t(read.readers)) {
         read.turns.WaitFor(turn);
@@ -87,7 +88,7 @@ void ReadInTurns(TrackRead& read, int reader, EdcTally& tally) {
         const int count = int(std::min<std::int64_t>(kSectorsATurn, sectors - first));
         const std::int64_t want = std::int64_t(count) * std::int64_t(kSectorSize);
         const std::int64_t inFile = read.reader.FileOffsetOf(read.track.firstLsn + int(first));
-        std::uint8_t* into = buffer.get() + (inFile < 0 ? 0 : inFile % kCopyAlignment);
+        std::uint8_t* into = buffer + (inFile < 0 ? 0 : inFile % kCopyAlignment);
         if (read.source.ReadAt(first * std::int64_t(kSectorSize), into, std::size_t(want)) !=
             want) {
             read.ended = true;
