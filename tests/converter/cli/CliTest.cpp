@@ -1226,6 +1226,66 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
     }
 }
 
+// An interrupt while --check reads a track (two threads taking turns)
+// ends the check before its next read: 130, the check said interrupted,
+// and no line of the track's findings. The child is stopped, and
+// signalled, inside a hole of the track, with sectors after it.
+TEST_F(Cli, InterruptEndsACheckOfATrackWith130) {
+    constexpr std::uintmax_t kHole = std::uintmax_t(1) << 28;
+    constexpr std::uintmax_t kMargin = std::uintmax_t(1) << 21;
+    const fs::path dat = MakeDat("head.dat", 300);
+    const datfix::Bytes sectors = datfix::ReadFileBytes(dat.string());
+    const std::size_t riff = datfix::kRiffHeaderSize;
+    const std::uintmax_t head = sectors.size() - riff;
+    {
+        std::ofstream bin(dir_ / "big.bin", std::ios::binary);
+        bin.write(reinterpret_cast<const char*>(sectors.data() + riff), std::streamsize(head));
+    }
+    fs::resize_file(dir_ / "big.bin", head + kHole / 2352 * 2352);
+    std::ofstream(dir_ / "big.bin", std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(sectors.data() + riff), std::streamsize(head));
+    std::ofstream(dir_ / "big.cue") << "FILE \"big.bin\" BINARY\n"
+                                       "  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                                       "  TRACK 02 MODE2/2352\n    INDEX 01 00:00:02\n";
+    const std::string source = fs::canonical(dir_ / "big.bin").string();
+    auto bytesRead = [](pid_t pid) {
+        std::uintmax_t read = 0;
+        std::istringstream io(ReadText("/proc/" + std::to_string(pid) + "/io"));
+        for (std::string key; io >> key && key != "rchar:";) {
+        }
+        io >> read;
+        return read;
+    };
+    auto inTheHole = [&](pid_t pid) {
+        bool reading = false;
+        std::error_code ignored;
+        const std::string proc = "/proc/" + std::to_string(pid);
+        for (const auto& fd : fs::directory_iterator(proc + "/fd", ignored))
+            reading = reading || fs::read_symlink(fd.path(), ignored).string() == source;
+        const std::uintmax_t read = bytesRead(pid);
+        return reading && read > head + kMargin && read + kMargin < head + kHole / 4;
+    };
+    const pid_t pid = StartAndStopAt({"--check", "big.cue"}, inTheHole, [] {});
+    ASSERT_NE(-1, pid);
+    ::kill(pid, SIGINT);
+    ::kill(pid, SIGCONT);
+    // Ended but not yet reaped, its counts still there: it read no further
+    // than a turn or two past where it was stopped, not to the track's end.
+    siginfo_t ended{};
+    ASSERT_EQ(0, ::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT));
+    EXPECT_LT(bytesRead(pid), head + kHole / 2);
+    int wait = 0;
+    ::waitpid(pid, &wait, 0);
+    EXPECT_EQ(130, StatusOf(wait));
+    const std::string said = ReadText(dir_ / "stdout");
+    EXPECT_TRUE(Has(said, "Check interrupted.\n")) << said;
+    EXPECT_FALSE(Has(said, "sectors read")) << said;
+    // Left alone, the same check reads the whole track.
+    const Result whole = Run({"--check", "big.cue"});
+    EXPECT_EQ(0, whole.status) << whole.err;
+    EXPECT_TRUE(Has(whole.out, "sectors read")) << whole.out;
+}
+
 // A signal that comes when every entry is done, while the summary is
 // written, still ends the run with 130, and the outputs stay. Standard
 // output is a full pipe, so the child waits in the summary's write, a
