@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "DiscTrackSource.h"
-#include "ReadTurns.h"
+#include "ReadLock.h"
 #include "SectorEdc.h"
 #include "SideThread.h"
 
@@ -13,15 +14,17 @@ namespace sevrin::disc {
 
 namespace {
 
-// Two threads take turns to read the track, each checking the EDCs of what
-// it read while the other reads: the bytes a thread checks are the ones it
-// copied in, still in its own processor's cache (handing them to another
-// processor to check measured slower than checking them after the read).
+// Two threads read the track, a piece at a time and in order, each
+// checking the EDCs of what it read while the other reads: the bytes a
+// thread checks are the ones it copied in, still in its own processor's
+// cache (handing them to another processor to check measured slower than
+// checking them after the read). Whichever is free reads the next piece,
+// so one kept from running by a busy machine holds nobody up.
 constexpr int kReaders = 2;
-// About 512 KiB of whole sectors a turn: within a processor's cache, and
-// few enough turns that passing them on costs little.
-constexpr int kSectorsATurn = 222;
-constexpr std::size_t kBufferBytes = std::size_t(kSectorsATurn) * kSectorSize;
+// About 512 KiB of whole sectors a piece: within a processor's cache, and
+// few enough pieces that handing the read on costs little.
+constexpr int kSectorsAPiece = 222;
+constexpr std::size_t kBufferBytes = std::size_t(kSectorsAPiece) * kSectorSize;
 constexpr std::size_t kCopyAlignment = 64;
 
 // The EDCs one thread compared, and those that did not match in track
@@ -31,7 +34,7 @@ struct EdcTally {
     std::vector<SectorFault> wrong;
 };
 
-// What the readers share; each touches it only in its own turn.
+// What the readers share; each touches it only while it holds the lock.
 struct TrackRead {
     TrackRead(CDiscReader& reader, CDiscTrackSource& source, const RetryPolicy& policy,
               const DiscTrack& track)
@@ -40,11 +43,12 @@ struct TrackRead {
     CDiscTrackSource& source;
     const RetryPolicy& policy;
     const DiscTrack& track;
-    int readers = 1;
+    // The next piece's first sector.
+    int next = 0;
     std::int64_t sectors = 0;
     bool stopped = false;
     bool ended = false;
-    CReadTurns turns;
+    CReadLock lock;
 };
 
 void CheckEdcs(const std::uint8_t* sectors, int first, int count, int firstLsn, EdcTally& tally) {
@@ -64,8 +68,8 @@ void CheckEdcs(const std::uint8_t* sectors, int first, int count, int firstLsn, 
     }
 }
 
-// Reader `reader` of read.readers: turns reader, reader + readers, ...
-void ReadInTurns(TrackRead& read, int reader, EdcTally& tally) {
+// Reads the next piece and checks it, until the track or the check ends.
+void ReadPieces(TrackRead& read, EdcTally& tally) {
     // Every byte is read into before it is looked at; the room to spare
     // puts each read at the alignment of its place in the file.
     const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kBufferBytes + 2 * kCopyAlignment]);
@@ -73,31 +77,32 @@ void ReadInTurns(TrackRead& read, int reader, EdcTally& tally) {
         room.get() +
         (kCopyAlignment - reinterpret_cast<std::uintptr_t>(room.get()) % kCopyAlignment);
     const int sectors = read.track.Sectors();
-    for (std::uint32_t turn = std::uint32_t(reader);; turn += std::uint32_t(read.readers)) {
-        read.turns.WaitFor(turn);
-        const std::int64_t first = std::int64_t(turn) * kSectorsATurn;
+    for (;;) {
+        read.lock.Lock();
+        const int first = read.next;
         if (!read.ended && first < sectors && read.policy.stop && read.policy.stop()) {
             read.stopped = true;
             read.ended = true;
         }
         if (read.ended || first >= sectors) {
             read.ended = true;
-            read.turns.Pass(turn);
+            read.lock.Unlock();
             return;
         }
-        const int count = int(std::min<std::int64_t>(kSectorsATurn, sectors - first));
+        const int count = std::min(kSectorsAPiece, sectors - first);
         const std::int64_t want = std::int64_t(count) * std::int64_t(kSectorSize);
-        const std::int64_t inFile = read.reader.FileOffsetOf(read.track.firstLsn + int(first));
+        const std::int64_t inFile = read.reader.FileOffsetOf(read.track.firstLsn + first);
         std::uint8_t* into = buffer + (inFile < 0 ? 0 : inFile % kCopyAlignment);
-        if (read.source.ReadAt(first * std::int64_t(kSectorSize), into, std::size_t(want)) !=
-            want) {
+        if (read.source.ReadAt(std::int64_t(first) * std::int64_t(kSectorSize), into,
+                               std::size_t(want)) != want) {
             read.ended = true;
-            read.turns.Pass(turn);
+            read.lock.Unlock();
             return;
         }
+        read.next = first + count;
         read.sectors += count;
-        read.turns.Pass(turn);
-        CheckEdcs(into, int(first), count, read.track.firstLsn, tally);
+        read.lock.Unlock();
+        CheckEdcs(into, first, count, read.track.firstLsn, tally);
     }
 }
 
@@ -111,12 +116,11 @@ TrackCheck CheckTrack(CDiscReader& reader, const DiscTrack& track, const RetryPo
     TrackRead read(reader, source, policy, track);
     std::vector<EdcTally> tallies(kReaders);
     {
-        read.readers = kReaders;
-        CSideThread other([&] { ReadInTurns(read, 1, tallies[1]); });
-        // Without a second thread this one takes every turn.
-        if (!other.Started())
-            read.readers = 1;
-        ReadInTurns(read, 0, tallies[0]);
+        // A second thread only where it can run beside this one.
+        std::optional<CSideThread> other;
+        if (CSideThread::OtherProcessorAllowed())
+            other.emplace([&] { ReadPieces(read, tallies[1]); });
+        ReadPieces(read, tallies[0]);
     }
     check.sectors = read.sectors;
     check.stopped = read.stopped;

@@ -19,6 +19,12 @@ CSideThread::CSideThread(std::function<void()> work) : work_(std::move(work)) {
     pthread_attr_destroy(&attributes);
 }
 
+bool CSideThread::OtherProcessorAllowed() {
+    cpu_set_t allowed;
+    return pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0 &&
+           CPU_COUNT(&allowed) > 1;
+}
+
 CSideThread::~CSideThread() {
     Join();
 }

@@ -19,6 +19,9 @@ public:
     CSideThread& operator=(const CSideThread&) = delete;
 
     bool Started() const { return started_; }
+    // True when the calling thread may run on more than one processor: a
+    // thread beside it then need not share its processor.
+    static bool OtherProcessorAllowed();
     // Waits for work to end.
     void Join();
 
