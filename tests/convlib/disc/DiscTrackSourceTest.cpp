@@ -1,6 +1,8 @@
 // The track source over a low-level read that fails on chosen sectors, as
 // a scratched disc in a drive does: retries, waits, passed-over sectors.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <map>
@@ -11,6 +13,7 @@
 #include "DiscTrackSource.h"
 #include "FileStream.h"
 #include "SectorCheck.h"
+#include "SideThread.h"
 
 using namespace sevrin::disc;
 using datfix::Bytes;
@@ -595,6 +598,29 @@ TEST(DiscTrackSource, TheReaderOverATrackSitsAtTheFilesAlignment) {
     }
     EXPECT_GT(steps, 40);
     stream.Unlock();
+}
+
+// Allowed only one processor, the check takes no second thread (it would
+// share that processor), and finds the same.
+TEST(SectorCheck, OneProcessorAllowedTakesNoSecondThread) {
+    constexpr int kTrack = 3000;
+    const DiscTrack track{2, "AVSEQ01", TrackKind::kVideoCd, kFirstLsn, kFirstLsn + kTrack - 1};
+    cpu_set_t all;
+    ASSERT_EQ(0, pthread_getaffinity_np(pthread_self(), sizeof all, &all));
+    EXPECT_EQ(CPU_COUNT(&all) > 1, CSideThread::OtherProcessorAllowed());
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof one, &one));
+    const bool other = CSideThread::OtherProcessorAllowed();
+    FailingReader reader(kTrack);
+    reader.disc[std::size_t(2500) * 2352 + 100] ^= 0x04;
+    const TrackCheck check = CheckTrack(reader, track, {});
+    ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof all, &all));
+    EXPECT_FALSE(other);
+    const std::vector<SectorFault> wrong = {{SectorFault::Kind::kWrongEdc, 2500, kFirstLsn + 2500}};
+    EXPECT_EQ(wrong, check.faults);
+    EXPECT_EQ(kTrack, check.edcsCompared);
 }
 
 // The stop is asked before every read, whichever thread reads; once it
