@@ -53,27 +53,26 @@ AudioHeader ReadAudioHeader(const std::uint8_t* h) {
 }
 
 void CAudioFrames::Add(const std::uint8_t* data, std::size_t count, const PacketStamps& stamps) {
-    const std::int64_t from = emitted_ + std::int64_t(pending_.size());
+    const std::int64_t from = emitted_ + std::int64_t(pending_.Size());
     stamps_.Add(from, from + std::int64_t(count), stamps);
-    pending_.insert(pending_.end(), data, data + count);
+    pending_.Append(data, count);
     for (;;) {
-        if (at_ + kHeaderSize > pending_.size())
+        if (at_ + kHeaderSize > pending_.Size())
             return;
-        const AudioHeader header = ReadAudioHeader(pending_.data() + at_);
+        const AudioHeader header = ReadAudioHeader(pending_.Data() + at_);
         if (header.length == 0) {
             ++at_; // not a frame: the byte goes with the next frame
             continue;
         }
         const std::size_t end = at_ + std::size_t(header.length);
-        if (end > pending_.size())
+        if (end > pending_.Size())
             return;
         if (!format_.known)
             format_ = header.format;
         StreamUnit unit;
         unit.stamps = stamps_.At(emitted_ + std::int64_t(at_));
         unit.samples = header.format.samplesPerFrame;
-        unit.bytes.assign(pending_.begin(), pending_.begin() + std::ptrdiff_t(end));
-        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(end));
+        unit.bytes = pending_.TakeFront(end);
         emitted_ += std::int64_t(end);
         at_ = 0;
         sink_(std::move(unit));
@@ -82,11 +81,10 @@ void CAudioFrames::Add(const std::uint8_t* data, std::size_t count, const Packet
 
 void CAudioFrames::Finish() {
     // A cut frame or bytes that make none: kept, as the stream holds them.
-    if (pending_.empty())
+    if (pending_.Size() == 0)
         return;
     StreamUnit unit;
-    unit.bytes = std::move(pending_);
-    pending_.clear();
+    unit.bytes = pending_.TakeFront(pending_.Size());
     sink_(std::move(unit));
 }
 

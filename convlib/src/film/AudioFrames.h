@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FilmStreams.h"
+#include "UnitBuffer.h"
 
 namespace sevrin::film {
 
@@ -30,12 +31,14 @@ public:
     void Add(const std::uint8_t* data, std::size_t count, const PacketStamps& stamps);
     void Finish();
     const AudioFormat& Format() const { return format_; }
+    // The storage of a frame written, for the next ones.
+    void GiveBack(std::vector<std::uint8_t>&& storage) { pending_.GiveBack(std::move(storage)); }
 
 private:
     UnitSink sink_;
     AudioFormat format_;
     CStampTrail stamps_;
-    std::vector<std::uint8_t> pending_;
+    CUnitBuffer pending_;
     std::int64_t emitted_ = 0;
     std::size_t at_ = 0; // where the next frame is looked for in pending_
 };

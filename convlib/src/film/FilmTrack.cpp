@@ -69,8 +69,13 @@ void CFilmTrack::Take(int stream, StreamUnit&& unit) {
         return;
     if (open_) {
         failed_ = !Send(stream, unit);
+        GiveBack(stream, unit);
         return;
     }
+    // A held unit keeps no more storage than its bytes: the opening
+    // stretch is counted by them.
+    if (unit.bytes.capacity() > unit.bytes.size() + unit.bytes.size() / 4)
+        unit.bytes.shrink_to_fit();
     heldBytes_ += unit.bytes.size();
     held_.push_back({stream, std::move(unit)});
     if (heldBytes_ >= (dropOverlap_ ? kOverlapProbeBytes : kProbeBytes))
@@ -119,11 +124,20 @@ bool CFilmTrack::BeginFilm() {
             origin_ = held.unit.stamps.pts;
     clock_.Start(origin_.value_or(0), start_);
     while (!held_.empty()) {
-        if (!Send(held_.front().stream, held_.front().unit))
+        Held& held = held_.front();
+        if (!Send(held.stream, held.unit))
             return false;
+        GiveBack(held.stream, held.unit);
         held_.pop_front();
     }
     return true;
+}
+
+void CFilmTrack::GiveBack(int stream, StreamUnit& unit) {
+    if (stream < 0)
+        video_.GiveBack(std::move(unit.bytes));
+    else
+        audio_[std::size_t(stream)]->GiveBack(std::move(unit.bytes));
 }
 
 void CFilmTrack::DropRepeatedGroups() {

@@ -84,6 +84,8 @@ private:
     void DropRepeatedGroups();
     void KeepGroup(const StreamUnit& unit);
     bool Send(int stream, StreamUnit& unit);
+    // A written unit's storage, to its cutter for the next units.
+    void GiveBack(int stream, StreamUnit& unit);
     bool SendVideo(StreamUnit& unit);
     bool SendAudio(int stream, StreamUnit& unit);
 

@@ -1,11 +1,8 @@
 #include "VideoPictures.h"
 
 #include <algorithm>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "StartCodes.h"
 #include "VideoCodes.h"
 #include "sevrin/StreamTimes.h"
 
@@ -16,6 +13,8 @@ namespace {
 constexpr int kSequenceExtension = 1;
 // Bytes after a start code that its handling reads.
 constexpr std::size_t kLookahead = 12;
+// 00 00 01 and the code.
+constexpr std::size_t kCodeSize = 4;
 // MPEG-1 pel aspect ratio codes 1 to 14, as the width over the height of a
 // pixel (10000 / the standard's height-to-width figure); the CCIR 601
 // codes mean a 4:3 or 16:9 picture, which the shape then follows exactly.
@@ -28,32 +27,10 @@ struct Ratio {
 };
 constexpr Ratio kMpeg2Displays[] = {{4, 3}, {16, 9}, {221, 100}};
 
-// The first place at or after `at`, and before `end`, where the bytes
-// 00 00 01 begin; `end` when there is none. data[end + 1] must be readable.
-std::size_t FindStartCode(const std::uint8_t* data, std::size_t at, std::size_t end) {
-#if defined(__SSE2__)
-    // Sixteen places at a time: each of the three bytes compared at once, so
-    // that only a start code stops the scan (looking for the 01 alone stops
-    // at every 256th byte of coded data).
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi8(1);
-    for (; at + 16 <= end; at += 16) {
-        const auto* p = reinterpret_cast<const __m128i*>(data + at);
-        const __m128i first = _mm_cmpeq_epi8(_mm_loadu_si128(p), zero);
-        const __m128i second =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1)), zero);
-        const __m128i third =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 2)), one);
-        const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(first, second), third));
-        if (mask != 0)
-            return at + std::size_t(__builtin_ctz(unsigned(mask)));
-    }
-#endif
-    for (; at < end; ++at)
-        if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1)
-            return at;
-    return end;
-}
+// The start codes that the cut and the format need; a slice's, the most
+// frequent, is passed over.
+constexpr CStartCodeSet kCodesRead{kPictureStartCode, kSequenceHeaderCode, kGroupStartCode,
+                                   kExtensionStartCode};
 
 std::int64_t Gcd(std::int64_t a, std::int64_t b) {
     while (b != 0)
@@ -68,27 +45,48 @@ std::int64_t VideoFormat::PictureTicks() const {
 }
 
 void CVideoPictures::Add(const std::uint8_t* data, std::size_t count, const PacketStamps& stamps) {
-    const std::int64_t from = emitted_ + std::int64_t(pending_.size());
-    stamps_.Add(from, from + std::int64_t(count), stamps);
-    pending_.insert(pending_.end(), data, data + count);
-    // A start code is handled once the bytes it reads are all there.
-    std::size_t i = scanned_;
-    while (i + kLookahead <= pending_.size()) {
-        const std::size_t end = pending_.size() - kLookahead + 1;
-        i = FindStartCode(pending_.data(), i, end);
-        if (i == end)
-            break;
-        // A cut moves what follows to the front of pending_.
-        const std::size_t before = pending_.size();
-        OnStartCode(i, pending_[i + 3]);
-        i -= before - pending_.size();
-        i += 4;
+    const std::int64_t from = emitted_ + std::int64_t(pending_.Size());
+    const std::int64_t to = from + std::int64_t(count);
+    stamps_.Add(from, to, stamps);
+    // The start codes that lie wholly in the packet are looked for in its
+    // own bytes, before they are copied: a scan of bytes just copied waits
+    // on the copy's stores.
+    inPacket_.clear();
+    const std::size_t whole = count >= kCodeSize ? count - (kCodeSize - 1) : 0;
+    for (std::size_t j = 0; (j = FindStartCode(data, j, whole, kCodesRead)) < whole; j += kCodeSize)
+        inPacket_.push_back(from + std::int64_t(j));
+    pending_.Append(data, count);
+    // Then those that begin before the packet and end in it.
+    const std::int64_t checkable = to - std::int64_t(kCodeSize - 1);
+    const std::int64_t before = std::min(from, checkable);
+    if (checked_ < before) {
+        const std::size_t end = std::size_t(before - emitted_);
+        for (std::size_t at = std::size_t(checked_ - emitted_);
+             (at = FindStartCode(pending_.Data(), at, end, kCodesRead)) < end; at += kCodeSize)
+            Found(emitted_ + std::int64_t(at));
     }
-    scanned_ = i;
+    for (std::int64_t at : inPacket_)
+        Found(at);
+    checked_ = std::max(checked_, checkable);
+    // A start code is handled once the bytes it reads are all there.
+    while (!found_.empty() &&
+           found_.front() + std::int64_t(kLookahead) <= emitted_ + std::int64_t(pending_.Size())) {
+        const std::size_t at = std::size_t(found_.front() - emitted_);
+        found_.pop_front();
+        OnStartCode(at, pending_.Data()[at + 3]);
+    }
+}
+
+void CVideoPictures::Found(std::int64_t at) {
+    // None begins inside the last (00 00 01 00 00 01 ...).
+    if (at < free_)
+        return;
+    found_.push_back(at);
+    free_ = at + std::int64_t(kCodeSize);
 }
 
 void CVideoPictures::OnStartCode(std::size_t at, std::uint8_t code) {
-    const std::uint8_t* header = pending_.data() + at;
+    const std::uint8_t* header = pending_.Data() + at;
     switch (code) {
     case kSequenceHeaderCode:
         ReadSequenceHeader(header + 4);
@@ -116,7 +114,7 @@ void CVideoPictures::OnStartCode(std::size_t at, std::uint8_t code) {
         const std::size_t cut = headersSeen_ ? headersAt_ : at;
         Cut(cut);
         at -= cut;
-        header = pending_.data() + at;
+        header = pending_.Data() + at;
     }
     hasPicture_ = true;
     headersSeen_ = false;
@@ -127,17 +125,16 @@ void CVideoPictures::OnStartCode(std::size_t at, std::uint8_t code) {
 }
 
 void CVideoPictures::Cut(std::size_t at) {
-    unit_.bytes.assign(pending_.begin(), pending_.begin() + std::ptrdiff_t(at));
-    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(at));
+    unit_.bytes = pending_.TakeFront(at);
     emitted_ += std::int64_t(at);
     sink_(std::move(unit_));
     unit_ = StreamUnit{};
 }
 
 void CVideoPictures::Finish() {
-    if (pending_.empty())
+    if (pending_.Size() == 0)
         return;
-    Cut(pending_.size());
+    Cut(pending_.Size());
     hasPicture_ = false;
 }
 

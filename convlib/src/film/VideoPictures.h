@@ -4,10 +4,12 @@
 // picture's own start code) to the next one. Also reads what the sequence
 // header says of the pictures.
 #include <cstdint>
+#include <deque>
 #include <utility>
 #include <vector>
 
 #include "FilmStreams.h"
+#include "UnitBuffer.h"
 
 namespace sevrin::film {
 
@@ -33,8 +35,11 @@ public:
     // The last picture, with what is left of the stream.
     void Finish();
     const VideoFormat& Format() const { return format_; }
+    // The storage of a picture written, for the next ones.
+    void GiveBack(std::vector<std::uint8_t>&& storage) { pending_.GiveBack(std::move(storage)); }
 
 private:
+    void Found(std::int64_t at);
     void OnStartCode(std::size_t at, std::uint8_t code);
     void Cut(std::size_t at);
     void ReadSequenceHeader(const std::uint8_t* header);
@@ -45,9 +50,15 @@ private:
     UnitSink sink_;
     VideoFormat format_;
     CStampTrail stamps_;
-    std::vector<std::uint8_t> pending_; // the current unit and what follows it
-    std::int64_t emitted_ = 0;          // stream bytes before pending_
-    std::size_t scanned_ = 0;
+    CUnitBuffer pending_;      // the current unit and what follows it
+    std::int64_t emitted_ = 0; // stream bytes before pending_
+    // Stream places: every one before checked_ has been looked at; the
+    // wanted start codes found, in order, wait in found_ for the bytes
+    // that their handling reads; none is taken that begins before free_.
+    std::int64_t checked_ = 0;
+    std::deque<std::int64_t> found_;
+    std::int64_t free_ = 0;
+    std::vector<std::int64_t> inPacket_; // of the packet being added
     bool hasPicture_ = false;
     // Where the headers before the next picture begin, once after a picture.
     std::size_t headersAt_ = 0;

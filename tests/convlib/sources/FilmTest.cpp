@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "FilmClock.h"
+#include "StartCodes.h"
 #include "StreamDiscs.h"
 #include "VideoPictures.h"
 #include "sevrin/FilmJoin.h"
@@ -311,9 +312,12 @@ TEST(FilmPictures, AreCutAtEveryPictureWhereverItsStartCodeLies) {
         SCOPED_TRACE(chunk);
         std::vector<Bytes> cut;
         std::vector<int> types;
+        // Every other unit's storage comes back, to be filled again.
         sevrin::film::CVideoPictures pictures([&](sevrin::film::StreamUnit&& unit) {
             cut.push_back(unit.bytes);
             types.push_back(unit.pictureType);
+            if (cut.size() % 2 == 0)
+                pictures.GiveBack(std::move(unit.bytes));
         });
         for (std::size_t at = 0; at < stream.size(); at += chunk)
             pictures.Add(stream.data() + at, std::min(chunk, stream.size() - at), {});
@@ -324,6 +328,94 @@ TEST(FilmPictures, AreCutAtEveryPictureWhereverItsStartCodeLies) {
             EXPECT_EQ(n % 13 == 0 ? 1 : 2, types[n]) << n;
         EXPECT_EQ(352, pictures.Format().width);
         EXPECT_EQ(288, pictures.Format().height);
+    }
+}
+
+// A start code that begins inside a picture's own (00 00 01 00 00 01 B3)
+// is none: the picture is not cut there, wherever the packets end.
+TEST(FilmPictures, TakeNoStartCodeInsideAPicturesOwn) {
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes first = {0, 0, 1, 0xB3, 0x16, 0x01, 0x20, 0xC3, 0xFF, 0xFF, 0xE0, 0x18,
+                         0, 0, 1, 0x00, 0,    1,    0xB3, 0x16, 0x01, 0x20, 0xC3, 0x55,
+                         0, 0, 1, 0x01, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46};
+    const Bytes second = {0, 0, 1, 0x00, 0x00, 0x50, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47};
+    Bytes stream = first;
+    stream.insert(stream.end(), second.begin(), second.end());
+    for (std::size_t chunk = 1; chunk <= 20; ++chunk) {
+        SCOPED_TRACE(chunk);
+        std::vector<Bytes> cut;
+        sevrin::film::CVideoPictures pictures(
+            [&](sevrin::film::StreamUnit&& unit) { cut.push_back(unit.bytes); });
+        for (std::size_t at = 0; at < stream.size(); at += chunk)
+            pictures.Add(stream.data() + at, std::min(chunk, stream.size() - at), {});
+        pictures.Finish();
+        EXPECT_TRUE((std::vector<Bytes>{first, second}) == cut) << cut.size() << " units";
+    }
+}
+
+// Every scan that the processor runs finds the same start code: the first
+// wanted one from where the scan begins, wherever it lies against the
+// scan's registers, past slices, stuffing and near misses; none that
+// begins before that place or at the end.
+TEST(FilmStartCodes, AreFoundAlikeByEveryScan) {
+    using sevrin::film::StartCodeScan;
+    constexpr sevrin::film::CStartCodeSet kWanted{0x00, 0xB3};
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::size_t> wanted; // where the wanted start codes begin
+    };
+    const Case kCases[] = {
+        {"a picture", {0, 0, 1, 0x00}, {0}},
+        {"after stuffing", {0, 0, 0, 0, 0, 0, 0, 1, 0xB3}, {5}},
+        {"past a slice", {0, 0, 1, 0x05, 0x41, 0, 0, 1, 0xB3}, {5}},
+        {"two in a row", {0, 0, 1, 0, 0, 1, 0xB3}, {0, 3}},
+        {"near misses", {0, 0, 2, 0xB3, 0, 1, 0xB3, 0, 0, 0x81, 1, 0xB3}, {}},
+        {"codes not wanted", {0, 0, 1, 0xB8, 0, 0, 1, 0xAF}, {}},
+    };
+    constexpr std::size_t kSize = 200;
+    // Codes from kEnd on are not the scan's, though their bytes are there.
+    constexpr std::size_t kEnd = kSize - 8;
+    // Just before the scan's start where the case leaves room: not its.
+    const std::vector<std::uint8_t> kBefore = {0, 0, 1, 0xB3};
+    for (StartCodeScan scan : {StartCodeScan::kAvx2, StartCodeScan::kSse2, StartCodeScan::kBytes}) {
+        if (!sevrin::film::CanScan(scan))
+            continue;
+        SCOPED_TRACE(int(scan));
+        // The case's bytes at `place`, scanned from `at` to `end`: what is
+        // found, and where the first wanted code from `at` on begins.
+        auto scanned = [&](const Case& c, std::size_t at, std::size_t end, std::size_t place) {
+            std::vector<std::uint8_t> data(kSize, 0x80);
+            if (at >= kBefore.size() && place >= at)
+                std::copy(kBefore.begin(), kBefore.end(),
+                          data.begin() + std::ptrdiff_t(at - kBefore.size()));
+            std::copy(c.bytes.begin(), c.bytes.end(), data.begin() + std::ptrdiff_t(place));
+            std::size_t expected = end;
+            for (std::size_t code : c.wanted)
+                if (place + code >= at && place + code < end) {
+                    expected = place + code;
+                    break;
+                }
+            return std::pair(expected, FindStartCodeBy(scan, data.data(), at, end, kWanted));
+        };
+        for (const Case& c : kCases) {
+            // From every place of a round of the widest scan; the codes from
+            // two places before it.
+            for (std::size_t at = 0; at < 64; ++at)
+                for (std::size_t place = at < 2 ? 0 : at - 2; place + c.bytes.size() <= kSize;
+                     ++place) {
+                    const auto [expected, found] = scanned(c, at, kEnd, place);
+                    ASSERT_EQ(expected, found) << c.what << " at " << place << ", from " << at;
+                }
+            // Scans of fewer places than a round, or a few more.
+            for (std::size_t at : {4, 5, 36, 67})
+                for (std::size_t length = 0; length < 70; ++length)
+                    for (std::size_t place = at; place <= at + length + 2; ++place) {
+                        const auto [expected, found] = scanned(c, at, at + length, place);
+                        ASSERT_EQ(expected, found) << c.what << " at " << place << ", from " << at
+                                                   << " to " << at + length;
+                    }
+        }
     }
 }
 
