@@ -248,6 +248,16 @@ std::string Sample() {
     return std::string(VCD_SAMPLES_DIR) + "/avseq01.dat";
 }
 
+// All a child has read (its rchar), also once it is a zombie.
+std::uintmax_t BytesReadBy(pid_t pid) {
+    std::uintmax_t read = 0;
+    std::istringstream io(ReadText("/proc/" + std::to_string(pid) + "/io"));
+    for (std::string key; io >> key && key != "rchar:";) {
+    }
+    io >> read;
+    return read;
+}
+
 } // namespace
 
 TEST_F(Cli, EachFormatWritesItsOutputsFromTheSample) {
@@ -1187,11 +1197,7 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
             reading = reading || target == source;
             writing = writing || (target.rfind(folder, 0) == 0 && Has(target, "(deleted)"));
         }
-        std::uintmax_t read = 0;
-        std::istringstream io(ReadText(proc + "/io"));
-        for (std::string key; io >> key && key != "rchar:";) {
-        }
-        io >> read;
+        const std::uintmax_t read = BytesReadBy(pid);
         return reading && writing && read > holeFrom + kMargin && read + kMargin < holeFrom + kHole;
     };
     for (const Case& c : cases) {
@@ -1248,21 +1254,13 @@ TEST_F(Cli, InterruptEndsACheckOfATrackWith130) {
                                        "  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
                                        "  TRACK 02 MODE2/2352\n    INDEX 01 00:00:02\n";
     const std::string source = fs::canonical(dir_ / "big.bin").string();
-    auto bytesRead = [](pid_t pid) {
-        std::uintmax_t read = 0;
-        std::istringstream io(ReadText("/proc/" + std::to_string(pid) + "/io"));
-        for (std::string key; io >> key && key != "rchar:";) {
-        }
-        io >> read;
-        return read;
-    };
     auto inTheHole = [&](pid_t pid) {
         bool reading = false;
         std::error_code ignored;
         const std::string proc = "/proc/" + std::to_string(pid);
         for (const auto& fd : fs::directory_iterator(proc + "/fd", ignored))
             reading = reading || fs::read_symlink(fd.path(), ignored).string() == source;
-        const std::uintmax_t read = bytesRead(pid);
+        const std::uintmax_t read = BytesReadBy(pid);
         return reading && read > head + kMargin && read + kMargin < head + kHole / 4;
     };
     const pid_t pid = StartAndStopAt({"--check", "big.cue"}, inTheHole, [] {});
@@ -1273,7 +1271,7 @@ TEST_F(Cli, InterruptEndsACheckOfATrackWith130) {
     // than a turn or two past where it was stopped, not to the track's end.
     siginfo_t ended{};
     ASSERT_EQ(0, ::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT));
-    EXPECT_LT(bytesRead(pid), head + kHole / 2);
+    EXPECT_LT(BytesReadBy(pid), head + kHole / 2);
     int wait = 0;
     ::waitpid(pid, &wait, 0);
     EXPECT_EQ(130, StatusOf(wait));
@@ -2957,15 +2955,6 @@ TEST_F(Cli, ACancelStopsEverySourceBeingConverted) {
     }
     MakeDat("small.dat");
     const std::string folder = (dir_ / "out").string() + "/";
-    // All a child has read, also once it is a zombie.
-    auto ReadSoFar = [](pid_t pid) {
-        std::uintmax_t read = 0;
-        std::istringstream io(ReadText("/proc/" + std::to_string(pid) + "/io"));
-        for (std::string key; io >> key && key != "rchar:";) {
-        }
-        io >> read;
-        return read;
-    };
     // Whether the big sources are all read and their outputs open, each
     // source with more than half its hole ahead.
     auto underWay = [&](pid_t pid) {
@@ -2981,7 +2970,7 @@ TEST_F(Cli, ACancelStopsEverySourceBeingConverted) {
             writing += target.rfind(folder, 0) == 0 && Has(target, "(deleted)");
         }
         return reading.size() == big.size() && writing >= int(big.size()) &&
-               ReadSoFar(pid) < kHole / 2;
+               BytesReadBy(pid) < kHole / 2;
     };
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
@@ -2994,14 +2983,14 @@ TEST_F(Cli, ACancelStopsEverySourceBeingConverted) {
                 fs::create_directories(dir_ / "out");
             });
         ASSERT_NE(-1, pid);
-        const std::uintmax_t before = ReadSoFar(pid);
+        const std::uintmax_t before = BytesReadBy(pid);
         ::kill(pid, signal);
         ::kill(pid, SIGCONT);
         // Each conversion stopped in its hole: far less read since than
         // what is left of any one of them.
         siginfo_t ended{};
         ::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT);
-        EXPECT_LT(ReadSoFar(pid) - before, kHole / 2);
+        EXPECT_LT(BytesReadBy(pid) - before, kHole / 2);
         int wait = 0;
         ::waitpid(pid, &wait, 0);
         EXPECT_EQ(130, StatusOf(wait));
