@@ -44,6 +44,7 @@ public:
         return inner_.IdentityAt(lsn);
     }
     bool Spins() const override { return inner_.Spins(); }
+    std::int64_t FileOffsetOf(int lsn) const override { return inner_.FileOffsetOf(lsn); }
     bool Cancelled() const { return cancelled_; }
 
 private:
