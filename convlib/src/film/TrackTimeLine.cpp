@@ -9,8 +9,8 @@ constexpr std::uint8_t kAudio0 = 0xC0;
 constexpr std::uint8_t kVideo0 = 0xE0;
 } // namespace
 
-CTrackTimeLine::CTrackTimeLine(std::int64_t origin)
-    : video_([this](StreamUnit&& unit) { TakePicture(std::move(unit)); }) {
+CTrackTimeLine::CTrackTimeLine(std::int64_t origin, bool fromInside)
+    : video_([this](StreamUnit&& unit) { TakePicture(std::move(unit)); }), fromInside_(fromInside) {
     line_.Start(origin, 0);
 }
 
@@ -41,6 +41,10 @@ void CTrackTimeLine::Note(std::int64_t time) {
     last_ = last_ ? std::max(*last_, time) : time;
 }
 
+void CTrackTimeLine::NoteEnd(std::int64_t end) {
+    end_ = end_ ? std::max(*end_, end) : end;
+}
+
 void CTrackTimeLine::TakePicture(StreamUnit&& unit) {
     Place(unit);
     video_.GiveBack(std::move(unit.bytes));
@@ -48,9 +52,12 @@ void CTrackTimeLine::TakePicture(StreamUnit&& unit) {
 
 void CTrackTimeLine::Place(const StreamUnit& unit) {
     // A stream the film would not know it has no time line either.
-    if (!video_.Format().known)
+    if (!video_.Format().known || (fromInside_ && !videoPlaced_ && !unit.stamps.hasPts))
         return;
-    const std::int64_t time = line_.Picture(unit, video_.Format().PictureTicks()).pts;
+    videoPlaced_ = true;
+    const std::int64_t picture = video_.Format().PictureTicks();
+    const std::int64_t time = line_.Picture(unit, picture).pts;
+    NoteEnd(time + picture);
     if (!unit.stamps.hasPts)
         return;
     Note(time);
@@ -66,9 +73,12 @@ void CTrackTimeLine::Place(const StreamUnit& unit) {
 
 void CTrackTimeLine::TakeFrame(int stream, StreamUnit&& unit) {
     CAudioFrames& frames = *audio_[std::size_t(stream)];
-    if (frames.Format().known) {
+    bool& placed = audioPlaced_[std::size_t(stream)];
+    if (frames.Format().known && (placed || !fromInside_ || unit.stamps.hasPts)) {
+        placed = true;
         const std::int64_t length = FrameTicks(unit.samples, frames.Format().sampleRate);
         const std::int64_t time = line_.Frame(stream, unit, length);
+        NoteEnd(time + length);
         if (unit.stamps.hasPts)
             Note(time);
     }

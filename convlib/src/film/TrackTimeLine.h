@@ -18,8 +18,10 @@ namespace sevrin::film {
 
 class CTrackTimeLine {
 public:
-    // origin: the track's first presentation time, put at 0.
-    explicit CTrackTimeLine(std::int64_t origin);
+    // origin: the track's first presentation time, put at 0. A line that
+    // starts inside the track (its tail) places each stream from its first
+    // stamped unit on: what comes before has nothing to be placed by.
+    explicit CTrackTimeLine(std::int64_t origin, bool fromInside = false);
     // An audio or video packet of the track's sector `sector`, in the
     // order of the track.
     void Packet(std::int64_t sector, std::uint8_t id, const std::uint8_t* payload, std::size_t size,
@@ -27,6 +29,8 @@ public:
     void Finish();
     // The highest time of a stamped picture or frame; none without one.
     std::optional<std::int64_t> LastTime() const { return last_; }
+    // Where the last picture or frame placed ends: the film's length.
+    std::optional<std::int64_t> End() const { return end_; }
     // The time of the raw stamp `pts` of a picture that begins in `sector`:
     // counted from the stamped picture at or after that sector (the last
     // one past the end), which lies on the same clock.
@@ -42,6 +46,7 @@ private:
     void Place(const StreamUnit& picture);
     void TakeFrame(int stream, StreamUnit&& unit);
     void Note(std::int64_t time);
+    void NoteEnd(std::int64_t end);
 
     CFilmTimeLine line_;
     CVideoPictures video_;
@@ -50,6 +55,10 @@ private:
     std::deque<std::pair<std::int64_t, std::int64_t>> videoStamps_;
     std::vector<Placed> pictures_;
     std::optional<std::int64_t> last_;
+    std::optional<std::int64_t> end_;
+    bool fromInside_ = false;
+    bool videoPlaced_ = false;
+    std::array<bool, kAudioStreams> audioPlaced_{};
 };
 
 } // namespace sevrin::film

@@ -150,11 +150,12 @@ std::optional<EntryTime> EntryPictureAt(CTrackSectors& reader, std::int64_t sect
     return EntryTime{sector, picture.Sector(), *picture.Time()};
 }
 
-// Every sector up to `to`, on the film's time line.
-film::CTrackTimeLine WalkTimeLine(CTrackSectors& reader, std::int64_t origin, std::int64_t to) {
-    film::CTrackTimeLine line(origin);
+// Every sector of [from, to), on the film's time line.
+film::CTrackTimeLine WalkTimeLine(CTrackSectors& reader, std::int64_t origin, std::int64_t from,
+                                  std::int64_t to) {
+    film::CTrackTimeLine line(origin, from > 0);
     reader.KeepClocks(false);
-    for (std::int64_t i = 0; i < std::min(to, reader.Count()); ++i)
+    for (std::int64_t i = std::max<std::int64_t>(from, 0); i < std::min(to, reader.Count()); ++i)
         if (const std::uint8_t* field = reader.DataField(i))
             ForEachPacket(field, [&](std::uint8_t id, const std::uint8_t* payload, std::size_t size,
                                      const PacketStamps& stamps) {
@@ -190,13 +191,21 @@ TrackStreamTimes StreamTimesOf(CSectorSource& track, const std::vector<std::int6
         for (const EntryTime& entry : pictures)
             walkTo = std::max(walkTo, entry.pictureSector + kEntrySearch);
         if (walkTo > 0)
-            line.emplace(WalkTimeLine(reader, *origin, walkTo));
+            line.emplace(WalkTimeLine(reader, *origin, 0, walkTo));
     }
-    if (wanted == TimesWanted::kAll && line && line->LastTime())
-        times.play =
-            PlayTime{*origin, Since(0, *origin + std::max<std::int64_t>(*line->LastTime(), 0))};
-    else if (wanted == TimesWanted::kAll && last)
+    // The play time runs to where the last picture or frame ends, as the
+    // film does: after the last stamp come its own length and the frames
+    // of its packet that carry none (an audio packet holds several).
+    if (wanted == TimesWanted::kAll && line && line->End())
+        times.play = PlayTime{*origin, Since(0, *origin + std::max<std::int64_t>(*line->End(), 0))};
+    else if (wanted == TimesWanted::kAll && last) {
         times.play = PlayTime{*origin, last->pts};
+        const film::CTrackTimeLine tail =
+            WalkTimeLine(reader, *origin, std::max(firstAt - 1, last->lastSector - kEdgeSectors),
+                         last->lastSector + kEdgeSectors);
+        if (tail.End() && *tail.End() > times.play->Ticks())
+            times.play->lastPts = Since(0, *origin + *tail.End());
+    }
     for (EntryTime entry : pictures) {
         const std::int64_t pts = Since(0, entry.ticks);
         std::optional<std::int64_t> at =

@@ -2509,7 +2509,8 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
                     .WriteTo((dir_ / "long.dat").string()));
     r = Run({"--list", "long.dat"});
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_TRUE(Has(r.out, "    1:00.9")) << r.out;
+    // It plays to the end of its last picture: 1525 pictures of 40 ms.
+    EXPECT_TRUE(Has(r.out, "    1:01.00\n")) << r.out;
 }
 
 // The tables of --list keep their columns in French, whose headings and

@@ -42,9 +42,13 @@ struct Piece {
 };
 // Video CD PAL and NTSC, a motion item, Super Video CD, two audio streams.
 const Piece kPieces[] = {
-    {"vcd20.cue", "AVSEQ01", "mpeg1video", 1},  {"vcd20.cue", "AVSEQ02", "mpeg1video", 1},
-    {"vcd20.cue", "ITEM0003", "mpeg1video", 1}, {"svcd.cue", "AVSEQ01", "mpeg2video", 1},
+    {"vcd20.cue", "AVSEQ01", "mpeg1video", 1},
+    {"vcd20.cue", "AVSEQ02", "mpeg1video", 1},
+    {"vcd20.cue", "ITEM0003", "mpeg1video", 1},
+    {"svcd.cue", "AVSEQ01", "mpeg2video", 1},
     {"svcd2a.cue", "AVSEQ01", "mpeg2video", 2},
+    // Its audio plays on past its last picture.
+    {"edge.cue", "ITEM0001", "mpeg1video", 1},
 };
 const OutputKind kFilms[] = {OutputKind::kMatroska, OutputKind::kMp4};
 
