@@ -19,9 +19,10 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
 
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_NAME libravelin1)
-# Loaded when a film is first made, so the shared-library scan does not see
-# them.
-set(CPACK_DEBIAN_LIBRARIES_PACKAGE_DEPENDS "libavformat59, libavcodec59, libavutil57, libswscale6")
+# Loaded when a film is first made and when a CHD is first opened, so the
+# shared-library scan does not see them.
+set(CPACK_DEBIAN_LIBRARIES_PACKAGE_DEPENDS
+  "libavformat59, libavcodec59, libavutil57, libswscale6, zlib1g, liblzma5, libflac12, libzstd1")
 set(CPACK_DEBIAN_LIBRARIES_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBRARIES_DESCRIPTION
   "Sevrin, Halvard and their platform layer\nlibsevrin-core.so.1 converts Video CD DAT files, disc images and drives to\nMPEG-1 streams, and libsevrin.so.1 offers its four C functions;\nlibhalvard.so.1 drives the PCI video capture and MPEG encoder module;\nlibvcdplatform.so.1 is the layer they are built on.")

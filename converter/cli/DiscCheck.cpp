@@ -1,5 +1,6 @@
 #include "cli/DiscCheck.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
@@ -53,7 +54,10 @@ sevrin::disc::RetryPolicy RetryPolicyOf(const Options& options) {
 
 int CheckSources(const Options& options, sevrin::sources::CSourceCatalog& catalog, int language) {
     // Nothing to convert: an interrupt just ends the check.
-    static volatile std::sig_atomic_t interrupted = 0;
+    // Asked by both of the check's reading threads: a lock-free atomic is
+    // safe there and in the handler alike.
+    static std::atomic<int> interrupted{0};
+    static_assert(std::atomic<int>::is_always_lock_free);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, [](int) { interrupted = 1; });
     sevrin::disc::RetryPolicy policy = RetryPolicyOf(options);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace sevrin {
 
@@ -78,10 +79,9 @@ constexpr std::int64_t SectorsOfPosition(std::int64_t minutes, std::int64_t seco
 }
 
 inline bool HasSync(const std::uint8_t* rawSector) {
-    for (int i = 0; i < kSyncSize; ++i)
-        if (rawSector[i] != kSync[std::size_t(i)])
-            return false;
-    return true;
+    // Compared as two words, not byte by byte: every sector of a walk or a
+    // check is asked.
+    return std::memcmp(rawSector, kSync.data(), kSyncSize) == 0;
 }
 
 // The subheader (file, channel, submode, coding) as a big-endian long.

@@ -27,7 +27,8 @@ struct EntryTime {
     // the first after it that begins one.
     std::int64_t pictureSector = 0;
     // The picture's presentation time less the track's first presentation
-    // time (the lowest stamp of its first frames, of any stream): where a
+    // time (the lowest stamp of its first frames, of any stream), on the
+    // time line of the track's film (see PlayTime): where a
     // player that seeks to pictures starts, and where the keyframe lies
     // once the track is remuxed (ffmpeg counts from that first time too).
     std::int64_t ticks = 0;
@@ -44,7 +45,10 @@ std::vector<EntryTime> EntryTimes(CSectorSource& track, const std::vector<std::i
 
 struct PlayTime {
     // The lowest presentation time stamp of the track's first frames and
-    // the highest of its last ones, of every audio and video stream.
+    // the highest of its last ones, of every audio and video stream. Where
+    // the track's clock jumps or starts again, the stamps after it run on
+    // from where their streams expected them, as in the track's film: the
+    // last is then where the film's time line puts it.
     std::int64_t firstPts = 0;
     std::int64_t lastPts = 0;
     std::int64_t Ticks() const;
@@ -52,9 +56,21 @@ struct PlayTime {
 };
 
 // How long the track plays, from its time stamps; none when it holds no
-// time stamp. Reads a few hundred sectors from its first stamp on and back
-// from its end (more when they hold none), not the whole track.
+// time stamp. Reads a few hundred sectors from its first stamp on, back
+// from its end (more when they hold none) and a few across the track, not
+// the whole track: unless their clocks show that it jumps or starts again
+// between, when the whole track is read.
 std::optional<PlayTime> StreamPlayTime(CSectorSource& track);
+
+// Both at once, the track read once. A film's chapters need no play time:
+// without it, a track whose clock jumps is read only as far as its entries.
+enum class TimesWanted { kAll, kEntries };
+struct TrackStreamTimes {
+    std::vector<EntryTime> entries;
+    std::optional<PlayTime> play;
+};
+TrackStreamTimes StreamTimesOf(CSectorSource& track, const std::vector<std::int64_t>& sectors,
+                               TimesWanted wanted = TimesWanted::kAll);
 
 // FFmpeg's metadata format: one chapter per entry, "Chapter 1" and on, each
 // ending where the next starts, the last at the end of the play time (or

@@ -58,9 +58,11 @@ struct TrackTimes {
 // A film's chapters at the entry points, "Chapter 1" and on.
 std::vector<FilmChapter> EntryChapters(const std::vector<EntryTime>& entries);
 
-// The times of a track entry of the catalog; a failure when it is no track
-// entry or its disc cannot be opened.
-Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry);
+// The times of a track entry of the catalog (without its play time for
+// TimesWanted::kEntries); a failure when it is no track entry or its disc
+// cannot be opened.
+Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry,
+                                TimesWanted wanted = TimesWanted::kAll);
 
 // How long a segment item of the catalog plays, from its time stamps; none
 // for a still, an entry that is no segment item, or a disc that cannot be

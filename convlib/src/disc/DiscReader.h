@@ -25,6 +25,13 @@ public:
         (void)lsn, (void)within, (void)count, (void)out;
         return false;
     }
+    // Where in its file sector lsn begins when ReadBytes copies it straight
+    // from there, else -1. A read copies fastest into a place of the same
+    // alignment as that offset (within 64 bytes).
+    virtual std::int64_t FileOffsetOf(int lsn) const {
+        (void)lsn;
+        return -1;
+    }
     // The file the sectors come from, which no output may be; none for a
     // drive.
     virtual std::optional<platform::FileId> Identity() const { return std::nullopt; }

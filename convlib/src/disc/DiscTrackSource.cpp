@@ -100,6 +100,13 @@ std::int64_t CDiscTrackSource::ReadAt(std::int64_t offset, void* buffer, std::si
     return done;
 }
 
+std::int64_t CDiscTrackSource::FileOffsetOf(std::int64_t offset) const {
+    if (offset < 0 || offset >= std::int64_t(sectorCount_) * std::int64_t(kSectorSize))
+        return -1;
+    const std::int64_t sector = reader_.FileOffsetOf(firstLsn_ + int(offset / kSectorSize));
+    return sector < 0 ? -1 : sector + offset % kSectorSize;
+}
+
 void CDiscTrackSource::JudgeHeaders() {
     judged_.assign(std::size_t(sectorCount_), Judged::kNot);
 }

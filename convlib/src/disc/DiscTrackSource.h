@@ -48,6 +48,7 @@ public:
         return reader_.IdentityAt(firstLsn_);
     }
     KeptRule Rule() const override { return rule_; }
+    std::int64_t FileOffsetOf(std::int64_t offset) const override;
     // A segment item's sectors are kept by the segment item's rule.
     void SetRule(KeptRule rule) { rule_ = rule; }
     // Every sector of the track is Form 2 (an MPEG track or segment item):

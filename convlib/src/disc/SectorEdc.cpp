@@ -6,6 +6,7 @@
 #include "DiscSector.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -249,21 +250,62 @@ VCD_QUAD_FOLDS std::uint32_t EdcByQuadFolds(const std::uint8_t* bytes, std::size
     return Continue(0, rest, sizeof rest);
 }
 
+// What the processor and the system offer, read the first time an EDC is
+// made, by three cpuid queries. In a virtual machine each query traps to
+// the host; the compiler's own check asks a score of them when the library
+// is loaded, in every process, checking or not.
+struct Processor {
+    bool carryLess = false; // pclmul and sse4.1
+    bool wide = false;      // vpclmulqdq and avx2, their registers saved by the system
+    bool quad = false;      // the same at 512 bits, with avx512f, bw and vl
+};
+
+constexpr unsigned kSavesSse = 1u << 1, kSavesAvx = 1u << 2;
+constexpr unsigned kSavesAvx512 = 7u << 5; // opmask and both halves of the 512-bit registers
+
+std::uint64_t SavedRegisters() {
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return std::uint64_t(high) << 32 | low;
+}
+
+Processor ReadProcessor() {
+    Processor p;
+    unsigned highest = 0, b = 0, c = 0, d = 0;
+    __cpuid(0, highest, b, c, d);
+    if (highest < 1)
+        return p;
+    unsigned a = 0;
+    __cpuid(1, a, b, c, d);
+    p.carryLess = (c & bit_PCLMUL) && (c & bit_SSE4_1);
+    if (highest < 7 || !(c & bit_OSXSAVE))
+        return p;
+    const std::uint64_t saved = SavedRegisters();
+    const bool avxSaved = (saved & (kSavesSse | kSavesAvx)) == (kSavesSse | kSavesAvx);
+    const bool avx512Saved = avxSaved && (saved & kSavesAvx512) == kSavesAvx512;
+    __cpuid_count(7, 0, a, b, c, d);
+    const bool vpclmul = p.carryLess && (c & bit_VPCLMULQDQ);
+    p.wide = avxSaved && vpclmul && (b & bit_AVX2);
+    p.quad =
+        avx512Saved && vpclmul && (b & bit_AVX512F) && (b & bit_AVX512BW) && (b & bit_AVX512VL);
+    return p;
+}
+
+const Processor& ThisProcessor() {
+    static const Processor processor = ReadProcessor();
+    return processor;
+}
+
 bool HasQuadCarryLessMultiply() {
-    static const bool has =
-        __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    return has;
+    return ThisProcessor().quad;
 }
 
 bool HasWideCarryLessMultiply() {
-    static const bool has = __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2");
-    return has;
+    return ThisProcessor().wide;
 }
 
 bool HasCarryLessMultiply() {
-    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    return has;
+    return ThisProcessor().carryLess;
 }
 
 #endif

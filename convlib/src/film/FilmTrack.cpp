@@ -12,7 +12,6 @@ namespace {
 // for every stream of a disc's track to have begun.
 constexpr std::size_t kProbeBytes = 1024 * 1024;
 constexpr int kIntraPicture = 1;
-constexpr int kBidirectionalPicture = 3;
 // A disc's opening is read this far when it may repeat the last disc's end.
 constexpr std::size_t kOverlapProbeBytes = 16 * 1024 * 1024;
 // How many groups of pictures of a disc's end are kept to be found again.
@@ -122,7 +121,7 @@ bool CFilmTrack::BeginFilm() {
         if (held.unit.stamps.hasPts &&
             (!origin_ || StampDifference(held.unit.stamps.pts, *origin_) < 0))
             origin_ = held.unit.stamps.pts;
-    clock_.Start(origin_.value_or(0), start_);
+    timeLine_.Start(origin_.value_or(0), start_);
     while (!held_.empty()) {
         Held& held = held_.front();
         if (!Send(held.stream, held.unit))
@@ -215,36 +214,12 @@ bool CFilmTrack::Send(int stream, StreamUnit& unit) {
 bool CFilmTrack::SendVideo(StreamUnit& unit) {
     if (film_.video < 0)
         return true;
-    VideoTiming& t = videoTime_;
     const std::int64_t picture = video_.Format().PictureTicks();
-    const std::int64_t tref = unit.temporalReference;
-    const bool opens = !t.started || unit.opensGroup;
-    std::optional<std::int64_t> expected;
-    if (t.started)
-        expected = (unit.opensGroup ? t.maxPts + picture : t.groupBase) + tref * picture;
-    std::int64_t pts =
-        unit.stamps.hasPts ? clock_.Place(unit.stamps.pts, expected) : expected.value_or(start_);
-    if (opens)
-        t.groupBase = pts - tref * picture;
-    std::int64_t dts = pts;
-    const bool anchor = unit.pictureType != kBidirectionalPicture && unit.pictureType != 0;
-    if (unit.stamps.hasPts && unit.stamps.hasDts)
-        dts = pts - StampDifference(unit.stamps.pts, unit.stamps.dts);
-    else if (anchor)
-        dts = t.lastAnchor.value_or(pts - picture);
-    if (anchor)
-        t.lastAnchor = pts;
-    // Decode times only increase, and no picture shows before it is decoded.
-    if (t.started && dts <= t.lastDts)
-        dts = t.lastDts + 1;
-    pts = std::max(pts, dts);
-    t.lastDts = dts;
-    t.maxPts = t.started ? std::max(t.maxPts, pts) : pts;
-    t.started = true;
-    film_.endTicks = std::max(film_.endTicks, pts + picture);
+    const CFilmTimeLine::Times at = timeLine_.Picture(unit, picture);
+    film_.endTicks = std::max(film_.endTicks, at.pts + picture);
     if (film_.keepTail)
         KeepGroup(unit);
-    return film_.muxer.Write(film_.video, unit.bytes, pts, dts, picture,
+    return film_.muxer.Write(film_.video, unit.bytes, at.pts, at.dts, picture,
                              unit.pictureType == kIntraPicture);
 }
 
@@ -252,17 +227,9 @@ bool CFilmTrack::SendAudio(int stream, StreamUnit& unit) {
     const int index = film_.audio[std::size_t(stream)];
     if (index < 0)
         return true;
-    AudioTiming& t = audioTime_[std::size_t(stream)];
     const AudioFormat& format = audio_[std::size_t(stream)]->Format();
-    const std::int64_t length =
-        std::int64_t(unit.samples) * kClockTicksPerSecond / format.sampleRate;
-    std::int64_t pts =
-        unit.stamps.hasPts ? clock_.Place(unit.stamps.pts, t.next) : t.next.value_or(start_);
-    if (t.started && pts <= t.lastDts)
-        pts = t.lastDts + 1;
-    t.lastDts = pts;
-    t.started = true;
-    t.next = pts + length;
+    const std::int64_t length = FrameTicks(unit.samples, format.sampleRate);
+    const std::int64_t pts = timeLine_.Frame(stream, unit, length);
     film_.endTicks = std::max(film_.endTicks, pts + length);
     return film_.muxer.Write(index, unit.bytes, pts, pts, length, true);
 }

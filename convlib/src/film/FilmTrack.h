@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "AudioFrames.h"
-#include "FilmClock.h"
 #include "FilmMuxer.h"
+#include "FilmTimeLine.h"
 #include "FilmWalk.h"
 #include "StillPictures.h"
 #include "VideoPictures.h"
@@ -66,19 +66,6 @@ private:
         int stream; // -1 video, else audio
         StreamUnit unit;
     };
-    struct VideoTiming {
-        bool started = false;
-        std::int64_t groupBase = 0;
-        std::int64_t maxPts = 0;
-        std::optional<std::int64_t> lastAnchor;
-        std::int64_t lastDts = 0;
-    };
-    struct AudioTiming {
-        std::optional<std::int64_t> next;
-        std::int64_t lastDts = 0;
-        bool started = false;
-    };
-
     void Take(int stream, StreamUnit&& unit);
     bool BeginFilm();
     void DropRepeatedGroups();
@@ -101,9 +88,7 @@ private:
     bool dropOverlap_ = false;
     bool finished_ = false;
     std::int64_t droppedTicks_ = 0;
-    CFilmClock clock_;
-    VideoTiming videoTime_;
-    std::array<AudioTiming, kAudioStreams> audioTime_;
+    CFilmTimeLine timeLine_;
 };
 
 // Routes the walk's packets to a track's streams, and a still item's to

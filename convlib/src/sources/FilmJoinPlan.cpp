@@ -112,7 +112,7 @@ int JoinTracks(CSourceCatalog& catalog, const JoinPlan& plan, const std::string&
     for (std::size_t k = 0; k < plan.tracks.size() && result == 1; ++k) {
         const JoinedTrack& track = plan.tracks[k];
         const Result<EntryOnDisc> onDisc = catalog.Resolve(track.id);
-        const Result<TrackTimes> times = TrackTimesOf(catalog, track.id);
+        const Result<TrackTimes> times = TrackTimesOf(catalog, track.id, TimesWanted::kEntries);
         if (!onDisc || !times) {
             call.Fail(MPEGERR_OPEN);
             result = 0;

@@ -44,6 +44,7 @@ public:
         return inner_.IdentityAt(lsn);
     }
     bool Spins() const override { return inner_.Spins(); }
+    std::int64_t FileOffsetOf(int lsn) const override { return inner_.FileOffsetOf(lsn); }
     bool Cancelled() const { return cancelled_; }
 
 private:
@@ -173,7 +174,7 @@ int CSourceConverter::Convert(const EntryId& entry, OutputKind output,
     std::vector<FilmChapter> chapters;
     const bool film = output == OutputKind::kMatroska || output == OutputKind::kMp4;
     if (film && entry.kind == EntryKind::kTrack)
-        if (auto times = TrackTimesOf(catalog_, entry))
+        if (auto times = TrackTimesOf(catalog_, entry, TimesWanted::kEntries))
             chapters = EntryChapters(times->entries);
     const int result = ConvertTrack(found->disc->Reader(), found->run, destination, call, output,
                                     retry, &track_, found->IsSegmentItem(), chapters);

@@ -39,7 +39,7 @@ std::vector<FilmChapter> EntryChapters(const std::vector<EntryTime>& entries) {
     return chapters;
 }
 
-Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry) {
+Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry, TimesWanted wanted) {
     const Result<EntryOnDisc> track = TrackOf(catalog, entry);
     if (!track)
         return track.Error();
@@ -49,8 +49,9 @@ Result<TrackTimes> TrackTimesOf(CSourceCatalog& catalog, const EntryId& entry) {
     if (times.entrySectors.empty())
         times.entrySectors.push_back(0);
     auto source = track->disc->MakeTrackSource(track->run);
-    times.entries = EntryTimes(*source, times.entrySectors);
-    times.play = StreamPlayTime(*source);
+    TrackStreamTimes read = StreamTimesOf(*source, times.entrySectors, wanted);
+    times.entries = std::move(read.entries);
+    times.play = read.play;
     return times;
 }
 

@@ -33,9 +33,12 @@ CFileStream::CFileStream(std::int32_t capacity, CSectorSource* source, std::int6
 bool CFileStream::Open(std::int32_t capacity, CSectorSource* source, std::int64_t startOffset) {
     bufferError_ = 0;
     readerError_ = 0;
-    if (lockCount_ == 0 && !Allocate(capacity)) {
-        readerError_ = MPEGERR_MEMORY;
-        return false;
+    if (lockCount_ == 0) {
+        if (!Allocate(capacity)) {
+            readerError_ = MPEGERR_MEMORY;
+            return false;
+        }
+        base_ = AlignedBase(source ? source->FileOffsetOf(startOffset) : -1);
     }
     source_ = source;
     rule_ = source ? source->Rule() : KeptRule::kTrack;

@@ -68,6 +68,11 @@ public:
     // The source's rule, taken once when the reader is opened.
     KeptRule Rule() const { return rule_; }
 
+protected:
+    std::int64_t SourceOffsetOf(std::int32_t index) const override {
+        return source_ ? source_->FileOffsetOf(nextFileOffset_ - limit_ + index) : -1;
+    }
+
 private:
     CSectorSource* source_ = nullptr;
     std::int64_t fileSize_ = -1;

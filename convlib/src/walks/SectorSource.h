@@ -29,6 +29,13 @@ public:
     virtual std::optional<platform::FileId> Identity() const { return std::nullopt; }
     // Which sectors the walk keeps: a segment item's stills are coded apart.
     virtual KeptRule Rule() const { return KeptRule::kTrack; }
+    // Where the byte at offset lies in the file ReadAt copies it from, -1
+    // when not straight from a file: a read copies fastest into a place of
+    // the same alignment.
+    virtual std::int64_t FileOffsetOf(std::int64_t offset) const {
+        (void)offset;
+        return -1;
+    }
 };
 
 // A DAT file opened by the caller, who keeps it open while it is read.
@@ -46,6 +53,7 @@ public:
     std::int64_t Size() override { return file_.Size(); }
     bool HasRiffHeader() const override { return true; }
     std::optional<platform::FileId> Identity() const override { return file_.Identity(); }
+    std::int64_t FileOffsetOf(std::int64_t offset) const override { return offset; }
 
 private:
     platform::File& file_;

@@ -107,9 +107,10 @@ bool CStreamBuffer::Discard(std::int32_t k) {
                 base_ += k;
                 window_ += k;
             } else {
-                std::memmove(locked_, window_ + k, std::size_t(limit_ - k));
-                base_ = 0;
-                window_ = locked_;
+                const std::int32_t front = AlignedBase(SourceOffsetOf(k));
+                std::memmove(locked_ + front, window_ + k, std::size_t(limit_ - k));
+                base_ = front;
+                window_ = locked_ + front;
             }
             limit_ -= k;
             if (k > position_) {
@@ -122,6 +123,14 @@ bool CStreamBuffer::Discard(std::int32_t k) {
     }
     Unlock();
     return ok;
+}
+
+std::int32_t CStreamBuffer::AlignedBase(std::int64_t offset) {
+    if (offset < 0 || room_ < std::size_t(capacity_) + kCopyAlignment)
+        return 0;
+    const auto address = reinterpret_cast<std::uintptr_t>(block_.Lock());
+    block_.Unlock();
+    return std::int32_t((std::uintptr_t(offset) - address) % kCopyAlignment);
 }
 
 bool CStreamBuffer::Unread(std::int32_t n) {

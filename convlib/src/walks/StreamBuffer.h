@@ -90,6 +90,18 @@ protected:
     // aligned block (CWriteBatch::kAlignment).
     static constexpr std::int32_t kRecentBytes = 192 * kSectorSize;
 
+    // A read copies fastest into a place of the same alignment as the
+    // bytes' own offset in the source (one offset within 64 bytes): where
+    // the buffer begins for bytes from source offset `offset`, 0 when the
+    // offset is not known (< 0) or the block has no room to spare.
+    static constexpr std::int32_t kCopyAlignment = 64;
+    std::int32_t AlignedBase(std::int64_t offset);
+    // The source offset of the buffer's byte `index`, -1 when not known.
+    virtual std::int64_t SourceOffsetOf(std::int32_t index) const {
+        (void)index;
+        return -1;
+    }
+
     bool Guard() { return !guard_ || guard_->BeforeBufferMove(); }
     bool GuardSlide() {
         if (!guard_)

@@ -3,11 +3,13 @@
 #include "sevrin/StreamTimes.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
+#include "ClockJumps.h"
 #include "EntryPicture.h"
 #include "SectorSource.h"
+#include "TrackSectors.h"
+#include "TrackTimeLine.h"
 #include "platform/Files.h"
 #include "sevrin/CdSector.h"
 
@@ -15,13 +17,6 @@ namespace sevrin {
 
 namespace {
 
-constexpr std::uint32_t kPackStartCode = 0x000001BA;
-constexpr std::uint32_t kStartCodePrefix = 0x000001;
-constexpr std::uint8_t kFirstAudioStream = 0xC0;
-constexpr std::uint8_t kFirstVideoStream = 0xE0;
-constexpr std::uint8_t kLastVideoStream = 0xEF;
-constexpr std::int32_t kMpeg1PackSize = 12;
-constexpr std::int32_t kMpeg2PackSize = 14;
 // The clock and time stamps count 33 bits and wrap.
 constexpr std::int64_t kClockWrap = std::int64_t(1) << 33;
 // How far the time stamps of a track's start and end are looked for: a
@@ -29,176 +24,19 @@ constexpr std::int64_t kClockWrap = std::int64_t(1) << 33;
 constexpr std::int64_t kEdgeSectors = 4 * kSectorsPerSecond;
 // How far after an entry's sector its picture is looked for: a second.
 constexpr std::int64_t kEntrySearch = kSectorsPerSecond;
-// A DAT file's sectors begin within its first bytes, after the RIFF header.
-constexpr std::size_t kRiffSearch = 4096;
-// Sectors are read in runs this long: a drive and a file both read a run
-// far faster than its sectors one by one.
-constexpr std::int64_t kRunSectors = 128;
 // How far into a track its first stamp is looked for, and how far back
 // from its end its last one, window by window: two minutes.
 constexpr std::int64_t kHeadSearch = 2 * 60 * kSectorsPerSecond;
 constexpr std::int64_t kTailSearch = 2 * 60 * kSectorsPerSecond;
 
-std::uint32_t Long(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// A 33-bit value spread over 5 bytes as 3, 15 and 15 bits, each followed by
-// a marker bit, after a 4-bit prefix: time stamps and MPEG-1 clock
-// references.
-std::int64_t Spread33(const std::uint8_t* p) {
-    return std::int64_t((p[0] >> 1) & 0x07) << 30 | std::int64_t(p[1]) << 22 |
-           std::int64_t(p[2] >> 1) << 15 | std::int64_t(p[3]) << 7 | std::int64_t(p[4] >> 1);
-}
-
-// MPEG-2 clock reference base: 2 marker bits '01', 3 bits, marker, 15 bits,
-// marker, 15 bits, marker (the 9-bit extension is finer than a tick).
-std::int64_t Mpeg2Scr(const std::uint8_t* p) {
-    return std::int64_t((p[0] >> 3) & 0x07) << 30 | std::int64_t(p[0] & 0x03) << 28 |
-           std::int64_t(p[1]) << 20 | std::int64_t(p[2] >> 3) << 15 |
-           std::int64_t(p[2] & 0x03) << 13 | std::int64_t(p[3]) << 5 | std::int64_t(p[4] >> 3);
-}
-
-// The sectors of a source one by one: a track's from offset 0, a DAT
-// file's from its first sync pattern.
-class SectorReader {
-public:
-    explicit SectorReader(CSectorSource& source) : source_(source) {
-        const std::int64_t size = source_.Size();
-        if (source_.HasRiffHeader()) {
-            std::array<std::uint8_t, kRiffSearch> head{};
-            const std::int64_t got = source_.ReadAt(0, head.data(), head.size());
-            start_ = -1;
-            for (std::int64_t at = 0; at + kSyncSize <= got && start_ < 0; ++at)
-                if (HasSync(head.data() + at))
-                    start_ = at;
-        }
-        count_ = start_ < 0 || size < start_ ? 0 : (size - start_) / kSectorSize;
-    }
-    std::int64_t Count() const { return count_; }
-
-    // The data field of a kept sector (MPEG data); null for any other or
-    // one that cannot be read.
-    const std::uint8_t* DataField(std::int64_t index) {
-        if (index < 0 || index >= count_)
-            return nullptr;
-        if (index < runFirst_ || index >= runFirst_ + runCount_)
-            ReadRun(index - index % kRunSectors);
-        if (index >= runFirst_ + runCount_)
-            return nullptr;
-        const std::uint8_t* s = run_.data() + (index - runFirst_) * kSectorSize;
-        if (!IsKeptRawSector(s))
-            return nullptr;
-        return s + kDataFieldOffset;
-    }
-
-private:
-    // The run from sector `first`, as far as it reads.
-    void ReadRun(std::int64_t first) {
-        const std::int64_t count = std::min(kRunSectors, count_ - first);
-        run_.resize(std::size_t(kRunSectors * kSectorSize));
-        const std::int64_t got = source_.ReadAt(start_ + first * kSectorSize, run_.data(),
-                                                std::size_t(count * kSectorSize));
-        runFirst_ = first;
-        runCount_ = got < 0 ? 0 : got / kSectorSize;
-    }
-
-    CSectorSource& source_;
-    std::int64_t start_ = 0;
-    std::int64_t count_ = 0;
-    std::vector<std::uint8_t> run_;
-    std::int64_t runFirst_ = 0;
-    std::int64_t runCount_ = 0;
-};
-
-struct Pack {
-    std::int64_t scr = 0;
-    std::int32_t length = 0; // header and stuffing
-    bool mpeg2 = false;
-};
-
-std::optional<Pack> ReadPack(const std::uint8_t* field) {
-    if (Long(field) != kPackStartCode)
-        return std::nullopt;
-    Pack pack;
-    if ((field[4] & 0xC0) == 0x40) {
-        pack.mpeg2 = true;
-        pack.scr = Mpeg2Scr(field + 4);
-        pack.length = kMpeg2PackSize + (field[kMpeg2PackSize - 1] & 0x07);
-    } else {
-        pack.scr = Spread33(field + 4);
-        pack.length = kMpeg1PackSize;
-    }
-    return pack;
-}
-
-// The time stamp of an MPEG-1 packet header or MPEG-2 PES header that
-// starts at `p` (after its length field) and ends before `end`.
-std::optional<std::int64_t> PacketPts(const std::uint8_t* p, const std::uint8_t* end, bool mpeg2) {
-    if (mpeg2) {
-        if (end - p < 3 || (p[0] & 0xC0) != 0x80 || (p[1] & 0x80) == 0 || end - p < 3 + 5)
-            return std::nullopt;
-        return Spread33(p + 3);
-    }
-    while (p < end && *p == 0xFF)
-        ++p;
-    if (end - p >= 2 && (*p & 0xC0) == 0x40)
-        p += 2;
-    if (end - p >= 5 && ((*p & 0xF0) == 0x20 || (*p & 0xF0) == 0x30))
-        return Spread33(p);
-    return std::nullopt;
-}
-
-// Where the payload of an MPEG-1 packet or MPEG-2 PES packet whose header
-// starts at `p` (after its length field) begins; null when the header
-// does not end before `end`.
-const std::uint8_t* PacketPayload(const std::uint8_t* p, const std::uint8_t* end, bool mpeg2) {
-    if (mpeg2)
-        return end - p >= 3 && end - p >= 3 + p[2] ? p + 3 + p[2] : nullptr;
-    while (p < end && *p == 0xFF)
-        ++p;
-    if (end - p >= 2 && (*p & 0xC0) == 0x40)
-        p += 2;
-    if (p >= end)
-        return nullptr;
-    const std::ptrdiff_t header = *p == 0x0F            ? 1
-                                  : (*p & 0xF0) == 0x20 ? 5
-                                  : (*p & 0xF0) == 0x30 ? 10
-                                                        : 0;
-    return header != 0 && end - p >= header ? p + header : nullptr;
-}
-
-// Calls `seen` with the stream, payload and time stamp of each packet of
-// the data field; for audio and video only.
-template <typename Seen> void ForEachPacket(const std::uint8_t* field, Seen seen) {
-    const std::optional<Pack> pack = ReadPack(field);
-    if (!pack)
-        return;
-    const std::uint8_t* end = field + kDataFieldSize;
-    const std::uint8_t* p = field + pack->length;
-    while (end - p >= 6 && (Long(p) >> 8) == kStartCodePrefix) {
-        const std::uint8_t id = p[3];
-        const std::size_t length = std::size_t(p[4]) << 8 | p[5];
-        const std::uint8_t* body = p + 6;
-        if (std::size_t(end - body) < length)
-            return;
-        // Not the system header, padding or private streams (subtitles).
-        if (id >= kFirstAudioStream && id <= kLastVideoStream)
-            if (const std::uint8_t* payload = PacketPayload(body, body + length, pack->mpeg2))
-                seen(id, payload, std::size_t(body + length - payload),
-                     PacketPts(body, body + length, pack->mpeg2));
-        p = body + length;
-    }
-}
-
 // Calls `seen` with the stream and time stamp of each audio and video
 // packet of the data field that has one.
 template <typename Seen> void ForEachPts(const std::uint8_t* field, Seen seen) {
-    ForEachPacket(field, [&](std::uint8_t id, const std::uint8_t*, std::size_t,
-                             std::optional<std::int64_t> pts) {
-        if (pts)
-            seen(id, *pts);
-    });
+    ForEachPacket(
+        field, [&](std::uint8_t id, const std::uint8_t*, std::size_t, const PacketStamps& stamps) {
+            if (stamps.hasPts)
+                seen(id, stamps.pts);
+        });
 }
 
 std::int64_t Since(std::int64_t from, std::int64_t to) {
@@ -213,10 +51,9 @@ bool Before(std::int64_t a, std::int64_t b) {
 
 // The track's first presentation time: the lowest stamp of any stream in
 // the sectors from its first stamp on (frames come out of order), the
-// first looked for in the track's first minutes. firstAt, when given, gets
-// the index after the sector of that first stamp.
-std::optional<std::int64_t> FirstPresentationTime(SectorReader& reader,
-                                                  std::int64_t* firstAt = nullptr) {
+// first looked for in the track's first minutes. firstAt gets the index
+// after the sector of that first stamp.
+std::optional<std::int64_t> FirstPresentationTime(CTrackSectors& reader, std::int64_t& firstAt) {
     const std::int64_t count = reader.Count();
     std::optional<std::int64_t> first;
     std::int64_t headEnd = std::min(count, kHeadSearch);
@@ -230,87 +67,40 @@ std::optional<std::int64_t> FirstPresentationTime(SectorReader& reader,
         if (first && !windowOpen) {
             windowOpen = true;
             headEnd = std::min(count, i + kEdgeSectors);
-            if (firstAt)
-                *firstAt = i + 1;
+            firstAt = i + 1;
         }
     }
     return first;
 }
 
-// The entry's picture in the second after its sector (CEntryPicture), of
-// the first video stream met.
-std::optional<EntryTime> EntryPictureAt(SectorReader& reader, std::int64_t sector) {
-    CEntryPicture picture;
-    std::optional<std::uint8_t> stream;
-    bool known = false;
-    for (std::int64_t i = std::max<std::int64_t>(sector, 0);
-         i < std::min(reader.Count(), sector + kEntrySearch) && !known; ++i) {
-        const std::uint8_t* field = reader.DataField(i);
-        if (!field)
-            continue;
-        ForEachPacket(field, [&](std::uint8_t id, const std::uint8_t* payload, std::size_t size,
-                                 std::optional<std::int64_t> pts) {
-            if (known || id < kFirstVideoStream || (stream && id != *stream))
-                return;
-            stream = id;
-            known = picture.Add(i, payload, size, pts);
-        });
-    }
-    if (!picture.Time())
-        return std::nullopt;
-    return EntryTime{sector, picture.Sector(), *picture.Time()};
+// The highest stamp of sectors [from, to), and the last sector that holds
+// a stamp (a track that starts again holds the highest stamp twice).
+struct Highest {
+    std::int64_t pts = 0;
+    std::int64_t lastSector = 0;
+};
+std::optional<Highest> HighestIn(CTrackSectors& reader, std::int64_t from, std::int64_t to) {
+    std::optional<Highest> last;
+    for (std::int64_t i = std::max(from, std::int64_t(0)); i < to; ++i)
+        if (const std::uint8_t* field = reader.DataField(i))
+            ForEachPts(field, [&](std::uint8_t, std::int64_t pts) {
+                if (!last || Before(last->pts, pts))
+                    last = Highest{pts, i};
+                last->lastSector = i;
+            });
+    return last;
 }
 
-} // namespace
-
-std::vector<EntryTime> EntryTimes(CSectorSource& track, const std::vector<std::int64_t>& sectors) {
-    SectorReader reader(track);
-    std::vector<EntryTime> times;
-    const std::optional<std::int64_t> origin = FirstPresentationTime(reader);
-    if (!origin)
-        return times;
-    for (std::int64_t sector : sectors) {
-        std::optional<EntryTime> entry = EntryPictureAt(reader, sector);
-        if (!entry)
-            continue;
-        // A picture shown before the track's first stamp (out of the order
-        // of the first frames) starts the track.
-        const std::int64_t pts = Since(0, entry->ticks);
-        entry->ticks = Before(pts, *origin) ? 0 : Since(*origin, pts);
-        times.push_back(*entry);
-    }
-    return times;
-}
-
-std::int64_t PlayTime::Ticks() const {
-    return Since(firstPts, lastPts);
-}
-
-std::optional<PlayTime> StreamPlayTime(CSectorSource& track) {
-    SectorReader reader(track);
+// The track's last presentation time: the highest stamp of its end, found
+// back from its last sector, not after `firstAt`.
+std::optional<Highest> LastPresentationTime(CTrackSectors& reader, std::int64_t firstAt) {
     const std::int64_t count = reader.Count();
-    // The lowest stamp of the start, and the highest of the end.
-    std::int64_t firstAt = 0;
-    const std::optional<std::int64_t> first = FirstPresentationTime(reader, &firstAt);
-    if (!first)
-        return std::nullopt;
-    // The highest stamp of sectors [from, to).
-    const auto highest = [&](std::int64_t from, std::int64_t to) {
-        std::optional<std::int64_t> last;
-        for (std::int64_t i = std::max(from, std::int64_t(0)); i < to; ++i)
-            if (const std::uint8_t* field = reader.DataField(i))
-                ForEachPts(field, [&](std::uint8_t, std::int64_t pts) {
-                    if (!last || Before(*last, pts))
-                        last = pts;
-                });
-        return last;
-    };
     // The end, window by window from the last sector back: the next
     // track's pregap and the margins hold no stamp.
-    std::optional<std::int64_t> last;
+    std::optional<Highest> last;
     std::int64_t empty = count; // no stamp from here on
     while (!last && empty > firstAt && count - empty < kTailSearch) {
-        last = highest(empty - kEdgeSectors, empty);
+        last = HighestIn(reader, empty - kEdgeSectors, empty);
         if (!last)
             empty -= kEdgeSectors;
     }
@@ -320,20 +110,126 @@ std::optional<PlayTime> StreamPlayTime(CSectorSource& track) {
     // the last empty one halved until a window is left.
     for (std::int64_t gap = kEdgeSectors; !last && empty > firstAt; gap *= 2) {
         const std::int64_t end = std::max(empty - gap, firstAt);
-        if (!highest(end - kEdgeSectors, end)) {
+        if (!HighestIn(reader, end - kEdgeSectors, end)) {
             empty = end - kEdgeSectors;
             continue;
         }
         std::int64_t full = end; // the window ending here holds a stamp
         while (empty - full > kEdgeSectors) {
             const std::int64_t middle = full + (empty - full) / 2;
-            (highest(middle - kEdgeSectors, middle) ? full : empty) = middle;
+            (HighestIn(reader, middle - kEdgeSectors, middle) ? full : empty) = middle;
         }
-        last = highest(full - kEdgeSectors, empty);
+        last = HighestIn(reader, full - kEdgeSectors, empty);
     }
-    if (!last)
+    return last;
+}
+
+// The entry's picture in the second after its sector (CEntryPicture), of
+// the first video stream met.
+std::optional<EntryTime> EntryPictureAt(CTrackSectors& reader, std::int64_t sector) {
+    CEntryPicture picture;
+    std::optional<std::uint8_t> stream;
+    bool known = false;
+    for (std::int64_t i = std::max<std::int64_t>(sector, 0);
+         i < std::min(reader.Count(), sector + kEntrySearch) && !known; ++i) {
+        const std::uint8_t* field = reader.DataField(i);
+        if (!field)
+            continue;
+        ForEachPacket(field, [&](std::uint8_t id, const std::uint8_t* payload, std::size_t size,
+                                 const PacketStamps& stamps) {
+            if (known || id < packets::kFirstVideoStream || (stream && id != *stream))
+                return;
+            stream = id;
+            known =
+                picture.Add(i, payload, size,
+                            stamps.hasPts ? std::optional<std::int64_t>(stamps.pts) : std::nullopt);
+        });
+    }
+    if (!picture.Time())
         return std::nullopt;
-    return PlayTime{*first, *last};
+    return EntryTime{sector, picture.Sector(), *picture.Time()};
+}
+
+// Every sector of [from, to), on the film's time line.
+film::CTrackTimeLine WalkTimeLine(CTrackSectors& reader, std::int64_t origin, std::int64_t from,
+                                  std::int64_t to) {
+    film::CTrackTimeLine line(origin, from > 0);
+    reader.KeepClocks(false);
+    for (std::int64_t i = std::max<std::int64_t>(from, 0); i < std::min(to, reader.Count()); ++i)
+        if (const std::uint8_t* field = reader.DataField(i))
+            ForEachPacket(field, [&](std::uint8_t id, const std::uint8_t* payload, std::size_t size,
+                                     const PacketStamps& stamps) {
+                line.Packet(i, id, payload, size, stamps);
+            });
+    line.Finish();
+    return line;
+}
+
+} // namespace
+
+TrackStreamTimes StreamTimesOf(CSectorSource& track, const std::vector<std::int64_t>& sectors,
+                               TimesWanted wanted) {
+    TrackStreamTimes times;
+    CTrackSectors reader(track);
+    std::int64_t firstAt = 0;
+    const std::optional<std::int64_t> origin = FirstPresentationTime(reader, firstAt);
+    if (!origin)
+        return times;
+    const std::optional<Highest> last = LastPresentationTime(reader, firstAt);
+    if (last)
+        SampleClocks(reader, firstAt, last->lastSector);
+    std::vector<EntryTime> pictures;
+    for (std::int64_t sector : sectors)
+        if (std::optional<EntryTime> entry = EntryPictureAt(reader, sector))
+            pictures.push_back(*entry);
+    // A clock that jumps or starts again somewhere between: the track,
+    // placed as its film places it, as far as what is asked lies (each
+    // entry's picture is cut once the next begins).
+    std::optional<film::CTrackTimeLine> line;
+    if (last && !ClockRunsOn(reader.Clocks(), firstAt - 1, last->lastSector)) {
+        std::int64_t walkTo = wanted == TimesWanted::kAll ? last->lastSector + 1 : 0;
+        for (const EntryTime& entry : pictures)
+            walkTo = std::max(walkTo, entry.pictureSector + kEntrySearch);
+        if (walkTo > 0)
+            line.emplace(WalkTimeLine(reader, *origin, 0, walkTo));
+    }
+    // The play time runs to where the last picture or frame ends, as the
+    // film does: after the last stamp come its own length and the frames
+    // of its packet that carry none (an audio packet holds several).
+    if (wanted == TimesWanted::kAll && line && line->End())
+        times.play = PlayTime{*origin, Since(0, *origin + std::max<std::int64_t>(*line->End(), 0))};
+    else if (wanted == TimesWanted::kAll && last) {
+        times.play = PlayTime{*origin, last->pts};
+        const film::CTrackTimeLine tail =
+            WalkTimeLine(reader, *origin, std::max(firstAt - 1, last->lastSector - kEdgeSectors),
+                         last->lastSector + kEdgeSectors);
+        if (tail.End() && *tail.End() > times.play->Ticks())
+            times.play->lastPts = Since(0, *origin + *tail.End());
+    }
+    for (EntryTime entry : pictures) {
+        const std::int64_t pts = Since(0, entry.ticks);
+        std::optional<std::int64_t> at =
+            line ? line->TimeAt(entry.pictureSector, pts) : std::nullopt;
+        // A picture shown before the track's first stamp (out of the order
+        // of the first frames) starts the track.
+        if (!at)
+            at = Before(pts, *origin) ? 0 : Since(*origin, pts);
+        entry.ticks = std::max<std::int64_t>(*at, 0);
+        times.entries.push_back(entry);
+    }
+    return times;
+}
+
+std::vector<EntryTime> EntryTimes(CSectorSource& track, const std::vector<std::int64_t>& sectors) {
+    return StreamTimesOf(track, sectors, TimesWanted::kEntries).entries;
+}
+
+std::int64_t PlayTime::Ticks() const {
+    return Since(firstPts, lastPts);
+}
+
+std::optional<PlayTime> StreamPlayTime(CSectorSource& track) {
+    return StreamTimesOf(track, {}).play;
 }
 
 std::string ChapterMetadata(const std::vector<EntryTime>& entries,

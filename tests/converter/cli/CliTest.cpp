@@ -248,6 +248,16 @@ std::string Sample() {
     return std::string(VCD_SAMPLES_DIR) + "/avseq01.dat";
 }
 
+// All a child has read (its rchar), also once it is a zombie.
+std::uintmax_t BytesReadBy(pid_t pid) {
+    std::uintmax_t read = 0;
+    std::istringstream io(ReadText("/proc/" + std::to_string(pid) + "/io"));
+    for (std::string key; io >> key && key != "rchar:";) {
+    }
+    io >> read;
+    return read;
+}
+
 } // namespace
 
 TEST_F(Cli, EachFormatWritesItsOutputsFromTheSample) {
@@ -1187,11 +1197,7 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
             reading = reading || target == source;
             writing = writing || (target.rfind(folder, 0) == 0 && Has(target, "(deleted)"));
         }
-        std::uintmax_t read = 0;
-        std::istringstream io(ReadText(proc + "/io"));
-        for (std::string key; io >> key && key != "rchar:";) {
-        }
-        io >> read;
+        const std::uintmax_t read = BytesReadBy(pid);
         return reading && writing && read > holeFrom + kMargin && read + kMargin < holeFrom + kHole;
     };
     for (const Case& c : cases) {
@@ -1224,6 +1230,58 @@ TEST_F(Cli, InterruptCancelsDeletesTheOutputsOfTheFormatAndEnds130) {
         EXPECT_EQ(std::vector<std::string>{c.other}, left);
         fs::remove(dir_ / "out" / c.other);
     }
+}
+
+// An interrupt while --check reads a track (two threads taking turns)
+// ends the check before its next read: 130, the check said interrupted,
+// and no line of the track's findings. The child is stopped, and
+// signalled, inside a hole of the track, with sectors after it.
+TEST_F(Cli, InterruptEndsACheckOfATrackWith130) {
+    constexpr std::uintmax_t kHole = std::uintmax_t(1) << 28;
+    constexpr std::uintmax_t kMargin = std::uintmax_t(1) << 21;
+    const fs::path dat = MakeDat("head.dat", 300);
+    const datfix::Bytes sectors = datfix::ReadFileBytes(dat.string());
+    const std::size_t riff = datfix::kRiffHeaderSize;
+    const std::uintmax_t head = sectors.size() - riff;
+    {
+        std::ofstream bin(dir_ / "big.bin", std::ios::binary);
+        bin.write(reinterpret_cast<const char*>(sectors.data() + riff), std::streamsize(head));
+    }
+    fs::resize_file(dir_ / "big.bin", head + kHole / 2352 * 2352);
+    std::ofstream(dir_ / "big.bin", std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(sectors.data() + riff), std::streamsize(head));
+    std::ofstream(dir_ / "big.cue") << "FILE \"big.bin\" BINARY\n"
+                                       "  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                                       "  TRACK 02 MODE2/2352\n    INDEX 01 00:00:02\n";
+    const std::string source = fs::canonical(dir_ / "big.bin").string();
+    auto inTheHole = [&](pid_t pid) {
+        bool reading = false;
+        std::error_code ignored;
+        const std::string proc = "/proc/" + std::to_string(pid);
+        for (const auto& fd : fs::directory_iterator(proc + "/fd", ignored))
+            reading = reading || fs::read_symlink(fd.path(), ignored).string() == source;
+        const std::uintmax_t read = BytesReadBy(pid);
+        return reading && read > head + kMargin && read + kMargin < head + kHole / 4;
+    };
+    const pid_t pid = StartAndStopAt({"--check", "big.cue"}, inTheHole, [] {});
+    ASSERT_NE(-1, pid);
+    ::kill(pid, SIGINT);
+    ::kill(pid, SIGCONT);
+    // Ended but not yet reaped, its counts still there: it read no further
+    // than a turn or two past where it was stopped, not to the track's end.
+    siginfo_t ended{};
+    ASSERT_EQ(0, ::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT));
+    EXPECT_LT(BytesReadBy(pid), head + kHole / 2);
+    int wait = 0;
+    ::waitpid(pid, &wait, 0);
+    EXPECT_EQ(130, StatusOf(wait));
+    const std::string said = ReadText(dir_ / "stdout");
+    EXPECT_TRUE(Has(said, "Check interrupted.\n")) << said;
+    EXPECT_FALSE(Has(said, "sectors read")) << said;
+    // Left alone, the same check reads the whole track.
+    const Result whole = Run({"--check", "big.cue"});
+    EXPECT_EQ(0, whole.status) << whole.err;
+    EXPECT_TRUE(Has(whole.out, "sectors read")) << whole.out;
 }
 
 // A signal that comes when every entry is done, while the summary is
@@ -2428,17 +2486,31 @@ TEST_F(Cli, ListShowsPlayTimesAndEntryPoints) {
     std::snprintf(shown, sizeof shown, "0:%05.2f", std::floor(play * 100) / 100);
     EXPECT_TRUE(Has(r.out, std::string("Video CD      523    ") + shown + "\n")) << r.out << shown;
 
-    // Past a minute, the seconds keep two digits: a track whose stamps
-    // span 65 s.
+    // A track whose stamps jump on by 64 s plays as long as its film.
     const std::string edge = (TheWholeDiscs() / "edge.cue").string();
     r = Run({"--list", "--json", edge});
     ASSERT_EQ(0, r.status) << r.err;
-    const double minute = std::atof(
+    const double jumping = std::atof(
         OverJson(dir_, r.out, "print(d['sources'][0]['tracks'][0]['playSeconds'])").c_str());
-    ASSERT_GE(minute, 65.0);
-    ASSERT_LT(minute, 65.01);
-    r = Run({"--list", edge});
-    EXPECT_TRUE(Has(r.out, "    1:05.00\n")) << r.out;
+    ASSERT_EQ(0, Run({"-f", "mkv", "-t", "AVSEQ01", "-o", "out", edge}).status);
+    ASSERT_EQ(0, std::system(("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                              (dir_ / "out" / "edge" / "AVSEQ01.mkv").string() + "' >'" +
+                              probed.string() + "'")
+                                 .c_str()));
+    EXPECT_NEAR(std::atof(ReadText(probed).c_str()), jumping, 0.05);
+
+    // Past a minute, the seconds keep two digits: a DAT of a 61 s stream.
+    ASSERT_EQ(0, std::system(Ffmpeg("-f lavfi -i testsrc=duration=61:size=352x288:rate=25 -an "
+                                    "-target pal-vcd '" +
+                                    (dir_ / "long.mpg").string() + "'")
+                                 .c_str()));
+    datfix::DatWriter dat;
+    ASSERT_TRUE(dat.LayPacks(datfix::ReadFileBytes((dir_ / "long.mpg").string()))
+                    .WriteTo((dir_ / "long.dat").string()));
+    r = Run({"--list", "long.dat"});
+    ASSERT_EQ(0, r.status) << r.err;
+    // It plays to the end of its last picture: 1525 pictures of 40 ms.
+    EXPECT_TRUE(Has(r.out, "    1:01.00\n")) << r.out;
 }
 
 // The tables of --list keep their columns in French, whose headings and
@@ -2897,15 +2969,6 @@ TEST_F(Cli, ACancelStopsEverySourceBeingConverted) {
     }
     MakeDat("small.dat");
     const std::string folder = (dir_ / "out").string() + "/";
-    // All a child has read, also once it is a zombie.
-    auto ReadSoFar = [](pid_t pid) {
-        std::uintmax_t read = 0;
-        std::istringstream io(ReadText("/proc/" + std::to_string(pid) + "/io"));
-        for (std::string key; io >> key && key != "rchar:";) {
-        }
-        io >> read;
-        return read;
-    };
     // Whether the big sources are all read and their outputs open, each
     // source with more than half its hole ahead.
     auto underWay = [&](pid_t pid) {
@@ -2921,7 +2984,7 @@ TEST_F(Cli, ACancelStopsEverySourceBeingConverted) {
             writing += target.rfind(folder, 0) == 0 && Has(target, "(deleted)");
         }
         return reading.size() == big.size() && writing >= int(big.size()) &&
-               ReadSoFar(pid) < kHole / 2;
+               BytesReadBy(pid) < kHole / 2;
     };
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
@@ -2934,14 +2997,14 @@ TEST_F(Cli, ACancelStopsEverySourceBeingConverted) {
                 fs::create_directories(dir_ / "out");
             });
         ASSERT_NE(-1, pid);
-        const std::uintmax_t before = ReadSoFar(pid);
+        const std::uintmax_t before = BytesReadBy(pid);
         ::kill(pid, signal);
         ::kill(pid, SIGCONT);
         // Each conversion stopped in its hole: far less read since than
         // what is left of any one of them.
         siginfo_t ended{};
         ::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT);
-        EXPECT_LT(ReadSoFar(pid) - before, kHole / 2);
+        EXPECT_LT(BytesReadBy(pid) - before, kHole / 2);
         int wait = 0;
         ::waitpid(pid, &wait, 0);
         EXPECT_EQ(130, StatusOf(wait));

@@ -1,6 +1,8 @@
 // The track source over a low-level read that fails on chosen sectors, as
 // a scratched disc in a drive does: retries, waits, passed-over sectors.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <map>
@@ -9,7 +11,9 @@
 
 #include "DatWriter.h"
 #include "DiscTrackSource.h"
+#include "FileStream.h"
 #include "SectorCheck.h"
+#include "SideThread.h"
 
 using namespace sevrin::disc;
 using datfix::Bytes;
@@ -34,6 +38,9 @@ public:
     }
     bool ReadRaw(int lsn, int count, std::uint8_t* out) override {
         ++calls;
+        if (fileStart >= 0 &&
+            (reinterpret_cast<std::uintptr_t>(out) - std::uintptr_t(FileOffsetOf(lsn))) % 64 != 0)
+            ++misalignedReads;
         if (count == 1)
             singles.push_back(lsn);
         for (int i = 0; i < count; ++i) {
@@ -56,6 +63,13 @@ public:
         return true;
     }
     bool Spins() const override { return spins; }
+    // The track as if it lay in a file from byte fileStart on (-1: none).
+    std::int64_t FileOffsetOf(int lsn) const override {
+        return fileStart < 0 ? -1 : fileStart + std::int64_t(lsn - kFirstLsn) * 2352;
+    }
+    std::int64_t fileStart = -1;
+    // Reads into a place of another alignment than their bytes' in the file.
+    int misalignedReads = 0;
     Bytes disc;
     std::map<int, int> failures;
     int calls = 0;
@@ -512,6 +526,135 @@ TEST(SectorCheck, NamesUnreadableSectorsAndWrongEdcsInTrackOrder) {
     EXPECT_EQ(kTrack, check.sectors);
     EXPECT_EQ(kTrack - 3, check.edcsCompared);
     EXPECT_FALSE(check.stopped);
+}
+
+// A long track is read in many pieces, by two threads in turns: the
+// faults are named wherever they lie, each once and in track order, and
+// every sector read has its EDC compared.
+TEST(SectorCheck, NamesFaultsAllOverALongTrackInTrackOrder) {
+    constexpr int kTrack = 5000;
+    FailingReader reader(kTrack);
+    using Kind = SectorFault::Kind;
+    std::vector<SectorFault> expected;
+    int unreadable = 0;
+    for (int sector = 3; sector < kTrack; sector += 97) {
+        if (sector % 3 == 0) {
+            reader.failures[kFirstLsn + sector] = -1;
+            expected.push_back({Kind::kUnreadable, sector, kFirstLsn + sector});
+            ++unreadable;
+        } else {
+            reader.disc[std::size_t(sector) * 2352 + 100] ^= 0x04;
+            expected.push_back({Kind::kWrongEdc, sector, kFirstLsn + sector});
+        }
+    }
+    reader.disc[std::size_t(kTrack - 1) * 2352 + 17] ^= 0x80;
+    expected.push_back({Kind::kCopiesDisagree, kTrack - 1, kFirstLsn + kTrack - 1, true});
+    Waits waits;
+    const DiscTrack track{2, "AVSEQ01", TrackKind::kVideoCd, kFirstLsn, kFirstLsn + kTrack - 1};
+    const TrackCheck check = CheckTrack(reader, track, waits.Policy(2));
+    EXPECT_EQ(expected, check.faults);
+    EXPECT_EQ(kTrack, check.sectors);
+    EXPECT_EQ(kTrack - unreadable, check.edcsCompared);
+    EXPECT_FALSE(check.stopped);
+}
+
+// Each read of a check lands at the alignment its bytes have in their file,
+// where the kernel copies them fastest.
+TEST(SectorCheck, ReadsLandAtTheAlignmentOfTheirFile) {
+    constexpr int kTrack = 3000;
+    const DiscTrack track{2, "AVSEQ01", TrackKind::kVideoCd, kFirstLsn, kFirstLsn + kTrack - 1};
+    for (std::int64_t start : {0, 16, 2352 * 7 + 40}) {
+        SCOPED_TRACE(start);
+        FailingReader reader(kTrack);
+        reader.fileStart = start;
+        const TrackCheck check = CheckTrack(reader, track, {});
+        EXPECT_EQ(kTrack, check.edcsCompared);
+        EXPECT_GT(reader.calls, 0);
+        EXPECT_EQ(0, reader.misalignedReads);
+    }
+}
+
+// A conversion's reader over a track puts its bytes at the alignment they
+// have in the image file, from the start and after they move in its
+// buffer.
+TEST(DiscTrackSource, TheReaderOverATrackSitsAtTheFilesAlignment) {
+    constexpr int kTrack = 3000;
+    FailingReader reader(kTrack);
+    reader.fileStart = 2352 * 5 + 40;
+    CDiscTrackSource source(reader, 2, kFirstLsn, kFirstLsn + kTrack - 1);
+    EXPECT_EQ(reader.fileStart + 2352 + 7, source.FileOffsetOf(2352 + 7));
+    EXPECT_EQ(-1, source.FileOffsetOf(std::int64_t(kTrack) * 2352));
+    sevrin::CFileStream stream(262144, &source, 0);
+    ASSERT_NE(nullptr, stream.Lock());
+    int steps = 0;
+    while (!stream.IsSourceExhausted()) {
+        const std::int64_t first = stream.NextFileOffset() - stream.Limit();
+        EXPECT_EQ(0u, (reinterpret_cast<std::uintptr_t>(stream.Data()) -
+                       std::uintptr_t(source.FileOffsetOf(first))) %
+                          64)
+            << first;
+        ASSERT_TRUE(stream.Skip(99991));
+        ++steps;
+    }
+    EXPECT_GT(steps, 40);
+    stream.Unlock();
+}
+
+// Allowed only one processor, the check takes no second thread (it would
+// share that processor), and finds the same.
+TEST(SectorCheck, OneProcessorAllowedTakesNoSecondThread) {
+    constexpr int kTrack = 3000;
+    const DiscTrack track{2, "AVSEQ01", TrackKind::kVideoCd, kFirstLsn, kFirstLsn + kTrack - 1};
+    cpu_set_t all;
+    ASSERT_EQ(0, pthread_getaffinity_np(pthread_self(), sizeof all, &all));
+    EXPECT_EQ(CPU_COUNT(&all) > 1, CSideThread::OtherProcessorAllowed());
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof one, &one));
+    const bool other = CSideThread::OtherProcessorAllowed();
+    FailingReader reader(kTrack);
+    reader.disc[std::size_t(2500) * 2352 + 100] ^= 0x04;
+    const TrackCheck check = CheckTrack(reader, track, {});
+    ASSERT_EQ(0, pthread_setaffinity_np(pthread_self(), sizeof all, &all));
+    EXPECT_FALSE(other);
+    const std::vector<SectorFault> wrong = {{SectorFault::Kind::kWrongEdc, 2500, kFirstLsn + 2500}};
+    EXPECT_EQ(wrong, check.faults);
+    EXPECT_EQ(kTrack, check.edcsCompared);
+}
+
+// The stop is asked before every read, whichever thread reads; once it
+// says stop nothing more is read, and what was read was all checked.
+TEST(SectorCheck, AStopEndsTheCheckBeforeTheNextRead) {
+    constexpr int kTrack = 5000;
+    const DiscTrack track{2, "AVSEQ01", TrackKind::kVideoCd, kFirstLsn, kFirstLsn + kTrack - 1};
+    for (int stopAt : {1, 2, 5}) {
+        SCOPED_TRACE(stopAt);
+        FailingReader reader(kTrack);
+        reader.disc[std::size_t(1) * 2352 + 100] ^= 0x04;
+        RetryPolicy policy;
+        int asked = 0;
+        std::int64_t readWhenAsked = -1;
+        policy.stop = [&] {
+            readWhenAsked = reader.calls;
+            return ++asked == stopAt;
+        };
+        const TrackCheck check = CheckTrack(reader, track, policy);
+        EXPECT_TRUE(check.stopped);
+        EXPECT_EQ(stopAt, asked);
+        EXPECT_EQ(readWhenAsked, reader.calls);
+        EXPECT_EQ(check.sectors, check.edcsCompared);
+        if (stopAt == 1) {
+            EXPECT_EQ(0, check.sectors);
+            EXPECT_TRUE(check.faults.empty());
+        } else {
+            EXPECT_GT(check.sectors, 0);
+            EXPECT_LT(check.sectors, kTrack);
+            const std::vector<SectorFault> wrong = {
+                {SectorFault::Kind::kWrongEdc, 1, kFirstLsn + 1}};
+            EXPECT_EQ(wrong, check.faults);
+        }
+    }
 }
 
 // 2,000 sectors that never read, one every tenth, each failed read taking

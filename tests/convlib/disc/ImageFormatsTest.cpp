@@ -133,6 +133,37 @@ TEST_F(ImageFormats, EveryLayoutGivesTheTracksAndSectorsOfTheBinCue) {
     }
 }
 
+// Where a layout says a raw sector lies in its data file, the file holds
+// that sector's bytes there; layouts of other sector sizes, or compressed,
+// say nothing.
+TEST_F(ImageFormats, FileOffsetsOfSectorsHoldTheirBytes) {
+    int placed = 0;
+    for (const imgfix::Layout& layout : *layouts_) {
+        SCOPED_TRACE(layout.sheet);
+        auto disc = OpenOk(At(layout.sheet));
+        if (!disc || layout.data.empty() || disc->Tracks().size() < 2)
+            continue;
+        const Bytes file = datfix::ReadFileBytes(At(layout.data));
+        const DiscTrack& track = disc->Tracks()[1];
+        // (Its last sectors may be the next track's pregap, in that
+        // track's file.)
+        for (int lsn : {track.firstLsn, (track.firstLsn + track.lastLsn) / 2}) {
+            const std::int64_t at = disc->Reader().FileOffsetOf(lsn);
+            if (at < 0)
+                continue;
+            ++placed;
+            Bytes sector(2352);
+            ASSERT_TRUE(disc->Reader().ReadRaw(lsn, 1, sector.data()));
+            ASSERT_LE(std::size_t(at) + sector.size(), file.size()) << lsn;
+            EXPECT_TRUE(std::equal(sector.begin(), sector.end(), file.begin() + at)) << lsn;
+        }
+    }
+    EXPECT_GT(placed, 0);
+    auto rebuilt = OpenOk(At("long2336.cue"));
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(-1, rebuilt->Reader().FileOffsetOf(rebuilt->Tracks().back().firstLsn));
+}
+
 // The fixture's Nero track entries hold the bytes Nero itself writes for
 // a Mode 2 track of raw sectors: size 09 30, mode 06, then 00 00 01.
 TEST_F(ImageFormats, NeroTrackEntriesAreWrittenAsNeroWritesThem) {

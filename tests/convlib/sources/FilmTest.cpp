@@ -42,9 +42,13 @@ struct Piece {
 };
 // Video CD PAL and NTSC, a motion item, Super Video CD, two audio streams.
 const Piece kPieces[] = {
-    {"vcd20.cue", "AVSEQ01", "mpeg1video", 1},  {"vcd20.cue", "AVSEQ02", "mpeg1video", 1},
-    {"vcd20.cue", "ITEM0003", "mpeg1video", 1}, {"svcd.cue", "AVSEQ01", "mpeg2video", 1},
+    {"vcd20.cue", "AVSEQ01", "mpeg1video", 1},
+    {"vcd20.cue", "AVSEQ02", "mpeg1video", 1},
+    {"vcd20.cue", "ITEM0003", "mpeg1video", 1},
+    {"svcd.cue", "AVSEQ01", "mpeg2video", 1},
     {"svcd2a.cue", "AVSEQ01", "mpeg2video", 2},
+    // Its audio plays on past its last picture.
+    {"edge.cue", "ITEM0001", "mpeg1video", 1},
 };
 const OutputKind kFilms[] = {OutputKind::kMatroska, OutputKind::kMp4};
 
@@ -447,7 +451,11 @@ TEST_F(Films, CarryOnAcrossANewClock) {
         EXPECT_EQ(2 * pictures, ProbeAll(film, "-count_frames -select_streams v -show_entries "
                                                "stream=nb_read_frames")
                                     .at(0));
-        EXPECT_NEAR(2 * play, ProbeAll(film, "-show_entries format=duration").at(0), 0.1);
+        const double duration = ProbeAll(film, "-show_entries format=duration").at(0);
+        EXPECT_NEAR(2 * play, duration, 0.1);
+        const auto listed = DatPlayTimeOf(dir / "twice.dat");
+        ASSERT_TRUE(listed);
+        EXPECT_NEAR(duration, listed->Seconds(), 0.05);
         if (kind == OutputKind::kMp4) {
             const std::vector<double> dts =
                 ProbeAll(film, "-select_streams v -show_entries packet=dts_time");
@@ -457,6 +465,43 @@ TEST_F(Films, CarryOnAcrossANewClock) {
                       sourcetest::Output("ffmpeg -nostdin -v warning -i " + sevtest::Quote(film) +
                                          " -map 0 -c copy -f null - 2>&1")
                           .value_or("ffmpeg failed"));
+        }
+    }
+}
+
+// A track whose clock starts again (two ffmpeg streams one after the
+// other), jumps on (64 s, over a second at once) or wraps at 33 bits plays
+// as long as its film, and its entries lie where the film's chapters do:
+// both are timed on the film's time line.
+TEST_F(Films, ListTheirTimesAcrossAJumpAsTheirFilmHasThem) {
+    struct Case {
+        const char* cue;
+        const char* name;
+        std::size_t entries;
+    };
+    for (const Case& c : {Case{"jumps.cue", "AVSEQ01", 3}, Case{"jumps.cue", "AVSEQ02", 1},
+                          Case{"edge.cue", "AVSEQ01", 1}}) {
+        SCOPED_TRACE(std::string(c.cue) + " " + c.name);
+        TempDir dir;
+        const ConversionEntry* entry = sourcetest::TrackNamed(catalog_, At(c.cue), c.name);
+        ASSERT_TRUE(entry);
+        const auto times = TrackTimesOf(catalog_, entry->id);
+        ASSERT_TRUE(times);
+        ASSERT_TRUE(times->play);
+        ASSERT_EQ(c.entries, times->entries.size());
+        CSourceConverter converter(catalog_, nullptr);
+        for (OutputKind kind : kFilms) {
+            SCOPED_TRACE(ExtensionOf(kind));
+            ASSERT_EQ(1, converter.Convert(entry->id, kind, dir / c.name));
+            const std::string film = dir / (std::string(c.name) + ExtensionOf(kind));
+            EXPECT_NEAR(times->play->Seconds(),
+                        ProbeAll(film, "-show_entries format=duration").at(0), 0.05);
+            const std::vector<double> starts = ProbeAll(film, "-show_entries chapter=start_time");
+            ASSERT_EQ(times->entries.size(), starts.size());
+            for (std::size_t k = 0; k < starts.size(); ++k)
+                EXPECT_NEAR(kind == OutputKind::kMp4 && k == 0 ? 0.0 : times->entries[k].Seconds(),
+                            starts[k], 0.001)
+                    << "chapter " << k;
         }
     }
 }

@@ -100,6 +100,27 @@ TEST(Reader, TopUpKeepsTwentyBytesBehind) {
     reader.Unlock();
 }
 
+// Over many top-ups, also where the kept bytes move back to the front of
+// the buffer's block, every byte sits at the alignment its source offset
+// has within 64 bytes (a read copies fastest so), and holds that byte.
+TEST(Reader, BytesSitAtTheAlignmentOfTheirSourceOffsets) {
+    Source src(6000000);
+    CFileStream reader(kCapacity, &src.file, 0);
+    ASSERT_NE(nullptr, reader.Lock());
+    int steps = 0;
+    while (!reader.IsSourceExhausted()) {
+        SCOPED_TRACE(reader.GetFilePosition());
+        const std::int64_t first = reader.NextFileOffset() - reader.Limit();
+        EXPECT_EQ(0u,
+                  (reinterpret_cast<std::uintptr_t>(reader.Data()) - std::uintptr_t(first)) % 64);
+        EXPECT_EQ(src.bytes[std::size_t(first)], reader.Data()[0]);
+        ASSERT_TRUE(reader.Skip(99991));
+        ++steps;
+    }
+    EXPECT_GT(steps, 50);
+    reader.Unlock();
+}
+
 TEST(Reader, SkipBeyondTheBufferRefillsFromTheTarget) {
     Source src(1000000);
     CFileStream reader(kCapacity, &src.file, 0);

@@ -4,6 +4,7 @@
 // in tests/convlib/sources.
 #include <gtest/gtest.h>
 
+#include "ClockJumps.h"
 #include "DatWriter.h"
 #include "TestSources.h"
 #include "sevrin/StreamTimes.h"
@@ -14,6 +15,8 @@ using datfix::DatWriter;
 namespace {
 
 constexpr std::int64_t kWrap = std::int64_t(1) << 33;
+// A Video CD's clock over one sector: 75 sectors a second.
+constexpr std::int64_t kVcdSectorTicks = 1200;
 
 // The 5 bytes of a time stamp (and of an MPEG-1 clock reference) with the
 // 4 marker bits given in `marker` (0x20: a time stamp alone or a clock).
@@ -119,6 +122,31 @@ struct Track {
     }
 };
 
+// A track of the sectors given and then `tail` sectors of zeros (a lone
+// BIN's last track that runs on to the file's end), its reads counted.
+struct TailedSource : sevrin::CSectorSource {
+    Bytes head;
+    std::int64_t tail = 0;
+    int reads = 0;
+    std::int64_t bytesRead = 0;
+    std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+        ++reads;
+        const std::int64_t n =
+            std::max<std::int64_t>(0, std::min<std::int64_t>(std::int64_t(count), Size() - offset));
+        auto* out = static_cast<std::uint8_t*>(buffer);
+        std::fill_n(out, n, 0);
+        if (offset < std::int64_t(head.size()))
+            std::copy_n(head.begin() + offset,
+                        std::min<std::int64_t>(n, std::int64_t(head.size()) - offset), out);
+        bytesRead += n;
+        return n;
+    }
+    std::int64_t Size() override {
+        return std::int64_t(head.size()) + tail * std::int64_t(datfix::kSectorSize);
+    }
+    bool HasRiffHeader() const override { return false; }
+};
+
 } // namespace
 
 // An entry is timed by the first intra picture that begins at or after
@@ -197,28 +225,6 @@ TEST(StreamTimes, StampsFarFromTheTracksEdgesAreFound) {
 // track that runs to the end of a 4 GB file: its last stamp is found in a
 // bounded number of reads of many sectors each, not one read a sector.
 TEST(StreamTimes, ALongTailIsSearchedInFewReads) {
-    struct TailedSource : sevrin::CSectorSource {
-        Bytes head;
-        std::int64_t tail = 0;
-        int reads = 0;
-        std::int64_t bytesRead = 0;
-        std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
-            ++reads;
-            const std::int64_t n = std::max<std::int64_t>(
-                0, std::min<std::int64_t>(std::int64_t(count), Size() - offset));
-            auto* out = static_cast<std::uint8_t*>(buffer);
-            std::fill_n(out, n, 0);
-            if (offset < std::int64_t(head.size()))
-                std::copy_n(head.begin() + offset,
-                            std::min<std::int64_t>(n, std::int64_t(head.size()) - offset), out);
-            bytesRead += n;
-            return n;
-        }
-        std::int64_t Size() override {
-            return std::int64_t(head.size()) + tail * std::int64_t(datfix::kSectorSize);
-        }
-        bool HasRiffHeader() const override { return false; }
-    };
     for (std::int64_t tail : {0, 5000, 1826000}) {
         SCOPED_TRACE(tail);
         DatWriter dat;
@@ -226,7 +232,7 @@ TEST(StreamTimes, ALongTailIsSearchedInFewReads) {
         dat.EmptySectors(10);
         for (int i = 0; i < 2000; ++i)
             dat.Form2(datfix::kVideoSubheader,
-                      PackAt(false, 1000 + 100 * i, 0x1E0, 5000 + 3600 * i));
+                      PackAt(false, 1000 + kVcdSectorTicks * i, 0x1E0, 5000 + 3600 * i));
         dat.EmptySectors(40);
         TailedSource source;
         source.head = dat.Contents();
@@ -275,4 +281,70 @@ TEST(StreamTimes, ChapterFileHasOneChapterPerEntryEndingAtTheNext) {
     EXPECT_EQ(";FFMETADATA1\n", sevrin::ChapterMetadata({}, std::nullopt));
     EXPECT_EQ("/out/AVSEQ01-01.mpg", sevrin::SplitPartName("/out/AVSEQ01", 0));
     EXPECT_EQ("/out/AVSEQ01-12.mpg", sevrin::SplitPartName("/out/AVSEQ01", 11));
+}
+
+// A pack's clock rises at least as fast as its mux rate carries a sector
+// (1185 ticks a Video CD sector, 579 a Super Video CD one), a Video CD's
+// about that fast, a Super Video CD's as much slower as its scenes are
+// darker; a new clock falls, or rises far less or far more.
+TEST(ClockJumps, PackClocksRunOnAtAboutTheirMuxRate) {
+    struct Case {
+        const char* name;
+        bool mpeg2;
+        std::vector<std::pair<std::int64_t, std::int64_t>> clocks; // sector, clock
+        bool runsOn;
+    };
+    const std::int64_t vcd = 1185, svcd = 579;
+    for (const Case& c :
+         {Case{"Video CD", false, {{0, 0}, {1, vcd}, {2, 2 * vcd}, {1000, 1000 * vcd + 900}}, true},
+          Case{"an encoder's burst", false, {{0, 0}, {1, 13531}, {2, 13531 + vcd}}, true},
+          Case{"the wrap", false, {{0, kWrap - 600}, {1, vcd - 600}}, true},
+          Case{"a fall", false, {{0, 200000}, {1, 0}}, false},
+          Case{"started again, later on", false, {{0, 0}, {10000, 10000 * vcd - 180000}}, false},
+          Case{"jumped on", false, {{0, 0}, {100, 100 * vcd + 100 * vcd / 2 + 90000}}, false},
+          Case{"a dark scene", true, {{0, 0}, {100, 100 * svcd * 8}}, true},
+          Case{"Super Video CD jumped on", true, {{0, 0}, {1, svcd + 2 * 90000}}, false},
+          Case{"Super Video CD started again", true, {{0, 500000}, {2, 3000}}, false}}) {
+        SCOPED_TRACE(c.name);
+        std::map<std::int64_t, sevrin::PackClock> clocks;
+        for (const auto& [sector, scr] : c.clocks)
+            clocks[sector + 10] = {scr, c.mpeg2 ? svcd : vcd, c.mpeg2};
+        EXPECT_EQ(c.runsOn, sevrin::ClockRunsOn(clocks, 10, 100000));
+    }
+    // Only the clocks between the track's first and last stamps count.
+    const std::map<std::int64_t, sevrin::PackClock> fall = {{5, {200000, vcd, false}},
+                                                            {6, {0, vcd, false}}};
+    EXPECT_FALSE(sevrin::ClockRunsOn(fall, 5, 6));
+    EXPECT_TRUE(sevrin::ClockRunsOn(fall, 6, 100));
+    EXPECT_TRUE(sevrin::ClockRunsOn(fall, 0, 5));
+}
+
+// A clock that jumps far from a track's head and tail, there and back
+// (its head and tail agree), is seen by the clocks read across it: the
+// track is then read whole. One that runs on takes a few reads more than
+// its head and tail; one that starts again, none.
+TEST(StreamTimes, AClockThatJumpsInTheMiddleHasTheTrackReadWhole) {
+    constexpr int kSectors = 6000;
+    constexpr std::int64_t kAhead = 100 * 90000;
+    enum class Clock { kRunsOn, kStartsAgain, kJumpsThereAndBack };
+    for (Clock clock : {Clock::kRunsOn, Clock::kStartsAgain, Clock::kJumpsThereAndBack}) {
+        SCOPED_TRACE(int(clock));
+        DatWriter dat;
+        dat.WithoutRiffHeader();
+        for (int i = 0; i < kSectors; ++i) {
+            std::int64_t at = kVcdSectorTicks * i;
+            if (clock == Clock::kStartsAgain && i >= kSectors / 2)
+                at -= kVcdSectorTicks * kSectors / 2;
+            if (clock == Clock::kJumpsThereAndBack && i >= kSectors / 3 && i < 2 * kSectors / 3)
+                at += kAhead;
+            dat.Form2(datfix::kVideoSubheader, PackAt(false, at, 0x1E0, 40000 + at));
+        }
+        TailedSource source;
+        source.head = dat.Contents();
+        ASSERT_TRUE(sevrin::StreamPlayTime(source));
+        if (clock == Clock::kRunsOn)
+            EXPECT_LT(source.reads, 50);
+        else
+            EXPECT_GE(source.bytesRead, std::int64_t(kSectors) * datfix::kSectorSize);
+    }
 }

@@ -1,9 +1,6 @@
 #include "images/ChdCodecs.h"
 
-#include <FLAC/stream_decoder.h>
-#include <lzma.h>
-#include <zlib.h>
-#include <zstd.h>
+#include "images/ChdLibraries.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,6 +39,7 @@ std::uint32_t FlacBlockSize(std::size_t bytes) {
 } // namespace
 
 struct CChdCodecs::State {
+    const ChdLibraries* lib = ChdCodecLibraries();
     z_stream inflater{};
     bool inflaterReady = false;
     lzma_stream lzma = LZMA_STREAM_INIT;
@@ -58,27 +56,30 @@ struct CChdCodecs::State {
     bool flacFailed = false;
 
     ~State() {
+        if (!lib)
+            return;
         if (inflaterReady)
-            inflateEnd(&inflater);
-        lzma_end(&lzma);
-        ZSTD_freeDCtx(zstd);
+            lib->inflateEnd(&inflater);
+        lib->lzma_end(&lzma);
+        lib->ZSTD_freeDCtx(zstd);
         if (flac)
-            FLAC__stream_decoder_delete(flac);
+            lib->FLAC__stream_decoder_delete(flac);
     }
 
     bool Inflate(const std::uint8_t* in, std::size_t size, std::uint8_t* out, std::size_t want) {
         if (!inflaterReady) {
-            if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK)
+            if (lib->inflateInit2_(&inflater, -MAX_WBITS, ZLIB_VERSION, int(sizeof inflater)) !=
+                Z_OK)
                 return false;
             inflaterReady = true;
-        } else if (inflateReset(&inflater) != Z_OK) {
+        } else if (lib->inflateReset(&inflater) != Z_OK) {
             return false;
         }
         inflater.next_in = const_cast<Bytef*>(in);
         inflater.avail_in = uInt(size);
         inflater.next_out = out;
         inflater.avail_out = uInt(want);
-        const int status = inflate(&inflater, Z_FINISH);
+        const int status = lib->inflate(&inflater, Z_FINISH);
         return (status == Z_STREAM_END || status == Z_OK || status == Z_BUF_ERROR) &&
                inflater.total_out == want;
     }
@@ -98,21 +99,21 @@ struct CChdCodecs::State {
                                        {LZMA_VLI_UNKNOWN, nullptr}};
         // Its memory is kept from hunk to hunk.
         lzma_stream& stream = lzma;
-        if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
+        if (lib->lzma_raw_decoder(&stream, filters) != LZMA_OK)
             return false;
         stream.next_in = in;
         stream.avail_in = size;
         stream.next_out = out;
         stream.avail_out = want;
-        const lzma_ret status = lzma_code(&stream, LZMA_FINISH);
+        const lzma_ret status = lib->lzma_code(&stream, LZMA_FINISH);
         return (status == LZMA_STREAM_END || status == LZMA_OK) && stream.avail_out == 0;
     }
 
     bool Zstd(const std::uint8_t* in, std::size_t size, std::uint8_t* out, std::size_t want) {
-        if (!zstd && !(zstd = ZSTD_createDCtx()))
+        if (!zstd && !(zstd = lib->ZSTD_createDCtx()))
             return false;
-        const std::size_t got = ZSTD_decompressDCtx(zstd, out, want, in, size);
-        return !ZSTD_isError(got) && got == want;
+        const std::size_t got = lib->ZSTD_decompressDCtx(zstd, out, want, in, size);
+        return !lib->ZSTD_isError(got) && got == want;
     }
 
     // The audio bytes of a FLAC hunk, big-endian samples; *used set to the
@@ -182,7 +183,7 @@ void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*
 
 bool CChdCodecs::State::Flac(const std::uint8_t* in, std::size_t size, std::uint8_t* out,
                              std::size_t want, std::size_t* used) {
-    if (!flac && !(flac = FLAC__stream_decoder_new()))
+    if (!flac && !(flac = lib->FLAC__stream_decoder_new()))
         return false;
     // "fLaC", a last STREAMINFO block of 34 bytes: block sizes, unknown
     // frame sizes, 44100 Hz, 2 channels, 16 bits, unknown length and MD5.
@@ -201,22 +202,22 @@ bool CChdCodecs::State::Flac(const std::uint8_t* in, std::size_t size, std::uint
     flacOut = out;
     flacOutLeft = want;
     flacFailed = false;
-    if (FLAC__stream_decoder_init_stream(flac, FlacRead, nullptr, FlacTell, nullptr, nullptr,
-                                         FlacWrite, nullptr, FlacError,
-                                         this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    if (lib->FLAC__stream_decoder_init_stream(flac, FlacRead, nullptr, FlacTell, nullptr, nullptr,
+                                              FlacWrite, nullptr, FlacError,
+                                              this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return false;
     bool ok = true;
     while (ok && flacOutLeft > 0 && !flacFailed) {
-        ok = FLAC__stream_decoder_process_single(flac) != 0;
-        const auto state = FLAC__stream_decoder_get_state(flac);
+        ok = lib->FLAC__stream_decoder_process_single(flac) != 0;
+        const auto state = lib->FLAC__stream_decoder_get_state(flac);
         if (state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED)
             break;
     }
     FLAC__uint64 position = 0;
     ok = ok && !flacFailed && flacOutLeft == 0 &&
-         FLAC__stream_decoder_get_decode_position(flac, &position) &&
+         lib->FLAC__stream_decoder_get_decode_position(flac, &position) &&
          position >= kFlacHeaderBytes && position - kFlacHeaderBytes <= size;
-    FLAC__stream_decoder_finish(flac);
+    lib->FLAC__stream_decoder_finish(flac);
     if (ok)
         *used = std::size_t(position - kFlacHeaderBytes);
     return ok;
@@ -244,6 +245,8 @@ CChdCodecs::~CChdCodecs() = default;
 bool CChdCodecs::Decompress(std::uint32_t tag, const std::uint8_t* coded, std::size_t size,
                             std::uint8_t* hunk, std::size_t hunkBytes) {
     State& s = *state_;
+    if (!s.lib)
+        return false;
     if (tag == kCodecZlib)
         return s.Inflate(coded, size, hunk, hunkBytes);
     if (hunkBytes % kFrameBytes != 0)

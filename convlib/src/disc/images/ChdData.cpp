@@ -1,11 +1,10 @@
 #include "images/ChdData.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "Sha1.h"
+#include "images/ChdLibraries.h"
 
 namespace sevrin::disc::images {
 
@@ -75,8 +74,11 @@ bool CChdData::Decode(std::uint32_t index, std::uint8_t* out, int depth) {
     }
     if (!hunk.hasCrc)
         return true;
-    if (hunk.crc32)
-        return std::uint32_t(crc32(crc32(0, nullptr, 0), out, uInt(size))) == hunk.crc;
+    if (hunk.crc32) {
+        const ChdLibraries* lib = ChdCodecLibraries();
+        return lib &&
+               std::uint32_t(lib->crc32(lib->crc32(0, nullptr, 0), out, uInt(size))) == hunk.crc;
+    }
     return Crc16(out, size) == hunk.crc;
 }
 

@@ -10,6 +10,7 @@
 #include "images/BinaryFields.h"
 #include "images/ChdCodecs.h"
 #include "images/ChdFile.h"
+#include "images/ChdLibraries.h"
 
 namespace sevrin::disc::images {
 
@@ -166,6 +167,10 @@ private:
                 return Fail(DiscError::kUnreadableImage,
                             "is compressed with the codec \"" + CodecName(codec) +
                                 "\", which is no CD codec read here (cdlz, cdzl, cdfl, cdzs)");
+        if (!ChdCodecLibraries())
+            return Fail(DiscError::kUnreadableImage,
+                        "cannot be read: the libraries of its codecs (zlib, liblzma, libFLAC, "
+                        "libzstd) cannot be loaded");
         if (layout_.unitBytes != kCdUnit || layout_.hunkBytes == 0 ||
             layout_.hunkBytes % kCdUnit != 0)
             return Malformed("is not a CHD of a CD: its units are not 2448-byte sectors with "

@@ -160,6 +160,14 @@ bool CImageReader::Sector(std::int64_t lsn) {
     return true;
 }
 
+std::int64_t CImageReader::FileOffsetOf(int lsn) const {
+    bool gap = false;
+    const Extent* extent = lsn < 0 ? nullptr : Find(lsn, &gap);
+    if (!extent || extent->file < 0 || extent->sectorSize != kSectorSize)
+        return -1;
+    return extent->offset + (lsn - extent->lsn) * std::int64_t(kSectorSize);
+}
+
 bool CImageReader::ReadBytes(int lsn, std::size_t within, std::size_t count, std::uint8_t* out) {
     if (lsn < 0 || within >= kSectorSize)
         return false;

@@ -29,6 +29,7 @@ public:
     std::optional<platform::FileId> Identity() const override;
     std::optional<platform::FileId> IdentityAt(int lsn) const override;
     // The first of its files that records a checksum.
+    std::int64_t FileOffsetOf(int lsn) const override;
     ImageSumCheck CheckImageSum() override;
 
 private:
