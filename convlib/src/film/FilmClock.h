@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "sevrin/StreamTimes.h"
+
 namespace sevrin::film {
 
 class CFilmClock {
 public:
     // A stamp this far from where its stream was expected starts a new
     // clock: streams are interleaved much closer than that.
-    static constexpr std::int64_t kNewClockTicks = 90000;
+    static constexpr std::int64_t kNewClockTicks = kClockTicksPerSecond;
 
     // raw: the stamp that the film's time `at` stands for.
     void Start(std::int64_t raw, std::int64_t at);

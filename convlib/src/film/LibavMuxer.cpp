@@ -3,12 +3,13 @@
 #include "FfmpegLibraries.h"
 
 #include "sevrin/Sevrin.h"
+#include "sevrin/StreamTimes.h"
 
 namespace sevrin::film {
 
 namespace {
 
-constexpr AVRational kTicks{1, 90000};
+constexpr AVRational kTicks{1, int(kClockTicksPerSecond)};
 // The muxer's writes go through a buffer of this size, written out only
 // when full: whole blocks at multiples of it in the file, which the page
 // cache takes as large folios (as the other walks' writes, WriteBatch.h).

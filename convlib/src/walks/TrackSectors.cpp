@@ -4,6 +4,7 @@
 #include <array>
 
 #include "SectorSource.h"
+#include "sevrin/StreamTimes.h"
 
 namespace sevrin {
 
@@ -19,7 +20,6 @@ constexpr std::size_t kRiffSearch = 4096;
 constexpr std::int64_t kRunSectors = 128;
 // The mux rate counts 50 bytes a second.
 constexpr std::int64_t kMuxRateUnit = 50;
-constexpr std::int64_t kClockTicksPerSecond = 90000;
 
 // A 33-bit value spread over 5 bytes as 3, 15 and 15 bits, each followed by
 // a marker bit, after a 4-bit prefix: time stamps and MPEG-1 clock
