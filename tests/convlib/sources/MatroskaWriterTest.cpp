@@ -139,7 +139,7 @@ std::vector<std::string> Probe(const std::string& file, const std::string& args)
 
 // The bytes held wrap around the end of the writer's ring and move to a
 // larger one when a cluster outgrows it; patches land wherever the bytes
-// are then: in the file, across the file's end, across the ring's end.
+// are then: in the file, on both sides of where it ends, across the ring's end.
 TEST(BlockWriter, KeepsEveryByteAndPatchAcrossItsRingAndItsGrowth) {
     TempDir dir;
     const std::string path = dir / "blocks";
