@@ -57,6 +57,18 @@ bool MountPrivateDisc(const fs::path& folder, const char* size) {
            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
+// From outside: fills the private disc that child pid mounted at folder,
+// as another program would, through the child's own root.
+void FillPrivateDisc(pid_t pid, const fs::path& folder) {
+    const fs::path filler = "/proc/" + std::to_string(pid) + "/root" + folder.string() + "/filler";
+    int f = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(f, 0) << filler;
+    const std::string block(65536, 'f');
+    while (f >= 0 && ::write(f, block.data(), block.size()) > 0) {
+    }
+    ::close(f);
+}
+
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -549,16 +561,8 @@ TEST_F(Cli, ADiscFullDuringYesKeepsTheOutputsThatWereThere) {
         if (!writing)
             ::usleep(200);
     }
-    if (writing) {
-        const fs::path filler =
-            "/proc/" + std::to_string(pid) + "/root" + disc.string() + "/filler";
-        int f = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        EXPECT_GE(f, 0) << filler;
-        const std::string block(4096, 'f');
-        while (f >= 0 && ::write(f, block.data(), block.size()) > 0) {
-        }
-        ::close(f);
-    }
+    if (writing)
+        FillPrivateDisc(pid, disc);
     EXPECT_EQ(1, ::write(master, "\x11", 1));
     std::string err;
     char buffer[4096];
@@ -958,15 +962,7 @@ TEST_F(Cli, DiscFullAtTheCheckBeforeAFileEndsWithOne) {
     while (!Has(err, "(y/N)") && (got = ::read(master, buffer, sizeof buffer)) > 0)
         err.append(buffer, std::size_t(got));
     if (Has(err, "(y/N)")) {
-        // Seen from outside the namespace through the program's own root.
-        const fs::path filler =
-            "/proc/" + std::to_string(pid) + "/root" + disc.string() + "/filler";
-        int f = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        EXPECT_GE(f, 0) << filler;
-        const std::string block(65536, 'f');
-        while (f >= 0 && ::write(f, block.data(), block.size()) > 0) {
-        }
-        ::close(f);
+        FillPrivateDisc(pid, disc);
         EXPECT_EQ(2, ::write(master, "n\n", 2));
     }
     while ((got = ::read(master, buffer, sizeof buffer)) > 0)

@@ -12,6 +12,7 @@
 #include "DatWriter.h"
 #include "DiscImage.h"
 #include "DiscSector.h"
+#include "MasteredDiscs.h"
 #include "SectorEdc.h"
 #include "TestSupport.h"
 #include "sevrin/Sevrin.h"
@@ -23,27 +24,7 @@ using sevtest::TempDir;
 
 namespace {
 
-// The images are mastered once for all tests of this program.
-class DiscImages : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        const std::string command =
-            std::string(MAKE_DISC_IMAGES) + " '" + dir_->Path().string() + "' >/dev/null 2>&1";
-        made_ = std::system(command.c_str()) == 0;
-    }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(made_) << "ffmpeg or vcdimager failed: scripts/setup"; }
-    static std::string At(const std::string& name) { return *dir_ / name; }
-
-    static TempDir* dir_;
-    static bool made_;
-};
-TempDir* DiscImages::dir_ = nullptr;
-bool DiscImages::made_ = false;
+class DiscImages : public MasteredDiscs {};
 
 std::unique_ptr<CDiscImage> OpenOk(const std::string& path) {
     auto opened = CDiscImage::Open(path);

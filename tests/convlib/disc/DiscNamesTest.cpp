@@ -8,6 +8,7 @@
 
 #include "DiscImage.h"
 #include "IsoPatch.h"
+#include "MasteredDiscs.h"
 #include "TestSupport.h"
 #include "sevrin/Escape.h"
 
@@ -35,21 +36,8 @@ std::vector<std::string> NamesOf(const std::vector<DiscTrack>& tracks) {
     return names;
 }
 
-class CraftedDiscs : public ::testing::Test {
+class CraftedDiscs : public MasteredDiscs {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        const std::string command =
-            std::string(MAKE_DISC_IMAGES) + " '" + dir_->Path().string() + "' >/dev/null 2>&1";
-        made_ = std::system(command.c_str()) == 0;
-    }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(made_) << "ffmpeg or vcdimager failed: scripts/setup"; }
-    static std::string At(const std::string& name) { return *dir_ / name; }
-
     // The Video CD (AVSEQ01 in track 2, AVSEQ02 in track 3) with its
     // records changed by patch, opened.
     static std::unique_ptr<CDiscImage> Crafted(const std::string& stem,
@@ -62,12 +50,7 @@ protected:
         EXPECT_TRUE(opened) << opened.Error().message;
         return opened ? std::move(*opened) : nullptr;
     }
-
-    static TempDir* dir_;
-    static bool made_;
 };
-TempDir* CraftedDiscs::dir_ = nullptr;
-bool CraftedDiscs::made_ = false;
 
 } // namespace
 
